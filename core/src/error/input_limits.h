@@ -1,0 +1,36 @@
+// Limits on what a hostile PDF can make the core do. Reaching one is handled
+// like the nearest defined failure (skip, truncate or report), never a crash.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace vantrel::limits {
+
+// Nesting of arrays, dictionaries and procedures, in parsing and in every
+// recursive walk over objects (copy, destruction, comparison, conversion).
+inline constexpr std::size_t kMaxNesting = 512;
+
+// Nested indirect-object fetches on one thread (/Length references, object streams).
+inline constexpr std::size_t kMaxFetchDepth = 64;
+
+// Decoded size of one stream; decoders stop and truncate here while decoding.
+inline constexpr std::size_t kMaxDecodedStream = std::size_t{256} << 20;
+
+// Codes one width array entry or one code range may cover.
+inline constexpr std::uint32_t kMaxCodeRange = 65536;
+
+// Largest Unicode scalar value a ToUnicode destination may reach.
+inline constexpr std::uint32_t kMaxUnicode = 0x10FFFF;
+
+// Characters of one page label.
+inline constexpr std::size_t kMaxLabelLength = 4096;
+
+// Depth of trees and chains a file can make cyclic (page tree, number trees,
+// Kids, DecodeParms, property lists); each also keeps a visited set.
+inline constexpr std::size_t kMaxTreeDepth = 64;
+
+// Nesting of Form XObjects.
+inline constexpr std::size_t kMaxFormNesting = 64;
+
+}  // namespace vantrel::limits

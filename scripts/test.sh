@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds the core, its tests and the extension module
+# in one build tree, then runs every test: CTest (C++) and pytest (Python).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/setup.sh
+PY=${PYTHON:-python3}
+BUILD=${BUILD_DIR:-build/test}
+JOBS=${JOBS:-$(nproc)}
+
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DVANTREL_BUILD_TESTS=ON -DVANTREL_BUILD_PYTHON=ON -DVANTREL_TEST_HOOKS=ON \
+  -DPython_EXECUTABLE="$(command -v "$PY")"
+cmake --build "$BUILD" -j "$JOBS"
+
+status=0
+echo "== C++ tests (ctest)"
+ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" || status=1
+
+echo "== Python tests (pytest)"
+# Tests import the module built above, not an installed copy.
+set +e
+PYTHONPATH="$PWD/$BUILD/python${PYTHONPATH:+:$PYTHONPATH}" "$PY" -m pytest -q tests/python
+rc=$?
+set -e
+if [ $rc -eq 5 ] && ! ls tests/python/test_*.py >/dev/null 2>&1; then
+  rc=0  # no Python tests written yet
+fi
+[ $rc -eq 0 ] || status=1
+exit $status
