@@ -1,0 +1,144 @@
+#include "codec/ascii85.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+
+namespace vantrel::codec::ascii85 {
+namespace {
+
+bool in_a85_alphabet(std::uint8_t c) { return c >= '!' && c <= 'u'; }
+
+// Hex digit value, or 0xFF for every other byte; built once.
+const std::array<std::uint8_t, 256>& hex_values() {
+  static const auto* t = [] {
+    auto* a = new std::array<std::uint8_t, 256>;
+    a->fill(0xFF);
+    for (int i = 0; i < 10; ++i) (*a)['0' + i] = static_cast<std::uint8_t>(i);
+    for (int i = 0; i < 6; ++i) {
+      (*a)['a' + i] = static_cast<std::uint8_t>(10 + i);
+      (*a)['A' + i] = static_cast<std::uint8_t>(10 + i);
+    }
+    return a;
+  }();
+  return *t;
+}
+
+// Collects the cleaned characters five at a time and writes their groups.
+class GroupWriter {
+ public:
+  GroupWriter(std::string& out, std::size_t max_output) : out_(out), max_(max_output) {}
+
+  bool full() const { return out_.size() >= max_; }
+
+  // `digit` is the character's code minus 33 (0..84).
+  void push(std::uint32_t digit) {
+    value_ = value_ * 85 + digit;  // modulo 2^32 by unsigned wrap-around
+    if (++count_ == 5) {
+      emit(4);
+      value_ = 0;
+      count_ = 0;
+    }
+  }
+
+  // Pads a final group of k characters with "u" and writes k - 1 bytes.
+  void finish() {
+    if (count_ == 0) return;
+    const int k = count_;
+    for (int i = k; i < 5; ++i) value_ = value_ * 85 + 84;
+    emit(k - 1);
+    count_ = 0;
+  }
+
+ private:
+  void emit(int n) {
+    const std::uint8_t b[4] = {static_cast<std::uint8_t>(value_ >> 24), static_cast<std::uint8_t>(value_ >> 16),
+                               static_cast<std::uint8_t>(value_ >> 8), static_cast<std::uint8_t>(value_)};
+    const std::size_t room = max_ - std::min(max_, out_.size());
+    out_.append(reinterpret_cast<const char*>(b), std::min<std::size_t>(n, room));
+  }
+
+  std::string& out_;
+  std::size_t max_;
+  std::uint32_t value_ = 0;
+  int count_ = 0;
+};
+
+}  // namespace
+
+std::string ascii85decode(std::string_view data, std::size_t max_output) {
+  if (data.size() >= 2 && data[0] == '<' && data[1] == '~') data.remove_prefix(2);
+  if (auto t = data.find('~'); t != std::string_view::npos) data = data.substr(0, t);
+
+  std::string out;
+  out.reserve(std::min(max_output, data.size() / 5 * 4 + 4));
+  GroupWriter w(out, max_output);
+  const auto* p = reinterpret_cast<const std::uint8_t*>(data.data());
+  const std::size_t n = data.size();
+  std::size_t i = 0;
+  while (i < n && !w.full()) {
+    // Fast path: 16 characters of the alphabet in a row.
+    if (n - i >= 16) {
+      bool clean = true;
+      for (int k = 0; k < 16; ++k) clean &= in_a85_alphabet(p[i + k]);
+      if (clean) {
+        for (int k = 0; k < 16; ++k) w.push(p[i + k] - 33u);
+        i += 16;
+        continue;
+      }
+    }
+    const std::uint8_t c = p[i++];
+    if (in_a85_alphabet(c)) {
+      w.push(c - 33u);
+    } else if (c == 'z') {
+      for (int k = 0; k < 5; ++k) w.push(0);
+    }
+  }
+  if (!w.full()) w.finish();
+  return out;
+}
+
+std::string asciihexdecode(std::string_view data, std::size_t max_output) {
+  const auto& hv = hex_values();
+  std::string out;
+  out.reserve(std::min(max_output, data.size() / 2 + 1));
+  const auto* p = reinterpret_cast<const std::uint8_t*>(data.data());
+  const std::size_t n = data.size();
+  int held = -1;  // the first nibble of a pair, when one is waiting
+  std::size_t i = 0;
+  while (i < n && out.size() < max_output) {
+    // Fast path: 16 hex digits in a row give 8 bytes, carrying a held nibble.
+    if (n - i >= 16 && max_output - out.size() >= 8) {
+      bool clean = true;
+      for (int k = 0; k < 16; ++k) clean &= hv[p[i + k]] != 0xFF;
+      if (clean) {
+        char b[8];
+        if (held < 0) {
+          for (int k = 0; k < 8; ++k) b[k] = static_cast<char>(hv[p[i + 2 * k]] << 4 | hv[p[i + 2 * k + 1]]);
+        } else {
+          b[0] = static_cast<char>(held << 4 | hv[p[i]]);
+          for (int k = 1; k < 8; ++k) b[k] = static_cast<char>(hv[p[i + 2 * k - 1]] << 4 | hv[p[i + 2 * k]]);
+          held = hv[p[i + 15]];
+        }
+        out.append(b, 8);
+        i += 16;
+        continue;
+      }
+    }
+    const std::uint8_t c = p[i++];
+    if (c == '>') break;
+    const std::uint8_t v = hv[c];
+    if (v == 0xFF) continue;
+    if (held < 0) {
+      held = v;
+    } else {
+      out.push_back(static_cast<char>(held << 4 | v));
+      held = -1;
+    }
+  }
+  if (held >= 0 && out.size() < max_output) out.push_back(static_cast<char>(held << 4));
+  return out;
+}
+
+}  // namespace vantrel::codec::ascii85
