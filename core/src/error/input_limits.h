@@ -20,6 +20,11 @@ inline constexpr std::size_t kMaxDecodedStream = std::size_t{256} << 20;
 // Codes one width array entry or one code range may cover.
 inline constexpr std::uint32_t kMaxCodeRange = 65536;
 
+// Code assignments one font's width table (W or Widths) may make in total;
+// the rest of the array is ignored. Bounds both the memory and the time a
+// hostile W array can take (each range is already capped at kMaxCodeRange).
+inline constexpr std::size_t kMaxWidthEntries = std::size_t{1} << 18;
+
 // Largest Unicode scalar value a ToUnicode destination may reach.
 inline constexpr std::uint32_t kMaxUnicode = 0x10FFFF;
 

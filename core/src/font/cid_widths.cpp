@@ -1,0 +1,89 @@
+#include "font/cid_widths.h"
+
+#include <cmath>
+#include <vector>
+
+#include "error/input_limits.h"
+
+namespace vantrel::font {
+
+std::uint32_t width_code_from_number(double v) noexcept {
+  if (!(v > 0.0)) return 0;  // negative, zero and NaN
+  if (v >= 4294967295.0) return 0xFFFFFFFFu;
+  return static_cast<std::uint32_t>(v);
+}
+
+namespace {
+
+std::optional<double> number_of(const model::PDFObject& o) {
+  if (o.is_int()) return static_cast<double>(std::get<std::int64_t>(o.value()));
+  if (o.is_real()) return std::get<double>(o.value());
+  return std::nullopt;
+}
+
+class Reader {
+ public:
+  explicit Reader(WidthMap& out) : out_(out) {}
+
+  void item(const model::PDFObject& o) {
+    if (full()) return;
+    if (auto n = number_of(o)) {
+      stack_.push_back(*n);
+      if (stack_.size() == 3) {
+        range(width_code_from_number(stack_[0]), width_code_from_number(stack_[1]), stack_[2]);
+        stack_.clear();
+      }
+      return;
+    }
+    if (const auto* arr = o.if_array()) {
+      if (stack_.empty()) return;
+      list(width_code_from_number(stack_.back()), *arr);
+      stack_.clear();
+    }
+  }
+
+ private:
+  bool full() const { return budget_ == 0; }
+
+  void store(std::uint32_t code, double w) {
+    out_.insert_or_assign(code, w);
+    --budget_;
+  }
+
+  void range(std::uint32_t first, std::uint32_t last, double w) {
+    if (last < first) return;
+    std::uint64_t count = std::uint64_t{last} - first + 1;
+    if (count > limits::kMaxCodeRange) count = limits::kMaxCodeRange;
+    for (std::uint64_t i = 0; i < count && !full(); ++i) store(first + static_cast<std::uint32_t>(i), w);
+  }
+
+  void list(std::uint32_t code, const model::Array& arr) {
+    std::size_t n = arr.size() < limits::kMaxCodeRange ? arr.size() : limits::kMaxCodeRange;
+    for (std::size_t i = 0; i < n && !full(); ++i) {
+      // codes wrap modulo 2^32 like the unsigned sum they are
+      if (auto w = number_of(arr[i])) store(code + static_cast<std::uint32_t>(i), *w);
+    }
+  }
+
+  WidthMap& out_;
+  std::vector<double> stack_;
+  std::size_t budget_ = limits::kMaxWidthEntries;
+};
+
+}  // namespace
+
+WidthMap get_widths(std::span<const model::PDFObject> items, const RefResolver* resolver) {
+  WidthMap out;
+  Reader reader(out);
+  for (const auto& it : items) {
+    if (const auto* ref = it.if_ref()) {
+      if (resolver == nullptr || !*resolver) continue;
+      if (auto resolved = (*resolver)(*ref)) reader.item(*resolved);
+      continue;
+    }
+    reader.item(it);
+  }
+  return out;
+}
+
+}  // namespace vantrel::font

@@ -1,0 +1,76 @@
+#include "font/cid_widths.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <map>
+
+#include "error/input_limits.h"
+
+namespace vantrel::font {
+namespace {
+
+using model::Array;
+using model::PDFObject;
+using model::PDFObjRef;
+
+std::map<std::uint32_t, double> sorted(const WidthMap& m) { return {m.begin(), m.end()}; }
+
+TEST(GetWidths, StateMachine) {
+  struct Case {
+    const char* what;
+    Array w;
+    std::map<std::uint32_t, double> want;
+  };
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const Case cases[] = {
+      {"list", {1, Array{500, 600}}, {{1, 500}, {2, 600}}},
+      {"list takes the last pushed number", {1, 2, Array{500}}, {{2, 500}}},
+      {"range", {10, 12, 300}, {{10, 300}, {11, 300}, {12, 300}}},
+      {"reversed range", {12, 10, 300}, {}},
+      {"non-number keeps its slot", {1, Array{500, PDFObject::string("x"), 700}}, {{1, 500}, {3, 700}}},
+      {"leading list ignored", {Array{500}, 1, 2, 3}, {{1, 3}, {2, 3}}},
+      {"real code truncated", {1.9, Array{500}}, {{1, 500}}},
+      {"negative code is 0", {-5, Array{500}}, {{0, 500}}},
+      {"NaN code is 0", {nan, Array{500}}, {{0, 500}}},
+      {"real widths", {5, 5, 250.5}, {{5, 250.5}}},
+      {"later entry wins", {1, Array{500}, 1, 1, 700}, {{1, 700}}},
+      {"other kinds skipped", {1, PDFObject::name("x"), Array{400}}, {{1, 400}}},
+      {"left-over numbers dropped", {1, Array{400}, 7, 8}, {{1, 400}}},
+      {"reference without resolver", {1, PDFObjRef{4, 0}, Array{400}}, {{1, 400}}},
+      {"list codes wrap", {4294967295.0, Array{1, 2}}, {{0xFFFFFFFFu, 1}, {0, 2}}},
+      {"huge code clamps", {1e20, 1e20, 9}, {{0xFFFFFFFFu, 9}}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sorted(get_widths(c.w)), c.want) << c.what;
+}
+
+TEST(GetWidths, ResolverReplacesReferences) {
+  RefResolver r = [](const PDFObjRef& ref) -> std::optional<PDFObject> {
+    if (ref.objid == 1) return PDFObject(Array{500, 600});
+    if (ref.objid == 2) return PDFObject(3);
+    return std::nullopt;
+  };
+  Array w{PDFObjRef{2, 0}, PDFObjRef{9, 0}, PDFObjRef{1, 0}};
+  EXPECT_EQ(sorted(get_widths(w, &r)), (std::map<std::uint32_t, double>{{3, 500}, {4, 600}}));
+}
+
+TEST(GetWidths, HostileRangesAreBounded) {
+  // one range over all codes is cut to its first 65,536 codes
+  auto one = get_widths(Array{0, 4294967295.0, 1});
+  EXPECT_EQ(one.size(), limits::kMaxCodeRange);
+  EXPECT_TRUE(one.count(limits::kMaxCodeRange - 1));
+  EXPECT_FALSE(one.count(limits::kMaxCodeRange));
+
+  // many ranges cannot add up past the table budget
+  Array many;
+  for (std::int64_t i = 0; i < 64; ++i) {
+    many.emplace_back(i << 20);
+    many.emplace_back((i << 20) + 0xFFFFF);
+    many.emplace_back(1);
+  }
+  EXPECT_EQ(get_widths(many).size(), limits::kMaxWidthEntries);
+}
+
+}  // namespace
+}  // namespace vantrel::font
