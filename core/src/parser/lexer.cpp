@@ -1,0 +1,355 @@
+#include "parser/lexer.h"
+
+#include <array>
+#include <charconv>
+#include <limits>
+#include <string>
+
+#include "error/error.h"
+
+namespace vantrel::parser {
+
+namespace {
+
+enum : std::uint8_t {
+  kSpace = 1,      // the six white-space bytes
+  kEnd = 2,        // ends a name or a bare word: white space and % ( ) / < > [ ] { }
+  kDigit = 4,      // 0-9
+  kHex = 8,        // 0-9 a-f A-F
+  kStrSpecial = 16 // ( ) backslash: the bytes a literal string must look at
+};
+
+constexpr std::array<std::uint8_t, 256> make_classes() {
+  std::array<std::uint8_t, 256> t{};
+  for (unsigned char c : {0x00, 0x09, 0x0A, 0x0C, 0x0D, 0x20}) t[c] |= kSpace | kEnd;
+  for (unsigned char c : {'%', '(', ')', '/', '<', '>', '[', ']', '{', '}'}) t[c] |= kEnd;
+  for (int c = '0'; c <= '9'; ++c) t[c] |= kDigit | kHex;
+  for (int c = 'a'; c <= 'f'; ++c) t[c] |= kHex;
+  for (int c = 'A'; c <= 'F'; ++c) t[c] |= kHex;
+  for (unsigned char c : {'(', ')', '\\'}) t[c] |= kStrSpecial;
+  return t;
+}
+
+constexpr std::array<std::uint8_t, 256> kClass = make_classes();
+
+inline bool is(std::uint8_t c, std::uint8_t cls) noexcept { return (kClass[c] & cls) != 0; }
+
+inline unsigned hex_value(std::uint8_t c) noexcept {
+  return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
+}
+
+// Names keep every byte: each becomes the code point of the same value.
+void append_latin1(std::string& out, std::uint8_t b) {
+  if (b < 0x80) {
+    out.push_back(static_cast<char>(b));
+  } else {
+    out.push_back(static_cast<char>(0xC0 | (b >> 6)));
+    out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+  }
+}
+
+std::string_view as_view(const std::uint8_t* b, const std::uint8_t* e) noexcept {
+  return {reinterpret_cast<const char*>(b), static_cast<std::size_t>(e - b)};
+}
+
+// The general conversion for numbers whose digits overflowed the fast path.
+// Like the usual decimal parsers, a value too large gives an infinity and
+// one too small a zero rather than a failure.
+double fallback_real(std::string_view text, std::size_t start) {
+  bool neg = false;
+  std::string_view t = text;
+  if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
+    neg = t[0] == '-';
+    t.remove_prefix(1);
+  }
+  double v = 0;
+  auto r = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::fixed);
+  if (r.ec == std::errc::result_out_of_range) {
+    bool big = false;
+    for (char c : t) {
+      if (c == '.') break;
+      if (c != '0') big = true;
+    }
+    v = big ? std::numeric_limits<double>::infinity() : 0.0;
+  } else if (r.ec != std::errc() || r.ptr != t.data() + t.size()) {
+    throw PdfError::token(start, "invalid real: " + std::string(text));
+  }
+  return neg ? -v : v;
+}
+
+}  // namespace
+
+PSData PSData::borrowed(std::string_view bytes) noexcept {
+  PSData d;
+  d.form_ = Form::Borrowed;
+  d.data_ = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  d.size_ = bytes.size();
+  return d;
+}
+
+PSData PSData::shared(model::SharedBytes bytes) noexcept {
+  PSData d;
+  d.form_ = Form::Shared;
+  d.data_ = bytes.data();
+  d.size_ = bytes.size();
+  d.owner_ = std::move(bytes);
+  return d;
+}
+
+PSBaseParser PSBaseParser::from_bytes(std::string_view bytes) {
+  return PSBaseParser(model::SharedBytes::copy_of(bytes));
+}
+
+std::string_view PSBaseParser::remaining() const noexcept {
+  std::string_view v = data_.view();
+  return pos_ < v.size() ? v.substr(pos_) : std::string_view();
+}
+
+std::optional<PositionedToken> PSBaseParser::next_token() {
+  const std::uint8_t* const base = data_.data();
+  const std::size_t size = data_.size();
+  if (pos_ >= size) return std::nullopt;
+  const std::uint8_t* p = base + pos_;
+  const std::uint8_t* const end = base + size;
+  for (;;) {
+    while (p < end && is(*p, kSpace)) ++p;
+    if (p < end && *p == '%') {
+      ++p;
+      while (p < end && *p != '\n' && *p != '\r') ++p;
+      if (p < end) ++p;
+      continue;
+    }
+    break;
+  }
+  pos_ = static_cast<std::size_t>(p - base);
+  if (p == end) return std::nullopt;
+  const std::size_t start = pos_;
+  token_pos_ = start;
+  const std::uint8_t c = *p;
+  const bool has_next = p + 1 < end;
+  switch (c) {
+    case '(':
+      return PositionedToken(start, read_literal_string());
+    case '/':
+      return PositionedToken(start, read_name());
+    case '<':
+      if (has_next && p[1] == '<') {
+        pos_ += 2;
+        return PositionedToken(start, PSToken(Keyword::DictStart));
+      }
+      return PositionedToken(start, read_hex_string());
+    case '>':
+      if (has_next && p[1] == '>') {
+        pos_ += 2;
+        return PositionedToken(start, PSToken(Keyword::DictEnd));
+      }
+      pos_ += 1;
+      return PositionedToken(start, PSToken(Keyword::from_bytes(">")));
+    case '[':
+      pos_ += 1;
+      return PositionedToken(start, PSToken(Keyword::ArrayStart));
+    case ']':
+      pos_ += 1;
+      return PositionedToken(start, PSToken(Keyword::ArrayEnd));
+    case '{':
+      pos_ += 1;
+      return PositionedToken(start, PSToken(Keyword::BraceOpen));
+    case '}':
+      pos_ += 1;
+      return PositionedToken(start, PSToken(Keyword::BraceClose));
+    case ')':
+      pos_ += 1;
+      return PositionedToken(start, PSToken(Keyword::from_bytes(")")));
+    case '+':
+    case '-':
+      if (has_next && (is(p[1], kDigit) || p[1] == '.')) return PositionedToken(start, read_number());
+      return PositionedToken(start, read_keyword());
+    case '.':
+      if (has_next && is(p[1], kDigit)) return PositionedToken(start, read_number());
+      return PositionedToken(start, read_keyword());
+    default:
+      if (is(c, kDigit)) return PositionedToken(start, read_number());
+      return PositionedToken(start, read_keyword());
+  }
+}
+
+PSToken PSBaseParser::read_literal_string() {
+  const std::uint8_t* const base = data_.data();
+  const std::uint8_t* const end = base + data_.size();
+  const std::uint8_t* p = base + pos_ + 1;
+  std::string out;
+  int depth = 1;
+  while (p < end) {
+    const std::uint8_t* q = p;
+    while (q < end && !is(*q, kStrSpecial)) ++q;
+    out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p));
+    p = q;
+    if (p == end) break;
+    const std::uint8_t c = *p++;
+    if (c == '(') {
+      ++depth;
+      out.push_back('(');
+    } else if (c == ')') {
+      if (--depth == 0) {
+        pos_ = static_cast<std::size_t>(p - base);
+        return PSToken::string(std::move(out));
+      }
+      out.push_back(')');
+    } else {  // backslash
+      if (p == end) break;
+      const std::uint8_t e = *p++;
+      switch (e) {
+        case 'n': out.push_back('\n'); break;
+        case 'r': out.push_back('\r'); break;
+        case 't': out.push_back('\t'); break;
+        case 'b': out.push_back('\b'); break;
+        case 'f': out.push_back('\f'); break;
+        case '\n': break;
+        case '\r':
+          if (p < end && *p == '\n') ++p;
+          break;
+        default:
+          if (e >= '0' && e <= '7') {
+            unsigned v = e - '0';
+            for (int i = 0; i < 2 && p < end && *p >= '0' && *p <= '7'; ++i) v = v * 8 + (*p++ - '0');
+            out.push_back(static_cast<char>(v & 0xFF));
+          } else {
+            out.push_back(static_cast<char>(e));  // also ( ) and backslash
+          }
+      }
+    }
+  }
+  pos_ = data_.size();
+  throw PdfError::unexpected_eof();
+}
+
+PSToken PSBaseParser::read_name() {
+  const std::uint8_t* const base = data_.data();
+  const std::uint8_t* const end = base + data_.size();
+  const std::uint8_t* const s = base + pos_ + 1;
+  const std::uint8_t* p = s;
+  bool plain = true;
+  while (p < end && !is(*p, kEnd)) {
+    plain &= (*p != '#' && *p < 0x80);
+    ++p;
+  }
+  pos_ = static_cast<std::size_t>(p - base);
+  if (plain) return PSToken::literal(std::string(as_view(s, p)));
+  std::string out;
+  out.reserve(static_cast<std::size_t>(p - s) + 8);
+  for (const std::uint8_t* q = s; q < p;) {
+    if (*q == '#') {
+      if (p - q >= 3 && is(q[1], kHex) && is(q[2], kHex)) {
+        append_latin1(out, static_cast<std::uint8_t>(hex_value(q[1]) << 4 | hex_value(q[2])));
+        q += 3;
+      } else {
+        ++q;  // a "#" without two hex digits is dropped
+      }
+      continue;
+    }
+    append_latin1(out, *q++);
+  }
+  return PSToken::literal(std::move(out));
+}
+
+PSToken PSBaseParser::read_hex_string() {
+  const std::uint8_t* const base = data_.data();
+  const std::uint8_t* const end = base + data_.size();
+  const std::uint8_t* p = base + pos_ + 1;
+  std::string out;
+  int high = -1;
+  while (p < end) {
+    const std::uint8_t c = *p;
+    if (is(c, kHex)) {
+      unsigned v = hex_value(c);
+      if (high < 0) {
+        high = static_cast<int>(v);
+      } else {
+        out.push_back(static_cast<char>(high << 4 | v));
+        high = -1;
+      }
+      ++p;
+    } else if (is(c, kSpace)) {
+      ++p;
+    } else {
+      // ">" closes the string; any other byte ends it and starts the next token.
+      if (c == '>') ++p;
+      if (high >= 0) out.push_back(static_cast<char>(high));  // a lone last digit is its own value
+      pos_ = static_cast<std::size_t>(p - base);
+      return PSToken::string(std::move(out));
+    }
+  }
+  throw PdfError::unexpected_eof();  // position stays at the "<"
+}
+
+PSToken PSBaseParser::read_number() {
+  const std::uint8_t* const base = data_.data();
+  const std::uint8_t* const end = base + data_.size();
+  const std::size_t start = pos_;
+  const std::uint8_t* p = base + start;
+  bool neg = false;
+  if (*p == '+' || *p == '-') {
+    neg = *p == '-';
+    ++p;
+  }
+  std::int64_t ip = 0;
+  bool overflow = false;
+  const std::uint8_t* const int_start = p;
+  while (p < end && is(*p, kDigit)) {
+    if (!overflow && (__builtin_mul_overflow(ip, 10, &ip) || __builtin_add_overflow(ip, *p - '0', &ip)))
+      overflow = true;
+    ++p;
+  }
+  const bool has_int = p != int_start;
+  if (p == end || *p != '.') {
+    pos_ = static_cast<std::size_t>(p - base);
+    if (!overflow) return PSToken(neg ? -ip : ip);
+    std::string_view text = as_view(base + start, p);
+    std::string_view digits = text[0] == '+' ? text.substr(1) : text;
+    std::int64_t v = 0;
+    auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (r.ec == std::errc() && r.ptr == digits.data() + digits.size()) return PSToken(v);
+    throw PdfError::token(start, "invalid int: " + std::string(text));
+  }
+  ++p;  // the "."
+  std::int64_t frac = 0;
+  std::size_t nfrac = 0;
+  while (p < end && is(*p, kDigit)) {
+    if (!overflow && (__builtin_mul_overflow(frac, 10, &frac) || __builtin_add_overflow(frac, *p - '0', &frac)))
+      overflow = true;
+    ++p;
+    ++nfrac;
+  }
+  if (!has_int && nfrac == 0) {
+    pos_ = start;
+    throw PdfError::token(start, "invalid number");
+  }
+  pos_ = static_cast<std::size_t>(p - base);
+  if (overflow) return PSToken(fallback_real(as_view(base + start, p), start));
+  double scale = 1.0;
+  for (std::size_t i = 0; i < nfrac; ++i) scale *= 10.0;
+  double v = static_cast<double>(ip) + static_cast<double>(frac) / scale;
+  return PSToken(neg ? -v : v);
+}
+
+PSToken PSBaseParser::read_keyword() {
+  const std::uint8_t* const base = data_.data();
+  const std::uint8_t* const end = base + data_.size();
+  const std::uint8_t* const s = base + pos_;
+  const std::uint8_t* p = s + 1;  // the first byte never ends a word
+  while (p < end && !is(*p, kEnd)) ++p;
+  pos_ = static_cast<std::size_t>(p - base);
+  std::string_view word = as_view(s, p);
+  switch (Keyword::Id id = Keyword::lookup(word)) {
+    case Keyword::True:
+      return PSToken(true);
+    case Keyword::False:
+      return PSToken(false);
+    case Keyword::Unknown:
+      return PSToken(Keyword::from_bytes(word));
+    default:
+      return PSToken(id);
+  }
+}
+
+}  // namespace vantrel::parser

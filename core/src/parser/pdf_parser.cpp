@@ -1,0 +1,174 @@
+#include "parser/pdf_parser.h"
+
+#include <string>
+#include <utility>
+
+#include "error/error.h"
+#include "error/input_limits.h"
+
+namespace vantrel::parser {
+
+using model::PDFObject;
+
+namespace {
+
+// An array or dictionary being read; the parser keeps a stack of them
+// instead of recursing, so nesting costs heap, not thread stack.
+struct Open {
+  explicit Open(bool dict_) : is_dict(dict_) {}
+  bool is_dict;
+  bool has_key = false;
+  model::Array array;
+  model::Dict dict;
+  std::string key;
+};
+
+[[noreturn]] void unexpected_keyword(const PSBaseParser& base, const Keyword& kw) {
+  throw PdfError::token(base.tell(), "unexpected keyword: " + kw.display_name());
+}
+
+}  // namespace
+
+PDFParser PDFParser::from_bytes(std::string_view bytes) {
+  return PDFParser(model::SharedBytes::copy_of(bytes));
+}
+
+std::optional<PSToken> PDFParser::take() {
+  if (!lookahead_.empty()) {
+    PSToken t = std::move(lookahead_.back());
+    lookahead_.pop_back();
+    return t;
+  }
+  std::optional<PositionedToken> t = base_.next_token();
+  if (!t) return std::nullopt;
+  return std::move(t->second);
+}
+
+std::optional<PSToken> PDFParser::take_quietly() {
+  try {
+    return take();
+  } catch (const PdfError&) {
+    return std::nullopt;
+  }
+}
+
+PDFObject PDFParser::finish_int(std::int64_t n) {
+  std::optional<PSToken> second = take_quietly();
+  if (!second) return PDFObject(n);
+  const std::int64_t* g = second->if_int();
+  if (!g) {
+    push_back(std::move(*second));
+    return PDFObject(n);
+  }
+  const std::int64_t gen = *g;
+  std::optional<PSToken> third = take_quietly();
+  if (third && third->is_keyword(Keyword::R)) {
+    // Low 32 bits of each, no range check: -1 gives 4294967295.
+    return PDFObject(model::PDFObjRef{static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(gen)});
+  }
+  if (third) push_back(std::move(*third));
+  push_back(PSToken(gen));
+  return PDFObject(n);
+}
+
+PDFObject PDFParser::parse_object() {
+  std::vector<Open> open;
+  for (;;) {
+    PDFObject value;
+    if (!open.empty() && open.back().is_dict && !open.back().has_key) {
+      // A key, or the end of the dictionary.
+      std::optional<PSToken> t = take();
+      if (!t) throw PdfError::unexpected_eof();
+      if (t->is_keyword(Keyword::DictEnd)) {
+        value = PDFObject(std::move(open.back().dict));
+        open.pop_back();
+      } else if (PSLiteral* lit = std::get_if<PSLiteral>(&t->value())) {
+        open.back().key = lit->name();
+        open.back().has_key = true;
+        continue;
+      } else {
+        throw PdfError::token(base_.tell(), "expected name as dict key");
+      }
+    } else {
+      std::optional<PSToken> t = take();
+      if (!t) throw PdfError::unexpected_eof();
+      PSToken::Value& v = t->value();
+      switch (t->kind()) {
+        case TokenKind::Int:
+          value = finish_int(std::get<std::int64_t>(v));
+          break;
+        case TokenKind::Real:
+          value = PDFObject(std::get<double>(v));
+          break;
+        case TokenKind::Bool:
+          value = PDFObject(std::get<bool>(v));
+          break;
+        case TokenKind::Literal:
+          value = PDFObject::name(std::get<PSLiteral>(v).name());
+          break;
+        case TokenKind::String:
+          value = PDFObject::string(std::move(std::get<PSToken::StringT>(v).bytes));
+          break;
+        case TokenKind::Array:
+        case TokenKind::Dict:
+          throw PdfError::token(base_.tell(), "unexpected compound token");
+        case TokenKind::Keyword: {
+          const Keyword& kw = std::get<Keyword>(v);
+          switch (kw.id()) {
+            case Keyword::ArrayStart:
+            case Keyword::DictStart:
+              if (open.size() >= limits::kMaxNesting)
+                throw PdfError::token(base_.tell(), "nesting deeper than " +
+                                                        std::to_string(limits::kMaxNesting) + " levels");
+              open.emplace_back(kw.id() == Keyword::DictStart);
+              continue;
+            case Keyword::ArrayEnd:
+              if (open.empty() || open.back().is_dict) unexpected_keyword(base_, kw);
+              value = PDFObject(std::move(open.back().array));
+              open.pop_back();
+              break;
+            case Keyword::True:
+              value = PDFObject(true);
+              break;
+            case Keyword::False:
+              value = PDFObject(false);
+              break;
+            case Keyword::Null:
+              break;
+            case Keyword::Unknown: {
+              // A bare word that is no keyword reads as a name; its bytes
+              // map onto U+0000..U+00FF like the bytes of a parsed name.
+              std::string text;
+              for (char c : kw.as_bytes()) {
+                auto b = static_cast<unsigned char>(c);
+                if (b < 0x80) {
+                  text.push_back(c);
+                } else {
+                  text.push_back(static_cast<char>(0xC0 | (b >> 6)));
+                  text.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+                }
+              }
+              value = PDFObject::name(std::move(text));
+              break;
+            }
+            default:
+              unexpected_keyword(base_, kw);
+          }
+          break;
+        }
+      }
+    }
+    // Hand the finished value to the innermost open container, or return it.
+    if (open.empty()) return value;
+    Open& top = open.back();
+    if (top.is_dict) {
+      top.dict.insert_or_assign(std::move(top.key), std::move(value));
+      top.key.clear();
+      top.has_key = false;
+    } else {
+      top.array.push_back(std::move(value));
+    }
+  }
+}
+
+}  // namespace vantrel::parser
