@@ -1,0 +1,192 @@
+#include "font/cmap.h"
+
+#include <algorithm>
+#include <array>
+
+namespace vantrel::font {
+
+namespace {
+
+std::uint32_t be_value(std::string_view b) noexcept {
+  std::uint32_t v = 0;
+  for (unsigned char c : b) v = (v << 8) | c;
+  return v;
+}
+
+// Byte strings as unsigned bytes; a prefix sorts first.
+int compare_bytes(std::string_view a, std::string_view b) noexcept {
+  std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i) {
+    auto x = static_cast<unsigned char>(a[i]);
+    auto y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y ? -1 : 1;
+  }
+  if (a.size() == b.size()) return 0;
+  return a.size() < b.size() ? -1 : 1;
+}
+
+}  // namespace
+
+void CMap::add_code2cid(std::string_view code, std::uint32_t cid) {
+  if (code.size() == 1) {
+    code1_to_cid[static_cast<std::uint8_t>(code[0])] = cid;
+  } else if (code.size() == 2) {
+    code2_to_cid[static_cast<std::uint16_t>(be_value(code))] = cid;
+  } else {
+    auto it = code_to_cid.find(code);
+    if (it != code_to_cid.end()) {
+      it->second = cid;
+    } else {
+      code_to_cid.emplace(std::string(code), cid);
+    }
+  }
+}
+
+void CMap::add_cid_range(std::string_view start, std::string_view end, std::uint32_t cid_start) {
+  ranges.push_back(CidRange{std::string(start), std::string(end), cid_start});
+}
+
+const std::string* CMap::name() const {
+  auto it = attrs.find("CMapName");
+  return it == attrs.end() ? nullptr : &it->second;
+}
+
+std::vector<std::tuple<std::string, std::string, std::uint32_t>> CMap::range_entries() const {
+  std::vector<std::tuple<std::string, std::string, std::uint32_t>> out;
+  out.reserve(ranges.size());
+  for (const auto& r : ranges) out.emplace_back(r.start, r.end, r.cid_start);
+  return out;
+}
+
+std::vector<std::pair<std::string, std::uint32_t>> CMap::explicit_mappings() const {
+  std::vector<std::pair<std::string, std::uint32_t>> out;
+  out.reserve(code1_to_cid.size() + code2_to_cid.size() + code_to_cid.size());
+  for (const auto& [c, cid] : code1_to_cid) out.emplace_back(std::string(1, static_cast<char>(c)), cid);
+  for (const auto& [c, cid] : code2_to_cid) {
+    std::string b{static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
+    out.emplace_back(std::move(b), cid);
+  }
+  for (const auto& [c, cid] : code_to_cid) out.emplace_back(c, cid);
+  return out;
+}
+
+bool CMap::lookup(std::string_view code, std::uint32_t& cid) const noexcept {
+  const std::size_t l = code.size();
+  if (l == 1) {
+    if (!code1_to_cid.empty()) {
+      auto it = code1_to_cid.find(static_cast<std::uint8_t>(code[0]));
+      if (it != code1_to_cid.end()) {
+        cid = it->second;
+        return true;
+      }
+    }
+  } else if (l == 2) {
+    if (!code2_to_cid.empty()) {
+      auto it = code2_to_cid.find(static_cast<std::uint16_t>(be_value(code)));
+      if (it != code2_to_cid.end()) {
+        cid = it->second;
+        return true;
+      }
+    }
+  } else if (!code_to_cid.empty()) {
+    auto it = code_to_cid.find(code);
+    if (it != code_to_cid.end()) {
+      cid = it->second;
+      return true;
+    }
+  }
+  for (const auto& r : ranges) {
+    if (r.start.size() != l) continue;
+    if (compare_bytes(r.start, code) <= 0 && compare_bytes(code, r.end) <= 0) {
+      // Wraps modulo 2^32 by design.
+      cid = r.cid_start + (be_value(code) - be_value(r.start));
+      return true;
+    }
+  }
+  return false;
+}
+
+bool CMapDecoder::next(std::uint32_t& cid) noexcept {
+  const std::size_t size = data_.size();
+  switch (mode_) {
+    case Mode::OneByte:
+      if (pos_ >= size) return false;
+      cid = static_cast<unsigned char>(data_[pos_++]);
+      return true;
+    case Mode::TwoByte:
+      if (size - std::min(pos_, size) < 2) {
+        pos_ = size;
+        return false;
+      }
+      cid = (std::uint32_t{static_cast<unsigned char>(data_[pos_])} << 8) |
+            static_cast<unsigned char>(data_[pos_ + 1]);
+      pos_ += 2;
+      return true;
+    case Mode::Table:
+      break;
+  }
+  while (pos_ < size) {
+    std::size_t n = std::min<std::size_t>(4, size - pos_);
+    for (std::size_t l = n; l >= 1; --l) {
+      if (cmap_->lookup(data_.substr(pos_, l), cid)) {
+        pos_ += l;
+        return true;
+      }
+    }
+    ++pos_;
+  }
+  return false;
+}
+
+void CMapDecoder::drain(std::vector<std::uint32_t>& out) {
+  std::uint32_t cid;
+  while (next(cid)) out.push_back(cid);
+}
+
+CMapDecoder DynCMap::decode(std::string_view data) const noexcept {
+  return std::visit([data](const auto& m) { return m.decode(data); }, value);
+}
+
+std::vector<std::uint32_t> DynCMap::decode_all(std::string_view data) const {
+  std::vector<std::uint32_t> out;
+  if (std::holds_alternative<IdentityCMap>(value)) {
+    out.reserve(data.size() / 2);
+  } else {
+    out.reserve(data.size());
+  }
+  decode(data).drain(out);
+  return out;
+}
+
+bool DynCMap::is_vertical() const noexcept {
+  return std::visit([](const auto& m) { return m.is_vertical(); }, value);
+}
+
+bool CMapDB::is_vertical(std::string_view name) noexcept {
+  return !name.empty() && name.back() == 'V';
+}
+
+bool CMapDB::is_identity_cmap(std::string_view name) noexcept {
+  return name == "Identity-H" || name == "Identity-V" || name == "DLIdent-H" || name == "DLIdent-V";
+}
+
+bool CMapDB::is_identity_cmap_byte(std::string_view name) noexcept {
+  return name == "OneByteIdentityH" || name == "OneByteIdentityV";
+}
+
+bool CMapDB::is_cjk_2byte_cmap(std::string_view name) noexcept {
+  static constexpr std::array<std::string_view, 26> kNames = {
+      "H",              "V",              "UniJIS-UTF16-H", "UniJIS-UTF16-V", "UniJIS-UCS2-H",
+      "UniJIS-UCS2-V",  "90ms-RKSJ-H",    "90ms-RKSJ-V",    "90pv-RKSJ-H",    "90pv-RKSJ-V",
+      "EUC-H",          "EUC-V",          "GBK-EUC-H",      "GBK-EUC-V",      "UniGB-UTF16-H",
+      "UniGB-UTF16-V",  "UniGB-UCS2-H",   "UniGB-UCS2-V",   "B5pc-H",         "B5pc-V",
+      "UniCNS-UTF16-H", "UniCNS-UTF16-V", "UniKS-UTF16-H",  "UniKS-UTF16-V",  "KSCms-UHC-H",
+      "KSCms-UHC-V",
+  };
+  for (std::string_view n : kNames) {
+    if (n.size() == name.size() && n == name) return true;
+  }
+  return false;
+}
+
+}  // namespace vantrel::font

@@ -1,0 +1,36 @@
+// Code -> text maps of simple fonts: a Latin base encoding with an optional
+// Differences list applied on top, every glyph name turned into text at once.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace vantrel::font {
+
+// One element of a Differences array: a code sets the position, a glyph
+// name fills it and advances.
+struct DiffEntry {
+  std::variant<std::uint8_t, std::string> value;
+
+  static DiffEntry code(std::uint8_t c) { return DiffEntry{c}; }
+  static DiffEntry name(std::string n) { return DiffEntry{std::move(n)}; }
+  bool is_code() const noexcept { return value.index() == 0; }
+};
+
+using EncodingMap = std::unordered_map<std::uint8_t, std::string>;
+
+struct EncodingDB {
+  // "StandardEncoding", "MacRomanEncoding", "WinAnsiEncoding" or
+  // "PDFDocEncoding"; any other name selects StandardEncoding. Names that no
+  // glyph rule converts are skipped. Never fails.
+  static EncodingMap get_encoding(std::string_view name,
+                                  const std::vector<DiffEntry>* differences = nullptr);
+};
+
+}  // namespace vantrel::font

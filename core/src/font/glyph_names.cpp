@@ -1,0 +1,88 @@
+#include "font/glyph_names.h"
+
+#include "error/error.h"
+#include "font/glyph_list_data.h"
+#include "font/unicode_map.h"
+
+namespace vantrel::font {
+
+namespace {
+
+bool is_hex(char c) noexcept {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+std::uint32_t hex_value(std::string_view s) noexcept {
+  std::uint32_t v = 0;
+  for (char c : s) {
+    std::uint32_t d = c <= '9' ? static_cast<std::uint32_t>(c - '0')
+                               : static_cast<std::uint32_t>((c | 0x20) - 'a' + 10);
+    v = (v << 4) | d;
+  }
+  return v;
+}
+
+bool all_hex(std::string_view s) noexcept {
+  for (char c : s) {
+    if (!is_hex(c)) return false;
+  }
+  return true;
+}
+
+// The text of one "_"-separated component of a glyph name.
+void append_component(std::string& out, std::string_view comp) {
+  const bool starts_uni = comp.size() >= 3 && (comp[0] | 0x20) == 'u' && (comp[1] | 0x20) == 'n' &&
+                          (comp[2] | 0x20) == 'i';
+  if (starts_uni) {
+    std::string_view digits = comp.substr(3);
+    if (comp.size() > 6 && digits.size() % 4 == 0 && all_hex(digits)) {
+      std::string text;
+      for (std::size_t i = 0; i < digits.size(); i += 4) {
+        std::uint32_t cp = hex_value(digits.substr(i, 4));
+        if (cp >= 0xD800 && cp <= 0xDFFF) throw PdfError::unknown_glyph(std::string(comp));
+        append_utf8(text, cp);
+      }
+      out += text;
+      return;
+    }
+  } else if (!comp.empty() && (comp[0] | 0x20) == 'u' && comp.size() >= 5 && comp.size() <= 7 &&
+             all_hex(comp.substr(1))) {
+    std::uint32_t cp = hex_value(comp.substr(1));
+    if (!is_unicode_scalar(cp)) throw PdfError::invalid_unicode(cp);
+    append_utf8(out, cp);
+    return;
+  }
+  const GlyphMap& glyphs = glyphname2unicode();
+  auto it = glyphs.find(comp);
+  if (it == glyphs.end()) throw PdfError::unknown_glyph(std::string(comp));
+  append_utf8(out, it->second);
+}
+
+}  // namespace
+
+const GlyphMap& glyphname2unicode() {
+  static const GlyphMap* map = [] {
+    auto* m = new GlyphMap();
+    m->reserve(4500);
+    for (std::size_t i = 0; i < detail::kGlyphListSize; ++i) {
+      (*m)[detail::kGlyphList[i].name] = detail::kGlyphList[i].cp;
+    }
+    return m;
+  }();
+  return *map;
+}
+
+std::string name2unicode(std::string_view name) {
+  std::string_view base = name.substr(0, name.find('.'));
+  if (base.empty() || base == "notdef") throw PdfError::unknown_glyph(std::string(base));
+  std::string out;
+  while (true) {
+    std::size_t us = base.find('_');
+    append_component(out, base.substr(0, us));
+    if (us == std::string_view::npos) break;
+    base.remove_prefix(us + 1);
+  }
+  return out;
+}
+
+}  // namespace vantrel::font

@@ -1,0 +1,21 @@
+// Glyph names to text, following the naming rules of the Adobe Glyph List:
+// "uniXXXX[XXXX...]", "uXXXX[XX]", ligatures joined by "_", suffixes after
+// "." ignored, and the list itself for every other name.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace vantrel::font {
+
+// Glyph name -> its one character. Built once per process on first use,
+// never destroyed; 4,200 names (the list's entries with one code point).
+using GlyphMap = std::unordered_map<std::string_view, char32_t>;
+const GlyphMap& glyphname2unicode();
+
+// Throws PdfError UnknownGlyph (carrying the failing base or component) or
+// InvalidUnicode (carrying the value of a "uXXXX" form out of range).
+std::string name2unicode(std::string_view name);
+
+}  // namespace vantrel::font

@@ -1,0 +1,260 @@
+#include "font/tounicode.h"
+
+#include <algorithm>
+#include <array>
+
+#include "error/input_limits.h"
+
+namespace vantrel::font {
+
+namespace {
+
+// Length of a UTF-8 encoded White_Space character at the start of s, or 0.
+std::size_t leading_space(std::string_view s) noexcept {
+  if (s.empty()) return 0;
+  auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+  unsigned char c = b(0);
+  if (c == 0x20 || (c >= 0x09 && c <= 0x0D)) return 1;
+  if (c == 0xC2 && s.size() >= 2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
+  if (s.size() < 3) return 0;
+  if (c == 0xE1 && b(1) == 0x9A && b(2) == 0x80) return 3;  // U+1680
+  if (c == 0xE2 && b(1) == 0x80 && (b(2) <= 0x8A || b(2) == 0xA8 || b(2) == 0xA9 || b(2) == 0xAF) &&
+      b(2) >= 0x80)
+    return 3;                                                 // U+2000..200A, 2028, 2029, 202F
+  if (c == 0xE2 && b(1) == 0x81 && b(2) == 0x9F) return 3;  // U+205F
+  if (c == 0xE3 && b(1) == 0x80 && b(2) == 0x80) return 3;  // U+3000
+  return 0;
+}
+
+// Length of a UTF-8 encoded White_Space character at the end of s, or 0.
+std::size_t trailing_space(std::string_view s) noexcept {
+  for (std::size_t n = 1; n <= 3 && n <= s.size(); ++n) {
+    if (leading_space(s.substr(s.size() - n)) == n) return n;
+  }
+  return 0;
+}
+
+std::string_view trim(std::string_view s) noexcept {
+  while (std::size_t n = leading_space(s)) s.remove_prefix(n);
+  while (std::size_t n = trailing_space(s)) s.remove_suffix(n);
+  return s;
+}
+
+int hex_digit(char c) noexcept {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string_view strip_brackets(std::string_view s) noexcept {
+  while (!s.empty() && s.front() == '<') s.remove_prefix(1);
+  while (!s.empty() && s.back() == '>') s.remove_suffix(1);
+  return s;
+}
+
+// An unsigned 32-bit decimal number with an optional leading plus sign.
+std::optional<std::uint32_t> parse_decimal(std::string_view s) noexcept {
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  std::uint64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<std::uint64_t>(c - '0');
+    if (v > 0xFFFFFFFFu) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(v);
+}
+
+bool ends_with(std::string_view s, std::string_view suffix) noexcept {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+// The decimal number after the last ">" of a line (cidchar and cidrange).
+std::optional<std::uint32_t> decimal_tail(std::string_view line) {
+  std::size_t gt = line.rfind('>');
+  if (gt == std::string_view::npos) return std::nullopt;
+  return parse_decimal(trim(line.substr(gt + 1)));
+}
+
+void handle_bfchar(UnicodeMap& map, const std::vector<std::string_view>& seqs) {
+  for (std::size_t i = 0; i + 1 < seqs.size(); i += 2) {
+    auto code = parse_hex_value(seqs[i]);
+    if (!code) continue;
+    auto dest = parse_hex_bytes(seqs[i + 1]);
+    if (!dest) continue;
+    map.add_cid2unichr_bytes(*code, *dest);
+  }
+}
+
+void handle_bfrange(UnicodeMap& map, std::string_view line, const std::vector<std::string_view>& seqs) {
+  if (seqs.size() < 3) return;
+  auto lo = parse_hex_value(seqs[0]);
+  auto hi = parse_hex_value(seqs[1]);
+  if (!lo || !hi) return;
+  // A range covers at most kMaxCodeRange codes; the excess is cut off.
+  const std::uint64_t last =
+      std::min<std::uint64_t>(*hi, std::uint64_t{*lo} + limits::kMaxCodeRange - 1);
+  if (line.find('[') != std::string_view::npos) {
+    std::uint64_t code = *lo;
+    for (std::size_t i = 2; i < seqs.size(); ++i, ++code) {
+      if (code > last) break;  // every later sequence is past the range too
+      auto dest = parse_hex_bytes(seqs[i]);
+      if (dest) map.add_cid2unichr_bytes(static_cast<std::uint32_t>(code), *dest);
+    }
+    return;
+  }
+  auto dest = parse_hex_bytes(seqs[2]);
+  if (!dest) return;
+  const std::uint32_t end = *hi < *lo ? *hi : static_cast<std::uint32_t>(last);
+  map.add_bf_range(*lo, end, *dest);
+}
+
+void handle_cidchar(UnicodeMap& map, std::string_view line, const std::vector<std::string_view>& seqs) {
+  if (seqs.empty()) return;
+  auto code = parse_hex_value(seqs[0]);
+  if (!code) return;
+  auto cp = decimal_tail(line);
+  if (!cp || !is_unicode_scalar(*cp)) return;
+  std::string text;
+  append_utf8(text, *cp);
+  map.add_cid2unichr(*code, std::move(text));
+}
+
+void handle_cidrange(UnicodeMap& map, std::string_view line, const std::vector<std::string_view>& seqs) {
+  if (seqs.size() < 2) return;
+  auto lo = parse_hex_value(seqs[0]);
+  auto hi = parse_hex_value(seqs[1]);
+  auto base = decimal_tail(line);
+  if (!lo || !hi || !base || *hi < *lo) return;
+  // At most kMaxCodeRange codes, and nothing past the last code point.
+  const std::uint64_t span = std::min<std::uint64_t>(std::uint64_t{*hi} - *lo, limits::kMaxCodeRange - 1);
+  for (std::uint64_t off = 0; off <= span; ++off) {
+    const std::uint64_t cp = std::uint64_t{*base} + off;
+    if (cp > limits::kMaxUnicode) break;
+    if (!is_unicode_scalar(static_cast<std::uint32_t>(cp))) continue;
+    std::string text;
+    append_utf8(text, static_cast<char32_t>(cp));
+    map.add_cid2unichr(static_cast<std::uint32_t>(*lo + off), std::move(text));
+  }
+}
+
+enum class Kind { BfChar, BfRange, CidChar, CidRange };
+
+struct BlockWords {
+  Kind kind;
+  std::string_view open;
+  std::string_view close;
+};
+
+constexpr std::array<BlockWords, 4> kPasses = {{
+    {Kind::BfChar, "beginbfchar", "endbfchar"},
+    {Kind::BfRange, "beginbfrange", "endbfrange"},
+    {Kind::CidChar, "begincidchar", "endcidchar"},
+    {Kind::CidRange, "begincidrange", "endcidrange"},
+}};
+
+void extract_into(std::string_view line, std::vector<std::string_view>& out) {
+  out.clear();
+  std::size_t i = 0;
+  while (true) {
+    std::size_t lt = line.find('<', i);
+    if (lt == std::string_view::npos) return;
+    std::size_t gt = line.find('>', lt + 1);
+    if (gt == std::string_view::npos) return;
+    out.push_back(line.substr(lt, gt - lt + 1));
+    i = gt + 1;
+  }
+}
+
+void handle_line(UnicodeMap& map, Kind kind, std::string_view line, std::vector<std::string_view>& seqs) {
+  extract_into(line, seqs);
+  switch (kind) {
+    case Kind::BfChar: handle_bfchar(map, seqs); break;
+    case Kind::BfRange: handle_bfrange(map, line, seqs); break;
+    case Kind::CidChar: handle_cidchar(map, line, seqs); break;
+    case Kind::CidRange: handle_cidrange(map, line, seqs); break;
+  }
+}
+
+}  // namespace
+
+std::vector<std::string_view> extract_hex_sequences(std::string_view line) {
+  std::vector<std::string_view> out;
+  extract_into(line, out);
+  return out;
+}
+
+std::optional<std::uint32_t> parse_hex_value(std::string_view seq) {
+  std::string_view s = strip_brackets(seq);
+  if (!s.empty() && s.front() == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  std::uint64_t v = 0;
+  for (char c : s) {
+    int d = hex_digit(c);
+    if (d < 0) return std::nullopt;
+    v = (v << 4) | static_cast<std::uint64_t>(d);
+    if (v > 0xFFFFFFFFu) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(v);
+}
+
+std::optional<std::string> parse_hex_bytes(std::string_view seq) {
+  std::string_view s = strip_brackets(seq);
+  if (s.size() % 2 != 0) return std::nullopt;
+  std::string out;
+  out.reserve(s.size() / 2);
+  for (std::size_t i = 0; i < s.size(); i += 2) {
+    int hi = s[i] == '+' ? 0 : hex_digit(s[i]);
+    int lo = hex_digit(s[i + 1]);
+    if (hi < 0 || lo < 0) return std::nullopt;
+    out.push_back(static_cast<char>((hi << 4) | lo));
+  }
+  return out;
+}
+
+UnicodeMap parse_tounicode_cmap(std::string_view data) {
+  UnicodeMap map;
+  // Every CR and every LF ends a line. Lines are kept as bytes: the words
+  // and brackets that matter are ASCII, so reading the bytes as UTF-8 first
+  // would change nothing but the trimming, which knows the encoded spaces.
+  std::vector<std::string_view> lines;
+  lines.reserve(data.size() / 16 + 1);
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= data.size(); ++i) {
+    if (i == data.size() || data[i] == '\r' || data[i] == '\n') {
+      lines.push_back(trim(data.substr(start, i - start)));
+      start = i + 1;
+    }
+  }
+
+  std::vector<std::string_view> seqs;
+  std::vector<std::string_view> pending;
+  for (const BlockWords& pass : kPasses) {
+    if (data.find(pass.open) == std::string_view::npos) continue;  // no block can open
+    const bool ranged = pass.kind == Kind::BfRange || pass.kind == Kind::CidRange;
+    bool open = false;
+    pending.clear();
+    for (std::string_view line : lines) {
+      if (ends_with(line, pass.open)) {
+        open = true;
+        pending.clear();
+      } else if (line == pass.close) {
+        if (open && ranged) {
+          for (std::string_view p : pending) handle_line(map, pass.kind, p, seqs);
+        }
+        pending.clear();
+        open = false;
+      } else if (open) {
+        if (!ranged) {
+          handle_line(map, pass.kind, line, seqs);
+        } else if (!line.empty()) {
+          pending.push_back(line);
+        }
+      }
+    }
+  }
+  return map;
+}
+
+}  // namespace vantrel::font

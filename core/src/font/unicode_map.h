@@ -1,0 +1,82 @@
+// CID-to-text maps. A UnicodeMap holds explicit texts and CID ranges whose
+// text is computed from a UTF-16BE destination; IdentityUnicodeMap reads the
+// CID as a code point; DynUnicodeMap is the one a font record holds.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "model/hash.h"
+
+namespace vantrel::font {
+
+// CIDs cid_start..cid_end; the text of cid_start is the UTF-16BE destination
+// `unicode_bytes`, later CIDs add their offset to its last bytes.
+struct BfRange {
+  std::uint32_t cid_start = 0;
+  std::uint32_t cid_end = 0;
+  std::string unicode_bytes;
+};
+
+// Appends the UTF-8 encoding of a Unicode scalar value.
+void append_utf8(std::string& out, char32_t cp);
+// UTF-16BE to UTF-8: a final odd byte is ignored, unpaired surrogates dropped.
+std::string decode_utf16be(std::string_view bytes);
+inline bool is_unicode_scalar(std::uint32_t cp) noexcept {
+  return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
+}
+
+class UnicodeMap {
+ public:
+  using TextMap = std::unordered_map<std::uint32_t, std::string, model::SeededIntHash>;
+
+  std::map<std::string, std::string, std::less<>> attrs;
+  bool vertical = false;
+  TextMap cid2unichr;
+  std::vector<BfRange> ranges;
+
+  UnicodeMap() = default;
+
+  // Replaces an earlier text, except that a lone U+00A0 never replaces a
+  // lone space (fonts often map both to one glyph; the space is the text).
+  void add_cid2unichr(std::uint32_t cid, std::string text);
+  // Stores the UTF-16BE destination's text, replacing an earlier one.
+  void add_cid2unichr_bytes(std::uint32_t cid, std::string_view utf16be);
+  // No check of the bounds: a reversed range matches nothing.
+  void add_bf_range(std::uint32_t cid_start, std::uint32_t cid_end, std::string_view utf16be);
+  void set_vertical(bool v) noexcept { vertical = v; }
+
+  bool is_empty() const noexcept { return cid2unichr.empty() && ranges.empty(); }
+
+  // The explicit text, else the text from the first range holding the CID.
+  std::optional<std::string> get_unichr(std::uint32_t cid) const;
+};
+
+// The CID is the code point; CIDs that are not scalar values have no text.
+struct IdentityUnicodeMap {
+  bool vertical = false;
+  std::optional<std::string> get_unichr(std::uint32_t cid) const;
+};
+
+struct DynUnicodeMap {
+  std::variant<UnicodeMap, IdentityUnicodeMap> value;
+
+  DynUnicodeMap() = default;
+  DynUnicodeMap(UnicodeMap m) : value(std::move(m)) {}
+  DynUnicodeMap(IdentityUnicodeMap m) : value(m) {}
+
+  std::optional<std::string> get_unichr(std::uint32_t cid) const;
+};
+
+// The small built-in map for the Adobe-Japan1 collection, keyed by two-byte
+// JIS X 0208 codes: hiragana (row 4), katakana (row 5) and seven kanji of row 16.
+UnicodeMap create_jis_unicode_map();
+
+}  // namespace vantrel::font
