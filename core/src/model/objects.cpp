@@ -1,5 +1,8 @@
 #include "model/objects.h"
 
+#include <utility>
+#include <vector>
+
 #include "error/error.h"
 
 namespace vantrel::model {
@@ -26,6 +29,133 @@ StreamBox::~StreamBox() = default;
 bool operator==(const StreamBox& a, const StreamBox& b) { return *a.p_ == *b.p_; }
 
 PDFObject::PDFObject(PDFStream s) : v_(StreamBox(std::move(s))) {}
+
+namespace {
+
+Dict* nested_dict(PDFObject::Value& v) noexcept {
+  if (auto* d = std::get_if<Dict>(&v)) return d;
+  if (auto* s = std::get_if<StreamBox>(&v)) return &s->get().attrs;
+  return nullptr;
+}
+
+bool is_nonempty_container(const PDFObject::Value& v) noexcept {
+  if (auto* a = std::get_if<Array>(&v)) return !a->empty();
+  if (auto* d = std::get_if<Dict>(&v)) return !d->empty();
+  if (auto* s = std::get_if<StreamBox>(&v)) return !s->get().attrs.empty();
+  return false;
+}
+
+bool has_nested_container(const PDFObject::Value& v) noexcept {
+  if (auto* a = std::get_if<Array>(&v)) {
+    for (auto& c : *a)
+      if (is_nonempty_container(c.value())) return true;
+  } else if (auto* d = nested_dict(const_cast<PDFObject::Value&>(v))) {
+    for (auto& [k, c] : *d)
+      if (is_nonempty_container(c.value())) return true;
+  }
+  return false;
+}
+
+// Moves the non-empty containers among o's children to `work` and drops the
+// rest, leaving o without nested values.
+void take_children(PDFObject& o, std::vector<PDFObject>& work) {
+  if (auto* a = std::get_if<Array>(&o.value())) {
+    for (auto& c : *a)
+      if (is_nonempty_container(c.value())) work.push_back(std::move(c));
+    a->clear();
+  } else if (auto* d = nested_dict(o.value())) {
+    for (auto& [k, c] : *d)
+      if (is_nonempty_container(c.value())) work.push_back(std::move(c));
+    d->clear();
+  }
+}
+
+}  // namespace
+
+PDFObject::PDFObject(const PDFObject& o) { copy_from(o); }
+
+PDFObject& PDFObject::operator=(const PDFObject& o) {
+  if (this != &o) {
+    PDFObject tmp(o);
+    *this = std::move(tmp);
+  }
+  return *this;
+}
+
+PDFObject::~PDFObject() {
+  if (has_nested_container(v_)) release_nested();
+}
+
+void PDFObject::release_nested() noexcept {
+  std::vector<PDFObject> work;
+  take_children(*this, work);
+  while (!work.empty()) {
+    PDFObject o = std::move(work.back());
+    work.pop_back();
+    take_children(o, work);
+  }
+}
+
+void PDFObject::copy_from(const PDFObject& src) {
+  if (!is_nonempty_container(src.v_)) {
+    v_ = src.v_;
+    return;
+  }
+  std::vector<std::pair<const PDFObject*, PDFObject*>> work{{&src, this}};
+  auto copy_dict = [&work](const Dict& from, Dict& to) {
+    // Map nodes keep their addresses across rehashing.
+    to.reserve(from.size());
+    for (auto& [k, v] : from) work.emplace_back(&v, &to.try_emplace(k).first->second);
+  };
+  while (!work.empty()) {
+    auto [s, d] = work.back();
+    work.pop_back();
+    if (auto* a = std::get_if<Array>(&s->v_)) {
+      // Sized up front, so the element addresses handed to `work` stay valid.
+      Array& da = d->v_.emplace<Array>(a->size());
+      for (std::size_t i = 0; i < a->size(); ++i) work.emplace_back(&(*a)[i], &da[i]);
+    } else if (auto* m = std::get_if<Dict>(&s->v_)) {
+      copy_dict(*m, d->v_.emplace<Dict>());
+    } else if (auto* st = std::get_if<StreamBox>(&s->v_)) {
+      StreamBox& box = d->v_.emplace<StreamBox>(st->get().copy_without_attrs());
+      copy_dict(st->get().attrs, box.get().attrs);
+    } else {
+      d->v_ = s->v_;
+    }
+  }
+}
+
+bool operator==(const PDFObject& a, const PDFObject& b) {
+  if (!is_nonempty_container(a.v_)) return a.v_ == b.v_;
+  std::vector<std::pair<const PDFObject*, const PDFObject*>> work{{&a, &b}};
+  auto same_dict = [&work](const Dict& x, const Dict& y) {
+    if (x.size() != y.size()) return false;
+    for (auto& [k, v] : x) {
+      auto it = y.find(k);
+      if (it == y.end()) return false;
+      work.emplace_back(&v, &it->second);
+    }
+    return true;
+  };
+  while (!work.empty()) {
+    auto [x, y] = work.back();
+    work.pop_back();
+    if (x->v_.index() != y->v_.index()) return false;
+    if (auto* xa = std::get_if<Array>(&x->v_)) {
+      auto& ya = std::get<Array>(y->v_);
+      if (xa->size() != ya.size()) return false;
+      for (std::size_t i = 0; i < xa->size(); ++i) work.emplace_back(&(*xa)[i], &ya[i]);
+    } else if (auto* xd = std::get_if<Dict>(&x->v_)) {
+      if (!same_dict(*xd, std::get<Dict>(y->v_))) return false;
+    } else if (auto* xs = std::get_if<StreamBox>(&x->v_)) {
+      const PDFStream& ys = std::get<StreamBox>(y->v_).get();
+      if (!xs->get().equal_except_attrs(ys) || !same_dict(xs->get().attrs, ys.attrs)) return false;
+    } else if (!(x->v_ == y->v_)) {
+      return false;
+    }
+  }
+  return true;
+}
 
 bool PDFObject::as_bool() const {
   if (auto* p = std::get_if<bool>(&v_)) return *p;
@@ -105,9 +235,21 @@ void PDFStream::set_rawdata_decrypted(Bytes decrypted) {
   rawdata_decrypted_ = true;
   data_.reset();
 }
+PDFStream PDFStream::copy_without_attrs() const {
+  PDFStream s;
+  s.rawdata_ = rawdata_;  // shared, never copied
+  s.rawdata_decrypted_ = rawdata_decrypted_;
+  s.data_ = data_;
+  s.objid_ = objid_;
+  s.genno_ = genno_;
+  return s;
+}
+bool PDFStream::equal_except_attrs(const PDFStream& o) const noexcept {
+  return rawdata_ == o.rawdata_ && rawdata_decrypted_ == o.rawdata_decrypted_ && data_ == o.data_ &&
+         objid_ == o.objid_ && genno_ == o.genno_;
+}
 bool operator==(const PDFStream& a, const PDFStream& b) {
-  return a.attrs == b.attrs && a.rawdata_ == b.rawdata_ && a.rawdata_decrypted_ == b.rawdata_decrypted_ &&
-         a.data_ == b.data_ && a.objid_ == b.objid_ && a.genno_ == b.genno_;
+  return a.equal_except_attrs(b) && a.attrs == b.attrs;
 }
 
 }  // namespace vantrel::model

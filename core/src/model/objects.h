@@ -83,6 +83,16 @@ class PDFObject {
   PDFObject(Dict d) : v_(std::move(d)) {}
   PDFObject(PDFStream s);
   PDFObject(PDFObjRef r) : v_(r) {}
+  PDFObject(const char*) = delete;  // would silently become a Bool
+
+  // Copies (deep, except a stream's raw bytes), destruction and comparison
+  // walk nested values with a work list rather than recursion, so nesting
+  // depth is bounded by memory, not by the thread's stack.
+  PDFObject(const PDFObject& o);
+  PDFObject(PDFObject&&) noexcept = default;
+  PDFObject& operator=(const PDFObject& o);
+  PDFObject& operator=(PDFObject&&) noexcept = default;
+  ~PDFObject();
 
   static PDFObject name(std::string text) { return PDFObject(NameT{std::move(text)}); }
   static PDFObject string(Bytes bytes) { return PDFObject(StringT{std::move(bytes)}); }
@@ -134,9 +144,14 @@ class PDFObject {
   const Value& value() const noexcept { return v_; }
   Value& value() noexcept { return v_; }
 
-  friend bool operator==(const PDFObject& a, const PDFObject& b) { return a.v_ == b.v_; }
+  // Same kind and equal payloads; reals compare as floats (NaN equals
+  // nothing), dictionaries whatever their order, streams by their bytes.
+  friend bool operator==(const PDFObject& a, const PDFObject& b);
 
  private:
+  void copy_from(const PDFObject& src);
+  void release_nested() noexcept;
+
   Value v_;
 };
 
@@ -172,6 +187,12 @@ class PDFStream {
   friend bool operator==(const PDFStream& a, const PDFStream& b);
 
  private:
+  friend class PDFObject;
+  friend bool operator==(const PDFObject& a, const PDFObject& b);
+  // Everything but `attrs`, which the object walks copy and compare themselves.
+  PDFStream copy_without_attrs() const;
+  bool equal_except_attrs(const PDFStream& o) const noexcept;
+
   SharedBytes rawdata_;
   bool rawdata_decrypted_ = false;
   std::optional<Bytes> data_;

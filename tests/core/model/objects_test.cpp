@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "error/error.h"
 
 using namespace vantrel;
@@ -53,4 +55,78 @@ TEST(PdfError, Display) {
   EXPECT_STREQ(PdfError::token(12, "").what(), "invalid token at position 12: ");
   EXPECT_STREQ(PdfError::object_not_found(0).what(), "PDF object not found: 0");
   EXPECT_STREQ(PdfError::no_valid_xref().what(), "no valid xref table found");
+}
+
+namespace {
+
+// An array nested `depth` levels deep holding `leaf` at the bottom, built
+// without recursion.
+PDFObject nested_arrays(std::size_t depth, PDFObject leaf) {
+  PDFObject o = std::move(leaf);
+  for (std::size_t i = 0; i < depth; ++i) {
+    Array a;
+    a.push_back(std::move(o));
+    o = PDFObject(std::move(a));
+  }
+  return o;
+}
+
+PDFObject nested_dicts_and_streams(std::size_t depth) {
+  PDFObject o(1);
+  for (std::size_t i = 0; i < depth; ++i) {
+    Dict d;
+    d.emplace("K", std::move(o));
+    if (i % 3 == 2)
+      o = PDFObject(PDFStream(std::move(d), Bytes("raw")));
+    else
+      o = PDFObject(std::move(d));
+  }
+  return o;
+}
+
+}  // namespace
+
+// Values nested at the parser's cap and far past it (as other producers can
+// build) are copied, compared and destroyed without exhausting the stack.
+TEST(PDFObject, DeepNestingIsNotRecursive) {
+  for (std::size_t depth : {std::size_t{512}, std::size_t{513}, std::size_t{200000}}) {
+    PDFObject a = nested_arrays(depth, PDFObject(2.5));
+    PDFObject b = a;
+    EXPECT_TRUE(a == b);
+    PDFObject c = nested_arrays(depth, PDFObject(3.5));
+    EXPECT_FALSE(a == c);
+    b = c;  // copy assignment drops the old deep value
+    EXPECT_TRUE(b == c);
+
+    PDFObject d = nested_dicts_and_streams(depth);
+    PDFObject e = d;
+    EXPECT_TRUE(d == e);
+  }
+}
+
+TEST(PDFObject, DeepCopyIsIndependent) {
+  Dict inner{{"N", PDFObject(1)}};
+  Array arr{PDFObject(Dict(inner)), PDFObject::name("X"), PDFObject(PDFStream(Dict(inner), Bytes("abc")))};
+  PDFObject a{Array(arr)};
+  PDFObject b = a;
+  b.as_array()[0].as_dict()["N"] = PDFObject(2);
+  b.as_array()[2].as_stream().attrs["M"] = PDFObject();
+  EXPECT_EQ(a.as_array()[0].as_dict().at("N").as_int(), 1);
+  EXPECT_EQ(a.as_array()[2].as_stream().attrs.size(), 1u);
+  EXPECT_FALSE(a == b);
+  // The copied stream still shares its raw bytes.
+  EXPECT_TRUE(a.as_array()[2].as_stream().rawdata_bytes().same_owner(b.as_array()[2].as_stream().rawdata_bytes()));
+}
+
+TEST(PDFObject, Equality) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_FALSE(PDFObject(nan) == PDFObject(nan));
+  EXPECT_FALSE(PDFObject(Array{PDFObject(nan)}) == PDFObject(Array{PDFObject(nan)}));
+  EXPECT_FALSE(PDFObject(1) == PDFObject(1.0));  // kinds differ
+  Dict x{{"A", PDFObject(1)}, {"B", PDFObject::string("s")}};
+  Dict y{{"B", PDFObject::string("s")}, {"A", PDFObject(1)}};
+  EXPECT_TRUE(PDFObject(x) == PDFObject(y));
+  y["A"] = PDFObject(2);
+  EXPECT_FALSE(PDFObject(x) == PDFObject(y));
+  EXPECT_FALSE(PDFObject(Array{PDFObject(1)}) == PDFObject(Array{PDFObject(1), PDFObject(2)}));
 }
