@@ -38,4 +38,9 @@ inline constexpr std::size_t kMaxTreeDepth = 64;
 // Nesting of Form XObjects.
 inline constexpr std::size_t kMaxFormNesting = 64;
 
+// Bytes of the /O and /U entries of an encryption dictionary (48 in a
+// conforming file, 127 at most in practice). Longer ones are refused: under
+// revision 6 /U enters every round of the iterated hash, 64 times over.
+inline constexpr std::size_t kMaxEncryptPasswordEntry = 4096;
+
 }  // namespace vantrel::limits

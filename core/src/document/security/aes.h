@@ -17,4 +17,11 @@ std::string aes_cbc_encrypt(std::string_view key, std::string_view iv, std::stri
 // bytes, each equal to the count, not longer than the data), else unchanged.
 std::string_view unpad_aes(std::string_view data) noexcept;
 
+// Data stored as a 16-byte IV followed by AES-CBC ciphertext, as strings and
+// streams of the AES crypt filters are: shorter than 16 bytes comes back
+// unchanged, exactly 16 gives nothing; otherwise the whole blocks after the
+// IV are decrypted (a trailing partial block of a damaged file is dropped)
+// and valid padding removed. `key` must be 16 or 32 bytes.
+std::string decrypt_with_iv(std::string_view key, std::string_view data);
+
 }  // namespace vantrel::document::security::aes

@@ -1,0 +1,33 @@
+#include "document/security/crypt_method.h"
+
+#include <string>
+
+#include "error/error.h"
+
+namespace vantrel::document::security {
+
+CryptMethod resolve_crypt_method(const model::Dict& cf, std::string_view name) {
+  if (name == "Identity") return CryptMethod::Identity;
+  auto it = cf.find(name);
+  const model::Dict* filter = it == cf.end() ? nullptr : it->second.if_dict();
+  if (filter == nullptr) throw PdfError::encryption("Crypt filter '" + std::string(name) + "' not found in CF");
+  std::string_view method = "None";
+  if (auto m = filter->find(std::string_view("CFM")); m != filter->end()) {
+    if (const std::string* n = m->second.if_name()) method = *n;
+  }
+  if (method == "None") return CryptMethod::Identity;
+  if (method == "V2") return CryptMethod::V2;
+  if (method == "AESV2") return CryptMethod::AESV2;
+  if (method == "AESV3") return CryptMethod::AESV3;
+  throw PdfError::encryption("Unknown crypt filter method: " + std::string(method));
+}
+
+bool is_metadata_stream(const model::Dict* attrs) noexcept {
+  if (attrs == nullptr) return false;
+  auto it = attrs->find(std::string_view("Type"));
+  if (it == attrs->end()) return false;
+  const std::string* n = it->second.if_name();
+  return n != nullptr && *n == "Metadata";
+}
+
+}  // namespace vantrel::document::security
