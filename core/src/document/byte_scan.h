@@ -1,0 +1,37 @@
+// Small byte-level helpers shared by the document's readers.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "model/objects.h"
+
+namespace vantrel::document::detail {
+
+// Space, carriage return and line feed: the white space that headers,
+// classic tables and stream keywords are separated by.
+inline bool is_header_space(char c) noexcept { return c == ' ' || c == '\r' || c == '\n'; }
+
+inline std::size_t skip_header_space(std::string_view s, std::size_t pos) noexcept {
+  while (pos < s.size() && is_header_space(s[pos])) ++pos;
+  return pos;
+}
+
+inline bool starts_with_at(std::string_view s, std::size_t pos, std::string_view word) noexcept {
+  return pos <= s.size() && s.substr(pos).starts_with(word);
+}
+
+// First occurrence of `needle` in `hay`, or npos.
+std::size_t find_bytes(std::string_view hay, std::string_view needle) noexcept;
+
+// Parses one PDF object from the start of `in`; `consumed` receives the
+// bytes read up to the parser's position. Throws the parser's PdfError.
+model::PDFObject parse_one(std::string_view in, std::size_t* consumed = nullptr);
+
+// `bytes` as text, invalid UTF-8 replaced by U+FFFD, quoted and escaped
+// ("\"", "\\", "\n", "\r", "\t", "\0", other controls as "\u{..}").
+std::string quoted_lossy(std::string_view bytes);
+
+}  // namespace vantrel::document::detail

@@ -1,0 +1,278 @@
+#include "document/document.h"
+
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "document/byte_scan.h"
+#include "document/object_scan.h"
+#include "document/security/create_security_handler.h"
+#include "error/error.h"
+
+namespace vantrel::document {
+
+using model::Dict;
+using model::PDFObject;
+
+std::pair<std::int64_t, std::size_t> read_number(std::string_view bytes) {
+  std::size_t i = 0;
+  const bool neg = !bytes.empty() && bytes[0] == '-';
+  if (neg) i = 1;
+  const std::size_t digits_at = i;
+  // The magnitude may reach 2^63 for the most negative value.
+  const std::uint64_t limit = neg ? std::uint64_t{1} << 63 : (std::uint64_t{1} << 63) - 1;
+  std::uint64_t v = 0;
+  bool overflow = false;
+  for (; i < bytes.size() && bytes[i] >= '0' && bytes[i] <= '9'; ++i) {
+    const auto d = static_cast<std::uint64_t>(bytes[i] - '0');
+    if (overflow || v > (limit - d) / 10) {
+      overflow = true;
+      continue;
+    }
+    v = v * 10 + d;
+  }
+  if (i == digits_at) throw PdfError::syntax("expected number");
+  if (overflow) throw PdfError::syntax("invalid number");
+  // Two's complement negation in unsigned arithmetic covers -2^63.
+  const std::uint64_t bits = neg ? ~v + 1 : v;
+  return {static_cast<std::int64_t>(bits), i};
+}
+
+PDFDocument::PDFDocument(PdfBytes data, std::size_t cache_capacity)
+    : data_(std::move(data)), cache_(cache_capacity) {}
+
+PDFDocument::~PDFDocument() = default;
+
+std::shared_ptr<PDFDocument> PDFDocument::new_with_cache(std::string_view data, std::string_view password,
+                                                         std::size_t cache_capacity) {
+  return new_with_cache_inner(PdfBytes::owned(model::SharedBytes::copy_of(data)), password, cache_capacity);
+}
+
+std::shared_ptr<PDFDocument> PDFDocument::new_from_bytes_with_cache(model::SharedBytes data,
+                                                                    std::string_view password,
+                                                                    std::size_t cache_capacity) {
+  return new_with_cache_inner(PdfBytes::shared(std::move(data)), password, cache_capacity);
+}
+
+std::shared_ptr<PDFDocument> PDFDocument::new_from_mmap_with_cache(model::SharedBytes mapping,
+                                                                   std::string_view password,
+                                                                   std::size_t cache_capacity) {
+  return new_with_cache_inner(PdfBytes::shared(std::move(mapping)), password, cache_capacity);
+}
+
+std::shared_ptr<PDFDocument> PDFDocument::new_with_cache_inner(PdfBytes data, std::string_view password,
+                                                               std::size_t cache_capacity) {
+  std::shared_ptr<PDFDocument> doc(new PDFDocument(std::move(data), cache_capacity));
+  doc->parse(password);
+  return doc;
+}
+
+void PDFDocument::parse(std::string_view password) {
+  try {
+    if (auto start = find_startxref()) load_xrefs(*start);
+  } catch (const PdfError&) {
+    // A broken chain keeps the sections read before the break.
+  }
+  if (xrefs_.empty()) xrefs_.push_back(load_xref_fallback());
+
+  // Encryption: the first trailer that names it decides.
+  for (const XRef& x : xrefs_) {
+    auto it = x.trailer.find("Encrypt");
+    if (it == x.trailer.end()) continue;
+    // Resolve by hand to learn the numbers the dictionary is stored under:
+    // those objects stay unencrypted whenever they are fetched again.
+    SharedObject enc;
+    if (const auto* r = it->second.if_ref()) {
+      std::vector<std::uint32_t> seen{r->objid};
+      plain_objids_.insert(r->objid);
+      enc = getobj_shared(r->objid);
+      while (const auto* next = enc->if_ref()) {
+        for (auto s : seen)
+          if (s == next->objid)
+            throw PdfError::syntax(fmt::format("circular reference detected for obj {}", next->objid));
+        seen.push_back(next->objid);
+        plain_objids_.insert(next->objid);
+        enc = getobj_shared(next->objid);
+      }
+    } else {
+      enc = std::make_shared<const PDFObject>(it->second);
+    }
+    const Dict* encrypt = enc->if_dict();
+    if (!encrypt) throw PdfError::type_error("dict", enc->type_name());
+    std::vector<model::Bytes> ids;
+    auto id = x.trailer.find("ID");
+    if (id != x.trailer.end())
+      if (const auto* arr = id->second.if_array())
+        for (const PDFObject& e : *arr)
+          if (const auto* s = e.if_string()) ids.push_back(*s);
+    security_handler_ = security::create_security_handler(*encrypt, ids, password);
+    break;
+  }
+
+  for (const XRef& x : xrefs_) {
+    auto root = x.trailer.find("Root");
+    if (root != x.trailer.end() && catalog_.empty()) {
+      try {
+        SharedObject c = resolve_internal_shared(root->second);
+        if (const Dict* d = c->if_dict()) catalog_ = *d;
+      } catch (const PdfError&) {
+      }
+    }
+    auto info = x.trailer.find("Info");
+    if (info != x.trailer.end()) {
+      try {
+        SharedObject i = resolve_internal_shared(info->second);
+        if (const Dict* d = i->if_dict()) info_.push_back(*d);
+      } catch (const PdfError&) {
+      }
+    }
+  }
+}
+
+std::optional<std::size_t> PDFDocument::find_startxref() const {
+  const std::string_view d = data_.as_slice();
+  if (d.size() < 9) return std::nullopt;
+  const std::size_t window_at = d.size() > 1024 ? d.size() - 1024 : 0;
+  const std::size_t at = d.substr(window_at).rfind("startxref");
+  if (at == std::string_view::npos) return std::nullopt;
+  std::size_t pos = detail::skip_header_space(d, window_at + at + 9);
+  if (pos >= d.size()) return std::nullopt;
+  std::size_t value = 0;
+  const std::size_t digits_at = pos;
+  for (; pos < d.size() && d[pos] >= '0' && d[pos] <= '9'; ++pos) {
+    const auto digit = static_cast<std::size_t>(d[pos] - '0');
+    if (value > (std::numeric_limits<std::size_t>::max() - digit) / 10) return std::nullopt;
+    value = value * 10 + digit;
+  }
+  if (pos == digits_at) return std::nullopt;
+  return value;
+}
+
+namespace {
+
+// A trailer value usable as an offset: an integer as stored, its bits taken
+// as an unsigned size (a negative one lies beyond any file).
+std::optional<std::size_t> offset_entry(const Dict& trailer, std::string_view key) {
+  auto it = trailer.find(key);
+  if (it == trailer.end() || !it->second.is_int()) return std::nullopt;
+  return static_cast<std::size_t>(static_cast<std::uint64_t>(it->second.as_int()));
+}
+
+}  // namespace
+
+void PDFDocument::load_xrefs(std::size_t start) {
+  std::unordered_set<std::size_t, model::SeededIntHash> visited;
+  std::size_t offset = start;
+  for (;;) {
+    if (!visited.insert(offset).second) return;
+    XRef section = load_xref_at(offset);
+    const auto xrefstm = offset_entry(section.trailer, "XRefStm");
+    const auto prev = offset_entry(section.trailer, "Prev");
+    xrefs_.push_back(std::move(section));
+    if (xrefstm && !visited.contains(*xrefstm)) {
+      try {
+        XRef stm = load_xref_stream(*xrefstm);
+        xrefs_.push_back(std::move(stm));
+        visited.insert(*xrefstm);
+      } catch (const PdfError&) {
+        // An unreadable /XRefStm stream leaves its table on its own.
+      }
+    }
+    if (!prev) return;
+    offset = *prev;
+  }
+}
+
+XRef PDFDocument::load_xref_at(std::size_t offset) {
+  if (detail::starts_with_at(data_.as_slice(), offset, "xref")) return load_traditional_xref(offset);
+  return load_xref_stream(offset);
+}
+
+namespace {
+
+std::size_t skip_line(std::string_view d, std::size_t pos) {
+  while (pos < d.size() && d[pos] != '\r' && d[pos] != '\n') ++pos;
+  while (pos < d.size() && (d[pos] == '\r' || d[pos] == '\n')) ++pos;
+  return pos;
+}
+
+std::size_t skip_spaces(std::string_view d, std::size_t pos) {
+  while (pos < d.size() && d[pos] == ' ') ++pos;
+  return pos;
+}
+
+// The trailer dictionary at `pos` (after optional white space), or empty.
+Dict trailer_at(std::string_view d, std::size_t pos) {
+  pos = detail::skip_header_space(d, pos);
+  if (!detail::starts_with_at(d, pos, "<<")) return {};
+  try {
+    PDFObject t = detail::parse_one(d.substr(pos));
+    if (Dict* dict = std::get_if<Dict>(&t.value())) return std::move(*dict);
+  } catch (const PdfError&) {
+  }
+  return {};
+}
+
+}  // namespace
+
+XRef PDFDocument::load_traditional_xref(std::size_t offset) const {
+  const std::string_view d = data_.as_slice();
+  XRef x;
+  std::size_t pos = detail::skip_header_space(d, offset + 4);
+  while (pos < d.size()) {
+    pos = detail::skip_header_space(d, pos);
+    if (detail::starts_with_at(d, pos, "trailer")) {
+      pos += 7;
+      break;
+    }
+    auto [first, n1] = read_number(d.substr(pos));
+    pos = detail::skip_header_space(d, pos + n1);
+    auto [count, n2] = read_number(d.substr(pos));
+    pos = skip_line(d, pos + n2);
+    if (count <= 0) continue;
+    // Object numbers wrap in 32 bits, as the table's numbers are cut to them.
+    auto base = static_cast<std::uint64_t>(first);
+    for (std::uint64_t i = 0; i < static_cast<std::uint64_t>(count); ++i) {
+      auto [off, k1] = read_number(d.substr(pos));
+      pos = skip_spaces(d, pos + k1);
+      auto [gen, k2] = read_number(d.substr(pos));
+      pos = skip_spaces(d, pos + k2);
+      char type = 'f';
+      if (pos < d.size()) type = d[pos++];
+      // A first subsection numbered from 1 whose first entry is the head of
+      // the free list really starts at object 0.
+      if (i == 0 && first >= 1 && type == 'f' && off == 0 && gen == 65535) base -= 1;
+      const auto objid = static_cast<std::uint32_t>(base + i);
+      pos = skip_line(d, pos);
+      if (type == 'n') {
+        x.offsets[objid] = XRefEntry{static_cast<std::size_t>(static_cast<std::uint64_t>(off)),
+                                     static_cast<std::uint32_t>(static_cast<std::uint64_t>(gen)), false,
+                                     std::nullopt};
+      }
+    }
+  }
+  x.trailer = trailer_at(d, pos);
+  return x;
+}
+
+XRef PDFDocument::load_xref_fallback() const {
+  XRef x;
+  x.is_fallback = true;
+  for_each_object_header(data_.as_slice(), 0xFFFFFFFFu, [&](std::size_t at, std::uint32_t objid, std::uint32_t gen) {
+    x.offsets[objid] = XRefEntry{at, gen, false, std::nullopt};
+  });
+  x.trailer = find_trailer();
+  if (x.offsets.empty()) throw PdfError::no_valid_xref();
+  return x;
+}
+
+Dict PDFDocument::find_trailer() const {
+  const std::string_view d = data_.as_slice();
+  if (d.size() < 8) return {};
+  // The last occurrence that ends at least one byte before the end.
+  const std::size_t at = d.substr(0, d.size() - 1).rfind("trailer");
+  if (at == std::string_view::npos) return {};
+  return trailer_at(d, at + 7);
+}
+
+}  // namespace vantrel::document

@@ -1,0 +1,173 @@
+// The open document: its bytes, cross-reference sections, catalog and
+// information dictionaries, security handler and the caches behind which many
+// threads share it. Opening builds it on one thread; afterwards only the
+// caches change, each behind its own lock.
+//
+// The member functions are spread over several sources by concern:
+// document.cpp (opening and cross-reference tables), xref_stream.cpp,
+// object_lookup.cpp (fetching objects from the file), object_stream.cpp,
+// resolve.cpp (resolution, decryption, listings) and stream_decode.cpp.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "document/object_cache.h"
+#include "document/pdf_bytes.h"
+#include "document/security/security_handler.h"
+#include "document/xref.h"
+#include "model/hash.h"
+#include "model/objects.h"
+#include "model/shared_bytes.h"
+
+namespace vantrel::document {
+
+class ObjStmContents;
+
+// Reads an optional "-" and a run of ASCII digits. Returns the value and the
+// bytes consumed (sign included). Throws PdfError SyntaxError "expected
+// number" without digits and "invalid number" beyond signed 64 bits.
+std::pair<std::int64_t, std::size_t> read_number(std::string_view bytes);
+
+class PDFDocument {
+ public:
+  // Object stream number and index within it.
+  using ObjStmIndex =
+      std::unordered_map<std::uint32_t, std::pair<std::uint32_t, std::size_t>, model::SeededIntHash>;
+
+  // Opening. `cache_capacity` is the object cache's size (0 caches nothing).
+  // Each throws PdfError when no object can be located or the encryption
+  // set-up fails.
+  // Copies `data` into a buffer of its own.
+  static std::shared_ptr<PDFDocument> new_with_cache(std::string_view data, std::string_view password,
+                                                     std::size_t cache_capacity);
+  // Shares `data` without copying (a Python buffer, for one).
+  static std::shared_ptr<PDFDocument> new_from_bytes_with_cache(model::SharedBytes data,
+                                                                std::string_view password,
+                                                                std::size_t cache_capacity);
+  // Takes over a read-only memory map of a file (model::map_file); the
+  // mapping is released with the last slice of it.
+  static std::shared_ptr<PDFDocument> new_from_mmap_with_cache(model::SharedBytes mapping,
+                                                               std::string_view password,
+                                                               std::size_t cache_capacity);
+  static std::shared_ptr<PDFDocument> new_with_cache_inner(PdfBytes data, std::string_view password,
+                                                           std::size_t cache_capacity);
+
+  ~PDFDocument();
+  PDFDocument(const PDFDocument&) = delete;
+  PDFDocument& operator=(const PDFDocument&) = delete;
+
+  // Fixed members, read-only after opening.
+  const PdfBytes& data() const noexcept { return data_; }
+  // Newest section first: the section at "startxref", its /XRefStm stream,
+  // then its /Prev predecessors; or the one section of the object scan.
+  const std::vector<XRef>& xrefs() const noexcept { return xrefs_; }
+  const model::Dict& catalog() const noexcept { return catalog_; }
+  const std::vector<model::Dict>& info() const noexcept { return info_; }
+  const security::PDFSecurityHandler* security_handler() const noexcept { return security_handler_.get(); }
+
+  // Object lookup (any thread). Objects are found by number alone.
+  // Throws ObjectNotFound, or SyntaxError "circular reference detected for
+  // obj {}" for a number this thread is already fetching.
+  SharedObject getobj_shared(std::uint32_t objid) const;
+  model::PDFObject getobj(std::uint32_t objid) const;
+
+  // Parses the indirect object whose header is at `offset`. In fallback mode
+  // (and for /XRef and /ObjStm streams) stream data end at "endstream";
+  // otherwise a usable /Length cuts them.
+  model::PDFObject parse_object_at(std::size_t offset, bool fallback) const;
+  // Where stream data end: the first "endstream", less the white space
+  // before it; nullopt when there is none.
+  static std::optional<std::size_t> find_endstream(std::string_view bytes);
+  // Object `index` of object stream `stream_objid`.
+  model::PDFObject parse_object_from_stream(std::uint32_t stream_objid, std::size_t index) const;
+  // For documents rebuilt by the object scan: the object stream that lists
+  // `objid`, found through an index built once by scanning the file.
+  std::optional<model::PDFObject> find_obj_in_objstms(std::uint32_t objid) const;
+
+  // Resolution: follows references to a direct object (a direct `obj` comes
+  // back as a new shared copy, not cached).
+  SharedObject resolve_internal_shared(const model::PDFObject& obj) const;
+  SharedObject resolve_shared(const model::PDFObject& obj) const { return resolve_internal_shared(obj); }
+  model::PDFObject resolve(const model::PDFObject& obj) const;
+
+  // Decrypts the strings and stream data of an object read under
+  // objid/genno; unchanged without a security handler.
+  model::PDFObject decrypt_object(model::PDFObject obj, std::uint32_t objid, std::uint16_t genno) const;
+
+  // Listings.
+  std::vector<std::uint32_t> get_objids() const;
+  std::vector<std::vector<std::uint32_t>> get_xref_objids() const;
+  std::vector<std::pair<bool, std::reference_wrapper<const model::Dict>>> get_trailers() const;
+
+  // Stream decoding: decrypts (unless already done), inflates FlateDecode
+  // data, undoes PNG predictors. Never fails; damaged data give what can be
+  // recovered.
+  model::Bytes decode_stream(const model::PDFStream& stream) const;
+  model::Bytes decode_stream_with_objid(const model::PDFStream& stream, std::uint32_t objid,
+                                        std::uint16_t genno) const;
+  model::Bytes apply_filters(model::Bytes data, const model::PDFStream& stream) const;
+
+  // Number of entries in the object cache (for tests and diagnostics).
+  std::size_t cache_size() const;
+
+ private:
+  PDFDocument(PdfBytes data, std::size_t cache_capacity);
+
+  // Opening.
+  void parse(std::string_view password);
+  std::optional<std::size_t> find_startxref() const;
+  void load_xrefs(std::size_t start);
+  XRef load_xref_at(std::size_t offset);
+  XRef load_traditional_xref(std::size_t offset) const;
+  XRef load_xref_stream(std::size_t pos);
+  XRef load_xref_fallback() const;
+  model::Dict find_trailer() const;
+
+  // parse_object_at that also reports the object number of the header.
+  model::PDFObject parse_object_at_impl(std::size_t offset, bool fallback, std::uint32_t* header_objid) const;
+  SharedObject fetch_uncached(std::uint32_t objid) const;
+  std::shared_ptr<const ObjStmContents> objstm_contents(std::uint32_t stream_objid,
+                                                        const model::PDFStream& stream) const;
+  ObjStmIndex build_objstm_index() const;
+  // Objects that the file stores unencrypted in an encrypted document.
+  bool exempt_from_decryption(std::uint32_t objid, const model::PDFObject& obj) const;
+
+  PdfBytes data_;
+  std::vector<XRef> xrefs_;
+  model::Dict catalog_;
+  std::vector<model::Dict> info_;
+
+  mutable std::mutex cache_mutex_;
+  mutable ObjectCache cache_;
+
+  // The index of object-stream contents (documents rebuilt by the scan).
+  mutable std::shared_mutex objstm_index_mutex_;
+  mutable std::optional<ObjStmIndex> objstm_index_;
+
+  // Decoded object streams with their parsed headers, so that fetching the
+  // objects of one stream one after another inflates it once. Bounded by
+  // total size; oldest first out.
+  mutable std::shared_mutex objstm_cache_mutex_;
+  mutable std::unordered_map<std::uint32_t, std::shared_ptr<const ObjStmContents>, model::SeededIntHash>
+      objstm_cache_;
+  mutable std::vector<std::uint32_t> objstm_cache_order_;
+  mutable std::size_t objstm_cache_bytes_ = 0;
+
+  std::unique_ptr<security::PDFSecurityHandler> security_handler_;
+  // The /Encrypt dictionary and the cross-reference streams: stored
+  // unencrypted, so never decrypted, however often they are fetched.
+  std::unordered_set<std::uint32_t, model::SeededIntHash> plain_objids_;
+};
+
+}  // namespace vantrel::document

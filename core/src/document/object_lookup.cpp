@@ -1,0 +1,259 @@
+// Fetching indirect objects: from their offset in the file or from inside an
+// object stream, newest cross-reference section first.
+#include <algorithm>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "document/byte_scan.h"
+#include "document/document.h"
+#include "document/fetch_guard.h"
+#include "document/object_scan.h"
+#include "document/object_stream.h"
+#include "error/error.h"
+#include "parser/pdf_parser.h"
+
+namespace vantrel::document {
+
+using model::Dict;
+using model::PDFObject;
+
+namespace {
+
+// Decoded object streams kept per document: enough for the streams a page
+// or a walk over all objects touches, small enough to ignore hostile sizes.
+constexpr std::size_t kObjStmCacheBytes = std::size_t{64} << 20;
+constexpr std::size_t kObjStmCacheEntries = 64;
+
+// The /Type of a dictionary as stored, when it is a name.
+std::string_view type_of(const Dict& d) {
+  auto it = d.find("Type");
+  if (it == d.end()) return {};
+  const std::string* n = it->second.if_name();
+  return n ? std::string_view(*n) : std::string_view();
+}
+
+}  // namespace
+
+SharedObject PDFDocument::getobj_shared(std::uint32_t objid) const {
+  if (objid == 0) throw PdfError::object_not_found(0);
+  ThreadLocalGuard guard(objid);
+  {
+    std::lock_guard lock(cache_mutex_);
+    if (SharedObject hit = cache_.get(objid)) return hit;
+  }
+  SharedObject obj = fetch_uncached(objid);
+  SharedObject dropped;
+  {
+    std::lock_guard lock(cache_mutex_);
+    dropped = cache_.insert(objid, obj);
+  }
+  return obj;
+}
+
+PDFObject PDFDocument::getobj(std::uint32_t objid) const { return *getobj_shared(objid); }
+
+std::size_t PDFDocument::cache_size() const {
+  std::lock_guard lock(cache_mutex_);
+  return cache_.size();
+}
+
+SharedObject PDFDocument::fetch_uncached(std::uint32_t objid) const {
+  for (const XRef& x : xrefs_) {
+    const XRefEntry* e = x.get_pos(objid);
+    if (!e) continue;
+    if (e->in_stream) {
+      if (!e->stream_objid) continue;
+      try {
+        // Objects in object streams were decrypted with their stream.
+        return std::make_shared<const PDFObject>(parse_object_from_stream(*e->stream_objid, e->offset));
+      } catch (const PdfError&) {
+        continue;
+      }
+    }
+    PDFObject obj;
+    try {
+      obj = parse_object_at(e->offset, x.is_fallback);
+    } catch (const PdfError&) {
+      continue;
+    }
+    if (security_handler_ && !exempt_from_decryption(objid, obj))
+      obj = decrypt_object(std::move(obj), objid, static_cast<std::uint16_t>(e->genno));
+    return std::make_shared<const PDFObject>(std::move(obj));
+  }
+  const bool all_fallback =
+      std::all_of(xrefs_.begin(), xrefs_.end(), [](const XRef& x) { return x.is_fallback; });
+  if (all_fallback) {
+    try {
+      if (auto found = find_obj_in_objstms(objid)) return std::make_shared<const PDFObject>(std::move(*found));
+    } catch (const PdfError&) {
+    }
+  }
+  throw PdfError::object_not_found(objid);
+}
+
+bool PDFDocument::exempt_from_decryption(std::uint32_t objid, const PDFObject& obj) const {
+  if (plain_objids_.contains(objid)) return true;
+  // Cross-reference streams are never encrypted, whichever chain they are in.
+  const model::PDFStream* s = obj.if_stream();
+  return s && type_of(s->attrs) == "XRef";
+}
+
+PDFObject PDFDocument::parse_object_at(std::size_t offset, bool fallback) const {
+  return parse_object_at_impl(offset, fallback, nullptr);
+}
+
+PDFObject PDFDocument::parse_object_at_impl(std::size_t offset, bool fallback, std::uint32_t* header_objid) const {
+  const std::string_view d = data_.as_slice();
+  if (offset >= d.size())
+    throw PdfError::syntax(fmt::format("object offset {} exceeds file size {}", offset, d.size()));
+  std::size_t pos = offset;
+  auto [num, n1] = read_number(d.substr(pos));
+  pos = detail::skip_header_space(d, pos + n1);
+  auto [gen, n2] = read_number(d.substr(pos));
+  (void)gen;
+  pos = detail::skip_header_space(d, pos + n2);
+  if (!detail::starts_with_at(d, pos, "obj")) {
+    throw PdfError::syntax(
+        fmt::format("expected 'obj' at offset {}, got {}", offset, detail::quoted_lossy(d.substr(pos, 10))));
+  }
+  if (header_objid) *header_objid = static_cast<std::uint32_t>(static_cast<std::uint64_t>(num));
+  pos = detail::skip_header_space(d, pos + 3);
+  std::size_t consumed = 0;
+  PDFObject obj = detail::parse_one(d.substr(pos), &consumed);
+  Dict* dict = std::get_if<Dict>(&obj.value());
+  if (!dict) return obj;
+  pos = detail::skip_header_space(d, pos + consumed);
+  if (!detail::starts_with_at(d, pos, "stream")) return obj;
+  pos += 6;
+  if (pos < d.size() && d[pos] == '\r') ++pos;
+  if (pos < d.size() && d[pos] == '\n') ++pos;
+  const std::size_t start = pos;
+  const std::size_t rest = d.size() - start;
+
+  std::optional<std::size_t> len;
+  const std::string_view type = type_of(*dict);
+  if (!fallback && type != "XRef" && type != "ObjStm") {
+    auto it = dict->find("Length");
+    if (it != dict->end()) {
+      std::optional<std::int64_t> n;
+      if (it->second.is_int()) {
+        n = it->second.as_int();
+      } else if (it->second.is_ref()) {
+        try {
+          SharedObject l = resolve_internal_shared(it->second);
+          if (l->is_int()) n = l->as_int();
+        } catch (const PdfError&) {
+          // An unresolvable length counts as none.
+        }
+      }
+      if (n && *n >= 1 && static_cast<std::uint64_t>(*n) <= rest) len = static_cast<std::size_t>(*n);
+    }
+  }
+  if (!len) len = find_endstream(d.substr(start)).value_or(rest);
+  model::PDFStream s(std::move(*dict), data_.as_bytes(start, *len));
+  return PDFObject(std::move(s));
+}
+
+std::optional<std::size_t> PDFDocument::find_endstream(std::string_view bytes) {
+  if (bytes.size() < 9) return std::nullopt;
+  std::size_t at = detail::find_bytes(bytes, "endstream");
+  if (at == std::string_view::npos) return std::nullopt;
+  while (at > 0 && detail::is_header_space(bytes[at - 1])) --at;
+  return at;
+}
+
+PDFObject PDFDocument::parse_object_from_stream(std::uint32_t stream_objid, std::size_t index) const {
+  SharedObject holder = getobj_shared(stream_objid);
+  const model::PDFStream& stream = holder->as_stream();
+  return objstm_contents(stream_objid, stream)->parse(index);
+}
+
+std::shared_ptr<const ObjStmContents> PDFDocument::objstm_contents(std::uint32_t stream_objid,
+                                                                   const model::PDFStream& stream) const {
+  {
+    std::shared_lock lock(objstm_cache_mutex_);
+    auto it = objstm_cache_.find(stream_objid);
+    if (it != objstm_cache_.end()) return it->second;
+  }
+  auto contents = std::make_shared<const ObjStmContents>(stream, decode_stream(stream));
+  const std::size_t size = contents->footprint();
+  if (size > kObjStmCacheBytes) return contents;
+  std::unique_lock lock(objstm_cache_mutex_);
+  if (objstm_cache_.contains(stream_objid)) return contents;
+  while (!objstm_cache_order_.empty() &&
+         (objstm_cache_bytes_ + size > kObjStmCacheBytes || objstm_cache_order_.size() >= kObjStmCacheEntries)) {
+    auto old = objstm_cache_.find(objstm_cache_order_.front());
+    objstm_cache_bytes_ -= old->second->footprint();
+    objstm_cache_.erase(old);
+    objstm_cache_order_.erase(objstm_cache_order_.begin());
+  }
+  objstm_cache_.emplace(stream_objid, contents);
+  objstm_cache_order_.push_back(stream_objid);
+  objstm_cache_bytes_ += size;
+  return contents;
+}
+
+std::optional<PDFObject> PDFDocument::find_obj_in_objstms(std::uint32_t objid) const {
+  std::optional<std::pair<std::uint32_t, std::size_t>> where;
+  bool built = false;
+  {
+    std::shared_lock lock(objstm_index_mutex_);
+    if (objstm_index_) {
+      built = true;
+      auto it = objstm_index_->find(objid);
+      if (it != objstm_index_->end()) where = it->second;
+    }
+  }
+  if (!built) {
+    ObjStmIndex index = build_objstm_index();
+    auto it = index.find(objid);
+    if (it != index.end()) where = it->second;
+    std::unique_lock lock(objstm_index_mutex_);
+    objstm_index_ = std::move(index);
+  }
+  if (!where) return std::nullopt;
+  return parse_object_from_stream(where->first, where->second);
+}
+
+PDFDocument::ObjStmIndex PDFDocument::build_objstm_index() const {
+  ObjStmIndex index;
+  for_each_object_header(data_.as_slice(), 0xFFFFu, [&](std::size_t at, std::uint32_t num, std::uint32_t gen) {
+    PDFObject obj;
+    try {
+      obj = parse_object_at(at, true);
+    } catch (const PdfError&) {
+      return;
+    }
+    const model::PDFStream* s = obj.if_stream();
+    if (!s || type_of(s->attrs) != "ObjStm") return;
+    const PDFObject* n = s->get("N");
+    const PDFObject* first = s->get("First");
+    if (!n || !n->is_int() || !first || !first->is_int()) return;
+    std::string decoded;
+    try {
+      decoded = decode_stream_with_objid(*s, num, static_cast<std::uint16_t>(gen));
+    } catch (const PdfError&) {
+      return;
+    }
+    const std::int64_t f = first->as_int();
+    if (f < 0 || static_cast<std::uint64_t>(f) > decoded.size()) return;
+    const std::string_view header = std::string_view(decoded).substr(0, static_cast<std::size_t>(f));
+    const std::int64_t count = n->as_int();
+    try {
+      parser::PDFParser p(header);
+      for (std::int64_t k = 0; k < count; ++k) {
+        PDFObject a = p.parse_object();
+        PDFObject b = p.parse_object();
+        if (!a.is_int() || !b.is_int()) break;
+        const auto listed = static_cast<std::uint32_t>(static_cast<std::uint64_t>(a.as_int()));
+        index.try_emplace(listed, num, static_cast<std::size_t>(k));
+      }
+    } catch (const PdfError&) {
+      // The first pair that does not parse ends this stream's list.
+    }
+  });
+  return index;
+}
+
+}  // namespace vantrel::document

@@ -1,0 +1,74 @@
+#include "document/object_stream.h"
+
+#include <limits>
+#include <string_view>
+
+#include <fmt/format.h>
+
+#include "document/byte_scan.h"
+#include "parser/pdf_parser.h"
+
+namespace vantrel::document {
+
+using model::PDFObject;
+
+namespace {
+
+// /N or /First as a size; throws with the key's messages.
+std::size_t size_entry(const model::PDFStream& s, std::string_view key) {
+  const PDFObject* v = s.get(key);
+  if (!v) throw PdfError::syntax(fmt::format("missing {} in ObjStm", key));
+  const std::int64_t i = v->as_int();
+  if (i < 0) throw PdfError::syntax(fmt::format("invalid {} in ObjStm: {}", key, i));
+  if (static_cast<std::uint64_t>(i) > std::numeric_limits<std::size_t>::max())
+    throw PdfError::syntax(fmt::format("{} out of range in ObjStm: {}", key, i));
+  return static_cast<std::size_t>(i);
+}
+
+}  // namespace
+
+ObjStmContents::ObjStmContents(const model::PDFStream& stream, std::string decoded) : data_(std::move(decoded)) {
+  try {
+    n_ = size_entry(stream, "N");
+    first_ = size_entry(stream, "First");
+    if (first_ > data_.size())
+      throw PdfError::syntax(fmt::format("First {} exceeds ObjStm data length {}", first_, data_.size()));
+    if (n_ > data_.size())
+      throw PdfError::syntax(fmt::format("N {} exceeds ObjStm data length {}", n_, data_.size()));
+  } catch (const PdfError& e) {
+    stream_error_ = e;
+    return;
+  }
+  // Every pair must read, although a fetch uses one of them.
+  try {
+    parser::PDFParser p(std::string_view(data_).substr(0, first_));
+    offsets_.reserve(std::min<std::size_t>(n_, first_ / 2 + 1));
+    for (std::size_t k = 0; k < n_; ++k) {
+      p.parse_object().as_int();
+      const std::int64_t off = p.parse_object().as_int();
+      if (off < 0) throw PdfError::syntax(fmt::format("negative ObjStm object offset: {}", off));
+      if (static_cast<std::uint64_t>(off) > std::numeric_limits<std::size_t>::max())
+        throw PdfError::syntax(fmt::format("ObjStm offset out of range: {}", off));
+      offsets_.push_back(static_cast<std::uint64_t>(off));
+    }
+  } catch (const PdfError& e) {
+    header_error_ = e;
+    offsets_.clear();
+    offsets_.shrink_to_fit();
+  }
+}
+
+PDFObject ObjStmContents::parse(std::size_t index) const {
+  if (stream_error_) throw *stream_error_;
+  if (index >= n_) throw PdfError::syntax(fmt::format("index {} >= N {}", index, n_));
+  if (header_error_) throw *header_error_;
+  const std::uint64_t off = offsets_[index];
+  if (off > std::numeric_limits<std::size_t>::max() - first_)
+    throw PdfError::syntax(fmt::format("ObjStm offset overflow: first {} + offset {}", first_, off));
+  const std::size_t start = first_ + static_cast<std::size_t>(off);
+  if (start > data_.size())
+    throw PdfError::syntax(fmt::format("ObjStm object offset {} exceeds data length {}", start, data_.size()));
+  return detail::parse_one(std::string_view(data_).substr(start));
+}
+
+}  // namespace vantrel::document

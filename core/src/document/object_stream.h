@@ -1,0 +1,40 @@
+// An object stream decoded once: its bytes, /N, /First and the relative
+// offsets of its header, or the error that reading them gave. Shared by
+// every fetch of the objects inside it.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "error/error.h"
+#include "model/objects.h"
+
+namespace vantrel::document {
+
+class ObjStmContents {
+ public:
+  // Reads /N and /First of `stream` (as stored) and the header of `decoded`.
+  ObjStmContents(const model::PDFStream& stream, std::string decoded);
+
+  // Object `index`, parsed from its start in the decoded bytes. Throws the
+  // PdfError that the stream or the index gives.
+  model::PDFObject parse(std::size_t index) const;
+
+  // Bytes this entry holds, for the cache's budget.
+  std::size_t footprint() const noexcept { return data_.size() + offsets_.size() * sizeof(std::uint64_t); }
+
+ private:
+  std::string data_;
+  std::size_t n_ = 0;
+  std::size_t first_ = 0;
+  // Errors of /N, /First and their bounds (raised before the index check).
+  std::optional<PdfError> stream_error_;
+  // Errors of the header pairs (raised after it).
+  std::optional<PdfError> header_error_;
+  std::vector<std::uint64_t> offsets_;
+};
+
+}  // namespace vantrel::document

@@ -1,0 +1,90 @@
+// Resolution of references, decryption of fetched objects and the listings
+// of object numbers and trailers.
+#include <algorithm>
+
+#include <fmt/format.h>
+
+#include "document/document.h"
+#include "error/error.h"
+
+namespace vantrel::document {
+
+using model::Dict;
+using model::PDFObject;
+
+SharedObject PDFDocument::resolve_internal_shared(const PDFObject& obj) const {
+  const model::PDFObjRef* ref = obj.if_ref();
+  if (!ref) return std::make_shared<const PDFObject>(obj);
+  // A chain of references is short; a vector beats a set.
+  std::vector<std::uint32_t> visited{ref->objid};
+  SharedObject cur = getobj_shared(ref->objid);
+  while (const model::PDFObjRef* next = cur->if_ref()) {
+    if (std::find(visited.begin(), visited.end(), next->objid) != visited.end())
+      throw PdfError::syntax(fmt::format("circular reference detected for obj {}", next->objid));
+    visited.push_back(next->objid);
+    cur = getobj_shared(next->objid);
+  }
+  return cur;
+}
+
+PDFObject PDFDocument::resolve(const PDFObject& obj) const {
+  if (!obj.is_ref()) return obj;
+  return *resolve_internal_shared(obj);
+}
+
+namespace {
+
+void decrypt_in_place(const security::PDFSecurityHandler& h, PDFObject& obj, std::uint32_t objid,
+                      std::uint16_t genno) {
+  auto& v = obj.value();
+  if (auto* s = std::get_if<model::StringT>(&v)) {
+    s->bytes = h.decrypt_string(objid, genno, s->bytes);
+  } else if (auto* a = std::get_if<model::Array>(&v)) {
+    for (PDFObject& e : *a) decrypt_in_place(h, e, objid, genno);
+  } else if (auto* d = std::get_if<Dict>(&v)) {
+    for (auto& [k, e] : *d) decrypt_in_place(h, e, objid, genno);
+  } else if (auto* box = std::get_if<model::StreamBox>(&v)) {
+    model::PDFStream& st = box->get();
+    for (auto& [k, e] : st.attrs) decrypt_in_place(h, e, objid, genno);
+    st.set_objid(objid, genno);
+    st.set_rawdata_decrypted(h.decrypt_stream(objid, genno, st.get_rawdata(), st.attrs));
+  }
+}
+
+}  // namespace
+
+PDFObject PDFDocument::decrypt_object(PDFObject obj, std::uint32_t objid, std::uint16_t genno) const {
+  if (security_handler_) decrypt_in_place(*security_handler_, obj, objid, genno);
+  return obj;
+}
+
+std::vector<std::uint32_t> PDFDocument::get_objids() const {
+  std::vector<std::uint32_t> ids;
+  for (const XRef& x : xrefs_)
+    for (const auto& [id, e] : x.offsets) ids.push_back(id);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
+std::vector<std::vector<std::uint32_t>> PDFDocument::get_xref_objids() const {
+  std::vector<std::vector<std::uint32_t>> out;
+  out.reserve(xrefs_.size());
+  for (const XRef& x : xrefs_) {
+    std::vector<std::uint32_t> ids;
+    ids.reserve(x.offsets.size());
+    for (const auto& [id, e] : x.offsets) ids.push_back(id);
+    std::sort(ids.begin(), ids.end());
+    out.push_back(std::move(ids));
+  }
+  return out;
+}
+
+std::vector<std::pair<bool, std::reference_wrapper<const Dict>>> PDFDocument::get_trailers() const {
+  std::vector<std::pair<bool, std::reference_wrapper<const Dict>>> out;
+  out.reserve(xrefs_.size());
+  for (const XRef& x : xrefs_) out.emplace_back(x.is_fallback, std::cref(x.trailer));
+  return out;
+}
+
+}  // namespace vantrel::document

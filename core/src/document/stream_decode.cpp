@@ -1,0 +1,92 @@
+// The document's own stream decoding: decryption, FlateDecode and PNG
+// predictors. Every other filter is handed on as stored.
+#include <cstdint>
+
+#include "codec/predictor.h"
+#include "document/document.h"
+#include "document/inflate.h"
+#include "error/error.h"
+#include "error/input_limits.h"
+
+namespace vantrel::document {
+
+using model::Dict;
+using model::PDFObject;
+
+model::Bytes PDFDocument::decode_stream(const model::PDFStream& stream) const {
+  return decode_stream_with_objid(stream, stream.objid().value_or(0),
+                                  static_cast<std::uint16_t>(stream.genno().value_or(0)));
+}
+
+model::Bytes PDFDocument::decode_stream_with_objid(const model::PDFStream& stream, std::uint32_t objid,
+                                                   std::uint16_t genno) const {
+  model::Bytes data;
+  if (!stream.rawdata_decrypted() && security_handler_)
+    data = security_handler_->decrypt_stream(objid, genno, stream.get_rawdata(), stream.attrs);
+  else
+    data = model::Bytes(stream.get_rawdata());
+  return apply_filters(std::move(data), stream);
+}
+
+namespace {
+
+// Looks `key` up and resolves it through the document, an array element by
+// element; whatever does not resolve is used as stored.
+std::optional<PDFObject> resolved_entry(const PDFDocument& doc, const Dict& attrs, std::string_view key) {
+  auto it = attrs.find(key);
+  if (it == attrs.end()) return std::nullopt;
+  auto resolve_or_keep = [&doc](const PDFObject& o) -> PDFObject {
+    if (!o.is_ref()) return o;
+    try {
+      return *doc.resolve_internal_shared(o);
+    } catch (const PdfError&) {
+      return o;
+    }
+  };
+  PDFObject v = resolve_or_keep(it->second);
+  if (auto* arr = std::get_if<model::Array>(&v.value()))
+    for (PDFObject& e : *arr) e = resolve_or_keep(e);
+  return v;
+}
+
+bool is_flate(const PDFObject& filter) {
+  if (const std::string* n = filter.if_name()) return *n == "FlateDecode";
+  if (const model::Array* a = filter.if_array()) {
+    if (a->size() != 1) return false;
+    const std::string* n = (*a)[0].if_name();
+    return n && *n == "FlateDecode";
+  }
+  return false;
+}
+
+// An integer parameter as an unsigned size: negative values wrap, so they
+// read as very large ones.
+std::uint64_t uint_param(const Dict& parms, std::string_view key, std::uint64_t dflt) {
+  auto it = parms.find(key);
+  if (it == parms.end() || !it->second.is_int()) return dflt;
+  return static_cast<std::uint64_t>(it->second.as_int());
+}
+
+}  // namespace
+
+model::Bytes PDFDocument::apply_filters(model::Bytes data, const model::PDFStream& stream) const {
+  if (auto filter = resolved_entry(*this, stream.attrs, "Filter"); filter && is_flate(*filter)) {
+    if (auto out = inflate_zlib(data, limits::kMaxDecodedStream))
+      data = std::move(*out);
+    else
+      data = decompress_corrupted(data, limits::kMaxDecodedStream);
+  }
+  auto parms_obj = resolved_entry(*this, stream.attrs, "DecodeParms");
+  if (!parms_obj) return data;
+  const Dict* parms = parms_obj->if_dict();
+  if (const model::Array* a = parms_obj->if_array(); a && !a->empty()) parms = (*a)[0].if_dict();
+  if (!parms) return data;
+  auto pred = parms->find("Predictor");
+  if (pred == parms->end() || !pred->second.is_int()) return data;
+  if (static_cast<std::uint64_t>(pred->second.as_int()) < 10) return data;
+  return codec::apply_png_predictor(data, uint_param(*parms, "Columns", 1), uint_param(*parms, "Colors", 1),
+                                    uint_param(*parms, "BitsPerComponent", 8), codec::PredictorMode::Lenient,
+                                    limits::kMaxDecodedStream);
+}
+
+}  // namespace vantrel::document
