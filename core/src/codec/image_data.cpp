@@ -1,0 +1,163 @@
+#include "codec/image_data.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+
+#include "codec/ascii85.h"
+#include "codec/flate.h"
+#include "codec/lzw.h"
+#include "codec/predictor.h"
+#include "codec/runlength.h"
+#include "error/error.h"
+#include "error/input_limits.h"
+
+namespace vantrel::codec {
+namespace {
+
+bool iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    char x = a[i], y = b[i];
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+  }
+  return true;
+}
+
+bool is_name(std::string_view name, std::string_view full, std::string_view abbr) {
+  return iequals(name, full) || (!abbr.empty() && iequals(name, abbr));
+}
+
+enum class Step { Flate, Lzw, Ascii85, AsciiHex, RunLength, EndOfChain, Unchanged };
+
+Step step_of(std::string_view name) {
+  if (is_name(name, "FlateDecode", "Fl")) return Step::Flate;
+  if (is_name(name, "LZWDecode", "LZW")) return Step::Lzw;
+  if (is_name(name, "ASCII85Decode", "A85")) return Step::Ascii85;
+  if (is_name(name, "ASCIIHexDecode", "AHx")) return Step::AsciiHex;
+  if (is_name(name, "RunLengthDecode", "RL")) return Step::RunLength;
+  if (is_dct_decode(name) || is_jpx_decode(name) || is_jbig2_decode(name)) return Step::EndOfChain;
+  return Step::Unchanged;
+}
+
+std::optional<std::int64_t> int_param(const model::Dict& d, std::string_view key) {
+  auto it = d.find(key);
+  if (it == d.end() || !it->second.is_int()) return std::nullopt;
+  return it->second.as_int();
+}
+
+// A file's integer as the unsigned size the predictors take (negatives wrap).
+std::uint64_t as_size(std::int64_t v) { return static_cast<std::uint64_t>(v); }
+
+void apply_predictor_step(std::string& data, const model::Dict& params, std::optional<std::size_t> limit) {
+  const auto predictor = int_param(params, "Predictor");
+  if (!predictor) return;
+  const std::int64_t colors = int_param(params, "Colors").value_or(1);
+  const std::int64_t columns = int_param(params, "Columns").value_or(1);
+  const std::int64_t bpc = int_param(params, "BitsPerComponent").value_or(8);
+  if (*predictor == 2) {
+    if (bpc == 8) data = apply_tiff_predictor(as_size(colors), as_size(columns), data);
+    enforce_max_len(data.size(), limit);
+  } else if (*predictor >= 10) {
+    // The output never exceeds the input it undoes, so without a limit
+    // nothing can grow here.
+    data = apply_png_predictor(data, as_size(columns), as_size(colors), as_size(bpc), PredictorMode::Strict,
+                               limit.value_or(std::numeric_limits<std::size_t>::max()));
+  }
+}
+
+}  // namespace
+
+bool is_dct_decode(std::string_view name) { return is_name(name, "DCTDecode", "DCT"); }
+bool is_jpx_decode(std::string_view name) { return is_name(name, "JPXDecode", "JPX"); }
+bool is_jbig2_decode(std::string_view name) { return is_name(name, "JBIG2Decode", ""); }
+
+bool selects_predictor(const model::Dict& params) {
+  const auto p = int_param(params, "Predictor");
+  return p && (*p == 2 || *p >= 10);
+}
+
+FilterList get_filters(const model::PDFStream& stream) {
+  std::vector<const model::PDFObject*> names;
+  if (const model::PDFObject* f = stream.get("Filter")) {
+    if (f->is_name()) {
+      names.push_back(f);
+    } else if (const auto* arr = f->if_array()) {
+      for (const auto& e : *arr) names.push_back(&e);
+    }
+  }
+  if (names.empty()) return {};
+
+  std::vector<const model::Dict*> parms;
+  if (const model::PDFObject* p = stream.get("DecodeParms")) {
+    if (const auto* d = p->if_dict()) {
+      parms.push_back(d);
+    } else if (const auto* arr = p->if_array()) {
+      for (const auto& e : *arr) parms.push_back(e.if_dict());
+    }
+  }
+
+  FilterList out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const std::string* name = names[i]->if_name();
+    if (!name) continue;
+    const model::Dict* d = nullptr;
+    if (parms.size() == 1 && names.size() > 1) {
+      d = parms[0];
+    } else if (i < parms.size()) {
+      d = parms[i];
+    }
+    FilterEntry e{*name, std::nullopt};
+    if (d) e.params = *d;
+    out.push_back(std::move(e));
+  }
+  return out;
+}
+
+std::string decode_stream_data_limited(const model::PDFStream& stream, const FilterList& filters,
+                                       std::optional<std::size_t> limit) {
+  if (limit && *limit > limits::kMaxDecodedStream) limit = limits::kMaxDecodedStream;
+  // Decoders stop one byte past a given limit, so that going over it is seen
+  // without building the rest; without a limit they cut at the stream cap.
+  const std::size_t cap = limit ? *limit + 1 : limits::kMaxDecodedStream;
+
+  std::string data(stream.get_rawdata());
+  for (const FilterEntry& f : filters) {
+    switch (step_of(f.name)) {
+      case Step::EndOfChain:
+        return data;
+      case Step::Flate:
+        data = flate_decode_limited(data, limit);
+        break;
+      case Step::Lzw: {
+        std::int32_t early = 1;
+        if (f.params) {
+          if (auto v = int_param(*f.params, "EarlyChange")) early = *v == 0 ? 0 : 1;
+        }
+        data = lzw::lzwdecode_with_earlychange(data, early, cap);
+        enforce_max_len(data.size(), limit);
+        break;
+      }
+      case Step::Ascii85:
+        data = ascii85::ascii85decode(data, cap);
+        enforce_max_len(data.size(), limit);
+        break;
+      case Step::AsciiHex:
+        data = ascii85::asciihexdecode(data, cap);
+        enforce_max_len(data.size(), limit);
+        break;
+      case Step::RunLength:
+        data = runlength::rldecode(data, cap);
+        enforce_max_len(data.size(), limit);
+        break;
+      case Step::Unchanged:
+        break;
+    }
+    if (f.params) apply_predictor_step(data, *f.params, limit);
+  }
+  return data;
+}
+
+}  // namespace vantrel::codec

@@ -1,0 +1,233 @@
+#include "codec/image_data.h"
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "codec/flate.h"
+#include "error/error.h"
+#include "error/input_limits.h"
+#include "test_util.h"
+
+namespace vantrel::codec {
+namespace {
+
+using model::Array;
+using model::Dict;
+using model::PDFObject;
+using model::PDFStream;
+
+std::string zlib_compress(const std::string& s) {
+  uLongf n = compressBound(s.size());
+  std::string out(n, '\0');
+  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(s.data()),
+                      s.size(), 6),
+            Z_OK);
+  out.resize(n);
+  return out;
+}
+
+// `n` zero bytes deflated run-length style (fast to make, about 1000:1).
+std::string zero_bomb(std::size_t n) {
+  z_stream zs{};
+  EXPECT_EQ(deflateInit2(&zs, 1, Z_DEFLATED, 15, 8, Z_RLE), Z_OK);
+  const std::string chunk(1u << 20, '\0');
+  std::string out(1u << 16, '\0');
+  std::string compressed;
+  for (std::size_t done = 0; done < n; done += chunk.size()) {
+    const bool last = done + chunk.size() >= n;
+    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(chunk.data()));
+    zs.avail_in = static_cast<uInt>(std::min(chunk.size(), n - done));
+    do {
+      zs.next_out = reinterpret_cast<Bytef*>(out.data());
+      zs.avail_out = static_cast<uInt>(out.size());
+      deflate(&zs, last ? Z_FINISH : Z_NO_FLUSH);
+      compressed.append(out.data(), out.size() - zs.avail_out);
+    } while (zs.avail_out == 0);
+  }
+  deflateEnd(&zs);
+  return compressed;
+}
+
+PDFObject name(const char* n) { return PDFObject::name(n); }
+
+Array names(std::initializer_list<const char*> ns) {
+  Array a;
+  for (const char* n : ns) a.push_back(name(n));
+  return a;
+}
+
+Dict params(std::initializer_list<std::pair<const char*, PDFObject>> kv) {
+  Dict d;
+  for (auto& [k, v] : kv) d.emplace(k, v);
+  return d;
+}
+
+PDFStream stream(PDFObject filter, std::string raw, std::optional<PDFObject> parms = std::nullopt) {
+  Dict d;
+  d.emplace("Filter", std::move(filter));
+  if (parms) d.emplace("DecodeParms", *parms);
+  return PDFStream(std::move(d), std::move(raw));
+}
+
+std::string decode(const PDFStream& s, std::optional<std::size_t> limit = std::nullopt) {
+  return decode_stream_data_limited(s, get_filters(s), limit);
+}
+
+std::string error_text(const PDFStream& s, std::optional<std::size_t> limit = std::nullopt) {
+  try {
+    decode(s, limit);
+  } catch (const PdfError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::DecodeError);
+    return e.text();
+  }
+  return "(no error)";
+}
+
+TEST(ImageData, FilterPairing) {
+  const Dict p = params({{"Predictor", 12}});
+  struct Case {
+    PDFObject filter;
+    std::optional<PDFObject> parms;
+    std::vector<std::string> want_names;
+    std::vector<bool> want_params;
+  };
+  const Case cases[] = {
+      {name("Fl"), std::nullopt, {"Fl"}, {false}},
+      {name("Fl"), PDFObject(p), {"Fl"}, {true}},
+      {names({"A85", "Fl"}), PDFObject(p), {"A85", "Fl"}, {true, true}},  // one dict serves both
+      {names({"A85", "Fl"}), PDFObject(Array{p}), {"A85", "Fl"}, {true, true}},
+      {names({"A85", "Fl"}), PDFObject(Array{PDFObject(), p}), {"A85", "Fl"}, {false, true}},
+      {names({"A85", "Fl", "RL"}), PDFObject(Array{p, p}), {"A85", "Fl", "RL"}, {true, true, false}},
+      {names({"A85", "Fl"}), PDFObject(Array{PDFObject()}), {"A85", "Fl"}, {false, false}},
+      {names({"A85", "Fl"}), PDFObject(5), {"A85", "Fl"}, {false, false}},
+      // A non-name element is dropped but keeps its position.
+      {PDFObject(Array{PDFObject(3), name("Fl")}), PDFObject(Array{PDFObject(), p}), {"Fl"}, {true}},
+      {PDFObject(model::PDFObjRef{4, 0}), PDFObject(p), {}, {}},
+      {PDFObject(7), std::nullopt, {}, {}},
+  };
+  for (const auto& c : cases) {
+    const FilterList fl = get_filters(stream(c.filter, "", c.parms));
+    ASSERT_EQ(fl.size(), c.want_names.size());
+    for (std::size_t i = 0; i < fl.size(); ++i) {
+      EXPECT_EQ(fl[i].name, c.want_names[i]);
+      EXPECT_EQ(fl[i].params.has_value(), c.want_params[i]);
+    }
+  }
+  EXPECT_TRUE(get_filters(PDFStream(Dict{}, std::string("x"))).empty());
+}
+
+TEST(ImageData, NamesIgnoreCaseAndTakeAbbreviations) {
+  const std::string data = "some image bytes, some image bytes";
+  const std::string z = zlib_compress(data);
+  for (const char* n : {"FlateDecode", "Fl", "fl", "FLATEDECODE", "fLaTeDeCoDe"}) {
+    EXPECT_EQ(decode(stream(name(n), z)), data) << n;
+  }
+  for (const char* n : {"LZWDecode", "lzw"}) {
+    EXPECT_EQ(decode(stream(name(n), bytes_of({0x80, 0x0B, 0x60, 0x50, 0x22, 0x0C, 0x0C, 0x85, 0x01}))),
+              "-----A---B");
+  }
+  EXPECT_EQ(decode(stream(name("a85"), "87cUR~>")), "Hell");
+  EXPECT_EQ(decode(stream(name("ahx"), "4142>")), "AB");
+  EXPECT_EQ(decode(stream(name("rl"), bytes_of({254, 'x', 128}))), "xxx");
+  EXPECT_EQ(decode(stream(name("CCITTFaxDecode"), "raw")), "raw");
+  EXPECT_EQ(decode(stream(name("Crypt"), "raw")), "raw");
+  EXPECT_TRUE(is_dct_decode("dct") && is_jpx_decode("JPX") && is_jbig2_decode("jbig2decode"));
+  EXPECT_FALSE(is_jbig2_decode("JBIG2"));
+}
+
+TEST(ImageData, ChainEndsAtStoredFormats) {
+  const std::string jpeg = bytes_of({0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F'});
+  // ASCII85 then DCT: the ASCII85-decoded JPEG bytes.
+  std::string a85 = "<~";
+  {
+    // Encode by hand-free route: hex then DCT gives the same check on a second codec.
+    static const char* hex = "0123456789abcdef";
+    std::string h;
+    for (unsigned char c : jpeg) h += {hex[c >> 4], hex[c & 15]};
+    EXPECT_EQ(decode(stream(PDFObject(names({"AHx", "DCT"})), h + ">")), jpeg);
+  }
+  EXPECT_EQ(decode(stream(PDFObject(names({"A85", "DCTDecode"})), "87cURD]i,\"Ebo80~>")), "Hello World!");
+  // DCT first: the stored bytes, whatever follows.
+  EXPECT_EQ(decode(stream(PDFObject(names({"DCTDecode", "FlateDecode"})), jpeg)), jpeg);
+  // The end-of-chain filter runs no predictor.
+  EXPECT_EQ(decode(stream(name("JPX"), "\x02" "ab", PDFObject(params({{"Predictor", 12}})))), "\x02" "ab");
+}
+
+TEST(ImageData, Predictors) {
+  struct Case {
+    const char* filter;
+    Dict parms;
+    std::string raw, want;
+  };
+  const Case cases[] = {
+      {"Crypt", params({{"Predictor", 2}, {"Colors", 3}, {"Columns", 2}}), bytes_of({1, 2, 3, 1, 1, 1}),
+       bytes_of({1, 2, 3, 2, 3, 4})},
+      {"Crypt", params({{"Predictor", 2}, {"Colors", 1}, {"Columns", 3}, {"BitsPerComponent", 16}}),
+       bytes_of({1, 1, 1}), bytes_of({1, 1, 1})},
+      // A BitsPerComponent that is not an integer takes the default 8.
+      {"Crypt", params({{"Predictor", 2}, {"Columns", 3}, {"BitsPerComponent", PDFObject(8.0)}}),
+       bytes_of({1, 1, 1}), bytes_of({1, 2, 3})},
+      {"Crypt", params({{"Predictor", 12}, {"Columns", 2}}), bytes_of({2, 1, 1, 2, 1, 1}), bytes_of({1, 1, 2, 2})},
+      {"Crypt", params({{"Predictor", -1}, {"Columns", 2}}), bytes_of({2, 1, 1}), bytes_of({2, 1, 1})},
+      {"Crypt", params({{"Predictor", 1}}), bytes_of({2, 1, 1}), bytes_of({2, 1, 1})},
+      {"Crypt", params({{"Predictor", PDFObject(12.0)}}), bytes_of({2, 1, 1}), bytes_of({2, 1, 1})},
+      // TIFF rows of zero length: unchanged.
+      {"Crypt", params({{"Predictor", 2}, {"Colors", 0}}), bytes_of({5, 6}), bytes_of({5, 6})},
+  };
+  for (const auto& c : cases) EXPECT_EQ(decode(stream(name(c.filter), c.raw, PDFObject(c.parms))), c.want);
+
+  EXPECT_EQ(error_text(stream(name("Crypt"), bytes_of({5, 1, 1}), PDFObject(params({{"Predictor", 12}})))),
+            "invalid PNG predictor");
+  // LZW with EarlyChange 0 from the parameters: the same codes mean something else.
+  const std::string lzw = bytes_of({0x80, 0x0B, 0x60, 0x50, 0x22, 0x0C, 0x0C, 0x85, 0x01});
+  EXPECT_EQ(decode(stream(name("LZW"), lzw, PDFObject(params({{"EarlyChange", 0}})))), "-----A---B");
+}
+
+TEST(ImageData, FlateErrorsAndLimit) {
+  EXPECT_EQ(error_text(stream(name("Fl"), "not zlib at all")), "FlateDecode error: incorrect header check");
+  std::string text;
+  for (int i = 0; i < 3000; ++i) text += std::to_string(i * 7919 % 1000) + " ";
+  std::string z = zlib_compress(text);
+  // Input that ends early: what was inflated, no error.
+  const std::string head = decode(stream(name("Fl"), z.substr(0, z.size() / 2)));
+  EXPECT_GT(head.size(), 1000u);
+  EXPECT_EQ(text.substr(0, head.size()), head);
+  EXPECT_EQ(decode(stream(name("Fl"), "")), "");
+  z[z.size() / 2] ^= 0x55;
+  z[z.size() / 2 + 1] ^= 0x55;
+  EXPECT_NE(error_text(stream(name("Fl"), z)).find("FlateDecode error: "), std::string::npos);
+
+  // One byte over the limit: the total of the piece where it was passed.
+  const std::string data(10000, 'q');
+  const PDFStream s = stream(name("Fl"), zlib_compress(data));
+  EXPECT_EQ(decode(s, 10000), data);
+  EXPECT_EQ(error_text(s, 9999), "decoded data exceeds expected size (10000 > 9999)");
+  EXPECT_EQ(error_text(s, 100), "decoded data exceeds expected size (8192 > 100)");
+  EXPECT_EQ(decode(s), data);
+}
+
+TEST(ImageData, HostileOutputStaysWithinTheLimits) {
+  // A 64 MiB Flate bomb under a 1 MiB limit is refused in the piece that passes it.
+  const PDFStream bomb = stream(name("Fl"), zero_bomb(64u << 20));
+  EXPECT_EQ(error_text(bomb, 1u << 20), "decoded data exceeds expected size (1056768 > 1048576)");
+  // Run-length and LZW bombs under a limit fail one byte past it.
+  std::string rl;
+  for (int i = 0; i < 100000; ++i) rl += bytes_of({129, 'x'});
+  EXPECT_EQ(error_text(stream(name("RL"), rl), 1000), "decoded data exceeds expected size (1001 > 1000)");
+  std::string hex(4000, 'a');
+  EXPECT_EQ(error_text(stream(name("AHx"), hex), 1000), "decoded data exceeds expected size (1001 > 1000)");
+  // A limit above the stream cap is lowered to it.
+  EXPECT_EQ(decode(stream(name("RL"), bytes_of({254, 'x'})), std::size_t{1} << 40), "xxx");
+}
+
+TEST(ImageData, WithoutLimitFlateIsCutAtTheStreamCap) {
+  const std::string got = flate_decode_limited(zero_bomb(300u << 20), std::nullopt);
+  EXPECT_EQ(got.size(), limits::kMaxDecodedStream);
+}
+
+}  // namespace
+}  // namespace vantrel::codec
