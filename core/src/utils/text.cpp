@@ -1,0 +1,186 @@
+#include "utils/text.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "error/error.h"
+
+namespace vantrel::utils {
+
+namespace {
+
+constexpr std::array<char32_t, 256> make_pdf_doc_encoding() {
+  std::array<char32_t, 256> t{};
+  for (int i = 0; i < 256; ++i) t[i] = static_cast<char32_t>(i);
+  // Undefined codes below 0x18 keep their value, except 0x16, which readers
+  // have always mapped one further.
+  t[0x16] = 0x17;
+  const char32_t accents[8] = {0x02D8, 0x02C7, 0x02C6, 0x02D9, 0x02DD, 0x02DB, 0x02DA, 0x02DC};
+  for (int i = 0; i < 8; ++i) t[0x18 + i] = accents[i];
+  t[0x7F] = 0;
+  const char32_t high[31] = {
+      0x2022, 0x2020, 0x2021, 0x2026, 0x2014, 0x2013, 0x0192, 0x2044, 0x2039, 0x203A, 0x2212,
+      0x2030, 0x201E, 0x201C, 0x201D, 0x2018, 0x2019, 0x201A, 0x2122, 0xFB01, 0xFB02, 0x0141,
+      0x0152, 0x0160, 0x0178, 0x017D, 0x0131, 0x0142, 0x0153, 0x0161, 0x017E,
+  };
+  for (int i = 0; i < 31; ++i) t[0x80 + i] = high[i];
+  t[0x9F] = 0;
+  t[0xA0] = 0x20AC;
+  t[0xAD] = 0;
+  return t;
+}
+
+constexpr std::array<char32_t, 256> kPdfDocEncoding = make_pdf_doc_encoding();
+
+// Byte length of the UTF-8 sequence that starts with `lead` (valid input).
+inline std::size_t utf8_len(unsigned char lead) {
+  if (lead < 0x80) return 1;
+  if (lead < 0xE0) return 2;
+  if (lead < 0xF0) return 3;
+  return 4;
+}
+
+// Byte offsets at which each character of valid UTF-8 text starts.
+std::vector<std::size_t> char_starts(std::string_view s) {
+  std::vector<std::size_t> v;
+  v.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); i += utf8_len(static_cast<unsigned char>(s[i]))) v.push_back(i);
+  return v;
+}
+
+}  // namespace
+
+const std::array<char32_t, 256>& pdf_doc_encoding() noexcept { return kPdfDocEncoding; }
+
+void append_utf8(std::string& out, char32_t cp) {
+  if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+std::string decode_text(std::string_view data) {
+  std::string out;
+  if (data.size() >= 2 && static_cast<unsigned char>(data[0]) == 0xFE &&
+      static_cast<unsigned char>(data[1]) == 0xFF) {
+    const std::size_t units = (data.size() - 2) / 2;
+    out.reserve(units * 3);
+    auto unit = [&](std::size_t k) -> char32_t {
+      const auto hi = static_cast<unsigned char>(data[2 + 2 * k]);
+      const auto lo = static_cast<unsigned char>(data[3 + 2 * k]);
+      return static_cast<char32_t>((hi << 8) | lo);
+    };
+    for (std::size_t k = 0; k < units; ++k) {
+      char32_t u = unit(k);
+      if (u >= 0xD800 && u <= 0xDBFF && k + 1 < units) {
+        char32_t v = unit(k + 1);
+        if (v >= 0xDC00 && v <= 0xDFFF) {
+          append_utf8(out, 0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
+          ++k;
+          continue;
+        }
+      }
+      append_utf8(out, u);  // a lone surrogate becomes U+FFFD there
+    }
+    return out;
+  }
+  out.reserve(data.size());
+  for (unsigned char b : data) append_utf8(out, kPdfDocEncoding[b]);
+  return out;
+}
+
+std::string enc(std::string text) {
+  std::size_t extra = 0;
+  for (char ch : text) {
+    switch (ch) {
+      case '&': extra += 4; break;
+      case '<':
+      case '>': extra += 3; break;
+      case '"':
+      case '\'': extra += 5; break;
+      default: break;
+    }
+  }
+  if (extra == 0) return text;
+  std::string out;
+  out.reserve(text.size() + extra);
+  for (char ch : text) {
+    switch (ch) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#x27;"; break;
+      default: out.push_back(ch);
+    }
+  }
+  return out;
+}
+
+std::string make_compat_str(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text)
+    if (ch != '\0') out.push_back(ch);
+  return out;
+}
+
+std::string shorten_str(std::string_view s, std::size_t size) {
+  const std::vector<std::size_t> starts = char_starts(s);
+  const std::size_t nchars = starts.size();
+  auto prefix = [&](std::size_t n) { return std::string(s.substr(0, n < nchars ? starts[n] : s.size())); };
+  if (size <= 6) return prefix(size);
+  if (nchars > size) {
+    const std::size_t n = (size - 5) / 2;
+    std::string out = prefix(n);
+    out += " ... ";
+    out += s.substr(starts[nchars - n]);
+    return out;
+  }
+  return std::string(s);
+}
+
+std::string bbox2str(double x0, double y0, double x1, double y1) {
+  return fmt::format("{:.3f},{:.3f},{:.3f},{:.3f}", x0, y0, x1, y1);
+}
+
+std::string format_int_alpha(std::uint64_t value) {
+  if (value < 1) throw PdfError::invalid_argument("value must be positive");
+  std::string out;
+  for (;;) {
+    const std::uint64_t v = value - 1;
+    out.push_back(static_cast<char>('a' + v % 26));
+    value = v / 26;
+    if (v < 26) break;
+  }
+  std::reverse(out.begin(), out.end());
+  return out;
+}
+
+std::string format_int_roman(std::uint64_t value) {
+  if (value < 1 || value > 3999) throw PdfError::invalid_argument("value must be in range 1..4000");
+  static constexpr const char* ones[10] = {"", "i", "ii", "iii", "iv", "v", "vi", "vii", "viii", "ix"};
+  static constexpr const char* tens[10] = {"", "x", "xx", "xxx", "xl", "l", "lx", "lxx", "lxxx", "xc"};
+  static constexpr const char* hundreds[10] = {"", "c", "cc", "ccc", "cd", "d", "dc", "dcc", "dccc", "cm"};
+  std::string out(value / 1000, 'm');
+  out += hundreds[value / 100 % 10];
+  out += tens[value / 10 % 10];
+  out += ones[value % 10];
+  return out;
+}
+
+}  // namespace vantrel::utils

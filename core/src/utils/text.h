@@ -1,0 +1,45 @@
+// Small text helpers shared by the converters, the document layer and the
+// Python module: PDF text-string decoding, XML/HTML escaping, NUL removal,
+// shortening for display, the XML box format and page-label numbering.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace vantrel::utils {
+
+// PDFDocEncoding: one code point per byte value.
+const std::array<char32_t, 256>& pdf_doc_encoding() noexcept;
+
+// UTF-16BE after an FE FF mark (a trailing odd byte dropped, unpaired
+// surrogates as U+FFFD); otherwise byte by byte through PDFDocEncoding, an
+// undefined byte giving U+0000. The result is always valid UTF-8.
+std::string decode_text(std::string_view data);
+
+// Escapes & < > " ' for XML and HTML; returns the argument itself when none
+// of them occurs.
+std::string enc(std::string text);
+
+// The text without its U+0000 characters.
+std::string make_compat_str(std::string_view text);
+
+// Shortens to about `size` characters (scalar values, not bytes) for display.
+std::string shorten_str(std::string_view s, std::size_t size);
+
+// "x0,y0,x1,y1" with three decimals each.
+std::string bbox2str(double x0, double y0, double x1, double y1);
+
+// Bijective base-26 lower-case letters; throws InvalidArgument below 1.
+std::string format_int_alpha(std::uint64_t value);
+
+// Lower-case roman numerals; throws InvalidArgument outside 1..3999.
+std::string format_int_roman(std::uint64_t value);
+
+// Appends the UTF-8 form of a scalar value (surrogates and values past
+// U+10FFFF become U+FFFD).
+void append_utf8(std::string& out, char32_t cp);
+
+}  // namespace vantrel::utils
