@@ -1,0 +1,263 @@
+// Building a PDFCIDFont from a font dictionary. Every missing or malformed
+// entry falls back to a fixed default, so construction never fails; only
+// direct objects are read (a reference counts as a value of the wrong kind).
+#include "font/pdf_font.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "error/input_limits.h"
+#include "font/cid_widths.h"
+#include "font/simple_encoding.h"
+#include "font/tounicode.h"
+#include "font/truetype_cmap.h"
+
+namespace vantrel::font {
+namespace {
+
+using model::Dict;
+using model::PDFObject;
+
+const PDFObject* get(const Dict& d, std::string_view key) {
+  auto it = d.find(key);
+  return it == d.end() ? nullptr : &it->second;
+}
+
+std::optional<double> number(const PDFObject* o) {
+  if (o == nullptr) return std::nullopt;
+  if (o->is_int()) return static_cast<double>(std::get<std::int64_t>(o->value()));
+  if (o->is_real()) return std::get<double>(o->value());
+  return std::nullopt;
+}
+
+struct Lead {
+  std::size_t len;  // 0: not a lead byte
+  int lo, hi;       // range of the second byte
+};
+
+Lead classify_lead(unsigned char c) {
+  if (c < 0x80) return {1, 0, 0};
+  if (c >= 0xC2 && c <= 0xDF) return {2, 0x80, 0xBF};
+  if (c >= 0xE0 && c <= 0xEF) return {3, c == 0xE0 ? 0xA0 : 0x80, c == 0xED ? 0x9F : 0xBF};
+  if (c >= 0xF0 && c <= 0xF4) return {4, c == 0xF0 ? 0x90 : 0x80, c == 0xF4 ? 0x8F : 0xBF};
+  return {0, 0, 0};
+}
+
+// Bytes of the well-formed prefix of a sequence starting at s[i] (at least
+// 1), and whether it is a whole character.
+std::pair<std::size_t, bool> utf8_sequence(std::string_view s, std::size_t i) {
+  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+  Lead l = classify_lead(b(i));
+  if (l.len == 0) return {1, false};
+  if (l.len == 1) return {1, true};
+  if (i + 1 >= s.size() || b(i + 1) < l.lo || b(i + 1) > l.hi) return {1, false};
+  std::size_t k = 2;
+  while (k < l.len && i + k < s.size() && (b(i + k) & 0xC0) == 0x80) ++k;
+  return {k, k == l.len};
+}
+
+bool valid_utf8(std::string_view s) {
+  for (std::size_t i = 0; i < s.size();) {
+    auto [n, ok] = utf8_sequence(s, i);
+    if (!ok) return false;
+    i += n;
+  }
+  return true;
+}
+
+// Each maximal ill-formed subsequence becomes one U+FFFD.
+std::string utf8_lossy(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size();) {
+    auto [n, ok] = utf8_sequence(s, i);
+    if (ok) {
+      out.append(s.substr(i, n));
+    } else {
+      out += "\xEF\xBF\xBD";
+    }
+    i += n;
+  }
+  return out;
+}
+
+// Unicode White_Space characters, as UTF-8, for trimming.
+std::size_t white_space_prefix(std::string_view s, bool from_end) {
+  static const char* const kSpaces[] = {
+      "\t", "\n", "\v", "\f", "\r", " ", "\xC2\x85", "\xC2\xA0", "\xE1\x9A\x80",
+      "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82", "\xE2\x80\x83", "\xE2\x80\x84",
+      "\xE2\x80\x85", "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88", "\xE2\x80\x89",
+      "\xE2\x80\x8A", "\xE2\x80\xA8", "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+      "\xE3\x80\x80"};
+  for (const char* sp : kSpaces) {
+    std::string_view w(sp);
+    if (from_end ? s.ends_with(w) : s.starts_with(w)) return w.size();
+  }
+  return 0;
+}
+
+std::string trim_unicode(std::string s) {
+  std::string_view v(s);
+  while (std::size_t n = white_space_prefix(v, false)) v.remove_prefix(n);
+  while (std::size_t n = white_space_prefix(v, true)) v.remove_suffix(n);
+  return std::string(v);
+}
+
+// The name's text, or a string's bytes when they are valid UTF-8.
+std::optional<std::string> text_of_name_or_string(const PDFObject* o) {
+  if (o == nullptr) return std::nullopt;
+  if (const auto* n = o->if_name()) return *n;
+  if (const auto* s = o->if_string(); s && valid_utf8(*s)) return *s;
+  return std::nullopt;
+}
+
+// A successful read is kept even when empty; every failure is dropped.
+std::optional<UnicodeMap> unicode_map_from_ttf(std::string_view data) {
+  try {
+    return create_unicode_map_from_ttf(data);
+  } catch (const TrueTypeFontError&) {
+    return std::nullopt;
+  }
+}
+
+DynCMap cmap_for_name(const std::string& name) {
+  bool v = CMapDB::is_vertical(name);
+  if (CMapDB::is_identity_cmap_byte(name)) return IdentityCMapByte{v};
+  if (CMapDB::is_identity_cmap(name)) return IdentityCMap{v};
+  CMap m;
+  m.attrs.emplace("CMapName", name);
+  m.set_vertical(v);
+  // every two-byte code decodes to the CID of the same value
+  if (CMapDB::is_cjk_2byte_cmap(name)) m.add_cid_range(std::string_view("\0\0", 2), "\xFF\xFF", 0);
+  return m;
+}
+
+DynCMap get_cmap_from_spec(const Dict& spec) {
+  const PDFObject* enc = get(spec, "Encoding");
+  if (enc != nullptr) {
+    if (const auto* n = enc->if_name()) return cmap_for_name(*n);
+    if (const auto* st = enc->if_stream()) {
+      if (auto name = text_of_name_or_string(st->get("CMapName"))) return cmap_for_name(*name);
+    }
+  }
+  return CMap{};
+}
+
+std::optional<std::string> get_cidcoding(const Dict& spec) {
+  const PDFObject* info = get(spec, "CIDSystemInfo");
+  const Dict* d = info ? info->if_dict() : nullptr;
+  if (d == nullptr) return std::nullopt;
+  const PDFObject* reg = get(*d, "Registry");
+  const PDFObject* ord = get(*d, "Ordering");
+  const auto* r = reg ? reg->if_string() : nullptr;
+  const auto* o = ord ? ord->if_string() : nullptr;
+  if (r == nullptr || o == nullptr) return std::nullopt;
+  return trim_unicode(utf8_lossy(*r)) + "-" + trim_unicode(utf8_lossy(*o));
+}
+
+std::optional<DynUnicodeMap> get_unicode_map(const Dict& spec,
+                                             std::optional<std::string_view> tounicode_data,
+                                             std::optional<std::string_view> ttf_data,
+                                             const std::optional<std::string>& coding) {
+  if (tounicode_data && !tounicode_data->empty()) {
+    UnicodeMap m = parse_tounicode_cmap(*tounicode_data);
+    if (!m.is_empty()) return DynUnicodeMap(std::move(m));
+  }
+  if (const PDFObject* tu = get(spec, "ToUnicode")) {
+    if (const auto* n = tu->if_name(); n && n->find("Identity") != std::string::npos)
+      return DynUnicodeMap(IdentityUnicodeMap{});
+  }
+  if (coding && (*coding == "Adobe-Identity" || *coding == "Adobe-UCS") && ttf_data) {
+    if (auto m = unicode_map_from_ttf(*ttf_data)) return DynUnicodeMap(std::move(*m));
+  }
+  if (coding && *coding == "Adobe-Japan1") return DynUnicodeMap(create_jis_unicode_map());
+  return std::nullopt;
+}
+
+SharedCid2Unicode build_cid2unicode(const Dict& spec) {
+  const PDFObject* enc = get(spec, "Encoding");
+  if (enc == nullptr) return std::make_shared<const EncodingMap>(EncodingDB::get_encoding("StandardEncoding"));
+  if (auto m = build_font_encoding(*enc)) return std::make_shared<const EncodingMap>(std::move(*m));
+  return nullptr;
+}
+
+FontWidthMap parse_widths(const Dict& spec) {
+  FontWidthMap out;
+  if (const PDFObject* w = get(spec, "W"); w && w->is_array()) {
+    for (const auto& [code, width] : get_widths(*w->if_array())) out.emplace(code, width);
+  }
+  if (!out.empty()) return out;
+  const PDFObject* ws = get(spec, "Widths");
+  const model::Array* arr = ws ? ws->if_array() : nullptr;
+  if (arr == nullptr) return out;
+  std::uint32_t first = 0;
+  if (const PDFObject* fc = get(spec, "FirstChar"); fc && fc->is_int())
+    first = static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::get<std::int64_t>(fc->value())));
+  // a Widths array is one range of codes: at most kMaxCodeRange of them
+  std::size_t n = std::min<std::size_t>(arr->size(), limits::kMaxCodeRange);
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (auto w = number(&(*arr)[i])) out.insert_or_assign(first + static_cast<std::uint32_t>(i), *w);
+  }
+  return out;
+}
+
+// The DW2 element at `index` when DW2 is an array of at least two elements
+// and that element is a number.
+std::optional<double> dw2_element(const Dict& spec, std::size_t index) {
+  const PDFObject* dw2 = get(spec, "DW2");
+  const model::Array* arr = dw2 ? dw2->if_array() : nullptr;
+  if (arr == nullptr || arr->size() < 2) return std::nullopt;
+  return number(&(*arr)[index]);
+}
+
+double get_descent_from_descriptor(const Dict& spec) {
+  const PDFObject* fd = get(spec, "FontDescriptor");
+  const Dict* d = fd ? fd->if_dict() : nullptr;
+  if (d != nullptr) {
+    if (auto v = number(get(*d, "Descent"))) return *v / 1000.0;
+  }
+  return -0.25;
+}
+
+}  // namespace
+
+PDFCIDFont PDFCIDFont::new_with_ttf_and_cid2unicode(const Dict& spec,
+                                                    std::optional<std::string_view> tounicode_data,
+                                                    std::optional<std::string_view> ttf_data,
+                                                    bool is_type0,
+                                                    std::optional<std::string> fallback_fontname,
+                                                    SharedCid2Unicode cid2unicode_override) {
+  PDFCIDFont f;
+  f.cmap = get_cmap_from_spec(spec);
+  f.vertical = f.cmap.is_vertical();
+  auto coding = get_cidcoding(spec);
+  f.unicode_map = get_unicode_map(spec, tounicode_data, ttf_data, coding);
+  if (!is_type0) f.cid2unicode = cid2unicode_override ? std::move(cid2unicode_override) : build_cid2unicode(spec);
+  f.widths_ = parse_widths(spec);
+  if (f.vertical) {
+    f.default_width_ = dw2_element(spec, 1).value_or(-1000.0);
+    f.default_disp = {std::nullopt, dw2_element(spec, 0).value_or(880.0)};
+  } else {
+    f.default_width_ = number(get(spec, "DW")).value_or(1000.0);
+    f.default_disp = {std::nullopt, 0.0};
+  }
+  f.descent = get_descent_from_descriptor(spec);
+  f.basefont = text_of_name_or_string(get(spec, "BaseFont"));
+  const PDFObject* fd = get(spec, "FontDescriptor");
+  const Dict* fdd = fd ? fd->if_dict() : nullptr;
+  if (auto fn = fdd ? text_of_name_or_string(get(*fdd, "FontName")) : std::nullopt) {
+    f.fontname_ = std::move(fn);
+  } else if (f.basefont) {
+    f.fontname_ = f.basefont;
+  } else {
+    f.fontname_ = std::move(fallback_fontname);
+  }
+  return f;
+}
+
+PDFCIDFont PDFCIDFont::create(const Dict& spec, std::optional<std::string_view> tounicode_data) {
+  return new_with_ttf_and_cid2unicode(spec, tounicode_data, std::nullopt, false, std::nullopt, nullptr);
+}
+
+}  // namespace vantrel::font

@@ -1,0 +1,71 @@
+#include "font/pdf_font.h"
+
+#include "font/standard_metrics.h"
+
+namespace vantrel::font {
+
+std::vector<std::uint32_t> PDFCIDFont::decode(std::string_view data) const {
+  if (cid2unicode) {
+    std::vector<std::uint32_t> out;
+    out.reserve(data.size());
+    for (unsigned char b : data) out.push_back(b);
+    return out;
+  }
+  return cmap.decode_all(data);
+}
+
+std::optional<std::string> PDFCIDFont::to_unichr(std::uint32_t cid) const {
+  if (unicode_map) {
+    if (auto text = unicode_map->get_unichr(cid)) return text;
+  }
+  if (cid <= 0xFF && cid2unicode) {
+    auto it = cid2unicode->find(static_cast<std::uint8_t>(cid));
+    if (it != cid2unicode->end()) return it->second;
+  }
+  return std::nullopt;
+}
+
+double PDFCIDFont::char_width(std::uint32_t cid) const {
+  if (auto it = widths_.find(cid); it != widths_.end() && it->second) return *it->second * 0.001;
+  if (basefont && is_unicode_scalar(cid)) {
+    // the code itself is read as the character, with no encoding translation
+    if (const auto* m = get_font_metrics(*basefont)) {
+      if (auto w = m->widths.find(static_cast<char32_t>(cid)); w != m->widths.end())
+        return static_cast<double>(w->second) * 0.001;
+    }
+  }
+  return default_width_ * 0.001;
+}
+
+std::optional<std::string_view> PDFCIDFont::fontname() const {
+  if (fontname_) return std::string_view(*fontname_);
+  if (basefont) return std::string_view(*basefont);
+  return std::nullopt;
+}
+
+CharDisp PDFCIDFont::char_disp(std::uint32_t cid) const {
+  if (!vertical) return CharDisp{CharDisp::Horizontal{char_width(cid)}};
+  auto it = disps.find(cid);
+  const VerticalDisp& d = it != disps.end() ? it->second : default_disp;
+  return CharDisp{CharDisp::Vertical{d.first, d.second}};
+}
+
+std::optional<std::string> MockPdfFont::to_unichr(std::uint32_t cid) const { return std::to_string(cid); }
+
+double MockPdfFont::char_width(std::uint32_t cid) const {
+  if (auto it = widths_.find(cid); it != widths_.end() && it->second) return *it->second * 0.001;
+  return default_width_ * 0.001;
+}
+
+std::optional<std::string_view> MockPdfFont::fontname() const {
+  auto it = descriptor.find("FontName");
+  if (it == descriptor.end()) return std::nullopt;
+  if (const auto* n = it->second.if_name()) return std::string_view(*n);
+  return std::nullopt;
+}
+
+CharDisp MockPdfFont::char_disp(std::uint32_t cid) const {
+  return CharDisp{CharDisp::Horizontal{char_width(cid)}};
+}
+
+}  // namespace vantrel::font

@@ -1,0 +1,127 @@
+// The font interface the layout devices ask about one character code, the one
+// concrete font record of a document (PDFCIDFont) and the minimal font behind
+// the Python class PDFFont (MockPdfFont).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "font/cmap.h"
+#include "font/encoding_db.h"
+#include "font/unicode_map.h"
+#include "model/hash.h"
+#include "model/objects.h"
+
+namespace vantrel::font {
+
+// Explicit widths by code, glyph units; an entry may hold no width.
+using FontWidthMap = std::unordered_map<std::uint32_t, std::optional<double>, model::SeededIntHash>;
+
+// A simple font's code map: one-byte code -> text.
+using Cid2Unicode = EncodingMap;
+using SharedCid2Unicode = std::shared_ptr<const Cid2Unicode>;
+
+// Vertical displacement (vx, vy) in glyph units.
+using VerticalDisp = std::pair<std::optional<double>, double>;
+
+struct CharDisp {
+  struct Horizontal {
+    double advance = 0.0;
+    friend bool operator==(const Horizontal&, const Horizontal&) = default;
+  };
+  struct Vertical {
+    std::optional<double> vx;
+    double vy = 0.0;
+    friend bool operator==(const Vertical&, const Vertical&) = default;
+  };
+  std::variant<Horizontal, Vertical> value;
+  friend bool operator==(const CharDisp&, const CharDisp&) = default;
+};
+
+class PDFFont {
+ public:
+  virtual ~PDFFont() = default;
+
+  virtual std::optional<std::string> to_unichr(std::uint32_t cid) const = 0;
+  // Text-space units per unit of font size.
+  virtual double char_width(std::uint32_t cid) const = 0;
+  // Glyph units (thousandths).
+  virtual double default_width() const = 0;
+  virtual const FontWidthMap& widths() const = 0;
+  // Borrowed from the font.
+  virtual std::optional<std::string_view> fontname() const = 0;
+  virtual double hscale() const { return 0.001; }
+  virtual bool is_vertical() const = 0;
+  virtual CharDisp char_disp(std::uint32_t cid) const = 0;
+  virtual double get_descent() const = 0;
+};
+
+class PDFCIDFont final : public PDFFont {
+ public:
+  DynCMap cmap;
+  std::optional<DynUnicodeMap> unicode_map;
+  SharedCid2Unicode cid2unicode;  // null: none
+  bool vertical = false;
+  double default_width_ = 1000.0;
+  FontWidthMap widths_;
+  std::unordered_map<std::uint32_t, VerticalDisp, model::SeededIntHash> disps;
+  VerticalDisp default_disp{std::nullopt, 0.0};
+  double descent = -0.25;
+  std::optional<std::string> basefont;
+  std::optional<std::string> fontname_;
+
+  // Builds a font from its dictionary; never fails (see font_construction.cpp).
+  // `spec` is read for direct objects only.
+  static PDFCIDFont new_with_ttf_and_cid2unicode(const model::Dict& spec,
+                                                 std::optional<std::string_view> tounicode_data,
+                                                 std::optional<std::string_view> ttf_data,
+                                                 bool is_type0,
+                                                 std::optional<std::string> fallback_fontname,
+                                                 SharedCid2Unicode cid2unicode_override);
+  // The same with no TrueType data, not Type0, no fallback name, no override.
+  static PDFCIDFont create(const model::Dict& spec, std::optional<std::string_view> tounicode_data);
+
+  // The codes of a shown string: one per byte for a simple font, else as
+  // the code-to-CID map splits them.
+  std::vector<std::uint32_t> decode(std::string_view data) const;
+
+  std::optional<std::string> to_unichr(std::uint32_t cid) const override;
+  double char_width(std::uint32_t cid) const override;
+  double default_width() const override { return default_width_; }
+  const FontWidthMap& widths() const override { return widths_; }
+  std::optional<std::string_view> fontname() const override;
+  bool is_vertical() const override { return vertical; }
+  CharDisp char_disp(std::uint32_t cid) const override;
+  double get_descent() const override { return descent; }
+};
+
+class MockPdfFont final : public PDFFont {
+ public:
+  model::Dict descriptor;
+  FontWidthMap widths_;
+  double default_width_ = 0.0;
+
+  MockPdfFont() = default;
+  MockPdfFont(model::Dict d, FontWidthMap w, double dw)
+      : descriptor(std::move(d)), widths_(std::move(w)), default_width_(dw) {}
+
+  // The decimal digits of the code.
+  std::optional<std::string> to_unichr(std::uint32_t cid) const override;
+  double char_width(std::uint32_t cid) const override;
+  double default_width() const override { return default_width_; }
+  const FontWidthMap& widths() const override { return widths_; }
+  // The descriptor's FontName when it is a name.
+  std::optional<std::string_view> fontname() const override;
+  bool is_vertical() const override { return false; }
+  CharDisp char_disp(std::uint32_t cid) const override;
+  double get_descent() const override { return 0.0; }
+};
+
+}  // namespace vantrel::font

@@ -1,0 +1,356 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "font/pdf_font.h"
+
+namespace vantrel::font {
+namespace {
+
+using model::Array;
+using model::Dict;
+using model::PDFObject;
+using model::PDFObjRef;
+using model::PDFStream;
+using Codes = std::vector<std::uint32_t>;
+
+PDFObject name(const char* n) { return PDFObject::name(n); }
+PDFObject str(std::string s) { return PDFObject::string(std::move(s)); }
+
+Dict dict(std::initializer_list<std::pair<const char*, PDFObject>> items) {
+  Dict d;
+  for (const auto& [k, v] : items) d.emplace(k, v);
+  return d;
+}
+
+std::string text(const PDFCIDFont& f, std::uint32_t cid) { return f.to_unichr(cid).value_or("<none>"); }
+
+const CMap* table_cmap(const PDFCIDFont& f) { return std::get_if<CMap>(&f.cmap.value); }
+
+// A TrueType font program with only a table directory and a 'cmap' table
+// holding one (3, 1) format 4 subtable: 'A'..'Z' -> glyphs 36..61.
+std::string tiny_truetype() {
+  std::string b;
+  auto u16 = [&b](unsigned v) { b += char(v >> 8); b += char(v & 0xFF); };
+  auto u32 = [&](unsigned v) { u16(v >> 16); u16(v & 0xFFFF); };
+  u32(0x00010000); u16(1); u16(16); u16(0); u16(0);           // header, one table
+  u32(0x636D6170); u32(0); u32(28); u32(0);                    // 'cmap' at 28
+  u16(0); u16(1);                                              // version, one record
+  u16(3); u16(1); u32(12);                                     // (3, 1) at +12
+  u16(4); u16(32); u16(0);                                     // format 4
+  u16(4); u16(0); u16(0); u16(0);                              // segCountX2 = 4
+  u16(0x5A); u16(0xFFFF); u16(0);                              // endCode, pad
+  u16(0x41); u16(0xFFFF);                                      // startCode
+  u16(static_cast<unsigned>(-29) & 0xFFFF); u16(1);            // idDelta
+  u16(0); u16(0);                                              // idRangeOffset
+  return b;
+}
+
+TEST(FontConstruction, EmptyDictionaryDefaults) {
+  auto f = PDFCIDFont::create(Dict{}, std::nullopt);
+  const CMap* cm = table_cmap(f);
+  ASSERT_NE(cm, nullptr);
+  EXPECT_TRUE(cm->attrs.empty());
+  EXPECT_FALSE(f.is_vertical());
+  EXPECT_FALSE(f.unicode_map.has_value());
+  ASSERT_NE(f.cid2unicode, nullptr);
+  EXPECT_EQ(text(f, 39), "\xE2\x80\x99");  // StandardEncoding quoteright
+  EXPECT_TRUE(f.widths().empty());
+  EXPECT_EQ(f.default_width(), 1000.0);
+  EXPECT_EQ(f.default_disp, (VerticalDisp{std::nullopt, 0.0}));
+  EXPECT_EQ(f.get_descent(), -0.25);
+  EXPECT_FALSE(f.basefont.has_value());
+  EXPECT_FALSE(f.fontname().has_value());
+  EXPECT_EQ(f.hscale(), 0.001);
+
+  auto g = PDFCIDFont::new_with_ttf_and_cid2unicode(Dict{}, std::nullopt, std::nullopt, false, "F1", nullptr);
+  EXPECT_EQ(g.fontname(), "F1");
+}
+
+TEST(FontConstruction, SimpleFontWithBaseEncodingAndDifferences) {
+  auto spec = dict({{"Subtype", name("TrueType")},
+                    {"Encoding", PDFObject(dict({{"BaseEncoding", name("WinAnsiEncoding")},
+                                                 {"Differences", Array{65, name("B"), name("C"), 300,
+                                                                        name("D"), 1.5, str("x")}}}))},
+                    {"FirstChar", 64},
+                    {"Widths", Array{100, 200, str("x"), 400}}});
+  auto f = PDFCIDFont::create(spec, std::nullopt);
+  EXPECT_EQ(f.decode("AB\x80"), (Codes{65, 66, 128}));
+  EXPECT_EQ(text(f, 65), "B");
+  EXPECT_EQ(text(f, 66), "C");
+  EXPECT_EQ(text(f, 67), "D");  // 300 skipped, so D follows C
+  EXPECT_EQ(text(f, 128), "\xE2\x82\xAC");
+  EXPECT_EQ(text(f, 300), "<none>");
+  EXPECT_DOUBLE_EQ(f.char_width(64), 0.1);
+  EXPECT_DOUBLE_EQ(f.char_width(65), 0.2);
+  EXPECT_DOUBLE_EQ(f.char_width(66), 1.0);  // the non-number keeps its slot
+  EXPECT_DOUBLE_EQ(f.char_width(67), 0.4);
+  // the name encoding gives the step-one map a CMap named after it, unused for decoding
+  auto g = PDFCIDFont::create(dict({{"Encoding", name("WinAnsiEncoding")}}), std::nullopt);
+  ASSERT_NE(table_cmap(g), nullptr);
+  EXPECT_EQ(*table_cmap(g)->name(), "WinAnsiEncoding");
+  EXPECT_EQ(g.decode(std::string("\x00\x41", 2)), (Codes{0, 65}));
+  EXPECT_EQ(text(g, 39), "'");
+}
+
+TEST(FontConstruction, StandardFontWithoutWidths) {
+  auto f = PDFCIDFont::create(dict({{"BaseFont", name("Helvetica")}}), std::nullopt);
+  EXPECT_EQ(f.fontname(), "Helvetica");
+  EXPECT_DOUBLE_EQ(f.char_width(65), 0.667);
+  EXPECT_DOUBLE_EQ(f.char_width(0x2044), 0.167);
+  EXPECT_DOUBLE_EQ(f.char_width(0xD800), 1.0);    // not a scalar value
+  EXPECT_DOUBLE_EQ(f.char_width(0x110000), 1.0);
+  EXPECT_DOUBLE_EQ(f.char_width(0x4E00), 1.0);    // not in the table
+  auto p = PDFCIDFont::create(dict({{"BaseFont", name("ABCDEF+Helvetica")}}), std::nullopt);
+  EXPECT_DOUBLE_EQ(p.char_width(65), 1.0);
+  // explicit widths win, and an entry holding no width counts as absent
+  auto w = PDFCIDFont::create(dict({{"BaseFont", str("Helvetica")}, {"Widths", Array{500}}, {"FirstChar", 65}}),
+                              std::nullopt);
+  EXPECT_DOUBLE_EQ(w.char_width(65), 0.5);
+  w.widths_[66] = std::nullopt;
+  EXPECT_DOUBLE_EQ(w.char_width(66), 0.667);
+  // a BaseFont string that is not UTF-8 is no name at all
+  auto bad = PDFCIDFont::create(dict({{"BaseFont", str("Hel\xFFvetica")}}), std::nullopt);
+  EXPECT_FALSE(bad.basefont.has_value());
+}
+
+TEST(FontConstruction, Type0IdentityWithToUnicode) {
+  const std::string tounicode =
+      "/CIDInit /ProcSet findresource begin\n1 begintocunicode\n"
+      "2 beginbfchar\n<0041> <0061>\n<0005> <>\nendbfchar\nend\n";
+  auto spec = dict({{"Encoding", name("Identity-H")},
+                    {"W", Array{65, Array{500, 600}, PDFObjRef{3, 0}, 70, 72, 250}},
+                    {"Widths", Array{1, 2, 3}},
+                    {"DW", 0}});
+  auto f = PDFCIDFont::new_with_ttf_and_cid2unicode(spec, tounicode, std::nullopt, true, "F2",
+                                                    std::make_shared<const Cid2Unicode>());
+  EXPECT_EQ(f.cid2unicode, nullptr);  // an override is not used for Type0 fonts
+  EXPECT_TRUE(std::holds_alternative<IdentityCMap>(f.cmap.value));
+  EXPECT_EQ(f.decode(std::string("\x00\x41\x00\x42\x07", 5)), (Codes{0x41, 0x42}));
+  EXPECT_EQ(text(f, 0x41), "a");
+  EXPECT_EQ(text(f, 5), "");  // an empty text is still an answer
+  EXPECT_EQ(text(f, 0x42), "<none>");
+  EXPECT_DOUBLE_EQ(f.char_width(65), 0.5);
+  EXPECT_DOUBLE_EQ(f.char_width(66), 0.6);
+  EXPECT_DOUBLE_EQ(f.char_width(71), 0.25);
+  EXPECT_DOUBLE_EQ(f.char_width(1), 0.0);  // DW 0, and Widths ignored beside W
+  EXPECT_EQ(f.char_disp(65), (CharDisp{CharDisp::Horizontal{0.5}}));
+  EXPECT_EQ(f.fontname(), "F2");
+
+  // ToUnicode data that parses to nothing falls through to the ToUnicode name
+  auto g = PDFCIDFont::new_with_ttf_and_cid2unicode(
+      dict({{"Encoding", name("Identity-H")}, {"ToUnicode", name("Identity-H")}}), "garbage", std::nullopt,
+      true, std::nullopt, nullptr);
+  ASSERT_TRUE(g.unicode_map.has_value());
+  EXPECT_EQ(text(g, 0x263A), "\xE2\x98\xBA");
+}
+
+TEST(FontConstruction, AdobeJapan1WithoutToUnicode) {
+  auto spec = dict({{"Encoding", name("UniJIS-UCS2-H")},
+                    {"CIDSystemInfo", PDFObject(dict({{"Registry", str("Adobe")},
+                                                      {"Ordering", str("Japan1")},
+                                                      {"Supplement", 4}}))}});
+  auto f = PDFCIDFont::new_with_ttf_and_cid2unicode(spec, std::nullopt, std::nullopt, true, std::nullopt, nullptr);
+  const CMap* cm = table_cmap(f);
+  ASSERT_NE(cm, nullptr);
+  EXPECT_EQ(*cm->name(), "UniJIS-UCS2-H");
+  EXPECT_FALSE(f.is_vertical());
+  EXPECT_EQ(f.decode("\x24\x22\x30\x21"), (Codes{0x2422, 0x3021}));
+  EXPECT_EQ(text(f, 0x2422), "\xE3\x81\x82");  // hiragana a
+  EXPECT_EQ(text(f, 0x3021), "\xE4\xBA\x9C");
+
+  spec["Encoding"] = name("UniJIS-UCS2-V");
+  auto v = PDFCIDFont::new_with_ttf_and_cid2unicode(spec, std::nullopt, std::nullopt, true, std::nullopt, nullptr);
+  EXPECT_TRUE(v.is_vertical());
+  EXPECT_EQ(v.decode("\x24\x22"), (Codes{0x2422}));
+
+  // a custom CMap name: named, horizontal, no codes
+  spec["Encoding"] = name("Custom-CMap");
+  auto c = PDFCIDFont::new_with_ttf_and_cid2unicode(spec, std::nullopt, std::nullopt, true, std::nullopt, nullptr);
+  ASSERT_NE(table_cmap(c), nullptr);
+  EXPECT_EQ(*table_cmap(c)->name(), "Custom-CMap");
+  EXPECT_FALSE(c.is_vertical());
+  EXPECT_TRUE(c.decode("\x24\x22").empty());
+}
+
+TEST(FontConstruction, EmbeddedTrueTypeCmap) {
+  const std::string ttf = tiny_truetype();
+  struct Case {
+    const char* what;
+    PDFObject registry, ordering;
+    bool has_ttf;
+    bool want_text;
+  };
+  const Case cases[] = {
+      {"Adobe-Identity", str("Adobe"), str("Identity"), true, true},
+      {"Adobe-UCS, blanks trimmed", str(" Adobe\n"), str("UCS\xE3\x80\x80"), true, true},
+      {"names are no collection", name("Adobe"), name("Identity"), true, false},
+      {"no program", str("Adobe"), str("Identity"), false, false},
+      {"other collection", str("Adobe"), str("GB1"), true, false},
+  };
+  for (const auto& c : cases) {
+    auto spec = dict({{"Encoding", name("Identity-H")},
+                      {"CIDSystemInfo", PDFObject(dict({{"Registry", c.registry}, {"Ordering", c.ordering}}))}});
+    auto f = PDFCIDFont::new_with_ttf_and_cid2unicode(
+        spec, std::nullopt, c.has_ttf ? std::optional<std::string_view>(ttf) : std::nullopt, true,
+        std::nullopt, nullptr);
+    EXPECT_EQ(text(f, 36), c.want_text ? "A" : "<none>") << c.what;
+    EXPECT_EQ(text(f, 61), c.want_text ? "Z" : "<none>") << c.what;
+  }
+  // a damaged program is dropped; the font is still built
+  auto spec = dict({{"CIDSystemInfo", PDFObject(dict({{"Registry", str("Adobe")}, {"Ordering", str("Identity")}}))}});
+  auto f = PDFCIDFont::new_with_ttf_and_cid2unicode(spec, std::nullopt, std::string_view(ttf).substr(0, 40), true,
+                                                    std::nullopt, nullptr);
+  EXPECT_FALSE(f.unicode_map.has_value());
+}
+
+TEST(FontConstruction, VerticalFonts) {
+  struct Case {
+    const char* what;
+    Dict spec;
+    double default_width;
+    double vy;
+  };
+  const Case cases[] = {
+      {"no DW2", dict({{"Encoding", name("Identity-V")}}), -1000.0, 880.0},
+      {"DW2", dict({{"Encoding", name("Identity-V")}, {"DW2", Array{900, -900}}}), -900.0, 900.0},
+      {"short DW2", dict({{"Encoding", name("Identity-V")}, {"DW2", Array{900}}}), -1000.0, 880.0},
+      {"DW2 with non-numbers", dict({{"Encoding", name("Identity-V")}, {"DW2", Array{str("a"), name("b")}}}), -1000.0,
+       880.0},
+      {"DW is not read", dict({{"Encoding", name("Identity-V")}, {"DW", 500}}), -1000.0, 880.0},
+  };
+  for (const auto& c : cases) {
+    auto f = PDFCIDFont::new_with_ttf_and_cid2unicode(c.spec, std::nullopt, std::nullopt, true, std::nullopt, nullptr);
+    EXPECT_TRUE(f.is_vertical()) << c.what;
+    EXPECT_EQ(f.default_width(), c.default_width) << c.what;
+    EXPECT_EQ(f.char_disp(7), (CharDisp{CharDisp::Vertical{std::nullopt, c.vy}})) << c.what;
+    EXPECT_DOUBLE_EQ(f.char_width(7), c.default_width * 0.001) << c.what;
+  }
+  auto b = PDFCIDFont::new_with_ttf_and_cid2unicode(dict({{"Encoding", name("OneByteIdentityV")}}), std::nullopt,
+                                                    std::nullopt, true, std::nullopt, nullptr);
+  EXPECT_TRUE(std::holds_alternative<IdentityCMapByte>(b.cmap.value));
+  EXPECT_TRUE(b.is_vertical());
+  EXPECT_EQ(b.decode("\x01\x02"), (Codes{1, 2}));
+  // W is read for vertical fonts too
+  auto w = PDFCIDFont::new_with_ttf_and_cid2unicode(dict({{"Encoding", name("Identity-V")}, {"W", Array{5, Array{700}}}}),
+                                                    std::nullopt, std::nullopt, true, std::nullopt, nullptr);
+  EXPECT_DOUBLE_EQ(w.char_width(5), 0.7);
+}
+
+TEST(FontConstruction, EncodingKindsAndOverride) {
+  // an unresolved reference: the empty CMap and no simple-font code map
+  auto r = PDFCIDFont::create(dict({{"Encoding", PDFObject(PDFObjRef{9, 0})}}), std::nullopt);
+  EXPECT_NE(table_cmap(r), nullptr);
+  EXPECT_EQ(r.cid2unicode, nullptr);
+  EXPECT_TRUE(r.decode("AB").empty());
+
+  // an embedded CMap contributes only its name
+  PDFStream st(dict({{"CMapName", name("Identity-H")}}), model::Bytes("ignored"));
+  auto s = PDFCIDFont::new_with_ttf_and_cid2unicode(dict({{"Encoding", PDFObject(st)}}), std::nullopt,
+                                                    std::nullopt, true, std::nullopt, nullptr);
+  EXPECT_TRUE(std::holds_alternative<IdentityCMap>(s.cmap.value));
+  PDFStream st2(dict({{"CMapName", str("\xFF")}}), model::Bytes());
+  auto s2 = PDFCIDFont::create(dict({{"Encoding", PDFObject(st2)}}), std::nullopt);
+  ASSERT_NE(table_cmap(s2), nullptr);
+  EXPECT_EQ(table_cmap(s2)->name(), nullptr);
+
+  // a simple font with a two-byte identity map still reads single bytes
+  auto i = PDFCIDFont::create(dict({{"Encoding", name("Identity-H")}}), std::nullopt);
+  EXPECT_EQ(i.decode(std::string("\x00\x41", 2)), (Codes{0, 65}));
+
+  // the override is used as it is
+  auto ov = std::make_shared<const Cid2Unicode>(Cid2Unicode{{65, "Z"}});
+  auto o = PDFCIDFont::new_with_ttf_and_cid2unicode(dict({{"Encoding", name("WinAnsiEncoding")}}), std::nullopt,
+                                                    std::nullopt, false, std::nullopt, ov);
+  EXPECT_EQ(o.cid2unicode, ov);
+  EXPECT_EQ(text(o, 65), "Z");
+  EXPECT_EQ(text(o, 66), "<none>");
+}
+
+TEST(FontConstruction, UnicodeMapBeatsCodeMap) {
+  auto f = PDFCIDFont::create(Dict{}, std::string("1 beginbfchar\n<41> <0042>\nendbfchar\n"));
+  EXPECT_EQ(f.decode("AC"), (Codes{65, 67}));
+  EXPECT_EQ(text(f, 65), "B");
+  EXPECT_EQ(text(f, 67), "C");  // falls back to the code map
+}
+
+TEST(FontConstruction, WidthsAndDefaults) {
+  struct Case {
+    const char* what;
+    Dict spec;
+    std::map<std::uint32_t, double> want;
+    double dw;
+  };
+  const Case cases[] = {
+      {"W wins over Widths", dict({{"W", Array{1, Array{500, 600}}}, {"Widths", Array{9}}}), {{1, 500}, {2, 600}}, 1000},
+      {"empty W leaves Widths", dict({{"W", Array{Array{1}}}, {"Widths", Array{9}}}), {{0, 9}}, 1000},
+      {"FirstChar", dict({{"Widths", Array{250, 300}}, {"FirstChar", 32}}), {{32, 250}, {33, 300}}, 1000},
+      {"no FirstChar", dict({{"Widths", Array{250, 300}}}), {{0, 250}, {1, 300}}, 1000},
+      {"real FirstChar ignored", dict({{"Widths", Array{250}}, {"FirstChar", 32.0}}), {{0, 250}}, 1000},
+      {"FirstChar wraps", dict({{"Widths", Array{1, 2}}, {"FirstChar", -1}}), {{0xFFFFFFFFu, 1}, {0, 2}}, 1000},
+      {"non-number keeps slot", dict({{"Widths", Array{250, str("x"), 300}}}), {{0, 250}, {2, 300}}, 1000},
+      {"W as reference", dict({{"W", PDFObject(PDFObjRef{1, 0})}, {"Widths", Array{7}}}), {{0, 7}}, 1000},
+      {"DW 0", dict({{"DW", 0}}), {}, 0},
+      {"DW real", dict({{"DW", 250.5}}), {}, 250.5},
+      {"DW string", dict({{"DW", str("500")}}), {}, 1000},
+  };
+  for (const auto& c : cases) {
+    auto f = PDFCIDFont::create(c.spec, std::nullopt);
+    std::map<std::uint32_t, double> got;
+    for (const auto& [k, v] : f.widths()) got[k] = v.value_or(NAN);
+    EXPECT_EQ(got, c.want) << c.what;
+    EXPECT_EQ(f.default_width(), c.dw) << c.what;
+  }
+  // a Widths array is one range: at most 65,536 codes
+  Array big(70000, PDFObject(1));
+  auto f = PDFCIDFont::create(dict({{"Widths", big}}), std::nullopt);
+  EXPECT_EQ(f.widths().size(), 65536u);
+}
+
+TEST(FontConstruction, DescentAndNames) {
+  struct Case {
+    const char* what;
+    Dict spec;
+    double descent;
+    std::optional<std::string> basefont, fontname;
+  };
+  const Case cases[] = {
+      {"Descent", dict({{"FontDescriptor", PDFObject(dict({{"Descent", -200}}))}}), -0.2, std::nullopt, "F9"},
+      {"Descent reference", dict({{"FontDescriptor", PDFObject(dict({{"Descent", PDFObject(PDFObjRef{2, 0})}}))}}),
+       -0.25, std::nullopt, "F9"},
+      {"descriptor reference", dict({{"FontDescriptor", PDFObject(PDFObjRef{2, 0})}}), -0.25, std::nullopt, "F9"},
+      {"prefixed FontName",
+       dict({{"BaseFont", name("Helvetica")},
+             {"FontDescriptor", PDFObject(dict({{"FontName", name("ABCDEF+Helvetica")}, {"Descent", -207.5}}))}}),
+       -0.2075, "Helvetica", "ABCDEF+Helvetica"},
+      {"BaseFont only", dict({{"BaseFont", name("Helvetica")}}), -0.25, "Helvetica", "Helvetica"},
+      {"FontName string", dict({{"FontDescriptor", PDFObject(dict({{"FontName", str("Foo")}}))}}), -0.25,
+       std::nullopt, "Foo"},
+  };
+  for (const auto& c : cases) {
+    auto f = PDFCIDFont::new_with_ttf_and_cid2unicode(c.spec, std::nullopt, std::nullopt, false, "F9", nullptr);
+    EXPECT_DOUBLE_EQ(f.get_descent(), c.descent) << c.what;
+    EXPECT_EQ(f.basefont, c.basefont) << c.what;
+    EXPECT_EQ(f.fontname(), c.fontname) << c.what;
+  }
+}
+
+TEST(MockFont, Answers) {
+  FontWidthMap w{{1, std::nullopt}, {2, 250.0}};
+  MockPdfFont m(dict({{"FontName", name("Mock")}}), w, 500);
+  EXPECT_DOUBLE_EQ(m.char_width(1), 0.5);
+  EXPECT_DOUBLE_EQ(m.char_width(2), 0.25);
+  EXPECT_DOUBLE_EQ(m.char_width(3), 0.5);
+  EXPECT_EQ(m.to_unichr(65), "65");
+  EXPECT_EQ(m.to_unichr(4294967295u), "4294967295");
+  EXPECT_EQ(m.fontname(), "Mock");
+  EXPECT_EQ(MockPdfFont(dict({{"FontName", str("Mock")}}), {}, 0).fontname(), std::nullopt);
+  const PDFFont& iface = m;
+  EXPECT_EQ(iface.hscale(), 0.001);
+}
+
+}  // namespace
+}  // namespace vantrel::font
