@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/font_cache.h"
 #include "document/object_cache.h"
 #include "document/pdf_bytes.h"
 #include "document/security/security_handler.h"
@@ -121,6 +122,11 @@ class PDFDocument {
   // Number of entries in the object cache (for tests and diagnostics).
   std::size_t cache_size() const;
 
+  // A simple font's code map for the encoding object `objid`, built from
+  // `encoding` on the first call and shared afterwards (font_cache.cpp).
+  // Null when `encoding` is neither a name nor a dictionary.
+  SharedEncodingMap get_or_build_font_encoding(std::uint32_t objid, const model::PDFObject& encoding) const;
+
  private:
   PDFDocument(PdfBytes data, std::size_t cache_capacity);
 
@@ -150,6 +156,9 @@ class PDFDocument {
 
   mutable std::mutex cache_mutex_;
   mutable ObjectCache cache_;
+
+  // Simple-font code maps by encoding object; its own lock.
+  mutable FontEncodingCache font_encoding_cache_;
 
   // The index of object-stream contents (documents rebuilt by the scan).
   mutable std::shared_mutex objstm_index_mutex_;
