@@ -1,0 +1,149 @@
+#include "font/tounicode.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+namespace vantrel::font {
+namespace {
+
+// Every code 0..0xFF (and the few extra asked for) that has a text.
+std::map<std::uint32_t, std::string> texts(const UnicodeMap& m, std::initializer_list<std::uint32_t> extra = {}) {
+  std::map<std::uint32_t, std::string> out;
+  auto put = [&](std::uint32_t c) {
+    if (auto t = m.get_unichr(c)) out[c] = *t;
+  };
+  for (std::uint32_t c = 0; c <= 0xFF; ++c) put(c);
+  for (std::uint32_t c : extra) put(c);
+  return out;
+}
+
+using Texts = std::map<std::uint32_t, std::string>;
+
+TEST(ToUnicode, Blocks) {
+  struct Case {
+    const char* what;
+    std::string data;
+    Texts want;
+  };
+  const Case cases[] = {
+      {"bfchar", "1 beginbfchar\n<0003> <0020>\nendbfchar\n", {{3, " "}}},
+      {"two pairs on one line", "beginbfchar\n<0001> <0041> <0002> <0042>\nendbfchar", {{1, "A"}, {2, "B"}}},
+      {"unpaired last sequence ignored", "beginbfchar\n<0001> <0041> <0002>\nendbfchar", {{1, "A"}}},
+      {"whole block on one line", "2 beginbfchar <01> <0041> <02> <0042> endbfchar\n", {}},
+      {"entry before the block", "<01> <0041>\n1 beginbfchar\nendbfchar", {}},
+      {"surrogate pair destination", "beginbfchar\n<01> <D835DC00>\nendbfchar", {{1, "\xF0\x9D\x90\x80"}}},
+      {"blank inside brackets", "beginbfchar\n<01> <0041 >\n<02> <>\nendbfchar", {{2, ""}}},
+      {"unreadable code skipped", "beginbfchar\n<zz> <0041>\n<+03> <0043>\nendbfchar", {{3, "C"}}},
+      {"unclosed bfchar still counts", "beginbfchar\n<05> <0045>\n", {{5, "E"}}},
+      {"carriage returns only", "1 beginbfchar\r<0003> <0020>\rendbfchar\r", {{3, " "}}},
+      {"CRLF and indentation", "  1 beginbfchar \r\n\t<04> <0044>\r\n  endbfchar  \r\n", {{4, "D"}}},
+      {"Unicode spaces trimmed", "beginbfchar\n<04> <0044>\n\xE3\x80\x80" "endbfchar\xC2\xA0\n<05> <0045>\n",
+       {{4, "D"}}},
+      {"closing word must be the whole line", "beginbfchar\n<04> <0044>\nx endbfchar\n<05> <0045>\n",
+       {{4, "D"}, {5, "E"}}},
+      {"bfrange array form", "beginbfrange\n<0000> <0002> [<0041> <0042> <0043>]\nendbfrange",
+       {{0, "A"}, {1, "B"}, {2, "C"}}},
+      {"bfrange array longer than the range", "beginbfrange\n<0000> <0001> [<0041> <0042> <0043>]\nendbfrange",
+       {{0, "A"}, {1, "B"}}},
+      {"bfrange array with a bad element", "beginbfrange\n<0000> <0002> [<0041> <zz> <0043>]\nendbfrange",
+       {{0, "A"}, {2, "C"}}},
+      {"bfrange single destination", "beginbfrange\n<0000> <0002> <0041>\nendbfrange",
+       {{0, "A"}, {1, "B"}, {2, "C"}}},
+      {"bfrange without its closing line", "beginbfrange\n<0000> <0002> <0041>\n", {}},
+      {"bfrange reopened before closing", "beginbfrange\n<0000> <0002> <0041>\nbeginbfrange\n<10> <10> <005A>\nendbfrange",
+       {{0x10, "Z"}}},
+      {"bfrange entry split over two lines", "beginbfrange\n<0000> <0002>\n[<0041> <0042> <0043>]\nendbfrange",
+       {{0x41, "C"}}},
+      {"bfrange with two sequences only", "beginbfrange\n<00> <02>\nendbfrange", {}},
+      {"cidchar", "begincidchar\n<0041> 66\n<0042> 55296\n<0043> +67\n<0044> x\nendcidchar",
+       {{0x41, "B"}, {0x43, "C"}}},
+      {"cidrange", "begincidrange\n<0010> <0012> 65\n<0030> <002F> 65\nendcidrange",
+       {{0x10, "A"}, {0x11, "B"}, {0x12, "C"}}},
+      {"cidrange skips surrogates", "begincidrange\n<0001> <0003> 57343\nendcidrange",
+       {{0x02, "\xEE\x80\x80"}, {0x03, "\xEE\x80\x81"}}},
+      {"later pass replaces earlier", "beginbfchar\n<01> <0041>\nendbfchar\nbegincidchar\n<01> 66\nendcidchar",
+       {{1, "B"}}},
+      {"cidchar nbsp keeps bfchar space", "beginbfchar\n<01> <0020>\nendbfchar\nbegincidchar\n<01> 160\nendcidchar",
+       {{1, " "}}},
+      {"bfchar runs before bfrange whatever the order",
+       "beginbfrange\n<01> <01> [<0058>]\nendbfrange\nbeginbfchar\n<01> <0041>\nendbfchar", {{1, "X"}}},
+      {"invalid UTF-8 around entries", "beginbfchar\n<01> <0041> \xFF\xFE\n\xC3\n<02> <0042>\nendbfchar",
+       {{1, "A"}, {2, "B"}}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(texts(parse_tounicode_cmap(c.data)), c.want) << c.what;
+  }
+}
+
+TEST(ToUnicode, RealisticCMap) {
+  const std::string data =
+      "/CIDInit /ProcSet findresource begin\n"
+      "12 dict begin\nbegincmap\n"
+      "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+      "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+      "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n"
+      "2 beginbfchar\n<0003> <0020>\n<0011> <002E>\nendbfchar\n"
+      "1 beginbfrange\n<0024> <0026> <0041>\nendbfrange\n"
+      "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+  UnicodeMap m = parse_tounicode_cmap(data);
+  EXPECT_TRUE(m.attrs.empty());
+  EXPECT_FALSE(m.vertical);
+  EXPECT_EQ(texts(m), (Texts{{3, " "}, {0x11, "."}, {0x24, "A"}, {0x25, "B"}, {0x26, "C"}}));
+}
+
+TEST(ToUnicode, RangeSpansAreCapped) {
+  // A cidrange of 2^32 codes maps 65,536 of them and never runs past U+10FFFF.
+  UnicodeMap a = parse_tounicode_cmap("begincidrange\n<00000000> <FFFFFFFF> 32\nendcidrange\n");
+  EXPECT_EQ(a.cid2unichr.size(), 65536u - 2048u);  // less the surrogate code points
+  EXPECT_EQ(a.get_unichr(0xFFFF), "\xF0\x90\x80\x9F");  // U+1001F
+  EXPECT_EQ(a.get_unichr(0x10000), std::nullopt);
+
+  UnicodeMap b = parse_tounicode_cmap("begincidrange\n<0000> <FFFF> 1114110\nendcidrange\n");
+  EXPECT_EQ(b.cid2unichr.size(), 2u);  // U+10FFFE and U+10FFFF
+
+  UnicodeMap c = parse_tounicode_cmap("beginbfrange\n<00000000> <FFFFFFFF> <0041>\nendbfrange\n");
+  ASSERT_EQ(c.ranges.size(), 1u);
+  EXPECT_EQ(c.ranges[0].cid_end, 0xFFFFu);
+  EXPECT_TRUE(c.get_unichr(0xFFFF).has_value());
+  EXPECT_FALSE(c.get_unichr(0x10000).has_value());
+}
+
+TEST(ToUnicodeHelpers, HexSequences) {
+  using V = std::vector<std::string_view>;
+  EXPECT_EQ(extract_hex_sequences("<01> <0041>"), (V{"<01>", "<0041>"}));
+  EXPECT_EQ(extract_hex_sequences("x<<01>y<02"), (V{"<<01>"}));
+  EXPECT_EQ(extract_hex_sequences("[<41><42>]"), (V{"<41>", "<42>"}));
+  EXPECT_EQ(extract_hex_sequences("no brackets"), V{});
+}
+
+TEST(ToUnicodeHelpers, HexValues) {
+  struct Case {
+    const char* in;
+    std::optional<std::uint32_t> want;
+  };
+  const Case cases[] = {
+      {"<41>", 0x41},          {"<<0041>>", 0x41},     {"<+ff>", 0xFF},  {"<00000000FFFFFFFF>", 0xFFFFFFFFu},
+      {"<100000000>", std::nullopt}, {"<>", std::nullopt}, {"<+>", std::nullopt}, {"<4 1>", std::nullopt},
+      {"<-1>", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_hex_value(c.in), c.want) << c.in;
+}
+
+TEST(ToUnicodeHelpers, HexBytes) {
+  struct Case {
+    const char* in;
+    std::optional<std::string> want;
+  };
+  const Case cases[] = {
+      {"<0041>", std::string("\x00\x41", 2)}, {"<>", std::string()},      {"<041>", std::nullopt},
+      {"<+4>", std::string("\x04", 1)},      {"<4+>", std::nullopt},      {"<00 41>", std::nullopt},
+      {"<aBcD>", std::string("\xAB\xCD", 2)}, {"<<<0041>", std::string("\x00\x41", 2)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(parse_hex_bytes(c.in), c.want) << c.in;
+}
+
+}  // namespace
+}  // namespace vantrel::font
