@@ -1,16 +1,111 @@
-// Module entry of _vantrel (placeholder until the binding layer lands).
-#define PY_SSIZE_T_CLEAN
-#include <Python.h>
+// The entry point that the interpreter calls on `import _vantrel`.
+//
+// The module is made once per process and refused to any interpreter but
+// the first: the core and the binding types keep process-wide state (type
+// objects, interning tables) that cannot be shared between interpreters.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
 
-static PyModuleDef vantrel_module = {PyModuleDef_HEAD_INIT, "_vantrel", nullptr, -1, nullptr,
-                                     nullptr, nullptr, nullptr, nullptr};
+#include "groups.h"
+#include "py/capi.h"
+#include "py/convert.h"
+#include "py/entry.h"
+#include "py/errors.h"
+#include "py/module_add.h"
+
+namespace vantrel::py {
+
+namespace {
+
+constexpr const char* kVersion = "1.1.0";
+// The C API version the module is created against.
+constexpr int kApiVersion = 1013;
+
+PyModuleDef g_definition = {
+    PyModuleDef_HEAD_INIT,
+    "_vantrel",
+    "Python module for vantrel PDF library.",
+    0,  // no per-module state; single-phase initialisation
+    nullptr, nullptr, nullptr, nullptr, nullptr,
+};
+
+// The interpreter that imported first; -1 until one has.
+std::atomic<std::int64_t> g_interpreter{-1};
+
+// The module, once created (a strong reference kept for the life of the
+// process). Filled at most once, under g_fill.
+PyObject* g_module = nullptr;
+std::mutex g_fill;
+std::atomic<std::thread::id> g_filler{};
+
+// Registrations in their fixed order; the first failure ends the import.
+void initialize(PyObject* m) {
+  add(m, "__version__", new_str(kVersion));
+  register_laparams(m);
+  register_casting_group(m);
+  register_codec_group(m);
+  register_document_group(m);
+  register_font_group(m);
+  register_image_writer(m);
+  register_layout_group(m);
+  register_stream_group(m);
+  register_table_group(m);
+  register_utilities_group(m);
+}
+
+// Holds g_fill. The filling thread runs Python code (the registrations) and
+// may let the GIL go meanwhile, so a thread that has to wait for it waits
+// without the GIL. Re-entry from the filling thread itself is refused
+// rather than deadlocking.
+class FillLock {
+ public:
+  FillLock() {
+    if (g_filler.load() == std::this_thread::get_id())
+      raise(PyExc_ImportError, "_vantrel is imported again while it is being initialised");
+    if (!g_fill.try_lock()) {
+      Py_BEGIN_ALLOW_THREADS
+      g_fill.lock();
+      Py_END_ALLOW_THREADS
+    }
+    g_filler.store(std::this_thread::get_id());
+  }
+  ~FillLock() {
+    g_filler.store(std::thread::id{});
+    g_fill.unlock();
+  }
+  FillLock(const FillLock&) = delete;
+  FillLock& operator=(const FillLock&) = delete;
+};
+
+Ref import_module() {
+  // The import machinery holds the GIL for this thread for the whole call.
+  std::int64_t id = PyInterpreterState_GetID(PyInterpreterState_Get());
+  if (id == -1) throw_error();
+
+  std::int64_t first = -1;
+  if (!g_interpreter.compare_exchange_strong(first, id) && first != id)
+    raise(PyExc_ImportError,
+          "_vantrel does not support sub-interpreters: it is already loaded in another interpreter of this "
+          "process");
+
+  FillLock lock;
+  if (g_module) return Ref::borrow(g_module);
+
+  Ref m = own(PyModule_Create2(&g_definition, kApiVersion));
+#ifdef Py_GIL_DISABLED
+  check(PyUnstable_Module_SetGIL(m.get(), Py_MOD_GIL_USED));
+#endif
+  initialize(m.get());
+  g_module = Ref(m).release();
+  return m;
+}
+
+}  // namespace
+
+}  // namespace vantrel::py
 
 PyMODINIT_FUNC PyInit__vantrel(void) {
-  PyObject* m = PyModule_Create(&vantrel_module);
-  if (!m) return nullptr;
-  if (PyModule_AddStringConstant(m, "__version__", "1.1.0") < 0) {
-    Py_DECREF(m);
-    return nullptr;
-  }
-  return m;
+  return vantrel::py::guard([] { return vantrel::py::import_module(); });
 }

@@ -1,0 +1,19 @@
+// Groups whose classes and functions are not built yet register nothing.
+// Building a group: delete its definition here and define it in the group's
+// own source, adding the names in the order the module's __all__ must list.
+#include "groups.h"
+
+namespace vantrel::py {
+
+void register_laparams(PyObject*) {}
+void register_casting_group(PyObject*) {}
+void register_codec_group(PyObject*) {}
+void register_document_group(PyObject*) {}
+void register_font_group(PyObject*) {}
+void register_image_writer(PyObject*) {}
+void register_layout_group(PyObject*) {}
+void register_stream_group(PyObject*) {}
+void register_table_group(PyObject*) {}
+void register_utilities_group(PyObject*) {}
+
+}  // namespace vantrel::py

@@ -1,0 +1,73 @@
+// The GIL around core work, and Python work on threads that do not hold it.
+//
+//   auto text = py::without_gil([&] { return core_call(bytes); });  // no Python objects inside!
+//
+// Rules: touch no Python object while the GIL is released; never wait on a
+// C++ mutex while holding the GIL if its owner may need the GIL to finish
+// (release the GIL first, or do the Python part outside the mutex).
+#pragma once
+
+#include <utility>
+
+#include "py/capi.h"
+#include "py/errors.h"
+
+namespace vantrel::py {
+
+// Releases the GIL for its lifetime; re-acquires it also when unwinding.
+class ReleaseGil {
+ public:
+  ReleaseGil() noexcept : state_(PyEval_SaveThread()) {}
+  ~ReleaseGil() { PyEval_RestoreThread(state_); }
+  ReleaseGil(const ReleaseGil&) = delete;
+  ReleaseGil& operator=(const ReleaseGil&) = delete;
+
+ private:
+  PyThreadState* state_;
+};
+
+template <class F>
+decltype(auto) without_gil(F&& f) {
+  ReleaseGil released;
+  return std::forward<F>(f)();
+}
+
+// Whether the interpreter can still run Python code on behalf of a thread
+// (false before initialisation and once finalisation has begun).
+inline bool interpreter_usable() noexcept {
+#if PY_VERSION_HEX >= 0x030D0000
+  return Py_IsInitialized() && !Py_IsFinalizing();
+#else
+  return Py_IsInitialized() && !_Py_IsFinalizing();
+#endif
+}
+
+// Runs f (which must not throw) with the GIL, from any thread, whether it
+// already holds the GIL or not: for dropping Python references that a core
+// object shared with worker threads (a Python buffer behind input bytes).
+// During finalisation f is not run and false is returned: the caller leaks
+// what f would have released, on purpose (attaching then can hang or kill
+// the thread).
+template <class F>
+bool run_attached(F&& f) noexcept {
+  if (!interpreter_usable()) return false;
+  PyGILState_STATE state = PyGILState_Ensure();
+  std::forward<F>(f)();
+  PyGILState_Release(state);
+  return true;
+}
+
+// Guards a nested conversion against unbounded recursion (RecursionError
+// instead of a stack overflow):
+//   py::RecursionGuard guard(" while converting a PDF object");
+class RecursionGuard {
+ public:
+  explicit RecursionGuard(const char* where) {
+    if (Py_EnterRecursiveCall(where)) throw_error();
+  }
+  ~RecursionGuard() { Py_LeaveRecursiveCall(); }
+  RecursionGuard(const RecursionGuard&) = delete;
+  RecursionGuard& operator=(const RecursionGuard&) = delete;
+};
+
+}  // namespace vantrel::py
