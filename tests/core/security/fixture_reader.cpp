@@ -123,9 +123,10 @@ Fixture load(const std::string& name) {
       if (data[start] == '\n') ++start;
       Dict attrs = obj.as_dict();
       const auto len = static_cast<std::size_t>(attrs.at("Length").as_int());
-      obj = PDFObject(PDFStream(std::move(attrs), Bytes(data.substr(start, len))));
+      fx.objects.try_emplace(num, PDFStream(std::move(attrs), Bytes(data.substr(start, len))));
+      continue;
     }
-    fx.objects[num] = std::move(obj);
+    fx.objects.try_emplace(num, std::move(obj));
   }
   Reader t{data, data.rfind("trailer") + 7};
   const Dict trailer = t.value().as_dict();

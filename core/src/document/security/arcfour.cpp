@@ -11,9 +11,11 @@ Arcfour::Arcfour(std::string_view key) {
   for (int k = 0; k < 256; ++k) state[k] = static_cast<std::uint8_t>(k);
   std::uint8_t jj = 0;
   const std::size_t n = key.size();
-  for (std::size_t k = 0; k < 256; ++k) {
-    jj = static_cast<std::uint8_t>(jj + state[k] + static_cast<std::uint8_t>(key[k % n]));
+  // A running key index instead of k % n: the division dominated short keys.
+  for (std::size_t k = 0, ki = 0; k < 256; ++k) {
+    jj = static_cast<std::uint8_t>(jj + state[k] + static_cast<std::uint8_t>(key[ki]));
     std::swap(state[k], state[jj]);
+    if (++ki == n) ki = 0;
   }
 }
 
