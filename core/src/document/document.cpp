@@ -171,7 +171,7 @@ void PDFDocument::load_xrefs(std::size_t start) {
     xrefs_.push_back(std::move(section));
     if (xrefstm && !visited.contains(*xrefstm)) {
       try {
-        XRef stm = load_xref_stream(*xrefstm);
+        XRef stm = load_recorded_xref_stream(*xrefstm);
         xrefs_.push_back(std::move(stm));
         visited.insert(*xrefstm);
       } catch (const PdfError&) {
@@ -185,7 +185,15 @@ void PDFDocument::load_xrefs(std::size_t start) {
 
 XRef PDFDocument::load_xref_at(std::size_t offset) {
   if (detail::starts_with_at(data_.as_slice(), offset, "xref")) return load_traditional_xref(offset);
-  return load_xref_stream(offset);
+  return load_recorded_xref_stream(offset);
+}
+
+XRef PDFDocument::load_recorded_xref_stream(std::size_t pos) {
+  std::uint32_t objid = 0;
+  XRef x = load_xref_stream(pos, &objid);
+  // Stored unencrypted: a later fetch of this number must not decrypt it.
+  plain_objids_.insert(objid);
+  return x;
 }
 
 namespace {

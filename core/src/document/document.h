@@ -119,6 +119,11 @@ class PDFDocument {
                                         std::uint16_t genno) const;
   model::Bytes apply_filters(model::Bytes data, const model::PDFStream& stream) const;
 
+  // Reads the cross-reference stream whose object header is at `pos` into a
+  // section (its trailer: the stream dictionary less the stream keys).
+  // `header_objid` receives the number in the object's header.
+  XRef load_xref_stream(std::size_t pos, std::uint32_t* header_objid = nullptr) const;
+
   // Number of entries in the object cache (for tests and diagnostics).
   std::size_t cache_size() const;
 
@@ -136,7 +141,7 @@ class PDFDocument {
   void load_xrefs(std::size_t start);
   XRef load_xref_at(std::size_t offset);
   XRef load_traditional_xref(std::size_t offset) const;
-  XRef load_xref_stream(std::size_t pos);
+  XRef load_recorded_xref_stream(std::size_t pos);
   XRef load_xref_fallback() const;
   model::Dict find_trailer() const;
 

@@ -26,9 +26,8 @@ std::uint64_t field(const unsigned char* p, std::uint64_t width) {
 
 }  // namespace
 
-XRef PDFDocument::load_xref_stream(std::size_t pos) {
-  std::uint32_t header_objid = 0;
-  PDFObject obj = parse_object_at_impl(pos, false, &header_objid);
+XRef PDFDocument::load_xref_stream(std::size_t pos, std::uint32_t* header_objid) const {
+  PDFObject obj = parse_object_at_impl(pos, false, header_objid);
   const model::PDFStream& s = obj.as_stream();
 
   const model::Array& w = required(s.attrs, "W", "missing W in xref stream").as_array();
@@ -91,8 +90,6 @@ XRef PDFDocument::load_xref_stream(std::size_t pos) {
     if (k == "Length" || k == "Filter" || k == "DecodeParms" || k == "W" || k == "Index") continue;
     x.trailer.emplace(k, v);
   }
-  // Stored unencrypted: a later fetch of this number must not decrypt it.
-  plain_objids_.insert(header_objid);
   return x;
 }
 
