@@ -228,6 +228,10 @@ UnicodeMap parse_tounicode_cmap(std::string_view data) {
     }
   }
 
+  // Most lines of a ToUnicode CMap are entries; sizing the table once saves
+  // the rehashes of a large CJK map.
+  map.cid2unichr.reserve(lines.size());
+
   std::vector<std::string_view> seqs;
   std::vector<std::string_view> pending;
   for (const BlockWords& pass : kPasses) {
@@ -254,6 +258,7 @@ UnicodeMap parse_tounicode_cmap(std::string_view data) {
       }
     }
   }
+  map.index_ranges();
   return map;
 }
 

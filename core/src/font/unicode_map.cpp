@@ -1,6 +1,8 @@
 #include "font/unicode_map.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 
 namespace vantrel::font {
 
@@ -62,6 +64,73 @@ void UnicodeMap::add_cid2unichr_bytes(std::uint32_t cid, std::string_view utf16b
 
 void UnicodeMap::add_bf_range(std::uint32_t cid_start, std::uint32_t cid_end, std::string_view utf16be) {
   ranges.push_back(BfRange{cid_start, cid_end, std::string(utf16be)});
+  range_index_.clear();
+  indexed_ranges_ = 0;
+}
+
+void UnicodeMap::index_ranges() {
+  range_index_.clear();
+  indexed_ranges_ = 0;
+  if (ranges.size() > static_cast<std::size_t>(INT32_MAX)) return;
+  // Cut the CID line at every range boundary; each slice between two cuts
+  // belongs to the earliest range covering it.
+  std::vector<std::uint64_t> cuts;
+  cuts.reserve(2 * ranges.size());
+  for (const BfRange& r : ranges) {
+    if (r.cid_start > r.cid_end) continue;
+    cuts.push_back(r.cid_start);
+    cuts.push_back(std::uint64_t{r.cid_end} + 1);
+  }
+  std::sort(cuts.begin(), cuts.end());
+  cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+  const std::size_t slices = cuts.empty() ? 0 : cuts.size() - 1;
+  std::vector<std::int32_t> owner(slices, -1);
+  // next_free[i]: the first slice >= i without an owner (path-halving union-find),
+  // so that every slice is painted once, by ranges in insertion order.
+  std::vector<std::size_t> next_free(slices + 1);
+  for (std::size_t i = 0; i <= slices; ++i) next_free[i] = i;
+  auto find = [&](std::size_t i) {
+    while (next_free[i] != i) {
+      next_free[i] = next_free[next_free[i]];
+      i = next_free[i];
+    }
+    return i;
+  };
+  for (std::size_t k = 0; k < ranges.size(); ++k) {
+    const BfRange& r = ranges[k];
+    if (r.cid_start > r.cid_end) continue;
+    const auto first = static_cast<std::size_t>(
+        std::lower_bound(cuts.begin(), cuts.end(), std::uint64_t{r.cid_start}) - cuts.begin());
+    const auto stop = static_cast<std::size_t>(
+        std::lower_bound(cuts.begin(), cuts.end(), std::uint64_t{r.cid_end} + 1) - cuts.begin());
+    for (std::size_t i = find(first); i < stop; i = find(i)) {
+      owner[i] = static_cast<std::int32_t>(k);
+      next_free[i] = i + 1;
+    }
+  }
+  range_index_.reserve(cuts.size());
+  for (std::size_t i = 0; i < cuts.size(); ++i) {
+    if (cuts[i] > 0xFFFFFFFFu) break;  // past the last CID: nothing to store
+    const std::int32_t o = i < slices ? owner[i] : -1;
+    if (!range_index_.empty() && range_index_.back().range == o) continue;
+    range_index_.push_back(RangeSlice{static_cast<std::uint32_t>(cuts[i]), o});
+  }
+  indexed_ranges_ = ranges.size();
+}
+
+const BfRange* UnicodeMap::find_range(std::uint32_t cid) const noexcept {
+  if (ranges.empty()) return nullptr;
+  if (indexed_ranges_ == ranges.size()) {
+    auto it = std::upper_bound(range_index_.begin(), range_index_.end(), cid,
+                               [](std::uint32_t c, const RangeSlice& s) { return c < s.start; });
+    if (it == range_index_.begin()) return nullptr;
+    const std::int32_t o = std::prev(it)->range;
+    return o < 0 ? nullptr : &ranges[static_cast<std::size_t>(o)];
+  }
+  for (const BfRange& r : ranges) {
+    if (r.cid_start <= cid && cid <= r.cid_end) return &r;
+  }
+  return nullptr;
 }
 
 std::optional<std::string> UnicodeMap::get_unichr(std::uint32_t cid) const {
@@ -69,8 +138,9 @@ std::optional<std::string> UnicodeMap::get_unichr(std::uint32_t cid) const {
     auto it = cid2unichr.find(cid);
     if (it != cid2unichr.end()) return it->second;
   }
-  for (const auto& r : ranges) {
-    if (r.cid_start <= cid && cid <= r.cid_end) {
+  if (const BfRange* found = find_range(cid)) {
+    const BfRange& r = *found;
+    {
       const std::string& d = r.unicode_bytes;
       const std::size_t len = d.size();
       const std::size_t k = std::min<std::size_t>(len, 4);

@@ -57,6 +57,24 @@ class UnicodeMap {
 
   // The explicit text, else the text from the first range holding the CID.
   std::optional<std::string> get_unichr(std::uint32_t cid) const;
+
+  // Builds a search index over `ranges`, so that get_unichr finds the first
+  // range holding a CID by binary search instead of a scan; call it after the
+  // last range is added. add_bf_range drops the index, and an index that does
+  // not cover exactly `ranges.size()` ranges is not used.
+  void index_ranges();
+
+ private:
+  // Sorted CID interval starts, each with the range that answers for it
+  // (-1: none) up to the next start.
+  struct RangeSlice {
+    std::uint32_t start;
+    std::int32_t range;
+  };
+  std::vector<RangeSlice> range_index_;
+  std::size_t indexed_ranges_ = 0;
+
+  const BfRange* find_range(std::uint32_t cid) const noexcept;
 };
 
 // The CID is the code point; CIDs that are not scalar values have no text.

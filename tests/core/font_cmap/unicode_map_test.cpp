@@ -117,3 +117,43 @@ TEST(JisMap, Entries) {
 
 }  // namespace
 }  // namespace vantrel::font
+
+namespace vantrel::font {
+namespace {
+
+// The range index must answer exactly like the scan in insertion order,
+// overlaps, reversed ranges and the ends of the CID space included.
+TEST(UnicodeMapRanges, IndexAgreesWithScan) {
+  std::uint32_t seed = 12345;
+  auto rnd = [&seed](std::uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int round = 0; round < 50; ++round) {
+    UnicodeMap scan;
+    const int n = 1 + static_cast<int>(rnd(30));
+    for (int k = 0; k < n; ++k) {
+      std::uint32_t lo = rnd(200), hi = lo + rnd(40);
+      if (rnd(8) == 0) std::swap(lo, hi);  // reversed, matches nothing
+      if (rnd(16) == 0) hi = 0xFFFFFFFFu;
+      const char dest[2] = {0, static_cast<char>(k)};
+      scan.add_bf_range(lo, hi, std::string_view(dest, 2));
+    }
+    UnicodeMap indexed = scan;
+    indexed.index_ranges();
+    for (std::uint32_t cid : {0u, 1u, 50u, 0xFFFFFFFEu, 0xFFFFFFFFu}) {
+      EXPECT_EQ(indexed.get_unichr(cid), scan.get_unichr(cid)) << "round " << round << " cid " << cid;
+    }
+    for (std::uint32_t cid = 0; cid < 260; ++cid) {
+      ASSERT_EQ(indexed.get_unichr(cid), scan.get_unichr(cid)) << "round " << round << " cid " << cid;
+    }
+  }
+  UnicodeMap m;
+  m.add_bf_range(0, 10, std::string("\x00\x41", 2));
+  m.index_ranges();
+  m.add_bf_range(20, 30, std::string("\x00\x61", 2));  // drops the index
+  EXPECT_EQ(m.get_unichr(21), "b");
+}
+
+}  // namespace
+}  // namespace vantrel::font

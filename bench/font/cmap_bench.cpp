@@ -1,0 +1,170 @@
+// Character codes to text: ToUnicode parsing throughput and the per-code
+// cost of decoding string bytes and looking up their text.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "font/cmap.h"
+#include "font/encoding_db.h"
+#include "font/glyph_names.h"
+#include "font/tounicode.h"
+#include "font/unicode_map.h"
+
+namespace {
+
+using namespace vantrel::font;
+
+// A CJK-sized ToUnicode CMap: 16,000 bfchar entries and 4,000 bfrange lines
+// (half single-destination, half arrays), in blocks of 100 as writers emit.
+const std::string& cjk_tounicode() {
+  static const std::string* data = [] {
+    auto* s = new std::string(
+        "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+        "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+        "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+        "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
+    char line[128];
+    for (int block = 0; block < 160; ++block) {
+      *s += "100 beginbfchar\n";
+      for (int i = 0; i < 100; ++i) {
+        int cid = block * 100 + i + 1;
+        std::snprintf(line, sizeof line, "<%04X> <%04X>\n", cid, 0x4E00 + cid);
+        *s += line;
+      }
+      *s += "endbfchar\n";
+    }
+    for (int block = 0; block < 40; ++block) {
+      *s += "100 beginbfrange\n";
+      for (int i = 0; i < 100; ++i) {
+        int lo = 0x5000 + (block * 100 + i) * 4;
+        if (i % 2 == 0) {
+          std::snprintf(line, sizeof line, "<%04X> <%04X> <%04X>\n", lo, lo + 3, 0x8000 + lo);
+        } else {
+          std::snprintf(line, sizeof line, "<%04X> <%04X> [<%04X> <%04X> <%04X> <%04X>]\n", lo, lo + 3,
+                        0x8000 + lo, 0x8001 + lo, 0x8002 + lo, 0x8003 + lo);
+        }
+        *s += line;
+      }
+      *s += "endbfrange\n";
+    }
+    *s += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    return s;
+  }();
+  return *data;
+}
+
+void BM_ParseToUnicodeCJK(benchmark::State& state) {
+  const std::string& data = cjk_tounicode();
+  for (auto _ : state) {
+    UnicodeMap m = parse_tounicode_cmap(data);
+    benchmark::DoNotOptimize(m);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(data.size()));
+  state.counters["entries"] = 20000;
+  state.counters["bytes"] = static_cast<double>(data.size());
+}
+BENCHMARK(BM_ParseToUnicodeCJK);
+
+// 1,000 two-byte codes of a shown string.
+std::string two_byte_text() {
+  std::string s;
+  for (int i = 0; i < 1000; ++i) {
+    int cid = 1 + (i * 37) % 16000;
+    s.push_back(static_cast<char>(cid >> 8));
+    s.push_back(static_cast<char>(cid & 0xFF));
+  }
+  return s;
+}
+
+void decode_bench(benchmark::State& state, const DynCMap& cmap) {
+  const std::string text = two_byte_text();
+  std::vector<std::uint32_t> cids;
+  cids.reserve(text.size());
+  for (auto _ : state) {
+    cids.clear();
+    cmap.decode(text).drain(cids);
+    benchmark::DoNotOptimize(cids.data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 1000);
+}
+
+void BM_DecodeIdentity(benchmark::State& state) { decode_bench(state, DynCMap(IdentityCMap{})); }
+BENCHMARK(BM_DecodeIdentity);
+
+// What font construction builds for a CJK two-byte CMap name: one range.
+void BM_DecodeCJKRange(benchmark::State& state) {
+  CMap m;
+  m.add_cid_range(std::string_view("\0\0", 2), "\xFF\xFF", 0);
+  decode_bench(state, DynCMap(std::move(m)));
+}
+BENCHMARK(BM_DecodeCJKRange);
+
+// A map of 16,000 explicit two-byte codes, as a loaded CMap file gives.
+void BM_DecodeExplicitTwoByte(benchmark::State& state) {
+  CMap m;
+  for (int c = 1; c <= 16000; ++c) {
+    const char code[2] = {static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
+    m.add_code2cid(std::string_view(code, 2), static_cast<std::uint32_t>(c + 100));
+  }
+  decode_bench(state, DynCMap(std::move(m)));
+}
+BENCHMARK(BM_DecodeExplicitTwoByte);
+
+void to_text_bench(benchmark::State& state, const DynUnicodeMap& map, std::uint32_t first, std::uint32_t span) {
+  std::size_t bytes = 0;
+  std::uint32_t i = 0;
+  for (auto _ : state) {
+    auto t = map.get_unichr(first + (i++ * 37) % span);
+    bytes += t ? t->size() : 0;
+    benchmark::DoNotOptimize(t);
+  }
+  benchmark::DoNotOptimize(bytes);
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+
+void BM_ToTextExplicit(benchmark::State& state) {
+  static const DynUnicodeMap map(parse_tounicode_cmap(cjk_tounicode()));
+  to_text_bench(state, map, 1, 16000);
+}
+BENCHMARK(BM_ToTextExplicit);
+
+// Codes inside the 2,000 single-destination ranges (first one found after
+// scanning the ranges before it).
+void BM_ToTextRange(benchmark::State& state) {
+  static const DynUnicodeMap map(parse_tounicode_cmap(cjk_tounicode()));
+  to_text_bench(state, map, 0x5000, 16000);
+}
+BENCHMARK(BM_ToTextRange);
+
+void BM_ToTextIdentity(benchmark::State& state) {
+  static const DynUnicodeMap map(IdentityUnicodeMap{});
+  to_text_bench(state, map, 0x4E00, 16000);
+}
+BENCHMARK(BM_ToTextIdentity);
+
+void BM_Name2Unicode(benchmark::State& state) {
+  const char* names[] = {"A", "eacute", "uni4E2D", "f_f_i", "quotedblleft", "u1F600", "a.sc", "zero"};
+  std::size_t i = 0;
+  for (auto _ : state) {
+    std::string t = name2unicode(names[i++ % 8]);
+    benchmark::DoNotOptimize(t);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+}
+BENCHMARK(BM_Name2Unicode);
+
+void BM_GetEncodingWithDifferences(benchmark::State& state) {
+  std::vector<DiffEntry> diff{DiffEntry::code(128)};
+  for (const char* n : {"Euro", "bullet", "uni2022", "fi", "fl", "nosuchglyph", "endash", "emdash"}) {
+    diff.push_back(DiffEntry::name(n));
+  }
+  for (auto _ : state) {
+    EncodingMap m = EncodingDB::get_encoding("WinAnsiEncoding", &diff);
+    benchmark::DoNotOptimize(m);
+  }
+}
+BENCHMARK(BM_GetEncodingWithDifferences);
+
+}  // namespace
