@@ -9,22 +9,21 @@ namespace vantrel::utils {
 
 namespace {
 
-// Position of (x, y) on the Hilbert curve over a 2^16 x 2^16 grid.
+// Position of (x, y) on the Hilbert curve over a 2^16 x 2^16 grid. The
+// quadrant turns are done with masks: branches here mispredict half the time.
 std::uint32_t hilbert_index(std::uint32_t x, std::uint32_t y) {
-  constexpr std::uint32_t last = 0xFFFF;
   std::uint32_t d = 0;
   for (std::uint32_t s = 1u << 15; s > 0; s >>= 1) {
     const std::uint32_t rx = (x & s) ? 1 : 0;
     const std::uint32_t ry = (y & s) ? 1 : 0;
     d += s * s * ((3 * rx) ^ ry);
-    // Turn the quadrant so that the curve stays continuous.
-    if (ry == 0) {
-      if (rx == 1) {
-        x = last - x;
-        y = last - y;
-      }
-      std::swap(x, y);
-    }
+    // In the lower quadrants: mirror (lower right only), then transpose.
+    const std::uint32_t mirror = (0u - (rx & (ry ^ 1u))) & 0xFFFFu;
+    x ^= mirror;
+    y ^= mirror;
+    const std::uint32_t t = (x ^ y) & (0u - (ry ^ 1u));
+    x ^= t;
+    y ^= t;
   }
   return d;
 }
