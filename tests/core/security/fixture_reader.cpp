@@ -30,6 +30,41 @@ struct Reader {
   }
   static int hexval(char c) { return std::isdigit(static_cast<unsigned char>(c)) ? c - '0' : std::tolower(c) - 'a' + 10; }
 
+  Bytes literal() {
+    Bytes b;
+    int depth = 0;
+    ++pos;
+    for (;;) {
+      char ch = s.at(pos++);
+      if (ch == '(') {
+        ++depth;
+      } else if (ch == ')') {
+        if (depth-- == 0) return b;
+      } else if (ch == '\\') {
+        ch = s.at(pos++);
+        switch (ch) {
+          case 'n': b += '\n'; continue;
+          case 'r': b += '\r'; continue;
+          case 't': b += '\t'; continue;
+          case 'b': b += '\b'; continue;
+          case 'f': b += '\f'; continue;
+          case '\r':
+            if (s.at(pos) == '\n') ++pos;
+            continue;
+          case '\n': continue;
+          default: break;
+        }
+        if (ch >= '0' && ch <= '7') {
+          int v = ch - '0';
+          for (int k = 0; k < 2 && s.at(pos) >= '0' && s.at(pos) <= '7'; ++k) v = v * 8 + (s[pos++] - '0');
+          b += static_cast<char>(v);
+          continue;
+        }
+      }
+      b += ch;
+    }
+  }
+
   PDFObject value() {
     skip_ws();
     const char c = s.at(pos);
@@ -64,7 +99,7 @@ struct Reader {
         b += static_cast<char>(hexval(digits[i]) * 16 + hexval(digits[i + 1]));
       return PDFObject::string(b);
     }
-    if (c == '(') throw std::runtime_error("literal strings are not expected in the fixtures");
+    if (c == '(') return PDFObject::string(literal());
     if (c == '[') {
       ++pos;
       Array a;
@@ -106,13 +141,17 @@ std::string read_file(const std::string& path) {
 }
 
 Fixture load(const std::string& name) {
-  const std::string data = read_file(std::string(VANTREL_SOURCE_DIR) + "/tests/fixtures/encryption/" + name);
+  return load_path(std::string(VANTREL_SOURCE_DIR) + "/tests/fixtures/encryption/" + name);
+}
+
+Fixture load_path(const std::string& path) {
+  const std::string data = read_file(path);
   Fixture fx;
   // Top-level objects: "N 0 obj" at the start of a line.
   for (std::size_t at = data.find(" 0 obj"); at != std::string::npos; at = data.find(" 0 obj", at + 1)) {
     std::size_t b = at;
     while (b > 0 && std::isdigit(static_cast<unsigned char>(data[b - 1]))) --b;
-    if (b == at || (b > 0 && data[b - 1] != '\n')) continue;
+    if (b == at || (b > 0 && data[b - 1] != '\n' && data[b - 1] != '\r')) continue;
     const auto num = static_cast<std::uint32_t>(std::stoul(data.substr(b, at - b)));
     Reader r{data, at + 6};
     PDFObject obj = r.value();
@@ -122,16 +161,33 @@ Fixture load(const std::string& name) {
       if (data[start] == '\r') ++start;
       if (data[start] == '\n') ++start;
       Dict attrs = obj.as_dict();
-      const auto len = static_cast<std::size_t>(attrs.at("Length").as_int());
+      std::size_t len = 0;
+      if (auto l = attrs.find("Length"); l != attrs.end() && l->second.is_int()) {
+        len = static_cast<std::size_t>(l->second.as_int());
+      } else {
+        len = data.find("endstream", start) - start;
+        while (len > 0 && (data[start + len - 1] == '\n' || data[start + len - 1] == '\r')) --len;
+      }
       fx.objects.try_emplace(num, PDFStream(std::move(attrs), Bytes(data.substr(start, len))));
       continue;
     }
     fx.objects.try_emplace(num, std::move(obj));
   }
-  Reader t{data, data.rfind("trailer") + 7};
-  const Dict trailer = t.value().as_dict();
-  fx.encrypt_objid = trailer.at("Encrypt").as_ref().objid;
-  fx.encrypt = fx.objects.at(fx.encrypt_objid).as_dict();
+  Dict trailer;
+  if (std::size_t at = data.rfind("trailer"); at != std::string::npos) {
+    Reader t{data, at + 7};
+    trailer = t.value().as_dict();
+  } else {
+    for (const auto& [num, obj] : fx.objects)
+      if (obj.is_stream() && obj.as_stream().attrs.count("Encrypt")) trailer = obj.as_stream().attrs;
+  }
+  const PDFObject& enc = trailer.at("Encrypt");
+  if (enc.is_ref()) {
+    fx.encrypt_objid = enc.as_ref().objid;
+    fx.encrypt = fx.objects.at(fx.encrypt_objid).as_dict();
+  } else {
+    fx.encrypt = enc.as_dict();
+  }
   if (auto it = trailer.find("ID"); it != trailer.end())
     for (const PDFObject& e : it->second.as_array())
       if (e.is_string()) fx.ids.push_back(e.as_string());

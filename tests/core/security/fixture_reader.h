@@ -1,6 +1,7 @@
-// Just enough PDF reading for the encryption fixtures (written by qpdf with
-// classic cross-reference tables, no object streams): the trailer's
-// /Encrypt dictionary and /ID strings, and every top-level object.
+// Just enough PDF reading for the encryption fixtures and the encrypted
+// corpus samples: the trailer's (or cross-reference stream's) /Encrypt
+// dictionary and /ID strings, and the objects stored outside object streams
+// under generation 0.
 #pragma once
 
 #include <cstdint>
@@ -30,5 +31,6 @@ struct Fixture {
 std::string read_file(const std::string& path);
 // Reads tests/fixtures/encryption/<name> (relative to the repo root).
 Fixture load(const std::string& name);
+Fixture load_path(const std::string& path);
 
 }  // namespace fixture
