@@ -1,0 +1,234 @@
+// Fetching objects: section order, stream data boundaries, object streams and
+// the index of object streams that documents rebuilt by the scan use.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "document/document.h"
+#include "error/error.h"
+#include "pdf_builder.h"
+
+namespace vantrel::document {
+namespace {
+
+using testing::build_pdf;
+using testing::BuiltPdf;
+using testing::open_pdf;
+using testing::stream_body;
+
+std::string raw_of(const model::PDFObject& o) { return std::string(o.as_stream().get_rawdata()); }
+
+TEST(Lookup, NewestSectionFirstWithFallbackToOlder) {
+  BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"}, {2, "(old two)"}, {3, "(old three)"}});
+  std::string data = p.bytes;
+  const std::size_t two = data.size();
+  data += "2 0 obj (new two) endobj\n";
+  const std::size_t x = data.size();
+  // The update lists 2 (sound) and 3 (pointing at garbage).
+  char table[160];
+  std::snprintf(table, sizeof table, "xref\n2 2\n%010zu 00000 n \n%010zu 00000 n \n", two, std::size_t{3});
+  data += std::string(table) + "trailer\n<< /Size 4 /Root 1 0 R /Prev " + std::to_string(p.xref_at) +
+          " >>\nstartxref\n" + std::to_string(x) + "\n%%EOF\n";
+  auto doc = open_pdf(data);
+  ASSERT_EQ(doc->xrefs().size(), 2u);
+  EXPECT_EQ(doc->getobj(2).as_string(), "new two");
+  EXPECT_EQ(doc->getobj(3).as_string(), "old three");
+  for (std::uint32_t missing : {0u, 4u, 4294967295u}) {
+    try {
+      doc->getobj(missing);
+      FAIL() << missing;
+    } catch (const PdfError& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::ObjectNotFound);
+      EXPECT_EQ(e.number(), missing);
+    }
+  }
+}
+
+TEST(Lookup, HeaderNumbersAreNotCompared) {
+  BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"}, {2, "(two)"}});
+  std::string data = p.bytes;
+  data.replace(p.offsets[2], 7, "9 7 obj");
+  auto doc = open_pdf(data);
+  EXPECT_EQ(doc->getobj(2).as_string(), "two");
+}
+
+TEST(ParseObjectAt, StreamDataBoundaries) {
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string raw;
+  };
+  const Case cases[] = {
+      {"CR LF after stream", "<< /Length 3 >>\nstream\r\nabc\nendstream", "abc"},
+      {"LF after stream", "<< /Length 3 >>\nstream\nabc\nendstream", "abc"},
+      {"CR after stream", "<< /Length 3 >>\nstream\rabc\nendstream", "abc"},
+      {"length cuts without checking endstream", "<< /Length 2 >>\nstream\nabc\nendstream", "ab"},
+      {"indirect length", "<< /Length 3 0 R >>\nstream\nabcdef\nendstream", "abcd"},
+      {"length to a non-integer", "<< /Length 4 0 R >>\nstream\nabc\nendstream", "abc"},
+      {"length zero", "<< /Length 0 >>\nstream\nabc \r\nendstream", "abc"},
+      {"length beyond the file", "<< /Length 99999 >>\nstream\nabc\nendstream", "abc"},
+      {"length refers to itself", "<< /Length 2 0 R >>\nstream\nabc\nendstream", "abc"},
+      {"no length, search drops trailing line ends", "<< >>\nstream\nab\n\n\r\nendstream", "ab"},
+      {"xref stream ignores a wrong length", "<< /Type /XRef /Length 1 >>\nstream\nabc\nendstream", "abc"},
+      {"object stream ignores a wrong length", "<< /Type /ObjStm /Length 99 >>\nstream\nabc\nendstream", "abc"},
+      {"no endstream runs to the end", "<< >>\nstream\nabc", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"}, {2, c.body}, {3, "4"}, {4, "(x)"}});
+    auto doc = open_pdf(p.bytes);
+    auto obj = doc->getobj(2);
+    if (std::string(c.name) == "no endstream runs to the end") {
+      EXPECT_TRUE(raw_of(obj).starts_with("abc\nendobj\n3 0 obj"));
+      EXPECT_TRUE(raw_of(obj).ends_with("%%EOF\n"));
+    } else {
+      EXPECT_EQ(raw_of(obj), c.raw);
+    }
+    // Raw data are slices of the document's bytes.
+    EXPECT_TRUE(obj.as_stream().rawdata_bytes().same_owner(doc->data().buffer()));
+  }
+}
+
+TEST(ParseObjectAt, FallbackModeSearchesForEndstream) {
+  BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"}, {2, "<< /Length 2 >>\nstream\nabc\nendstream"}});
+  auto doc = open_pdf(p.bytes);
+  EXPECT_EQ(raw_of(doc->parse_object_at(p.offsets[2], false)), "ab");
+  EXPECT_EQ(raw_of(doc->parse_object_at(p.offsets[2], true)), "abc");
+}
+
+TEST(ParseObjectAt, Failures) {
+  BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"}});
+  std::string data = p.bytes + "5 0 ob\x01\xff\"x\n";
+  auto doc = open_pdf(data);
+  struct Case {
+    std::size_t offset;
+    const char* what;
+  };
+  const std::size_t bad = p.bytes.size();
+  const std::string beyond = "PDF syntax error: object offset " + std::to_string(data.size()) + " exceeds file size " +
+                             std::to_string(data.size());
+  const std::string no_obj = "PDF syntax error: expected 'obj' at offset " + std::to_string(bad) +
+                             ", got \"ob\\u{1}\xEF\xBF\xBD\\\"x\\n\"";
+  EXPECT_EQ(std::string([&] {
+              try {
+                doc->parse_object_at(data.size(), false);
+              } catch (const PdfError& e) {
+                return std::string(e.what());
+              }
+              return std::string();
+            }()),
+            beyond);
+  try {
+    doc->parse_object_at(bad, false);
+    FAIL();
+  } catch (const PdfError& e) {
+    EXPECT_EQ(std::string(e.what()), no_obj);
+  }
+  try {
+    doc->parse_object_at(3, false);  // "F-1.7": no number
+    FAIL();
+  } catch (const PdfError& e) {
+    EXPECT_STREQ(e.what(), "PDF syntax error: expected number");
+  }
+}
+
+TEST(FindEndstream, Positions) {
+  EXPECT_EQ(PDFDocument::find_endstream("endstrea"), std::nullopt);
+  EXPECT_EQ(PDFDocument::find_endstream("no end here at all"), std::nullopt);
+  EXPECT_EQ(PDFDocument::find_endstream("endstream"), 0u);
+  EXPECT_EQ(PDFDocument::find_endstream("ab \r\n endstream endstream"), 2u);
+  EXPECT_EQ(PDFDocument::find_endstream("ab\tendstream"), 3u);
+}
+
+// An unfiltered object stream holding `objects` in order.
+std::string objstm(const std::vector<std::pair<std::uint32_t, std::string>>& objects, std::string_view extra = "") {
+  std::string head, body;
+  for (const auto& [n, text] : objects) {
+    head += std::to_string(n) + " " + std::to_string(body.size()) + " ";
+    body += text + "\n";
+  }
+  return stream_body(head + body, "/Type /ObjStm /N " + std::to_string(objects.size()) + " /First " +
+                                      std::to_string(head.size()) + (extra.empty() ? "" : " ") + std::string(extra));
+}
+
+TEST(ObjectStreams, ObjectsByIndex) {
+  BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"}, {5, objstm({{10, "(ten)"}, {11, "[1 2 0 R]"}, {12, "12"}})}});
+  auto doc = open_pdf(p.bytes);
+  EXPECT_EQ(doc->parse_object_from_stream(5, 0).as_string(), "ten");
+  EXPECT_EQ(doc->parse_object_from_stream(5, 1).as_array().at(1).as_ref().objid, 2u);
+  EXPECT_EQ(doc->parse_object_from_stream(5, 2).as_int(), 12);
+}
+
+TEST(ObjectStreams, MalformedStreamsFail) {
+  struct Case {
+    std::string body;
+    std::size_t index;
+    const char* what;
+  };
+  const Case cases[] = {
+      {stream_body("1 0 (a)", "/First 4"), 0, "PDF syntax error: missing N in ObjStm"},
+      {stream_body("1 0 (a)", "/N 1.0 /First 4"), 0, "type error: expected int, got real"},
+      {stream_body("1 0 (a)", "/N -1 /First 4"), 0, "PDF syntax error: invalid N in ObjStm: -1"},
+      {stream_body("1 0 (a)", "/N 1"), 0, "PDF syntax error: missing First in ObjStm"},
+      {stream_body("1 0 (a)", "/N 1 /First -4"), 0, "PDF syntax error: invalid First in ObjStm: -4"},
+      {stream_body("1 0 (a)", "/N 1 /First 8"), 0, "PDF syntax error: First 8 exceeds ObjStm data length 7"},
+      {stream_body("1 0 (a)", "/N 8 /First 4"), 0, "PDF syntax error: N 8 exceeds ObjStm data length 7"},
+      {stream_body("1 0 (a)", "/N 1 /First 4"), 1, "PDF syntax error: index 1 >= N 1"},
+      {stream_body("1 /x (a)", "/N 1 /First 4"), 0, "type error: expected int, got name"},
+      {stream_body("1 -3 (a)", "/N 1 /First 5"), 0, "PDF syntax error: negative ObjStm object offset: -3"},
+      {stream_body("1 0 (a)", "/N 2 /First 4"), 0, "unexpected end of input"},
+      {stream_body("1 9 (a)", "/N 1 /First 4"), 0, "PDF syntax error: ObjStm object offset 13 exceeds data length 7"},
+      // /First at the very end is accepted; the object parse meets the end.
+      {stream_body("1 0 ", "/N 1 /First 4"), 0, "unexpected end of input"},
+      {"(not a stream)", 0, "type error: expected stream, got string"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.body);
+    BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"}, {5, c.body}});
+    auto doc = open_pdf(p.bytes);
+    try {
+      doc->parse_object_from_stream(5, c.index);
+      FAIL();
+    } catch (const PdfError& e) {
+      EXPECT_STREQ(e.what(), c.what);
+    }
+  }
+}
+
+TEST(ObjectStreams, StreamClaimingToHoldItselfIsCircular) {
+  // Object 5 lives in object stream 5: the inner fetch is refused.
+  BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"}, {5, objstm({{5, "(five)"}})}});
+  auto doc = open_pdf(p.bytes);
+  try {
+    doc->parse_object_from_stream(6, 0);
+    FAIL();
+  } catch (const PdfError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::ObjectNotFound);
+  }
+  EXPECT_EQ(doc->parse_object_from_stream(5, 0).as_string(), "five");
+}
+
+TEST(ObjectStreams, ScannedDocumentsFindObjectsInsideObjectStreams) {
+  // No table: the scan sees 1, 5 and 6 but not 12, which only the object
+  // streams list (both of them; the first in the file wins).
+  BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"},
+                          {5, objstm({{12, "(first)"}, {13, "(thirteen)"}})},
+                          {6, objstm({{12, "(second)"}, {14, "(fourteen)"}})}},
+                         "", false);
+  auto doc = open_pdf(p.bytes);
+  ASSERT_TRUE(doc->xrefs().at(0).is_fallback);
+  EXPECT_EQ(doc->getobj(12).as_string(), "first");
+  EXPECT_EQ(doc->getobj(14).as_string(), "fourteen");
+  EXPECT_EQ(doc->find_obj_in_objstms(13)->as_string(), "thirteen");
+  EXPECT_EQ(doc->find_obj_in_objstms(99), std::nullopt);
+  EXPECT_THROW(doc->getobj(99), PdfError);
+}
+
+TEST(ObjectStreams, DocumentsWithTablesDoNotScanObjectStreams) {
+  BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"}, {5, objstm({{12, "(twelve)"}})}});
+  auto doc = open_pdf(p.bytes);
+  EXPECT_THROW(doc->getobj(12), PdfError);
+}
+
+}  // namespace
+}  // namespace vantrel::document
