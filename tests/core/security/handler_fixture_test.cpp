@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "document/security/create_security_handler.h"
@@ -134,4 +135,23 @@ TEST(HandlerFixtures, DocumentIdEntersOnlyTheMd5Keys) {
   }
   const fixture::Fixture fx = fixture::load("r6_aes_256.pdf");
   EXPECT_TRUE(create_security_handler(fx.encrypt, {}, "user"));
+}
+
+TEST(HandlerFixtures, ConcurrentDecryptAgrees) {
+  // One handler, several threads: each call keeps its own cipher state.
+  for (const char* f : {"r3_rc4_128.pdf", "r4_aes_128.pdf", "r6_aes_256.pdf"}) {
+    const fixture::Fixture fx = fixture::load(f);
+    const auto h = create_security_handler(fx.encrypt, fx.ids, "user");
+    const std::uint32_t content = fx.find(is_content);
+    const auto& cs = fx.objects.at(content).as_stream();
+    std::vector<int> wrong(4, 0);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+      threads.emplace_back([&, t] {
+        for (int i = 0; i < 300; ++i)
+          if (h->decrypt_stream(content, 0, cs.get_rawdata(), cs.attrs) != kContent) ++wrong[t];
+      });
+    for (auto& th : threads) th.join();
+    for (int w : wrong) EXPECT_EQ(w, 0) << f;
+  }
 }

@@ -18,8 +18,4 @@ std::size_t size(Algorithm a) noexcept;  // 16, 32, 48, 64
 void hash(Algorithm a, std::span<const std::string_view> parts, std::uint8_t* out);
 std::string hash(Algorithm a, std::span<const std::string_view> parts);
 
-inline std::string md5(std::string_view data) {
-  return hash(Algorithm::MD5, std::span<const std::string_view>(&data, 1));
-}
-
 }  // namespace vantrel::document::security::digest
