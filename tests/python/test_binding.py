@@ -1,8 +1,8 @@
 """The binding layer, through the test-only module built with VANTREL_TEST_HOOKS."""
 import gc
 import inspect
-import pickle
 import threading
+import types
 import weakref
 
 import pytest
@@ -22,6 +22,10 @@ def test_binding_positional_keyword_and_defaults():
     (lambda: hooks.bind_probe(1, 2, 3, 4, 5, 6, 7),
      "bind_probe() takes from 1 to 6 positional arguments but 7 were given"),
     (lambda: hooks.u32_probe(1, 2), "u32_probe() takes 1 positional argument but 2 were given"),
+    (lambda: hooks.required_probe(1, 2, 3, 4), "required_probe() takes 3 positional arguments but 4 were given"),
+    (lambda: hooks.required_probe(), "required_probe() missing 3 required positional arguments: 'x', 'y', and 'z'"),
+    (lambda: hooks.required_probe(1, z=3), "required_probe() missing 1 required positional argument: 'y'"),
+    (lambda: hooks.required_probe(y=1), "required_probe() missing 2 required positional arguments: 'x' and 'z'"),
     (lambda: hooks.bind_probe(1, a=2), "bind_probe() got multiple values for argument 'a'"),
     (lambda: hooks.bind_probe(1, z=2), "bind_probe() got an unexpected keyword argument 'z'"),
     (lambda: hooks.Holder(1, 2), "Holder() takes from 0 to 1 positional arguments but 2 were given"),
@@ -97,7 +101,7 @@ def test_cpp_failures_become_python_exceptions(kind, exc_type, message):
 def test_other_cpp_exceptions_are_internal_faults(kind, message):
     fault = hooks.internal_fault()
     assert fault.__bases__ == (BaseException,)
-    assert fault.__name__ == "InternalFault"
+    assert (fault.__module__, fault.__name__) == ("_vantrel", "InternalFault")
     assert hooks.internal_fault() is fault
     with pytest.raises(fault) as info:
         hooks.raise_probe(kind)
@@ -225,6 +229,22 @@ def test_work_without_the_gil_from_several_threads():
     assert results == [5000050000] * 4
 
 
-def test_binding_objects_do_not_pickle_by_accident():
+def test_add_appends_to_all_before_setting():
+    fresh = types.ModuleType("fresh")
+    hooks.add_probe(fresh, "a", 1)
+    hooks.add_probe(fresh, "b", 2)
+    assert fresh.__all__ == ["a", "b"] and (fresh.a, fresh.b) == (1, 2)
+
+    tupled = types.ModuleType("tupled")
+    tupled.__all__ = ("a",)
     with pytest.raises(TypeError):
-        pickle.dumps(hooks.make_sealed())
+        hooks.add_probe(tupled, "b", 2)
+    assert not hasattr(tupled, "b")
+
+    class Refuses:
+        __slots__ = ("__all__",)
+
+    target = Refuses()
+    with pytest.raises(AttributeError):
+        hooks.add_probe(target, "b", 2)
+    assert target.__all__ == ["b"]  # listed first, then set

@@ -36,7 +36,9 @@ class Args {
       : args_(args), nargs_(nargs), kwnames_(kwnames) {}
   // tp_new form: a tuple and an optional dict.
   Args(PyObject* tuple, PyObject* kwargs) noexcept
-      : args_(&PyTuple_GET_ITEM(tuple, 0)), nargs_(PyTuple_GET_SIZE(tuple)), kwdict_(kwargs) {}
+      : args_(reinterpret_cast<PyTupleObject*>(tuple)->ob_item),
+        nargs_(PyTuple_GET_SIZE(tuple)),
+        kwdict_(kwargs) {}
 
   // `name` is how errors name the callable ("decode_text", "PDFDocument.getobj");
   // the first `required` parameters have no default.

@@ -9,15 +9,7 @@
 #include <vector>
 
 #include "error/error.h"
-#include "py/args.h"
-#include "py/borrow.h"
-#include "py/capi.h"
-#include "py/classes.h"
-#include "py/convert.h"
-#include "py/entry.h"
-#include "py/errors.h"
-#include "py/gil.h"
-#include "py/module_add.h"
+#include "py/binding.h"
 
 namespace vantrel::py::testing {
 
@@ -48,6 +40,18 @@ Ref bind_probe(PyObject*, Args args) {
 Ref u32_probe(PyObject*, Args args) {
   Bound a = args.bind("u32_probe", {"n"}, 1);
   return new_uint(a.get<std::uint32_t>(0));
+}
+
+Ref required_probe(PyObject*, Args args) {
+  args.bind("required_probe", {"x", "y", "z"}, 3);
+  return none();
+}
+
+// Adds `value` to `target` under `name` as module registration does.
+Ref add_probe(PyObject*, Args args) {
+  Bound a = args.bind("add_probe", {"target", "name", "value"}, 3);
+  add(a.raw(0), a.get<std::string>(1).c_str(), a.get<Ref>(2));
+  return none();
 }
 
 // Throws the failure named by `kind`, as core or binding code would.
@@ -208,6 +212,8 @@ PyMethodDef g_functions[] = {
                        "bind_probe(a, b=2.5, c=None, flag=False, box=None, items=None)\n--\n\n"
                        "Returns its converted arguments."),
     method<u32_probe>("u32_probe", "u32_probe(n)\n--\n\n"),
+    method<required_probe>("required_probe", "required_probe(x, y, z)\n--\n\n"),
+    method<add_probe>("add_probe", "add_probe(target, name, value)\n--\n\n"),
     method<raise_probe>("raise_probe", "raise_probe(kind)\n--\n\n"),
     method<gil_probe>("gil_probe", "gil_probe(n)\n--\n\n"),
     method<internal_fault>("internal_fault", "internal_fault()\n--\n\n"),
