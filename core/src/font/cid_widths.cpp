@@ -1,5 +1,6 @@
 #include "font/cid_widths.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -70,10 +71,19 @@ class Reader {
   std::size_t budget_ = limits::kMaxWidthEntries;
 };
 
+// An upper estimate of the codes the items assign, to size the map once.
+std::size_t estimate(std::span<const model::PDFObject> items) {
+  std::size_t total = 0;
+  for (const auto& it : items)
+    if (const auto* arr = it.if_array()) total += arr->size();
+  return std::min(total, limits::kMaxWidthEntries);
+}
+
 }  // namespace
 
 WidthMap get_widths(std::span<const model::PDFObject> items, const RefResolver* resolver) {
   WidthMap out;
+  out.reserve(estimate(items));
   Reader reader(out);
   for (const auto& it : items) {
     if (const auto* ref = it.if_ref()) {

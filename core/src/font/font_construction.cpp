@@ -184,7 +184,9 @@ SharedCid2Unicode build_cid2unicode(const Dict& spec) {
 FontWidthMap parse_widths(const Dict& spec) {
   FontWidthMap out;
   if (const PDFObject* w = get(spec, "W"); w && w->is_array()) {
-    for (const auto& [code, width] : get_widths(*w->if_array())) out.emplace(code, width);
+    auto ws = get_widths(*w->if_array());
+    out.reserve(ws.size());
+    for (const auto& [code, width] : ws) out.emplace(code, width);
   }
   if (!out.empty()) return out;
   const PDFObject* ws = get(spec, "Widths");
@@ -244,6 +246,7 @@ PDFCIDFont PDFCIDFont::new_with_ttf_and_cid2unicode(const Dict& spec,
   }
   f.descent = get_descent_from_descriptor(spec);
   f.basefont = text_of_name_or_string(get(spec, "BaseFont"));
+  f.bind_standard_metrics();
   const PDFObject* fd = get(spec, "FontDescriptor");
   const Dict* fdd = fd ? fd->if_dict() : nullptr;
   if (auto fn = fdd ? text_of_name_or_string(get(*fdd, "FontName")) : std::nullopt) {

@@ -1,6 +1,5 @@
 #include "font/pdf_font.h"
 
-#include "font/standard_metrics.h"
 
 namespace vantrel::font {
 
@@ -27,14 +26,16 @@ std::optional<std::string> PDFCIDFont::to_unichr(std::uint32_t cid) const {
 
 double PDFCIDFont::char_width(std::uint32_t cid) const {
   if (auto it = widths_.find(cid); it != widths_.end() && it->second) return *it->second * 0.001;
-  if (basefont && is_unicode_scalar(cid)) {
+  if (std_metrics_ && is_unicode_scalar(cid)) {
     // the code itself is read as the character, with no encoding translation
-    if (const auto* m = get_font_metrics(*basefont)) {
-      if (auto w = m->widths.find(static_cast<char32_t>(cid)); w != m->widths.end())
-        return static_cast<double>(w->second) * 0.001;
-    }
+    const auto& w = std_metrics_->widths;
+    if (auto it = w.find(static_cast<char32_t>(cid)); it != w.end()) return static_cast<double>(it->second) * 0.001;
   }
   return default_width_ * 0.001;
+}
+
+void PDFCIDFont::bind_standard_metrics() {
+  std_metrics_ = basefont ? get_font_metrics(*basefont) : nullptr;
 }
 
 std::optional<std::string_view> PDFCIDFont::fontname() const {

@@ -15,6 +15,7 @@
 
 #include "font/cmap.h"
 #include "font/encoding_db.h"
+#include "font/standard_metrics.h"
 #include "font/unicode_map.h"
 #include "model/hash.h"
 #include "model/objects.h"
@@ -100,6 +101,14 @@ class PDFCIDFont final : public PDFFont {
   bool is_vertical() const override { return vertical; }
   CharDisp char_disp(std::uint32_t cid) const override;
   double get_descent() const override { return descent; }
+
+  // Looks up the standard metrics of `basefont` once, so that char_width
+  // asks one table less per glyph. Construction calls it; call it again after
+  // changing `basefont` by hand.
+  void bind_standard_metrics();
+
+ private:
+  const FontMetrics* std_metrics_ = nullptr;
 };
 
 class MockPdfFont final : public PDFFont {
