@@ -1,6 +1,7 @@
 """The binding layer, through the test-only module built with VANTREL_TEST_HOOKS."""
 import gc
 import inspect
+import sys
 import threading
 import types
 import weakref
@@ -248,3 +249,19 @@ def test_add_appends_to_all_before_setting():
     with pytest.raises(AttributeError):
         hooks.add_probe(target, "b", 2)
     assert target.__all__ == ["b"]  # listed first, then set
+
+
+def test_no_reference_leaks_on_success_or_failure():
+    value = object()
+    before = sys.getrefcount(value)
+    for _ in range(100):
+        hooks.Holder(value)
+        h = hooks.Holder()
+        h.value = value
+        h.value = None
+        with pytest.raises(TypeError):
+            hooks.bind_probe(1, items=[1, value])
+        with pytest.raises(TypeError):
+            hooks.bind_probe(value, z=value)
+    del h
+    assert sys.getrefcount(value) == before

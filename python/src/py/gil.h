@@ -1,4 +1,5 @@
-// The GIL around core work, and Python work on threads that do not hold it.
+// The GIL around core work, Python work on threads that do not hold it,
+// and the recursion guard of nested conversions.
 //
 //   auto text = py::without_gil([&] { return core_call(bytes); });  // no Python objects inside!
 //
@@ -47,7 +48,8 @@ inline bool interpreter_usable() noexcept {
 // object shared with worker threads (a Python buffer behind input bytes).
 // During finalisation f is not run and false is returned: the caller leaks
 // what f would have released, on purpose (attaching then can hang or kill
-// the thread).
+// the thread). A thread without a thread state is attached to the main
+// interpreter, the one that imports the module in practice.
 template <class F>
 bool run_attached(F&& f) noexcept {
   if (!interpreter_usable()) return false;
