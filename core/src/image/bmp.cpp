@@ -1,0 +1,102 @@
+#include "image/bmp.h"
+
+#include <algorithm>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "error/error.h"
+
+namespace vantrel::image {
+namespace {
+
+void put_le(std::string& out, std::uint32_t v, int n) {
+  for (int i = 0; i < n; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
+}
+
+}  // namespace
+
+void BmpWriter::write_line(std::uint64_t k, std::string_view line) {
+  file_.write_at(line, pos1 - (k + 1) * static_cast<std::uint64_t>(linesize));
+}
+
+std::string save_bmp(std::size_t& seq, const BmpSaveArgs& a) {
+  const std::string filename = fmt::format("{}_{}.bmp", clean_name(a.name), ++seq);
+  OutputFile file(a.outdir / filename);
+
+  std::uint32_t ncolors = 0;
+  switch (a.bits) {
+    case 1:
+      ncolors = 2;
+      break;
+    case 8:
+      ncolors = 256;
+      break;
+    case 24:
+      ncolors = 0;
+      break;
+    default:
+      throw PdfError::decode(fmt::format("Invalid bits per pixel: {}", a.bits));
+  }
+  if (a.width < 1 || a.height < 1) throw PdfError::invalid_argument("BMP width and height must be at least 1");
+
+  // width <= 2^31 and bits <= 24: no 64-bit overflow below; the 32-bit
+  // header fields bound the rest.
+  const std::uint64_t width = static_cast<std::uint64_t>(a.width);
+  const std::uint64_t height = static_cast<std::uint64_t>(a.height);
+  const std::uint64_t linesize = ((static_cast<std::uint64_t>(a.bits) * width + 7) / 8 + 3) / 4 * 4;
+  const std::uint64_t header = 54 + 4 * std::uint64_t{ncolors};
+  std::uint64_t imagesize = 0;
+  if (__builtin_mul_overflow(height, linesize, &imagesize) ||
+      header + imagesize > std::numeric_limits<std::uint32_t>::max() ||
+      linesize > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+    throw PdfError::invalid_argument("image too large for a BMP file");
+  }
+
+  std::string head;
+  head.reserve(header);
+  head += "BM";
+  put_le(head, static_cast<std::uint32_t>(header + imagesize), 4);
+  put_le(head, 0, 4);
+  put_le(head, static_cast<std::uint32_t>(header), 4);
+  put_le(head, 40, 4);
+  put_le(head, static_cast<std::uint32_t>(a.width), 4);
+  put_le(head, static_cast<std::uint32_t>(a.height), 4);
+  put_le(head, 1, 2);
+  put_le(head, static_cast<std::uint32_t>(a.bits), 2);
+  put_le(head, 0, 4);
+  put_le(head, static_cast<std::uint32_t>(imagesize), 4);
+  put_le(head, 0, 4);
+  put_le(head, 0, 4);
+  put_le(head, ncolors, 4);
+  put_le(head, 0, 4);
+  if (a.bits == 1) {
+    head.append("\0\0\0\0\xff\xff\xff\0", 8);
+  } else if (a.bits == 8) {
+    for (std::uint32_t i = 0; i < 256; ++i) {
+      const char g = static_cast<char>(i);
+      head += {g, g, g, '\0'};
+    }
+  }
+  file.write(head);
+
+  // One data row: whole bytes for 1 bit, else width * bytes per pixel. A
+  // negative bytes-per-pixel counts as 0 (rows of nothing).
+  const std::uint64_t bpp = static_cast<std::uint64_t>(std::max<std::int32_t>(0, a.bytes_per_pixel));
+  const std::uint64_t rowlen = a.bits == 1 ? (width + 7) / 8 : width * bpp;
+  BmpWriter writer(file, static_cast<std::int32_t>(linesize), header, header + imagesize);
+  std::string line(linesize, '\0');
+  for (std::uint64_t k = 0; k < height; ++k) {
+    std::fill(line.begin(), line.end(), '\0');
+    std::uint64_t off = 0;
+    if (rowlen != 0 && !__builtin_mul_overflow(k, rowlen, &off) && off < a.data.size()) {
+      const std::uint64_t n = std::min({rowlen, a.data.size() - off, linesize});
+      std::copy_n(a.data.data() + off, n, line.data());
+    }
+    writer.write_line(k, line);
+  }
+  file.close();
+  return filename;
+}
+
+}  // namespace vantrel::image

@@ -1,0 +1,151 @@
+#include "image/image_writer.h"
+
+#include <algorithm>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "codec/image_data.h"
+#include "error/error.h"
+#include "image/bmp.h"
+#include "image/file_output.h"
+#include "image/jbig2.h"
+
+namespace vantrel::image {
+namespace {
+
+bool iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+}  // namespace
+
+bool matches_colorspace(const std::vector<std::string>& colorspace, std::string_view full, std::string_view abbr) {
+  return std::any_of(colorspace.begin(), colorspace.end(),
+                     [&](const std::string& n) { return n == full || iequals(n, abbr); });
+}
+bool is_device_gray_name(const std::vector<std::string>& cs) { return matches_colorspace(cs, "DeviceGray", "G"); }
+bool is_device_rgb_name(const std::vector<std::string>& cs) { return matches_colorspace(cs, "DeviceRGB", "RGB"); }
+bool is_device_cmyk_name(const std::vector<std::string>& cs) {
+  return matches_colorspace(cs, "DeviceCMYK", "CMYK");
+}
+
+std::optional<std::uint64_t> expected_image_len_uncapped(std::int32_t width, std::int32_t height,
+                                                         std::int32_t bits,
+                                                         const std::vector<std::string>& colorspace) {
+  if (width < 1 || height < 1) return std::nullopt;
+  const auto w = static_cast<std::uint64_t>(width);
+  const auto h = static_cast<std::uint64_t>(height);
+  std::uint64_t n = 0;
+  if (bits == 1) {
+    if (__builtin_mul_overflow(h, (w + 7) / 8, &n)) return std::nullopt;
+    return n;
+  }
+  if (bits == 8) {
+    const std::uint64_t comps = is_device_cmyk_name(colorspace) ? 4 : is_device_rgb_name(colorspace) ? 3 : 1;
+    if (__builtin_mul_overflow(w, h, &n) || __builtin_mul_overflow(n, comps, &n)) return std::nullopt;
+    return n;
+  }
+  return std::nullopt;
+}
+
+ImageWriter::ImageWriter(std::string outdir) : outdir_(std::move(outdir)) {
+  std::error_code ec;
+  std::filesystem::create_directories(outdir_, ec);
+  if (ec) throw PdfError::io(ec.value());
+  if (!std::filesystem::is_directory(outdir_, ec)) throw PdfError::io(ENOTDIR);
+}
+
+std::filesystem::path ImageWriter::next_path(std::string_view name, std::string_view ext) {
+  return outdir_ / fmt::format("{}_{}{}", clean_name(name), ++seq_, ext);
+}
+
+std::string ImageWriter::write_and_return_filename(std::string_view name, std::string_view ext,
+                                                   std::string_view data) {
+  const std::filesystem::path path = next_path(name, ext);
+  OutputFile file(path);
+  file.write(data);
+  file.close();
+  return path.filename().string();
+}
+
+std::string ImageWriter::jbig2_file(const std::string& data, const codec::FilterList& filters) const {
+  const model::PDFStream* globals = nullptr;
+  for (const codec::FilterEntry& f : filters) {
+    if (!codec::is_jbig2_decode(f.name) || !f.params) continue;
+    auto it = f.params->find("JBIG2Globals");
+    if (it == f.params->end() || !it->second.is_stream()) continue;
+    if (globals) {
+      throw PdfError::invalid_argument(
+          "There should never be more than one JBIG2Globals associated with a JBIG2 embedded image");
+    }
+    globals = &it->second.as_stream();
+  }
+
+  std::string input;
+  if (globals) {
+    // Decoded without an image limit, but cut at the stream cap all the same.
+    input = codec::decode_stream_data_limited(*globals, codec::get_filters(*globals), std::nullopt);
+    while (!input.empty() && input.back() == '\n') input.pop_back();
+    input += data;
+  }
+  Jbig2StreamReader reader(globals ? std::string_view(input) : std::string_view(data));
+  const std::vector<Jbig2Segment> segments = reader.get_segments();
+  std::string out;
+  Jbig2StreamWriter(out).write_file(segments, true);
+  return out;
+}
+
+std::string ImageWriter::export_image(std::string_view name, const model::PDFStream& stream,
+                                      std::optional<std::int32_t> width, std::optional<std::int32_t> height,
+                                      std::int32_t bits, const std::vector<std::string>& colorspace) {
+  const codec::FilterList filters = codec::get_filters(stream);
+  const std::string_view last = filters.empty() ? std::string_view() : std::string_view(filters.back().name);
+  const bool stored_format = !filters.empty() && (codec::is_dct_decode(last) || codec::is_jpx_decode(last) ||
+                                                  codec::is_jbig2_decode(last));
+
+  // The decoding limit: the expected size (with room for the predictors'
+  // row-type bytes), never above the cap.
+  std::size_t limit = kMaxImageBytes;
+  bool too_large = false;
+  if (width && height) {
+    if (const auto expected = expected_image_len_uncapped(*width, *height, bits, colorspace)) {
+      too_large = *expected > kMaxImageBytes;
+      std::uint64_t l = *expected;
+      const bool predictor = std::any_of(filters.begin(), filters.end(), [](const codec::FilterEntry& f) {
+        return f.params && codec::selects_predictor(*f.params);
+      });
+      if (predictor && __builtin_add_overflow(l, static_cast<std::uint64_t>(*height), &l)) l = UINT64_MAX;
+      limit = static_cast<std::size_t>(std::min<std::uint64_t>(l, kMaxImageBytes));
+    }
+  }
+
+  if (too_large && !stored_format) return write_and_return_filename(name, ".bin", stream.get_rawdata());
+
+  const std::string data = codec::decode_stream_data_limited(stream, filters, limit);
+  if (!filters.empty() && codec::is_dct_decode(last)) return write_and_return_filename(name, ".jpg", data);
+  if (!filters.empty() && codec::is_jpx_decode(last)) return write_and_return_filename(name, ".jp2", data);
+  if (!filters.empty() && codec::is_jbig2_decode(last)) {
+    return write_and_return_filename(name, ".jb2", jbig2_file(data, filters));
+  }
+
+  const bool sized = width && height && *width >= 1 && *height >= 1;
+  std::int32_t bmp_bits = 0, bytes_per_pixel = 0;
+  if (sized && bits == 1) {
+    bmp_bits = 1;
+    bytes_per_pixel = 1;
+  } else if (sized && bits == 8 && is_device_gray_name(colorspace)) {
+    bmp_bits = 8;
+    bytes_per_pixel = 1;
+  } else if (sized && bits == 8 && is_device_rgb_name(colorspace)) {
+    bmp_bits = 24;
+    bytes_per_pixel = 3;
+  }
+  if (bmp_bits == 0) return write_and_return_filename(name, ".bin", data);
+  return save_bmp(seq_, BmpSaveArgs{outdir_, std::string(name), bmp_bits, *width, *height, bytes_per_pixel, data});
+}
+
+}  // namespace vantrel::image

@@ -1,0 +1,64 @@
+// Writes the images of a document to files in one directory, one file per
+// call: JPEG and JPEG 2000 data as stored, JBIG2 data as a standalone file,
+// plain 1-bit, greyscale and RGB samples as BMP, anything else as raw bytes.
+// Not thread-safe: callers that share a writer serialise the calls.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codec/image_data.h"
+#include "model/objects.h"
+
+namespace vantrel::image {
+
+// Any entry of `colorspace` names the colour space: the full name exactly,
+// or the abbreviation in any letter case.
+bool matches_colorspace(const std::vector<std::string>& colorspace, std::string_view full, std::string_view abbr);
+bool is_device_gray_name(const std::vector<std::string>& colorspace);
+bool is_device_rgb_name(const std::vector<std::string>& colorspace);
+bool is_device_cmyk_name(const std::vector<std::string>& colorspace);
+
+// Expected decoded size of an image: height * ceil(width / 8) for 1 bit,
+// width * height * components for 8 bits (4 with a CMYK name, else 3 with an
+// RGB name, else 1); unknown for other bit counts, sizes below 1 or overflow.
+std::optional<std::uint64_t> expected_image_len_uncapped(std::int32_t width, std::int32_t height,
+                                                         std::int32_t bits,
+                                                         const std::vector<std::string>& colorspace);
+
+class ImageWriter {
+ public:
+  static constexpr std::size_t kMaxImageBytes = std::size_t{256} << 20;
+
+  // Creates `outdir` and its missing parents (0777 before the umask); an
+  // existing directory is accepted. Throws PdfError::io.
+  explicit ImageWriter(std::string outdir);
+
+  // Writes one image and returns the file name (no directory part). Throws
+  // the decoding chain's PdfError::decode (no file written, seq unchanged),
+  // PdfError::invalid_argument for more than one JBIG2Globals, PdfError::io.
+  std::string export_image(std::string_view name, const model::PDFStream& stream,
+                           std::optional<std::int32_t> width, std::optional<std::int32_t> height,
+                           std::int32_t bits, const std::vector<std::string>& colorspace);
+
+  // Names the next file ("{clean name}_{seq}{ext}") and writes `data` there.
+  std::string write_and_return_filename(std::string_view name, std::string_view ext, std::string_view data);
+  // Takes the next sequence number and gives the path of that file.
+  std::filesystem::path next_path(std::string_view name, std::string_view ext);
+
+  const std::filesystem::path& outdir() const { return outdir_; }
+  std::size_t seq() const { return seq_; }
+
+ private:
+  std::string jbig2_file(const std::string& data, const codec::FilterList& filters) const;
+
+  std::filesystem::path outdir_;
+  std::size_t seq_ = 0;
+};
+
+}  // namespace vantrel::image

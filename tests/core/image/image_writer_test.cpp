@@ -1,0 +1,244 @@
+#include "image/image_writer.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "error/error.h"
+#include "image/bmp.h"
+#include "image/file_output.h"
+
+namespace vantrel::image {
+namespace {
+
+namespace fs = std::filesystem;
+using model::Dict;
+using model::PDFObject;
+using model::PDFStream;
+
+std::string zlib_compress(const std::string& s) {
+  uLongf n = compressBound(s.size());
+  std::string out(n, '\0');
+  compress2(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(s.data()), s.size(), 6);
+  out.resize(n);
+  return out;
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::uint32_t le(const std::string& s, std::size_t off, int n) {
+  std::uint32_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(s[off + i]);
+  return v;
+}
+
+PDFStream image_stream(std::optional<PDFObject> filter, std::string raw, std::optional<Dict> parms = {}) {
+  Dict d;
+  if (filter) d.emplace("Filter", *filter);
+  if (parms) d.emplace("DecodeParms", PDFObject(*parms));
+  return PDFStream(std::move(d), std::move(raw));
+}
+
+PDFObject name(const char* n) { return PDFObject::name(n); }
+
+class ImageWriterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static std::atomic<int> n{0};
+    dir_ = fs::temp_directory_path() / ("vantrel_image_writer_" + std::to_string(::getpid()) + "_" +
+                                        std::to_string(n++));
+    fs::remove_all(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::string file(const std::string& name) const { return read_file(dir_ / name); }
+
+  fs::path dir_;
+};
+
+TEST_F(ImageWriterTest, NamesAndSequence) {
+  ImageWriter w((dir_ / "a" / "b").string());  // missing parents are made
+  EXPECT_TRUE(fs::is_directory(dir_ / "a" / "b"));
+  ImageWriter again((dir_ / "a" / "b").string());  // an existing directory is fine
+  const std::string jpeg = "\xff\xd8\xff\xe0 jpeg bytes \xff\xd9";
+  EXPECT_EQ(w.export_image("Im0", image_stream(name("DCTDecode"), jpeg), 2, 2, 8, {"DeviceRGB"}), "Im0_1.jpg");
+  EXPECT_EQ(read_file(dir_ / "a" / "b" / "Im0_1.jpg"), jpeg);  // bytes unchanged
+  EXPECT_EQ(w.export_image("Im0", image_stream(name("JPX"), "jp2"), std::nullopt, std::nullopt, 8, {}),
+            "Im0_2.jp2");
+  EXPECT_EQ(w.export_image("X-1.2", image_stream(std::nullopt, "raw"), std::nullopt, 1, 8, {}), "X_1_2_3.bin");
+  EXPECT_EQ(w.export_image("\xc3\xa9\xc3\xa8", image_stream(std::nullopt, "raw"), 1, 1, 4, {}), "___4.bin");
+  EXPECT_EQ(w.export_image("", image_stream(std::nullopt, "raw"), 1, 1, 4, {}), "image_5.bin");
+  EXPECT_EQ(w.seq(), 5u);
+
+  struct Case {
+    std::string in, want;
+  };
+  const Case names[] = {{"X-1.2", "X_1_2"}, {"\xc3\xa9\xc3\xa8", "__"}, {"", "image"}, {"a b\tc", "a_b_c"},
+                        {"Im\xe2\x82\xac", "Im_"}};
+  for (const auto& c : names) EXPECT_EQ(clean_name(c.in), c.want);
+}
+
+TEST_F(ImageWriterTest, BmpLayouts) {
+  ImageWriter w(dir_.string());
+  // 8-bit RGB 2x2 under Flate: 24-bit, lines of 8 bytes, rows bottom-up,
+  // components in the order of the data.
+  const std::string rgb = "ABCDEFabcdef";
+  const std::string f = w.export_image("rgb", image_stream(name("FlateDecode"), zlib_compress(rgb)), 2, 2, 8,
+                                       {"DeviceRGB"});
+  ASSERT_EQ(f, "rgb_1.bmp");
+  const std::string b = file(f);
+  ASSERT_EQ(b.size(), 70u);
+  EXPECT_EQ(b.substr(0, 2), "BM");
+  EXPECT_EQ(le(b, 2, 4), 70u);
+  EXPECT_EQ(le(b, 10, 4), 54u);
+  EXPECT_EQ(le(b, 14, 4), 40u);
+  EXPECT_EQ(le(b, 18, 4), 2u);
+  EXPECT_EQ(le(b, 22, 4), 2u);
+  EXPECT_EQ(le(b, 26, 2), 1u);
+  EXPECT_EQ(le(b, 28, 2), 24u);
+  EXPECT_EQ(le(b, 34, 4), 16u);
+  EXPECT_EQ(le(b, 46, 4), 0u);
+  EXPECT_EQ(b.substr(54), std::string("abcdef\0\0ABCDEF\0\0", 16));
+
+  // 1-bit, width 10: lines of 4 bytes, palette black then white, offset 62.
+  const std::string bits("\xff\xc0\x00\x40", 4);
+  const std::string f1 = w.export_image("m", image_stream(std::nullopt, bits), 10, 2, 1, {});
+  const std::string m = file(f1);
+  EXPECT_EQ(le(m, 10, 4), 62u);
+  EXPECT_EQ(le(m, 46, 4), 2u);
+  EXPECT_EQ(m.substr(54, 8), std::string("\0\0\0\0\xff\xff\xff\0", 8));
+  EXPECT_EQ(m.substr(62), std::string("\x00\x40\0\0\xff\xc0\0\0", 8));
+
+  // 8-bit grey: palette of 256 greys; data shorter than the rows: zero lines.
+  const std::string g = file(w.export_image("g", image_stream(std::nullopt, "\x01\x02\x03"), 2, 3, 8, {"G"}));
+  EXPECT_EQ(le(g, 10, 4), 54u + 1024u);
+  EXPECT_EQ(g.substr(54 + 4 * 200, 4), std::string("\xc8\xc8\xc8\0", 4));
+  EXPECT_EQ(g.substr(1078), std::string("\0\0\0\0\x03\0\0\0\x01\x02\0\0", 12));
+
+  // Indexed over DeviceRGB: the RGB test matches any entry.
+  EXPECT_EQ(w.export_image("i", image_stream(std::nullopt, rgb), 2, 2, 8, {"Indexed", "DeviceRGB"}), "i_4.bmp");
+  // CMYK and 4-bit samples: raw decoded bytes.
+  EXPECT_EQ(w.export_image("c", image_stream(name("Fl"), zlib_compress("cmyk")), 1, 1, 8, {"DeviceCMYK"}),
+            "c_5.bin");
+  EXPECT_EQ(file("c_5.bin"), "cmyk");
+  EXPECT_EQ(w.export_image("f", image_stream(std::nullopt, "ab"), 2, 2, 4, {"DeviceGray"}), "f_6.bin");
+  // "rgb" in another case is the abbreviation; "devicergb" is not the full name.
+  EXPECT_TRUE(is_device_rgb_name({"rgb"}));
+  EXPECT_FALSE(is_device_rgb_name({"devicergb"}));
+}
+
+TEST_F(ImageWriterTest, SizeLimits) {
+  ImageWriter w(dir_.string());
+  // 20000 x 20000 grey under Flate: too large, written undecoded.
+  const std::string z = zlib_compress(std::string(1000, '\x7f'));
+  EXPECT_EQ(w.export_image("big", image_stream(name("FlateDecode"), z), 20000, 20000, 8, {"DeviceGray"}),
+            "big_1.bin");
+  EXPECT_EQ(file("big_1.bin"), z);
+  // The same size under DCT is decoded up to DCT.
+  const std::string hex = "ffd8ffd9>";
+  EXPECT_EQ(w.export_image("big", image_stream(PDFObject(model::Array{name("AHx"), name("DCT")}), hex), 20000,
+                           20000, 8, {"DeviceGray"}),
+            "big_2.jpg");
+  EXPECT_EQ(file("big_2.jpg"), "\xff\xd8\xff\xd9");
+  // No size: decoded under the cap, raw bytes.
+  EXPECT_EQ(w.export_image("n", image_stream(name("Fl"), z), std::nullopt, std::nullopt, 8, {}), "n_3.bin");
+  EXPECT_EQ(file("n_3.bin"), std::string(1000, '\x7f'));
+
+  // The expected size is the limit: 1000 bytes do not fit a 10x10 grey image,
+  // and no file is written nor number used.
+  try {
+    w.export_image("s", image_stream(name("Fl"), z), 10, 10, 8, {"DeviceGray"});
+    FAIL();
+  } catch (const PdfError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::DecodeError);
+    EXPECT_EQ(e.text(), "decoded data exceeds expected size (1000 > 100)");
+  }
+  EXPECT_EQ(w.seq(), 3u);
+  // With a predictor, each row may add a type byte: 10 * 99 + 10 rows.
+  Dict p;
+  p.emplace("Predictor", PDFObject(2));
+  p.emplace("Columns", PDFObject(1000));
+  EXPECT_EQ(w.export_image("p", image_stream(name("Fl"), z, p), 10, 99, 8, {}), "p_4.bin");
+}
+
+TEST_F(ImageWriterTest, Jbig2Output) {
+  ImageWriter w(dir_.string());
+  auto seg = [](int number, int type, const std::string& data) {
+    std::string s = {0, 0, 0, static_cast<char>(number), static_cast<char>(type), 0, 1, 0, 0, 0,
+                     static_cast<char>(data.size())};
+    return s + data;
+  };
+  const std::string header("\x97JB2\r\n\x1a\n\x01\0\0\0\x01", 13);
+  const std::string gl = seg(0, 0, "symbols");
+  PDFStream globals(Dict{}, gl + "\n\n");
+  Dict p;
+  p.emplace("JBIG2Globals", PDFObject(globals));
+  const std::string page = seg(1, 48, "page") + seg(2, 38, "region");
+  const std::string f = w.export_image("J", image_stream(name("JBIG2Decode"), page, p), 8, 8, 1, {});
+  ASSERT_EQ(f, "J_1.jb2");
+  const std::string eop = seg(3, 49, "");
+  std::string eof = seg(4, 51, "");
+  eof[6] = 0;  // page 0
+  EXPECT_EQ(file(f), header + gl + page + eop + eof);
+
+  // An unresolved reference: no globals.
+  Dict r;
+  r.emplace("JBIG2Globals", PDFObject(model::PDFObjRef{9, 0}));
+  EXPECT_EQ(file(w.export_image("J", image_stream(name("JBIG2Decode"), page, r), 8, 8, 1, {})),
+            header + page + eop + eof);
+
+  // Two globals streams (one dictionary given to both filters).
+  try {
+    w.export_image("J", image_stream(PDFObject(model::Array{name("JBIG2Decode"), name("JBIG2Decode")}), page, p), 8,
+                   8, 1, {});
+    FAIL();
+  } catch (const PdfError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::InvalidArgument);
+    EXPECT_EQ(e.text(), "There should never be more than one JBIG2Globals associated with a JBIG2 embedded image");
+  }
+  EXPECT_EQ(w.seq(), 2u);
+}
+
+TEST_F(ImageWriterTest, Failures) {
+  fs::create_directories(dir_);
+  std::ofstream(dir_ / "file") << "x";
+  try {
+    ImageWriter w((dir_ / "file" / "sub").string());
+    FAIL();
+  } catch (const PdfError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::Io);
+  }
+  EXPECT_THROW(ImageWriter((dir_ / "file").string()), PdfError);
+
+  std::size_t seq = 0;
+  const std::string data(16, 'a');
+  try {
+    save_bmp(seq, BmpSaveArgs{dir_, "b", 4, 2, 2, 1, data});
+    FAIL();
+  } catch (const PdfError& e) {
+    EXPECT_EQ(e.text(), "Invalid bits per pixel: 4");
+  }
+  EXPECT_TRUE(fs::exists(dir_ / "b_1.bmp"));  // created before the check
+  EXPECT_EQ(seq, 1u);
+  // Sizes the format cannot hold are refused before anything is written.
+  EXPECT_THROW(save_bmp(seq, BmpSaveArgs{dir_, "b", 24, 2000000000, 2000000000, 3, data}), PdfError);
+  EXPECT_THROW(save_bmp(seq, BmpSaveArgs{dir_, "b", 8, 0, 5, 1, data}), PdfError);
+  EXPECT_EQ(fs::file_size(dir_ / "b_2.bmp"), 0u);
+}
+
+}  // namespace
+}  // namespace vantrel::image
