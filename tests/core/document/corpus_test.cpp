@@ -1,6 +1,7 @@
 // Every sample PDF opens (or fails with a PdfError), and every object its
 // cross-reference data list resolves or fails with a PdfError.
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -50,6 +51,75 @@ TEST(Corpus, EveryFileOpensAndEveryListedObjectResolves) {
     }
   }
   EXPECT_GT(opened, files.size() / 2);
+}
+
+// Compares two documents' object graphs from a pair of objects, following
+// references in step (the files number their objects differently); streams
+// by their decoded bytes and their dictionaries less /Length, which
+// encryption changes.
+class GraphCompare {
+ public:
+  GraphCompare(const PDFDocument& a, const PDFDocument& b) : da_(a), db_(b) {}
+
+  bool same(const model::PDFObject& a, const model::PDFObject& b) {
+    if (a.is_ref() && b.is_ref()) {
+      if (!seen_.insert({a.as_ref().objid, b.as_ref().objid}).second) return true;
+      ++compared_;
+      return same(*da_.resolve_shared(a), *db_.resolve_shared(b));
+    }
+    if (a.kind() != b.kind()) return false;
+    if (const auto* x = a.if_array()) {
+      const auto& y = b.as_array();
+      if (x->size() != y.size()) return false;
+      for (std::size_t i = 0; i < x->size(); ++i)
+        if (!same((*x)[i], y[i])) return false;
+      return true;
+    }
+    if (const auto* x = a.if_dict()) return same_dict(*x, b.as_dict(), false);
+    if (const auto* x = a.if_stream()) {
+      const auto& y = b.as_stream();
+      return same_dict(x->attrs, y.attrs, true) && da_.decode_stream(*x) == db_.decode_stream(y);
+    }
+    return a == b;
+  }
+
+  std::size_t compared() const { return compared_; }
+
+ private:
+  bool same_dict(const model::Dict& x, const model::Dict& y, bool stream) {
+    for (const auto& [k, v] : x) {
+      if (stream && k == "Length") continue;
+      auto it = y.find(k);
+      if (it == y.end() || !same(v, it->second)) return false;
+    }
+    for (const auto& [k, v] : y)
+      if (!(stream && k == "Length") && !x.contains(k)) return false;
+    return true;
+  }
+
+  const PDFDocument& da_;
+  const PDFDocument& db_;
+  std::set<std::pair<std::uint32_t, std::uint32_t>> seen_;
+  std::size_t compared_ = 0;
+};
+
+TEST(Corpus, EncryptedSamplesMatchTheirPlainTwin) {
+  const fs::path dir = fs::path(VANTREL_CORPUS_DIR) / "pdfminer-samples" / "encryption";
+  if (!fs::exists(dir / "base.pdf")) GTEST_SKIP() << "no encryption samples";
+  auto base = PDFDocument::new_from_mmap_with_cache(model::map_file((dir / "base.pdf").string()), "", 1024);
+  const auto ids = base->get_objids();
+  for (const auto& [file, password] : {std::pair{"rc4-40.pdf", "foo"}, std::pair{"rc4-128.pdf", "foo"},
+                                       std::pair{"aes-128.pdf", "foo"}, std::pair{"aes-128-m.pdf", "foo"},
+                                       std::pair{"aes-256.pdf", "foo"}, std::pair{"aes-256-m.pdf", "foo"}}) {
+    SCOPED_TRACE(file);
+    auto doc = PDFDocument::new_from_mmap_with_cache(model::map_file((dir / file).string()), password, 1024);
+    ASSERT_NE(doc->security_handler(), nullptr);
+    GraphCompare cmp(*base, *doc);
+    EXPECT_TRUE(cmp.same(model::PDFObject(base->catalog()), model::PDFObject(doc->catalog())));
+    EXPECT_TRUE(cmp.same(model::PDFObject(base->info().at(0)), model::PDFObject(doc->info().at(0))));
+    // Nearly every object is reachable from the catalog and the info.
+    EXPECT_GE(cmp.compared() + 2, ids.size() - 2);
+  }
 }
 
 }  // namespace

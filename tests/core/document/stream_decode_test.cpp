@@ -1,0 +1,120 @@
+// Stream decoding: which filters inflate, recovery of damaged data, PNG
+// predictors, and the output cap.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "document/document.h"
+#include "document/inflate.h"
+#include "pdf_builder.h"
+
+namespace vantrel::document {
+namespace {
+
+using testing::build_pdf;
+using testing::open_pdf;
+using testing::zlib_compress;
+
+const std::string kText = "The quick brown fox jumps over the lazy dog. 0123456789";
+
+// Decodes object 2 of a document whose object 2 is a stream with `dict`
+// entries and `data`; object 3 is the name FlateDecode, 4 a parameters
+// dictionary, 5 a reference loop.
+std::string decode(const std::string& dict, const std::string& data) {
+  auto p = build_pdf({{1, "<< /Type /Catalog >>"},
+                      {2, "<< /Length " + std::to_string(data.size()) + " " + dict + " >>\nstream\n" + data +
+                              "\nendstream"},
+                      {3, "/FlateDecode"},
+                      {4, "<< /Predictor 12 /Columns 4 >>"},
+                      {5, "5 0 R"}});
+  auto doc = open_pdf(p.bytes);
+  return doc->decode_stream(doc->getobj(2).as_stream());
+}
+
+TEST(DecodeStream, WhichFiltersInflate) {
+  const std::string z = zlib_compress(kText);
+  struct Case {
+    const char* filter;
+    bool inflated;
+  };
+  const Case cases[] = {
+      {"/Filter /FlateDecode", true},
+      {"/Filter [/FlateDecode]", true},
+      {"/Filter 3 0 R", true},
+      {"/Filter [3 0 R]", true},
+      {"/Filter /Fl", false},
+      {"/Filter /LZWDecode", false},
+      {"/Filter [/FlateDecode /ASCII85Decode]", false},
+      {"/Filter 5 0 R", false},
+      {"/Filter 9 0 R", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.filter);
+    EXPECT_EQ(decode(c.filter, z), c.inflated ? kText : z);
+  }
+}
+
+TEST(DecodeStream, DamagedAndShortFlateData) {
+  const std::string z = zlib_compress(kText);
+  EXPECT_EQ(decode("/Filter /FlateDecode", ""), "");
+  // Data cut before the end of the deflate stream keep what they gave.
+  const std::string cut = decode("/Filter /FlateDecode", z.substr(0, z.size() / 2));
+  EXPECT_TRUE(kText.starts_with(cut));
+  // A bad checksum fails the one pass; the recovery keeps all the text.
+  std::string bad_sum = z;
+  bad_sum.back() ^= 0x55;
+  EXPECT_EQ(decode("/Filter /FlateDecode", bad_sum), kText);
+  // A damaged header gives nothing.
+  EXPECT_EQ(decode("/Filter /FlateDecode", "\x00" + z.substr(1)), "");
+}
+
+TEST(DecodeStream, PredictorsApplyWhateverTheFilter) {
+  // Rows of 4 bytes under the Up filter: 1 2 3 4, then +1 each.
+  const std::string up = std::string("\x02\x01\x02\x03\x04\x02\x01\x01\x01\x01", 10);
+  const std::string undone = std::string("\x01\x02\x03\x04\x02\x03\x04\x05", 8);
+  struct Case {
+    const char* name;
+    std::string dict;
+    std::string data;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"no filter", "/DecodeParms << /Predictor 12 /Columns 4 >>", up, undone},
+      {"flate", "/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns 4 >>", zlib_compress(up), undone},
+      {"unknown filter", "/Filter /LZWDecode /DecodeParms << /Predictor 12 /Columns 4 >>", up, undone},
+      {"indirect parameters", "/DecodeParms 4 0 R", up, undone},
+      {"first array element", "/DecodeParms [<< /Predictor 12 /Columns 4 >> << /Predictor 1 >>]", up, undone},
+      {"first element null", "/DecodeParms [null << /Predictor 12 /Columns 4 >>]", up, up},
+      {"TIFF predictor", "/DecodeParms << /Predictor 2 /Columns 4 >>", up, up},
+      {"predictor not an integer", "/DecodeParms << /Predictor 12.0 /Columns 4 >>", up, up},
+      {"incomplete last row dropped", "/DecodeParms << /Predictor 12 /Columns 4 >>", up + "\x02\x01", undone},
+      {"row type above 4 copied", "/DecodeParms << /Predictor 12 /Columns 4 >>",
+       std::string("\x07\x01\x02\x03\x04", 5), std::string("\x01\x02\x03\x04", 4)},
+      {"one-bit samples", "/DecodeParms << /Predictor 10 /Columns 10 /BitsPerComponent 1 >>",
+       std::string("\x00\xAA\xC0\x00\x0F\x00", 6), std::string("\xAA\xC0\x0F\x00", 4)},
+      // Negative parameters wrap to huge sizes: no row fits.
+      {"negative columns", "/DecodeParms << /Predictor 12 /Columns -4 >>", up, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(decode(c.dict, c.data), c.out);
+  }
+}
+
+TEST(Inflate, OutputStopsAtTheCap) {
+  const std::string big(100000, 'a');
+  const std::string z = zlib_compress(big);
+  EXPECT_EQ(inflate_zlib(z, 1000).value(), std::string(1000, 'a'));
+  EXPECT_EQ(inflate_zlib(z).value(), big);
+  std::string damaged = z;
+  damaged.back() ^= 1;
+  EXPECT_EQ(inflate_zlib(damaged), std::nullopt);
+  EXPECT_EQ(decompress_corrupted(damaged, 5000), std::string(5000, 'a'));
+  EXPECT_EQ(decompress_corrupted(damaged), big);
+  EXPECT_EQ(decompress_corrupted(""), "");
+  EXPECT_EQ(inflate_zlib("").value(), "");
+}
+
+}  // namespace
+}  // namespace vantrel::document
