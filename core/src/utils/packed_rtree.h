@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstddef>
+#include <algorithm>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -31,10 +32,26 @@ class PackedRTree {
   // allocating.
   std::size_t max_stack() const noexcept { return (level_ends_.size() + 1) * kNodeSize; }
 
+  // A search stack on the caller's stack frame, deep enough for any tree
+  // (16 entries per level, at most 17 levels of 16-way nodes over 2^64 items).
+  class InlineStack {
+   public:
+    void clear() noexcept { n_ = 0; }
+    bool empty() const noexcept { return n_ == 0; }
+    void push_back(std::size_t v) noexcept { data_[n_++] = v; }
+    std::size_t back() const noexcept { return data_[n_ - 1]; }
+    void pop_back() noexcept { --n_; }
+
+   private:
+    std::size_t data_[20 * kNodeSize];
+    std::size_t n_ = 0;
+  };
+
   // Calls visit(item) for each intersecting item until it returns true;
-  // answers whether it stopped early. `stack` is scratch, emptied first.
-  template <class Visit>
-  bool search(const Box& q, std::vector<std::size_t>& stack, Visit&& visit) const;
+  // answers whether it stopped early. `stack` is scratch (a vector reserved
+  // to max_stack() or an InlineStack), emptied first.
+  template <class Stack, class Visit>
+  bool search(const Box& q, Stack& stack, Visit&& visit) const;
 
  private:
   static bool intersects(const Box& b, const Box& q) noexcept {
@@ -49,8 +66,8 @@ class PackedRTree {
   std::vector<std::size_t> level_ends_;
 };
 
-template <class Visit>
-bool PackedRTree::search(const Box& q, std::vector<std::size_t>& stack, Visit&& visit) const {
+template <class Stack, class Visit>
+bool PackedRTree::search(const Box& q, Stack& stack, Visit&& visit) const {
   stack.clear();
   if (boxes_.empty()) return false;
   // A node is named by the position of its first entry; the root is the

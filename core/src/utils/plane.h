@@ -85,8 +85,7 @@ class Plane {
       return false;
     };
     if (static_tree_) {
-      std::vector<std::size_t> stack;
-      stack.reserve(static_tree_->max_stack());
+      PackedRTree::InlineStack stack;
       static_tree_->search(q, stack, [&](std::size_t i) { return i < static_count_ && keep(i); });
     }
     const std::size_t split = unbounded_split();
