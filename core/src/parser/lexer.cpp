@@ -123,61 +123,88 @@ std::optional<PositionedToken> PSBaseParser::next_token() {
   }
   pos_ = static_cast<std::size_t>(p - base);
   if (p == end) return std::nullopt;
-  const std::size_t start = pos_;
-  token_pos_ = start;
+  token_pos_ = pos_;
+  return read_token(pos_);
+}
+
+std::optional<PositionedToken> PSBaseParser::read_token(std::size_t start) {
+  // One named result, so the token is built where the caller receives it.
+  std::optional<PositionedToken> result(std::in_place, start, PSToken());
+  PSToken& out = result->second;
+  const std::uint8_t* const p = data_.data() + start;
+  const bool has_next = start + 1 < data_.size();
   const std::uint8_t c = *p;
-  const bool has_next = p + 1 < end;
   switch (c) {
     case '(':
-      return PositionedToken(start, read_literal_string());
+      read_literal_string(out);
+      break;
     case '/':
-      return PositionedToken(start, read_name());
+      read_name(out);
+      break;
     case '<':
       if (has_next && p[1] == '<') {
         pos_ += 2;
-        return PositionedToken(start, PSToken(Keyword::DictStart));
+        out.set_keyword(Keyword::DictStart);
+      } else {
+        read_hex_string(out);
       }
-      return PositionedToken(start, read_hex_string());
+      break;
     case '>':
       if (has_next && p[1] == '>') {
         pos_ += 2;
-        return PositionedToken(start, PSToken(Keyword::DictEnd));
+        out.set_keyword(Keyword::DictEnd);
+      } else {
+        pos_ += 1;
+        out.set_keyword(std::string_view(">"));
       }
-      pos_ += 1;
-      return PositionedToken(start, PSToken(Keyword::from_bytes(">")));
+      break;
     case '[':
       pos_ += 1;
-      return PositionedToken(start, PSToken(Keyword::ArrayStart));
+      out.set_keyword(Keyword::ArrayStart);
+      break;
     case ']':
       pos_ += 1;
-      return PositionedToken(start, PSToken(Keyword::ArrayEnd));
+      out.set_keyword(Keyword::ArrayEnd);
+      break;
     case '{':
       pos_ += 1;
-      return PositionedToken(start, PSToken(Keyword::BraceOpen));
+      out.set_keyword(Keyword::BraceOpen);
+      break;
     case '}':
       pos_ += 1;
-      return PositionedToken(start, PSToken(Keyword::BraceClose));
+      out.set_keyword(Keyword::BraceClose);
+      break;
     case ')':
       pos_ += 1;
-      return PositionedToken(start, PSToken(Keyword::from_bytes(")")));
+      out.set_keyword(std::string_view(")"));
+      break;
     case '+':
     case '-':
-      if (has_next && (is(p[1], kDigit) || p[1] == '.')) return PositionedToken(start, read_number());
-      return PositionedToken(start, read_keyword());
+      if (has_next && (is(p[1], kDigit) || p[1] == '.'))
+        read_number(out);
+      else
+        read_keyword(out);
+      break;
     case '.':
-      if (has_next && is(p[1], kDigit)) return PositionedToken(start, read_number());
-      return PositionedToken(start, read_keyword());
+      if (has_next && is(p[1], kDigit))
+        read_number(out);
+      else
+        read_keyword(out);
+      break;
     default:
-      if (is(c, kDigit)) return PositionedToken(start, read_number());
-      return PositionedToken(start, read_keyword());
+      if (is(c, kDigit))
+        read_number(out);
+      else
+        read_keyword(out);
   }
+  return result;
 }
 
-PSToken PSBaseParser::read_literal_string() {
+void PSBaseParser::read_literal_string(PSToken& token) {
   const std::uint8_t* const base = data_.data();
   const std::uint8_t* const end = base + data_.size();
   const std::uint8_t* p = base + pos_ + 1;
-  std::string out;
+  std::string& out = token.set_string();
   int depth = 1;
   while (p < end) {
     const std::uint8_t* q = p;
@@ -192,7 +219,7 @@ PSToken PSBaseParser::read_literal_string() {
     } else if (c == ')') {
       if (--depth == 0) {
         pos_ = static_cast<std::size_t>(p - base);
-        return PSToken::string(std::move(out));
+        return;
       }
       out.push_back(')');
     } else {  // backslash
@@ -223,7 +250,7 @@ PSToken PSBaseParser::read_literal_string() {
   throw PdfError::unexpected_eof();
 }
 
-PSToken PSBaseParser::read_name() {
+void PSBaseParser::read_name(PSToken& token) {
   const std::uint8_t* const base = data_.data();
   const std::uint8_t* const end = base + data_.size();
   const std::uint8_t* const s = base + pos_ + 1;
@@ -234,8 +261,11 @@ PSToken PSBaseParser::read_name() {
     ++p;
   }
   pos_ = static_cast<std::size_t>(p - base);
-  if (plain) return PSToken::literal(std::string(as_view(s, p)));
-  std::string out;
+  std::string& out = token.set_literal();
+  if (plain) {
+    out.assign(reinterpret_cast<const char*>(s), static_cast<std::size_t>(p - s));
+    return;
+  }
   out.reserve(static_cast<std::size_t>(p - s) + 8);
   for (const std::uint8_t* q = s; q < p;) {
     if (*q == '#') {
@@ -249,14 +279,13 @@ PSToken PSBaseParser::read_name() {
     }
     append_latin1(out, *q++);
   }
-  return PSToken::literal(std::move(out));
 }
 
-PSToken PSBaseParser::read_hex_string() {
+void PSBaseParser::read_hex_string(PSToken& token) {
   const std::uint8_t* const base = data_.data();
   const std::uint8_t* const end = base + data_.size();
   const std::uint8_t* p = base + pos_ + 1;
-  std::string out;
+  std::string& out = token.set_string();
   int high = -1;
   while (p < end) {
     const std::uint8_t c = *p;
@@ -276,13 +305,49 @@ PSToken PSBaseParser::read_hex_string() {
       if (c == '>') ++p;
       if (high >= 0) out.push_back(static_cast<char>(high));  // a lone last digit is its own value
       pos_ = static_cast<std::size_t>(p - base);
-      return PSToken::string(std::move(out));
+      return;
     }
   }
   throw PdfError::unexpected_eof();  // position stays at the "<"
 }
 
-PSToken PSBaseParser::read_number() {
+namespace {
+
+inline bool is_digit(std::uint8_t c) noexcept { return static_cast<unsigned>(c - '0') < 10; }
+
+// Reads the digits at p into v and returns the first byte after them. The
+// first 18 digits cannot overflow and are summed without checks; past
+// them an overflow sets `overflow`, and the remaining digits are consumed
+// without being summed.
+inline const std::uint8_t* read_digits(const std::uint8_t* p, const std::uint8_t* end, std::int64_t& v,
+                                       bool& overflow) noexcept {
+  std::int64_t acc = 0;
+  const std::uint8_t* fast_end = end - p > 18 ? p + 18 : end;
+  while (p < fast_end && is_digit(*p)) acc = acc * 10 + (*p++ - '0');
+  while (p < end && is_digit(*p)) {
+    if (!overflow && (__builtin_mul_overflow(acc, 10, &acc) || __builtin_add_overflow(acc, *p - '0', &acc)))
+      overflow = true;
+    ++p;
+  }
+  v = acc;
+  return p;
+}
+
+// 10^n by repeated multiplication; up to 10^22 every step is exact, so the
+// table holds the same values.
+constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+inline double pow10_by_multiplication(std::size_t n) noexcept {
+  if (n < std::size(kPow10)) return kPow10[n];
+  double scale = kPow10[std::size(kPow10) - 1];
+  for (std::size_t i = std::size(kPow10) - 1; i < n; ++i) scale *= 10.0;
+  return scale;
+}
+
+}  // namespace
+
+void PSBaseParser::read_number(PSToken& out) {
   const std::uint8_t* const base = data_.data();
   const std::uint8_t* const end = base + data_.size();
   const std::size_t start = pos_;
@@ -292,47 +357,46 @@ PSToken PSBaseParser::read_number() {
     neg = *p == '-';
     ++p;
   }
+  const std::uint8_t* const int_start = p;
   std::int64_t ip = 0;
   bool overflow = false;
-  const std::uint8_t* const int_start = p;
-  while (p < end && is(*p, kDigit)) {
-    if (!overflow && (__builtin_mul_overflow(ip, 10, &ip) || __builtin_add_overflow(ip, *p - '0', &ip)))
-      overflow = true;
-    ++p;
-  }
+  p = read_digits(p, end, ip, overflow);
   const bool has_int = p != int_start;
   if (p == end || *p != '.') {
     pos_ = static_cast<std::size_t>(p - base);
-    if (!overflow) return PSToken(neg ? -ip : ip);
+    if (!overflow) {
+      out.set_int(neg ? -ip : ip);
+      return;
+    }
     std::string_view text = as_view(base + start, p);
     std::string_view digits = text[0] == '+' ? text.substr(1) : text;
     std::int64_t v = 0;
     auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-    if (r.ec == std::errc() && r.ptr == digits.data() + digits.size()) return PSToken(v);
+    if (r.ec == std::errc() && r.ptr == digits.data() + digits.size()) {
+      out.set_int(v);
+      return;
+    }
     throw PdfError::token(start, "invalid int: " + std::string(text));
   }
   ++p;  // the "."
+  const std::uint8_t* const frac_start = p;
   std::int64_t frac = 0;
-  std::size_t nfrac = 0;
-  while (p < end && is(*p, kDigit)) {
-    if (!overflow && (__builtin_mul_overflow(frac, 10, &frac) || __builtin_add_overflow(frac, *p - '0', &frac)))
-      overflow = true;
-    ++p;
-    ++nfrac;
-  }
+  p = read_digits(p, end, frac, overflow);
+  const std::size_t nfrac = static_cast<std::size_t>(p - frac_start);
   if (!has_int && nfrac == 0) {
     pos_ = start;
     throw PdfError::token(start, "invalid number");
   }
   pos_ = static_cast<std::size_t>(p - base);
-  if (overflow) return PSToken(fallback_real(as_view(base + start, p), start));
-  double scale = 1.0;
-  for (std::size_t i = 0; i < nfrac; ++i) scale *= 10.0;
-  double v = static_cast<double>(ip) + static_cast<double>(frac) / scale;
-  return PSToken(neg ? -v : v);
+  if (overflow) {
+    out.set_real(fallback_real(as_view(base + start, p), start));
+    return;
+  }
+  double v = static_cast<double>(ip) + static_cast<double>(frac) / pow10_by_multiplication(nfrac);
+  out.set_real(neg ? -v : v);
 }
 
-PSToken PSBaseParser::read_keyword() {
+void PSBaseParser::read_keyword(PSToken& out) {
   const std::uint8_t* const base = data_.data();
   const std::uint8_t* const end = base + data_.size();
   const std::uint8_t* const s = base + pos_;
@@ -342,13 +406,16 @@ PSToken PSBaseParser::read_keyword() {
   std::string_view word = as_view(s, p);
   switch (Keyword::Id id = Keyword::lookup(word)) {
     case Keyword::True:
-      return PSToken(true);
+      out.set_bool(true);
+      break;
     case Keyword::False:
-      return PSToken(false);
+      out.set_bool(false);
+      break;
     case Keyword::Unknown:
-      return PSToken(Keyword::from_bytes(word));
+      out.set_keyword(word);
+      break;
     default:
-      return PSToken(id);
+      out.set_keyword(id);
   }
 }
 

@@ -70,11 +70,14 @@ class PSBaseParser {
   const PSData& data() const noexcept { return data_; }
 
  private:
-  PSToken read_literal_string();
-  PSToken read_name();
-  PSToken read_hex_string();
-  PSToken read_number();
-  PSToken read_keyword();
+  // The token starting at pos_ (not white space), built in place.
+  std::optional<PositionedToken> read_token(std::size_t start);
+  // Each reads the token at pos_ into `out` and advances pos_ past it.
+  void read_literal_string(PSToken& out);
+  void read_name(PSToken& out);
+  void read_hex_string(PSToken& out);
+  void read_number(PSToken& out);
+  void read_keyword(PSToken& out);
 
   PSData data_;
   std::size_t pos_ = 0;

@@ -82,8 +82,8 @@ PDFObject PDFParser::parse_object() {
       if (t->is_keyword(Keyword::DictEnd)) {
         value = PDFObject(std::move(open.back().dict));
         open.pop_back();
-      } else if (PSLiteral* lit = std::get_if<PSLiteral>(&t->value())) {
-        open.back().key = lit->name();
+      } else if (const std::string* name = t->if_literal()) {
+        open.back().key = *name;
         open.back().has_key = true;
         continue;
       } else {
@@ -92,28 +92,27 @@ PDFObject PDFParser::parse_object() {
     } else {
       std::optional<PSToken> t = take();
       if (!t) throw PdfError::unexpected_eof();
-      PSToken::Value& v = t->value();
       switch (t->kind()) {
         case TokenKind::Int:
-          value = finish_int(std::get<std::int64_t>(v));
+          value = finish_int(*t->if_int());
           break;
         case TokenKind::Real:
-          value = PDFObject(std::get<double>(v));
+          value = PDFObject(*t->if_real());
           break;
         case TokenKind::Bool:
-          value = PDFObject(std::get<bool>(v));
+          value = PDFObject(*t->if_bool());
           break;
         case TokenKind::Literal:
-          value = PDFObject::name(std::get<PSLiteral>(v).name());
+          value = PDFObject::name(*t->if_literal());
           break;
         case TokenKind::String:
-          value = PDFObject::string(std::move(std::get<PSToken::StringT>(v).bytes));
+          value = PDFObject::string(std::move(*t->if_string()));
           break;
         case TokenKind::Array:
         case TokenKind::Dict:
           throw PdfError::token(base_.tell(), "unexpected compound token");
         case TokenKind::Keyword: {
-          const Keyword& kw = std::get<Keyword>(v);
+          const Keyword& kw = *t->if_keyword();
           switch (kw.id()) {
             case Keyword::ArrayStart:
             case Keyword::DictStart:

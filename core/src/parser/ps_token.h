@@ -8,7 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <utility>
-#include <variant>
+#include <new>
 #include <vector>
 
 #include "model/hash.h"
@@ -26,6 +26,7 @@ class PSLiteral {
   friend bool operator==(const PSLiteral&, const PSLiteral&) = default;
 
  private:
+  friend class PSToken;
   std::string name_;
 };
 
@@ -40,19 +41,18 @@ class PSToken {
   };
   using Array = std::vector<PSToken>;
   using Dict = std::unordered_map<std::string, PSToken, model::SeededHash, std::equal_to<>>;
-  using Value = std::variant<std::int64_t, double, bool, PSLiteral, Keyword, StringT, Array, Dict>;
 
-  PSToken() noexcept = default;  // Int 0
-  PSToken(std::int64_t i) noexcept : v_(i) {}
-  PSToken(int i) noexcept : v_(std::int64_t{i}) {}
-  PSToken(double d) noexcept : v_(d) {}
-  PSToken(bool b) noexcept : v_(b) {}
-  PSToken(PSLiteral l) noexcept : v_(std::move(l)) {}
-  PSToken(Keyword k) noexcept : v_(std::move(k)) {}
-  PSToken(Keyword::Id k) noexcept : v_(Keyword(k)) {}
-  PSToken(StringT s) noexcept : v_(std::move(s)) {}
-  PSToken(Array a) noexcept : v_(std::move(a)) {}
-  PSToken(Dict d) noexcept : v_(std::move(d)) {}
+  PSToken() noexcept : kind_(TokenKind::Int) { u_.i = 0; }
+  PSToken(std::int64_t i) noexcept : kind_(TokenKind::Int) { u_.i = i; }
+  PSToken(int i) noexcept : PSToken(std::int64_t{i}) {}
+  PSToken(double d) noexcept : kind_(TokenKind::Real) { u_.r = d; }
+  PSToken(bool b) noexcept : kind_(TokenKind::Bool) { u_.b = b; }
+  PSToken(PSLiteral l) noexcept : kind_(TokenKind::Literal) { new (&u_.lit) PSLiteral(std::move(l)); }
+  PSToken(Keyword k) noexcept : kind_(TokenKind::Keyword) { new (&u_.kw) Keyword(std::move(k)); }
+  PSToken(Keyword::Id k) noexcept : kind_(TokenKind::Keyword) { new (&u_.kw) Keyword(k); }
+  PSToken(StringT s) noexcept : kind_(TokenKind::String) { new (&u_.str) StringT(std::move(s)); }
+  PSToken(Array a) noexcept : kind_(TokenKind::Array) { new (&u_.arr) Array(std::move(a)); }
+  PSToken(Dict d) noexcept : kind_(TokenKind::Dict) { new (&u_.dict) Dict(std::move(d)); }
   PSToken(const char*) = delete;  // would silently become a Bool
 
   static PSToken literal(std::string name) { return PSToken(PSLiteral(std::move(name))); }
@@ -60,57 +60,136 @@ class PSToken {
 
   // Copies, destruction and comparison walk nested tokens with a work list,
   // not recursion, so depth is bounded by memory, not by the thread's stack.
-  PSToken(const PSToken& o);
-  PSToken(PSToken&&) noexcept = default;
-  PSToken& operator=(const PSToken& o);
-  PSToken& operator=(PSToken&&) noexcept = default;
-  ~PSToken();
-
-  TokenKind kind() const noexcept { return static_cast<TokenKind>(v_.index()); }
-  bool is_int() const noexcept { return kind() == TokenKind::Int; }
-  bool is_real() const noexcept { return kind() == TokenKind::Real; }
-  bool is_bool() const noexcept { return kind() == TokenKind::Bool; }
-  bool is_literal() const noexcept { return kind() == TokenKind::Literal; }
-  bool is_keyword() const noexcept { return kind() == TokenKind::Keyword; }
-  bool is_string() const noexcept { return kind() == TokenKind::String; }
-  bool is_array() const noexcept { return kind() == TokenKind::Array; }
-  bool is_dict() const noexcept { return kind() == TokenKind::Dict; }
-  // True for the keyword `id` (Keyword::Unknown matches any unknown word).
-  bool is_keyword(Keyword::Id id) const noexcept {
-    auto* k = std::get_if<Keyword>(&v_);
-    return k && k->id() == id;
+  // Moves and scalar kinds stay inline: the lexer hands out many tokens.
+  PSToken(const PSToken& o) : kind_(TokenKind::Int) {
+    u_.i = 0;
+    copy_from(o);
   }
+  PSToken(PSToken&& o) noexcept { move_from(std::move(o)); }
+  PSToken& operator=(const PSToken& o);
+  PSToken& operator=(PSToken&& o) noexcept;
+  ~PSToken() { destroy(); }
+
+  TokenKind kind() const noexcept { return kind_; }
+  bool is_int() const noexcept { return kind_ == TokenKind::Int; }
+  bool is_real() const noexcept { return kind_ == TokenKind::Real; }
+  bool is_bool() const noexcept { return kind_ == TokenKind::Bool; }
+  bool is_literal() const noexcept { return kind_ == TokenKind::Literal; }
+  bool is_keyword() const noexcept { return kind_ == TokenKind::Keyword; }
+  bool is_string() const noexcept { return kind_ == TokenKind::String; }
+  bool is_array() const noexcept { return kind_ == TokenKind::Array; }
+  bool is_dict() const noexcept { return kind_ == TokenKind::Dict; }
+  // True for the keyword `id` (Keyword::Unknown matches any unknown word).
+  bool is_keyword(Keyword::Id id) const noexcept { return kind_ == TokenKind::Keyword && u_.kw.id() == id; }
 
   // Views of the payload: nullptr when the kind differs.
-  const std::int64_t* if_int() const noexcept { return std::get_if<std::int64_t>(&v_); }
-  const double* if_real() const noexcept { return std::get_if<double>(&v_); }
-  const bool* if_bool() const noexcept { return std::get_if<bool>(&v_); }
-  const std::string* if_literal() const noexcept {
-    auto* l = std::get_if<PSLiteral>(&v_);
-    return l ? &l->name() : nullptr;
-  }
-  const Keyword* if_keyword() const noexcept { return std::get_if<Keyword>(&v_); }
-  const std::string* if_string() const noexcept {
-    auto* s = std::get_if<StringT>(&v_);
-    return s ? &s->bytes : nullptr;
-  }
-  const Array* if_array() const noexcept { return std::get_if<Array>(&v_); }
-  Array* if_array() noexcept { return std::get_if<Array>(&v_); }
-  const Dict* if_dict() const noexcept { return std::get_if<Dict>(&v_); }
-  Dict* if_dict() noexcept { return std::get_if<Dict>(&v_); }
-
-  const Value& value() const noexcept { return v_; }
-  Value& value() noexcept { return v_; }
+  const std::int64_t* if_int() const noexcept { return kind_ == TokenKind::Int ? &u_.i : nullptr; }
+  const double* if_real() const noexcept { return kind_ == TokenKind::Real ? &u_.r : nullptr; }
+  const bool* if_bool() const noexcept { return kind_ == TokenKind::Bool ? &u_.b : nullptr; }
+  const PSLiteral* if_psliteral() const noexcept { return kind_ == TokenKind::Literal ? &u_.lit : nullptr; }
+  const std::string* if_literal() const noexcept { return kind_ == TokenKind::Literal ? &u_.lit.name() : nullptr; }
+  const Keyword* if_keyword() const noexcept { return kind_ == TokenKind::Keyword ? &u_.kw : nullptr; }
+  const std::string* if_string() const noexcept { return kind_ == TokenKind::String ? &u_.str.bytes : nullptr; }
+  std::string* if_string() noexcept { return kind_ == TokenKind::String ? &u_.str.bytes : nullptr; }
+  const Array* if_array() const noexcept { return kind_ == TokenKind::Array ? &u_.arr : nullptr; }
+  Array* if_array() noexcept { return kind_ == TokenKind::Array ? &u_.arr : nullptr; }
+  const Dict* if_dict() const noexcept { return kind_ == TokenKind::Dict ? &u_.dict : nullptr; }
+  Dict* if_dict() noexcept { return kind_ == TokenKind::Dict ? &u_.dict : nullptr; }
 
   // Same kind and equal payloads; reals compare as floats (NaN equals
   // nothing), arrays element by element, dictionaries whatever their order.
   friend bool operator==(const PSToken& a, const PSToken& b);
 
  private:
-  void copy_from(const PSToken& src);
-  void release_nested() noexcept;
+  friend class PSBaseParser;
+  // For the lexer, which builds tokens in place rather than moving them.
+  void set_int(std::int64_t v) noexcept {
+    destroy();
+    kind_ = TokenKind::Int;
+    u_.i = v;
+  }
+  void set_real(double v) noexcept {
+    destroy();
+    kind_ = TokenKind::Real;
+    u_.r = v;
+  }
+  void set_bool(bool v) noexcept {
+    destroy();
+    kind_ = TokenKind::Bool;
+    u_.b = v;
+  }
+  void set_keyword(Keyword::Id id) noexcept {
+    destroy();
+    kind_ = TokenKind::Keyword;
+    new (&u_.kw) Keyword(id);
+  }
+  void set_keyword(std::string_view word) {
+    destroy();
+    kind_ = TokenKind::Int;
+    new (&u_.kw) Keyword(Keyword::from_bytes(word));
+    kind_ = TokenKind::Keyword;
+  }
+  std::string& set_literal() noexcept {
+    destroy();
+    kind_ = TokenKind::Literal;
+    new (&u_.lit) PSLiteral();
+    return u_.lit.name_;
+  }
+  std::string& set_string() noexcept {
+    destroy();
+    kind_ = TokenKind::String;
+    new (&u_.str) StringT();
+    return u_.str.bytes;
+  }
 
-  Value v_;
+  union Payload {
+    Payload() noexcept {}
+    ~Payload() {}
+    std::int64_t i;
+    double r;
+    bool b;
+    PSLiteral lit;
+    Keyword kw;
+    StringT str;
+    Array arr;
+    Dict dict;
+  };
+
+  // Leaves *this in a valid state of o's kind, taking o's payload.
+  [[gnu::always_inline]] void move_from(PSToken&& o) noexcept {
+    kind_ = o.kind_;
+    switch (kind_) {
+      case TokenKind::Int: u_.i = o.u_.i; break;
+      case TokenKind::Real: u_.r = o.u_.r; break;
+      case TokenKind::Bool: u_.b = o.u_.b; break;
+      case TokenKind::Literal: new (&u_.lit) PSLiteral(std::move(o.u_.lit)); break;
+      case TokenKind::Keyword: new (&u_.kw) Keyword(std::move(o.u_.kw)); break;
+      case TokenKind::String: new (&u_.str) StringT(std::move(o.u_.str)); break;
+      case TokenKind::Array: new (&u_.arr) Array(std::move(o.u_.arr)); break;
+      case TokenKind::Dict: new (&u_.dict) Dict(std::move(o.u_.dict)); break;
+    }
+  }
+  void destroy() noexcept {
+    switch (kind_) {
+      case TokenKind::Int:
+      case TokenKind::Real:
+      case TokenKind::Bool: break;
+      case TokenKind::Literal: u_.lit.~PSLiteral(); break;
+      case TokenKind::Keyword: u_.kw.~Keyword(); break;
+      case TokenKind::String: u_.str.~StringT(); break;
+      case TokenKind::Array:
+      case TokenKind::Dict: destroy_container(); break;
+    }
+  }
+  // Copies o's payload, whose kind may nest, into *this (an Int).
+  void copy_from(const PSToken& o);
+  // Copies a payload that does not nest (an array or dictionary is copied empty).
+  void copy_shallow(const PSToken& o);
+  void destroy_container() noexcept;
+  static bool scalar_equal(const PSToken& a, const PSToken& b) noexcept;
+
+  TokenKind kind_;
+  Payload u_;
 };
 
 }  // namespace vantrel::parser
