@@ -8,6 +8,8 @@ that every coding mode appears), writes it as an uncompressed TIFF, has
 coded strip out of the result. Writes, under tests/core/codec/fixtures:
   g4_page.g4   the Group 4 coded data (one strip, no EOFB)
   g4_page.pbm  the source bitmap (P4: 1 is black, rows padded to bytes)
+With --bench, writes instead bench/codec/data/g4_a4.g4: a 2480 x 3508 page
+(A4 at 300 dpi) of text-like blocks, for the decoder's benchmark.
 Run from the repository root.
 """
 import os
@@ -89,9 +91,37 @@ def read_strip(path):
     return b[vals[273][1]:vals[273][1] + vals[279][1]]
 
 
+def text_page(rng, width, height):
+    # Lines of "words": blocks of glyph-sized marks with gaps, in margins.
+    page = [[0] * width for _ in range(height)]
+    y = 200
+    while y + 40 < height - 200:
+        x = 200
+        while x < width - 300:
+            for _ in range(rng.randrange(2, 9)):
+                gw, gh = rng.randrange(12, 28), rng.randrange(20, 34)
+                top = y + 34 - gh
+                for yy in range(top, y + 34):
+                    row = page[yy]
+                    for xx in range(x, x + gw):
+                        if (xx - x) < 3 or (xx - x) > gw - 4 or (yy - top) < 3 or rng.random() < 0.02:
+                            row[xx] = 1
+                x += gw + 4
+            x += rng.randrange(18, 30)
+        y += 50
+    return page
+
+
 def main():
+    import sys
+    global WIDTH, HEIGHT, OUT
     rng = random.Random(4)
-    bitmap = b"".join(pack(r) for r in rows(rng))
+    if "--bench" in sys.argv:
+        WIDTH, HEIGHT = 2480, 3508
+        OUT = os.path.join("bench", "codec", "data")
+        bitmap = b"".join(pack(r) for r in text_page(rng, WIDTH, HEIGHT))
+    else:
+        bitmap = b"".join(pack(r) for r in rows(rng))
     with tempfile.TemporaryDirectory() as tmp:
         src, dst = os.path.join(tmp, "src.tif"), os.path.join(tmp, "g4.tif")
         write_tiff(src, bitmap)
@@ -105,6 +135,11 @@ def main():
         except ImportError:
             pass
     os.makedirs(OUT, exist_ok=True)
+    if "--bench" in sys.argv:
+        with open(os.path.join(OUT, "g4_a4.g4"), "wb") as f:
+            f.write(coded)
+        print("coded %d bytes for %d bitmap bytes" % (len(coded), len(bitmap)))
+        return
     with open(os.path.join(OUT, "g4_page.g4"), "wb") as f:
         f.write(coded)
     with open(os.path.join(OUT, "g4_page.pbm"), "wb") as f:

@@ -25,12 +25,35 @@ const std::array<std::uint8_t, 256>& hex_values() {
   return *t;
 }
 
+// An output buffer written through an index, grown by doubling up to the cap.
+class Output {
+ public:
+  Output(std::size_t estimate, std::size_t max_output) : max_(max_output) {
+    buf_.resize(std::min(estimate, max_output));
+  }
+  bool full() const { return pos_ >= max_; }
+  // Appends up to n bytes of b (fewer at the cap).
+  void put(const std::uint8_t* b, std::size_t n) {
+    n = std::min(n, max_ - pos_);
+    if (buf_.size() - pos_ < n) buf_.resize(std::min(max_, std::max(buf_.size() * 2, pos_ + n)));
+    std::memcpy(buf_.data() + pos_, b, n);
+    pos_ += n;
+  }
+  std::string take() {
+    buf_.resize(pos_);
+    return std::move(buf_);
+  }
+
+ private:
+  std::string buf_;
+  std::size_t pos_ = 0;
+  std::size_t max_;
+};
+
 // Collects the cleaned characters five at a time and writes their groups.
 class GroupWriter {
  public:
-  GroupWriter(std::string& out, std::size_t max_output) : out_(out), max_(max_output) {}
-
-  bool full() const { return out_.size() >= max_; }
+  explicit GroupWriter(Output& out) : out_(out) {}
 
   // `digit` is the character's code minus 33 (0..84).
   void push(std::uint32_t digit) {
@@ -55,12 +78,10 @@ class GroupWriter {
   void emit(int n) {
     const std::uint8_t b[4] = {static_cast<std::uint8_t>(value_ >> 24), static_cast<std::uint8_t>(value_ >> 16),
                                static_cast<std::uint8_t>(value_ >> 8), static_cast<std::uint8_t>(value_)};
-    const std::size_t room = max_ - std::min(max_, out_.size());
-    out_.append(reinterpret_cast<const char*>(b), std::min<std::size_t>(n, room));
+    out_.put(b, static_cast<std::size_t>(n));
   }
 
-  std::string& out_;
-  std::size_t max_;
+  Output& out_;
   std::uint32_t value_ = 0;
   int count_ = 0;
 };
@@ -71,23 +92,26 @@ std::string ascii85decode(std::string_view data, std::size_t max_output) {
   if (data.size() >= 2 && data[0] == '<' && data[1] == '~') data.remove_prefix(2);
   if (auto t = data.find('~'); t != std::string_view::npos) data = data.substr(0, t);
 
-  std::string out;
-  out.reserve(std::min(max_output, data.size() / 5 * 4 + 4));
-  GroupWriter w(out, max_output);
+  // Estimate without "z" groups; they grow the buffer when present.
+  Output out(data.size() / 5 * 4 + 4, max_output);
+  GroupWriter w(out);
   const auto* p = reinterpret_cast<const std::uint8_t*>(data.data());
   const std::size_t n = data.size();
   std::size_t i = 0;
-  while (i < n && !w.full()) {
+  std::size_t slow = 0;  // bytes to take one at a time before trying the fast path again
+  while (i < n && !out.full()) {
     // Fast path: 16 characters of the alphabet in a row.
-    if (n - i >= 16) {
-      bool clean = true;
-      for (int k = 0; k < 16; ++k) clean &= in_a85_alphabet(p[i + k]);
-      if (clean) {
+    if (slow == 0 && n - i >= 16) {
+      int clean = 0;
+      while (clean < 16 && in_a85_alphabet(p[i + clean])) ++clean;
+      if (clean == 16) {
         for (int k = 0; k < 16; ++k) w.push(p[i + k] - 33u);
         i += 16;
         continue;
       }
+      slow = static_cast<std::size_t>(clean) + 1;  // up to and including the first other byte
     }
+    if (slow > 0) --slow;
     const std::uint8_t c = p[i++];
     if (in_a85_alphabet(c)) {
       w.push(c - 33u);
@@ -95,24 +119,27 @@ std::string ascii85decode(std::string_view data, std::size_t max_output) {
       for (int k = 0; k < 5; ++k) w.push(0);
     }
   }
-  if (!w.full()) w.finish();
-  return out;
+  if (!out.full()) w.finish();
+  return out.take();
 }
 
 std::string asciihexdecode(std::string_view data, std::size_t max_output) {
   const auto& hv = hex_values();
-  std::string out;
-  out.reserve(std::min(max_output, data.size() / 2 + 1));
+  // At most one byte per two input bytes, plus a padded last nibble.
+  std::string out(std::min(max_output, data.size() / 2 + 1), '\0');
+  std::size_t pos = 0;
+  const std::size_t limit = out.size();
   const auto* p = reinterpret_cast<const std::uint8_t*>(data.data());
   const std::size_t n = data.size();
   int held = -1;  // the first nibble of a pair, when one is waiting
   std::size_t i = 0;
-  while (i < n && out.size() < max_output) {
+  std::size_t slow = 0;  // bytes to take one at a time before trying the fast path again
+  while (i < n && pos < limit) {
     // Fast path: 16 hex digits in a row give 8 bytes, carrying a held nibble.
-    if (n - i >= 16 && max_output - out.size() >= 8) {
-      bool clean = true;
-      for (int k = 0; k < 16; ++k) clean &= hv[p[i + k]] != 0xFF;
-      if (clean) {
+    if (slow == 0 && n - i >= 16 && limit - pos >= 8) {
+      int clean = 0;
+      while (clean < 16 && hv[p[i + clean]] != 0xFF) ++clean;
+      if (clean == 16) {
         char b[8];
         if (held < 0) {
           for (int k = 0; k < 8; ++k) b[k] = static_cast<char>(hv[p[i + 2 * k]] << 4 | hv[p[i + 2 * k + 1]]);
@@ -121,11 +148,14 @@ std::string asciihexdecode(std::string_view data, std::size_t max_output) {
           for (int k = 1; k < 8; ++k) b[k] = static_cast<char>(hv[p[i + 2 * k - 1]] << 4 | hv[p[i + 2 * k]]);
           held = hv[p[i + 15]];
         }
-        out.append(b, 8);
+        std::memcpy(out.data() + pos, b, 8);
+        pos += 8;
         i += 16;
         continue;
       }
+      slow = static_cast<std::size_t>(clean) + 1;
     }
+    if (slow > 0) --slow;
     const std::uint8_t c = p[i++];
     if (c == '>') break;
     const std::uint8_t v = hv[c];
@@ -133,11 +163,12 @@ std::string asciihexdecode(std::string_view data, std::size_t max_output) {
     if (held < 0) {
       held = v;
     } else {
-      out.push_back(static_cast<char>(held << 4 | v));
+      out[pos++] = static_cast<char>(held << 4 | v);
       held = -1;
     }
   }
-  if (held >= 0 && out.size() < max_output) out.push_back(static_cast<char>(held << 4));
+  if (held >= 0 && pos < limit) out[pos++] = static_cast<char>(held << 4);
+  out.resize(pos);
   return out;
 }
 

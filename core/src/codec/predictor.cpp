@@ -1,6 +1,7 @@
 #include "codec/predictor.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -42,17 +43,20 @@ void add_bytes(std::uint8_t* out, const std::uint8_t* a, const std::uint8_t* b, 
   for (; i < n; ++i) out[i] = static_cast<std::uint8_t>(a[i] + b[i]);
 }
 
+// The Paeth choice with p = a + b - c: |p - a| = |b - c|, |p - b| = |a - c|,
+// |p - c| = |a + b - 2c|; written so that the compiler selects without jumps.
+inline std::uint8_t paeth(int a, int b, int c) {
+  const int pa = std::abs(b - c);
+  const int pb = std::abs(a - c);
+  const int pc = std::abs(a + b - 2 * c);
+  const int bc = pb <= pc ? b : c;
+  return static_cast<std::uint8_t>(pa <= pb && pa <= pc ? a : bc);
+}
+
 }  // namespace
 
 std::uint8_t paeth_predictor(std::uint8_t left, std::uint8_t above, std::uint8_t upper_left) {
-  int a = left, b = above, c = upper_left;
-  int p = a + b - c;
-  int pa = p > a ? p - a : a - p;
-  int pb = p > b ? p - b : b - p;
-  int pc = p > c ? p - c : c - p;
-  if (pa <= pb && pa <= pc) return left;
-  if (pb <= pc) return above;
-  return upper_left;
+  return paeth(left, above, upper_left);
 }
 
 std::string apply_png_predictor(std::string_view data, std::uint64_t columns, std::uint64_t colors,
@@ -117,9 +121,9 @@ std::string apply_png_predictor(std::string_view data, std::uint64_t columns, st
       }
       case 4: {
         const std::size_t head = std::min(bpp, rlen);
-        for (std::size_t i = 0; i < head; ++i) row[i] = static_cast<std::uint8_t>(f[i] + paeth_predictor(0, prev[i], 0));
+        for (std::size_t i = 0; i < head; ++i) row[i] = static_cast<std::uint8_t>(f[i] + paeth(0, prev[i], 0));
         for (std::size_t i = head; i < rlen; ++i) {
-          row[i] = static_cast<std::uint8_t>(f[i] + paeth_predictor(row[i - bpp], prev[i], prev[i - bpp]));
+          row[i] = static_cast<std::uint8_t>(f[i] + paeth(row[i - bpp], prev[i], prev[i - bpp]));
         }
         break;
       }
