@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "error/error.h"
 #include "error/input_limits.h"
 #include "font/cid_widths.h"
 #include "font/simple_encoding.h"
@@ -116,6 +117,8 @@ std::optional<UnicodeMap> unicode_map_from_ttf(std::string_view data) {
   try {
     return create_unicode_map_from_ttf(data);
   } catch (const TrueTypeFontError&) {
+    return std::nullopt;
+  } catch (const PdfError&) {
     return std::nullopt;
   }
 }
