@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -350,6 +351,53 @@ TEST(MockFont, Answers) {
   EXPECT_EQ(MockPdfFont(dict({{"FontName", str("Mock")}}), {}, 0).fontname(), std::nullopt);
   const PDFFont& iface = m;
   EXPECT_EQ(iface.hscale(), 0.001);
+}
+
+}  // namespace
+}  // namespace vantrel::font
+
+namespace vantrel::font {
+namespace {
+
+// Every entry the constructor reads, given every kind of value, at the top
+// level and inside the descriptor and the collection: construction never
+// throws and the font answers.
+TEST(FontConstruction, AnyKindInAnyEntryBuilds) {
+  using model::PDFStream;
+  const std::vector<PDFObject> kinds = {
+      PDFObject(),
+      PDFObject(true),
+      PDFObject(-3),
+      PDFObject(1e300),
+      PDFObject(std::numeric_limits<double>::quiet_NaN()),
+      name("Identity-V"),
+      str("\xFF\xFE"),
+      PDFObject(Array{PDFObject(), -1, 2.5, name("x"), Array{1}}),
+      PDFObject(dict({{"Registry", str("Adobe")}, {"Ordering", name("Japan1")}})),
+      PDFObject(PDFStream(dict({{"CMapName", PDFObject(Array{})}}), model::Bytes("x"))),
+      PDFObject(PDFObjRef{1, 0}),
+  };
+  const char* top[] = {"Encoding", "ToUnicode", "CIDSystemInfo", "W", "Widths", "FirstChar",
+                       "DW", "DW2", "FontDescriptor", "BaseFont"};
+  const char* nested[][2] = {{"FontDescriptor", "Descent"}, {"FontDescriptor", "FontName"},
+                             {"CIDSystemInfo", "Registry"}, {"CIDSystemInfo", "Ordering"},
+                             {"Encoding", "BaseEncoding"}, {"Encoding", "Differences"}};
+  auto check = [](const Dict& spec) {
+    for (bool type0 : {false, true}) {
+      auto f = PDFCIDFont::new_with_ttf_and_cid2unicode(spec, std::string("\x00\x01", 2), std::string("\x00"),
+                                                        type0, "F", nullptr);
+      for (auto c : f.decode(std::string("\x00\x41\xFF\xFE", 4))) {
+        (void)f.to_unichr(c);
+        (void)f.char_width(c);
+        (void)f.char_disp(c);
+      }
+    }
+  };
+  for (const char* key : top)
+    for (const auto& v : kinds) EXPECT_NO_THROW(check(dict({{key, v}}))) << key;
+  for (const auto& [outer, inner] : nested)
+    for (const auto& v : kinds)
+      EXPECT_NO_THROW(check(dict({{outer, PDFObject(dict({{inner, v}}))}}))) << outer << "/" << inner;
 }
 
 }  // namespace
