@@ -6,9 +6,11 @@
 // The member functions are spread over several sources by concern:
 // document.cpp (opening and cross-reference tables), xref_stream.cpp,
 // object_lookup.cpp (fetching objects from the file), object_stream.cpp,
-// resolve.cpp (resolution, decryption, listings) and stream_decode.cpp.
+// resolve.cpp (resolution, decryption, listings), stream_decode.cpp, and for
+// the pages page_index.cpp, page_cache.cpp and page_labels.cpp.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -24,6 +26,7 @@
 
 #include "document/font_cache.h"
 #include "document/object_cache.h"
+#include "document/page_cache.h"
 #include "document/pdf_bytes.h"
 #include "document/security/security_handler.h"
 #include "document/xref.h"
@@ -34,6 +37,8 @@
 namespace vantrel::document {
 
 class ObjStmContents;
+class PageIndex;
+class PageLabels;
 
 // Reads an optional "-" and a run of ASCII digits. Returns the value and the
 // bytes consumed (sign included). Throws PdfError SyntaxError "expected
@@ -132,6 +137,27 @@ class PDFDocument {
   // Null when `encoding` is neither a name nor a dictionary.
   SharedEncodingMap get_or_build_font_encoding(std::uint32_t objid, const model::PDFObject& encoding) const;
 
+  // Pages. The index is built on first use, once (callers arriving during the
+  // build wait for it), and never changes afterwards.
+  const PageIndex& page_index() const;
+  // Every page's media box in page order; throws for the first page without one.
+  std::vector<std::array<double, 4>> page_mediaboxes() const;
+  // The page cache (64 pages whatever the object cache holds); its lock is
+  // held only around the map operation, never while a page is built.
+  SharedPage get_cached_page(std::size_t index) const;
+  void cache_page(std::size_t index, SharedPage page) const;
+  // A cached page, or else the page built by position and cached.
+  SharedPage get_page_cached(std::size_t index) const;
+  // Page indices in the page cache, oldest first (for tests and diagnostics).
+  std::vector<std::size_t> page_cache_order() const;
+  // The label iterator, never giving more labels than the index has pages.
+  // Throws NoPageLabels, TypeError or a resolution error.
+  PageLabels get_page_labels() const;
+  // The page tree root's /Count when it is a direct integer (wrapped to a
+  // size, so -1 gives the largest), else 0. Not the index's length.
+  std::size_t page_count() const;
+  std::size_t get_page_count() const;
+
  private:
   PDFDocument(PdfBytes data, std::size_t cache_capacity);
 
@@ -148,8 +174,8 @@ class PDFDocument {
   // parse_object_at that also reports the object number of the header.
   model::PDFObject parse_object_at_impl(std::size_t offset, bool fallback, std::uint32_t* header_objid) const;
   SharedObject fetch_uncached(std::uint32_t objid) const;
-  std::shared_ptr<const ObjStmContents> objstm_contents(std::uint32_t stream_objid,
-                                                        const model::PDFStream& stream) const;
+  std::shared_ptr<const ObjStmContents> cached_objstm(std::uint32_t stream_objid) const;
+  void cache_objstm(std::uint32_t stream_objid, std::shared_ptr<const ObjStmContents> contents) const;
   ObjStmIndex build_objstm_index() const;
   // Objects that the file stores unencrypted in an encrypted document.
   bool exempt_from_decryption(std::uint32_t objid, const model::PDFObject& obj) const;
@@ -179,6 +205,11 @@ class PDFDocument {
   mutable std::size_t objstm_cache_bytes_ = 0;
 
   std::unique_ptr<security::PDFSecurityHandler> security_handler_;
+
+  mutable std::once_flag page_index_once_;
+  mutable std::shared_ptr<const PageIndex> page_index_;
+  mutable std::mutex page_cache_mutex_;
+  mutable PageCache page_cache_{PageCache::kDocumentCapacity};
   // The /Encrypt dictionary and the cross-reference streams: stored
   // unencrypted, so never decrypted, however often they are fetched.
   std::unordered_set<std::uint32_t, model::SeededIntHash> plain_objids_;

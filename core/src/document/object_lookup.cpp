@@ -164,34 +164,44 @@ std::optional<std::size_t> PDFDocument::find_endstream(std::string_view bytes) {
 }
 
 PDFObject PDFDocument::parse_object_from_stream(std::uint32_t stream_objid, std::size_t index) const {
+  // A stream decoded before is neither fetched nor inflated again; the
+  // document never changes, so its contents are what a fetch would give.
+  // Fetching it would be refused while this thread is fetching it already.
+  if (auto contents = cached_objstm(stream_objid)) {
+    if (ThreadLocalGuard::resolving(stream_objid))
+      throw PdfError::syntax(fmt::format("circular reference detected for obj {}", stream_objid));
+    return contents->parse(index);
+  }
   SharedObject holder = getobj_shared(stream_objid);
   const model::PDFStream& stream = holder->as_stream();
-  return objstm_contents(stream_objid, stream)->parse(index);
+  auto contents = std::make_shared<const ObjStmContents>(stream, decode_stream(stream));
+  cache_objstm(stream_objid, contents);
+  return contents->parse(index);
 }
 
-std::shared_ptr<const ObjStmContents> PDFDocument::objstm_contents(std::uint32_t stream_objid,
-                                                                   const model::PDFStream& stream) const {
-  {
-    std::shared_lock lock(objstm_cache_mutex_);
-    auto it = objstm_cache_.find(stream_objid);
-    if (it != objstm_cache_.end()) return it->second;
-  }
-  auto contents = std::make_shared<const ObjStmContents>(stream, decode_stream(stream));
+std::shared_ptr<const ObjStmContents> PDFDocument::cached_objstm(std::uint32_t stream_objid) const {
+  std::shared_lock lock(objstm_cache_mutex_);
+  auto it = objstm_cache_.find(stream_objid);
+  return it == objstm_cache_.end() ? nullptr : it->second;
+}
+
+void PDFDocument::cache_objstm(std::uint32_t stream_objid, std::shared_ptr<const ObjStmContents> contents) const {
   const std::size_t size = contents->footprint();
-  if (size > kObjStmCacheBytes) return contents;
+  if (size > kObjStmCacheBytes) return;
+  std::vector<std::shared_ptr<const ObjStmContents>> dropped;  // released after unlocking
   std::unique_lock lock(objstm_cache_mutex_);
-  if (objstm_cache_.contains(stream_objid)) return contents;
+  if (objstm_cache_.contains(stream_objid)) return;
   while (!objstm_cache_order_.empty() &&
          (objstm_cache_bytes_ + size > kObjStmCacheBytes || objstm_cache_order_.size() >= kObjStmCacheEntries)) {
     auto old = objstm_cache_.find(objstm_cache_order_.front());
     objstm_cache_bytes_ -= old->second->footprint();
+    dropped.push_back(std::move(old->second));
     objstm_cache_.erase(old);
     objstm_cache_order_.erase(objstm_cache_order_.begin());
   }
-  objstm_cache_.emplace(stream_objid, contents);
+  objstm_cache_.emplace(stream_objid, std::move(contents));
   objstm_cache_order_.push_back(stream_objid);
   objstm_cache_bytes_ += size;
-  return contents;
 }
 
 std::optional<PDFObject> PDFDocument::find_obj_in_objstms(std::uint32_t objid) const {
