@@ -1,0 +1,156 @@
+#include "document/page.h"
+
+#include <cstdint>
+
+#include "document/document.h"
+#include "error/error.h"
+
+namespace vantrel::document {
+
+using model::Dict;
+using model::PDFObject;
+
+namespace {
+
+std::optional<PDFObject> entry(const Dict& d, std::string_view key) {
+  auto it = d.find(key);
+  if (it == d.end()) return std::nullopt;
+  return it->second;
+}
+
+}  // namespace
+
+InheritedNode::InheritedNode(Shared parent, std::optional<PDFObject> resources, std::optional<PDFObject> mediabox,
+                             std::optional<PDFObject> cropbox, std::optional<PDFObject> rotate)
+    : parent_(std::move(parent)),
+      resources_(std::move(resources)),
+      mediabox_(std::move(mediabox)),
+      cropbox_(std::move(cropbox)),
+      rotate_(std::move(rotate)) {}
+
+InheritedNode::~InheritedNode() = default;
+
+InheritedNode::Shared InheritedNode::from_dict(Shared parent, const Dict& dict) {
+  return std::make_shared<const InheritedNode>(std::move(parent), entry(dict, "Resources"), entry(dict, "MediaBox"),
+                                               entry(dict, "CropBox"), entry(dict, "Rotate"));
+}
+
+const PDFObject* InheritedNode::resolve(Field f) const noexcept {
+  for (const InheritedNode* n = this; n; n = n->parent_.get())
+    if (const auto& v = n->*f) return &*v;
+  return nullptr;
+}
+
+const PDFObject* InheritedNode::resolve_resources() const noexcept { return resolve(&InheritedNode::resources_); }
+const PDFObject* InheritedNode::resolve_mediabox() const noexcept { return resolve(&InheritedNode::mediabox_); }
+const PDFObject* InheritedNode::resolve_cropbox() const noexcept { return resolve(&InheritedNode::cropbox_); }
+const PDFObject* InheritedNode::resolve_rotate() const noexcept { return resolve(&InheritedNode::rotate_); }
+
+void InheritedNode::apply_to(Dict& dest) const {
+  const std::pair<const char*, const PDFObject*> inherited[] = {
+      {"Resources", resolve_resources()},
+      {"MediaBox", resolve_mediabox()},
+      {"CropBox", resolve_cropbox()},
+      {"Rotate", resolve_rotate()},
+  };
+  for (const auto& [key, value] : inherited)
+    if (value && dest.find(std::string_view(key)) == dest.end()) dest.emplace(key, *value);
+}
+
+std::int64_t normalize_rotation(std::int64_t r) noexcept {
+  const auto sum = static_cast<std::int64_t>(static_cast<std::uint64_t>(r) + 360u);
+  return sum % 360;
+}
+
+std::optional<Box> PDFPage::parse_box(const Dict& attrs, std::string_view key, const PDFDocument& doc) {
+  auto it = attrs.find(key);
+  if (it == attrs.end()) return std::nullopt;
+  return parse_box_obj(it->second, doc);
+}
+
+std::optional<Box> PDFPage::parse_box_obj(const PDFObject& obj, const PDFDocument& doc) {
+  SharedObject resolved;
+  try {
+    resolved = doc.resolve_shared(obj);
+  } catch (const PdfError&) {
+    return std::nullopt;
+  }
+  const model::Array* a = resolved->if_array();
+  if (!a || a->size() != 4) return std::nullopt;
+  Box box{};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const PDFObject& e = (*a)[i];
+    if (e.is_int())
+      box[i] = static_cast<double>(e.as_int());
+    else if (e.is_real())
+      box[i] = e.as_num();
+    else
+      return std::nullopt;
+  }
+  return box;
+}
+
+PDFPage PDFPage::from_attrs(std::uint32_t pageid, Dict attrs, std::optional<std::string> label,
+                            const PDFDocument& doc) {
+  PDFPage page;
+  page.mediabox = parse_box(attrs, "MediaBox", doc);
+  if (!page.mediabox) throw PdfError::syntax("MediaBox missing");
+  page.cropbox = parse_box(attrs, "CropBox", doc);
+  if (!page.cropbox) page.cropbox = page.mediabox;
+  page.bleedbox = parse_box(attrs, "BleedBox", doc);
+  page.trimbox = parse_box(attrs, "TrimBox", doc);
+  page.artbox = parse_box(attrs, "ArtBox", doc);
+
+  if (auto it = attrs.find(std::string_view("Rotate")); it != attrs.end() && it->second.is_int())
+    page.rotate = normalize_rotation(it->second.as_int());
+
+  if (auto it = attrs.find(std::string_view("UserUnit")); it != attrs.end() && it->second.is_number())
+    page.user_unit = it->second.as_num();
+
+  if (auto it = attrs.find(std::string_view("Annots")); it != attrs.end()) page.annots = it->second;
+
+  if (auto it = attrs.find(std::string_view("Resources")); it != attrs.end()) {
+    try {
+      PDFObject res = doc.resolve(it->second);
+      if (Dict* d = std::get_if<Dict>(&res.value())) page.resources = std::move(*d);
+    } catch (const PdfError&) {
+      // Unreadable resources leave the page without any.
+    }
+  }
+
+  page.pageid = pageid;
+  page.attrs = std::move(attrs);
+  page.label = std::move(label);
+  return page;
+}
+
+std::vector<model::Bytes> PDFPage::parse_contents(const Dict& attrs, const PDFDocument& doc) {
+  std::vector<model::Bytes> out;
+  auto it = attrs.find(std::string_view("Contents"));
+  if (it == attrs.end()) return out;
+  try {
+    SharedObject contents = doc.resolve_shared(it->second);
+    if (const model::PDFStream* s = contents->if_stream()) {
+      out.push_back(doc.decode_stream(*s));
+    } else if (const model::Array* a = contents->if_array()) {
+      for (const PDFObject& e : *a) {
+        try {
+          SharedObject part = doc.resolve_shared(e);
+          if (const model::PDFStream* s = part->if_stream()) out.push_back(doc.decode_stream(*s));
+        } catch (const PdfError&) {
+          // An unreadable part is left out; the others still count.
+        }
+      }
+    }
+  } catch (const PdfError&) {
+    // Unresolvable /Contents: a page without content.
+  }
+  return out;
+}
+
+std::vector<model::Bytes> PDFPage::get_contents(const PDFDocument& doc) const {
+  if (!contents.empty()) return contents;
+  return parse_contents(attrs, doc);
+}
+
+}  // namespace vantrel::document

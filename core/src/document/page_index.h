@@ -1,0 +1,46 @@
+// The document's pages as an ordered list of references (object number,
+// inheritance chain, label), built once per document by the same walk as
+// PageIterator: entry i is the i-th item the walker yields.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/page.h"
+#include "document/page_labels.h"
+
+namespace vantrel::document {
+
+class PDFDocument;
+
+struct PageRef {
+  std::uint32_t objid = 0;
+  InheritedNode::Shared inherited;  // null for pages the object scan found
+  std::optional<std::string> label;
+};
+
+class PageIndex {
+ public:
+  // Never fails: an unreadable tree gives the object scan's pages, maybe none.
+  explicit PageIndex(const PDFDocument& doc);
+
+  std::vector<PageRef> pages;
+
+  std::size_t len() const noexcept { return pages.size(); }
+
+  // Nothing when the catalog's /Pages is missing or not a reference.
+  static std::optional<std::vector<PageRef>> collect_from_page_tree(const PDFDocument& doc);
+  static std::vector<PageRef> collect_from_fallback(const PDFDocument& doc);
+  static std::optional<PageLabels> labels_iter(const PDFDocument& doc);
+  static std::optional<std::string> next_label(std::optional<PageLabels>& labels);
+
+  // Each page's media box, in page order: its own /MediaBox, or only when it
+  // has none the inherited one. Throws the first page's fetch error,
+  // SyntaxError "Page object missing dict" or "Page {i} missing mediabox".
+  std::vector<Box> mediaboxes(const PDFDocument& doc) const;
+};
+
+}  // namespace vantrel::document

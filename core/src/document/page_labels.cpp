@@ -1,0 +1,261 @@
+#include "document/page_labels.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+#include "document/document.h"
+#include "document/page_index.h"
+#include "error/error.h"
+#include "error/input_limits.h"
+#include "utils/text.h"
+
+namespace vantrel::document {
+
+using model::Dict;
+using model::PDFObject;
+
+namespace {
+
+bool valid_utf8(std::string_view s) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    std::size_t len;
+    std::uint32_t cp;
+    if (b < 0x80) {
+      ++i;
+      continue;
+    } else if (b >= 0xC2 && b <= 0xDF) {
+      len = 2;
+      cp = b & 0x1F;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      len = 3;
+      cp = b & 0x0F;
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      len = 4;
+      cp = b & 0x07;
+    } else {
+      return false;
+    }
+    if (s.size() - i < len) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto c = static_cast<unsigned char>(s[i + k]);
+      if ((c & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (c & 0x3F);
+    }
+    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
+        (cp >= 0xD800 && cp <= 0xDFFF))
+      return false;
+    i += len;
+  }
+  return true;
+}
+
+// Cuts valid UTF-8 after `max_chars` code points.
+void truncate_chars(std::string& s, std::size_t max_chars) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if ((static_cast<unsigned char>(s[i]) & 0xC0) == 0x80) continue;
+    if (chars == max_chars) {
+      s.resize(i);
+      return;
+    }
+    ++chars;
+  }
+}
+
+void to_upper_ascii(std::string& s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+}
+
+// Reading state of one number tree: every node is read at most once, so a
+// Kids cycle (or a node listed twice) cannot loop or multiply the work.
+struct TreeReader {
+  const PDFDocument& doc;
+  std::unordered_set<std::uint32_t, model::SeededIntHash> visited;
+  std::vector<PageLabels::Range> out;
+
+  void read(const Dict& node, std::size_t depth) {
+    if (auto it = node.find(std::string_view("Nums")); it != node.end()) {
+      const PDFObject nums = doc.resolve(it->second);
+      const model::Array* a = nums.if_array();
+      if (!a) throw PdfError::type_error("array", nums.type_name());
+      for (std::size_t i = 0; i + 1 < a->size(); i += 2) {
+        const PDFObject& key = (*a)[i];
+        if (!key.is_int()) throw PdfError::type_error("int", key.type_name());
+        SharedObject value = doc.resolve_shared((*a)[i + 1]);
+        const Dict* d = value->if_dict();
+        out.emplace_back(key.as_int(), d ? *d : Dict{});
+      }
+    }
+    if (auto it = node.find(std::string_view("Kids")); it != node.end()) {
+      const PDFObject kids = doc.resolve(it->second);
+      const model::Array* a = kids.if_array();
+      if (!a) throw PdfError::type_error("array", kids.type_name());
+      for (const PDFObject& kid : *a) {
+        if (const model::PDFObjRef* r = kid.if_ref(); r && !visited.insert(r->objid).second) continue;
+        SharedObject resolved = doc.resolve_shared(kid);
+        const Dict* d = resolved->if_dict();
+        if (!d) throw PdfError::type_error("dict", resolved->type_name());
+        if (depth + 1 < limits::kMaxTreeDepth) read(*d, depth + 1);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+std::string format_roman(std::uint64_t n, std::size_t max_chars) {
+  static constexpr std::pair<std::uint64_t, const char*> kNumerals[] = {
+      {1000, "m"}, {900, "cm"}, {500, "d"}, {400, "cd"}, {100, "c"}, {90, "xc"}, {50, "l"},
+      {40, "xl"},  {10, "x"},   {9, "ix"},  {5, "v"},    {4, "iv"},  {1, "i"},
+  };
+  std::string out;
+  // The thousands in one go: a file can ask for billions of them.
+  const std::uint64_t thousands = n / 1000;
+  if (thousands >= max_chars) return std::string(max_chars, 'm');
+  out.assign(static_cast<std::size_t>(thousands), 'm');
+  n %= 1000;
+  for (const auto& [value, letters] : kNumerals) {
+    while (n >= value) {
+      out += letters;
+      n -= value;
+    }
+  }
+  if (out.size() > max_chars) out.resize(max_chars);
+  return out;
+}
+
+std::string format_alpha(std::uint64_t n) {
+  std::string out;
+  while (n > 0) {
+    n -= 1;
+    out.insert(out.begin(), static_cast<char>('a' + n % 26));
+    n /= 26;
+  }
+  return out;
+}
+
+std::vector<PageLabels::Range> PageLabels::parse_number_tree(const PDFDocument& doc, const Dict& node) {
+  TreeReader reader{doc, {}, {}};
+  reader.read(node, 0);
+  std::stable_sort(reader.out.begin(), reader.out.end(),
+                   [](const Range& a, const Range& b) { return a.first < b.first; });
+  return std::move(reader.out);
+}
+
+PageLabels::PageLabels(const PDFDocument& doc, std::vector<Range> ranges, std::size_t page_count,
+                       std::size_t max_labels)
+    : doc_(&doc), ranges_(std::move(ranges)), page_count_(page_count), labels_left_(max_labels) {
+  init_range(0);
+}
+
+PageLabels PageLabels::open(const PDFDocument& doc, std::size_t page_count, std::size_t max_labels) {
+  auto it = doc.catalog().find(std::string_view("PageLabels"));
+  if (it == doc.catalog().end()) throw PdfError::no_page_labels();
+  SharedObject root = doc.resolve_shared(it->second);
+  const Dict* d = root->if_dict();
+  if (!d) throw PdfError::type_error("dict", root->type_name());
+  TreeReader reader{doc, {}, {}};
+  if (const model::PDFObjRef* r = it->second.if_ref()) reader.visited.insert(r->objid);
+  reader.read(*d, 0);
+  std::vector<Range> ranges = std::move(reader.out);
+  std::stable_sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.first < b.first; });
+  if (ranges.empty()) throw PdfError::no_page_labels();
+  if (ranges.front().first != 0) ranges.insert(ranges.begin(), Range{0, Dict{}});
+  return PageLabels(doc, std::move(ranges), page_count, max_labels);
+}
+
+void PageLabels::init_range(std::size_t i) {
+  if (i >= ranges_.size()) return;
+  const auto& [key, dict] = ranges_[i];
+  range_idx_ = i;
+  current_page_ = key;
+
+  style_.reset();
+  if (auto it = dict.find(std::string_view("S")); it != dict.end())
+    if (const std::string* s = it->second.if_name()) style_ = *s;
+
+  prefix_.clear();
+  if (auto it = dict.find(std::string_view("P")); it != dict.end()) {
+    if (const model::Bytes* p = it->second.if_string()) {
+      // UTF-8 as stored; UTF-16BE behind its mark and PDFDocEncoding (both
+      // are how files really store text strings) are decoded.
+      prefix_ = valid_utf8(*p) ? *p : utils::decode_text(*p);
+      truncate_chars(prefix_, limits::kMaxLabelLength);
+    }
+  }
+
+  current_value_ = 1;
+  if (auto it = dict.find(std::string_view("St")); it != dict.end() && it->second.is_int())
+    current_value_ = it->second.as_int();
+
+  range_end_.reset();
+  if (i + 1 < ranges_.size()) range_end_ = ranges_[i + 1].first;
+}
+
+std::optional<std::string> PageLabels::next() {
+  if (labels_left_ == 0) return std::nullopt;
+  if (current_page_ < 0 || static_cast<std::uint64_t>(current_page_) >= page_count_) return std::nullopt;
+  if (range_end_ && current_page_ >= *range_end_) init_range(range_idx_ + 1);
+
+  std::string numeral;
+  if (style_ && style_->size() == 1) {
+    const std::uint64_t v = current_value_ > 0 ? static_cast<std::uint64_t>(current_value_) : 0;
+    switch ((*style_)[0]) {
+      case 'D':
+        numeral = std::to_string(current_value_);
+        break;
+      case 'R':
+        numeral = format_roman(v, limits::kMaxLabelLength);
+        to_upper_ascii(numeral);
+        break;
+      case 'r':
+        numeral = format_roman(v, limits::kMaxLabelLength);
+        break;
+      case 'A':
+        numeral = format_alpha(v);
+        to_upper_ascii(numeral);
+        break;
+      case 'a':
+        numeral = format_alpha(v);
+        break;
+      default:
+        break;
+    }
+  }
+  std::string label = prefix_ + numeral;
+  truncate_chars(label, limits::kMaxLabelLength);
+
+  // A file sets both counters; they wrap rather than overflow.
+  current_page_ = static_cast<std::int64_t>(static_cast<std::uint64_t>(current_page_) + 1);
+  current_value_ = static_cast<std::int64_t>(static_cast<std::uint64_t>(current_value_) + 1);
+  --labels_left_;
+  return label;
+}
+
+std::size_t PDFDocument::get_page_count() const {
+  auto it = catalog_.find(std::string_view("Pages"));
+  if (it == catalog_.end()) return 0;
+  try {
+    SharedObject pages = resolve_shared(it->second);
+    const Dict* d = pages->if_dict();
+    if (!d) return 0;
+    auto c = d->find(std::string_view("Count"));
+    if (c == d->end() || !c->second.is_int()) return 0;
+    return static_cast<std::size_t>(static_cast<std::uint64_t>(c->second.as_int()));
+  } catch (const PdfError&) {
+    return 0;
+  }
+}
+
+std::size_t PDFDocument::page_count() const { return get_page_count(); }
+
+PageLabels PDFDocument::get_page_labels() const {
+  // /Count may say anything (-1 reads as the largest size); the pages that
+  // the index actually found bound the list.
+  return PageLabels::open(*this, get_page_count(), page_index().len());
+}
+
+}  // namespace vantrel::document

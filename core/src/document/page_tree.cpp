@@ -1,0 +1,141 @@
+#include "document/page_tree.h"
+
+#include <string_view>
+
+#include "document/document.h"
+#include "error/error.h"
+#include "error/input_limits.h"
+
+namespace vantrel::document {
+
+using model::Dict;
+using model::PDFObject;
+
+namespace {
+
+// A non-empty dictionary fetched by number, or null for anything else
+// (failures included).
+SharedObject fetch_dict(const PDFDocument& doc, std::uint32_t objid) {
+  try {
+    SharedObject obj = doc.getobj_shared(objid);
+    const Dict* d = obj->if_dict();
+    if (d && !d->empty()) return obj;
+  } catch (const PdfError&) {
+  }
+  return nullptr;
+}
+
+const std::string* name_entry(const Dict& d, std::string_view key) {
+  auto it = d.find(key);
+  return it == d.end() ? nullptr : it->second.if_name();
+}
+
+}  // namespace
+
+PageTreeWalk::PageTreeWalk(const PDFDocument& doc) : doc_(&doc) {
+  const Dict& catalog = doc.catalog();
+  auto it = catalog.find(std::string_view("Pages"));
+  if (it == catalog.end()) return;
+  const model::PDFObjRef* ref = it->second.if_ref();
+  if (!ref) return;
+  has_tree_ = true;
+  // The catalog is the root of inheritance: attributes it carries reach
+  // every page.
+  stack_.push_back(Pending{ref->objid, InheritedNode::from_dict(nullptr, catalog), 0});
+}
+
+std::optional<PageNode> PageTreeWalk::next() {
+  while (!stack_.empty()) {
+    Pending top = std::move(stack_.back());
+    stack_.pop_back();
+    if (!visited_.insert(top.objid).second) continue;
+
+    SharedObject obj = fetch_dict(*doc_, top.objid);
+    if (!obj) continue;
+    const Dict& d = *obj->if_dict();
+    auto type_it = d.find(std::string_view("Type"));
+    if (type_it == d.end()) type_it = d.find(std::string_view("type"));
+    if (type_it == d.end()) continue;
+    const std::string* kind = type_it->second.if_name();
+    if (!kind) continue;
+
+    if (*kind == "Page") return PageNode{top.objid, std::move(obj), std::move(top.inherited)};
+    if (*kind != "Pages") continue;
+
+    auto chain = InheritedNode::from_dict(std::move(top.inherited), d);
+    if (top.depth >= limits::kMaxTreeDepth) continue;
+    auto kids_it = d.find(std::string_view("Kids"));
+    if (kids_it == d.end()) continue;
+    PDFObject kids;
+    try {
+      kids = doc_->resolve(kids_it->second);
+    } catch (const PdfError&) {
+      continue;
+    }
+    const model::Array* a = kids.if_array();
+    if (!a) continue;
+    // Reversed, so that the kids come off the stack in array order.
+    for (auto k = a->rbegin(); k != a->rend(); ++k) {
+      if (const model::PDFObjRef* r = k->if_ref())
+        stack_.push_back(Pending{r->objid, chain, top.depth + 1});
+      else if (k->is_int())
+        stack_.push_back(
+            Pending{static_cast<std::uint32_t>(static_cast<std::uint64_t>(k->as_int())), chain, top.depth + 1});
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<PageNode> PageObjectScan::next() {
+  if (!listed_) {
+    fallback_objids_ = doc_->get_objids();
+    listed_ = true;
+  }
+  while (fallback_idx_ < fallback_objids_.size()) {
+    const std::uint32_t objid = fallback_objids_[fallback_idx_++];
+    SharedObject obj = fetch_dict(*doc_, objid);
+    if (!obj) continue;
+    const std::string* kind = name_entry(*obj->if_dict(), "Type");
+    if (kind && *kind == "Page") return PageNode{objid, std::move(obj), nullptr};
+  }
+  return std::nullopt;
+}
+
+std::optional<PageLabels> walk_labels(const PDFDocument& doc) {
+  try {
+    return PageLabels::open(doc, doc.get_page_count());
+  } catch (const PdfError&) {
+    return std::nullopt;
+  }
+}
+
+PageIterator::PageIterator(const PDFDocument& doc)
+    : doc_(&doc), tree_(doc), scan_(doc), labels_(walk_labels(doc)), fallback_mode_(!tree_.has_tree()) {}
+
+PageIterator PDFPage::create_pages(const PDFDocument& doc) { return PageIterator(doc); }
+
+std::optional<std::string> PageIterator::get_next_label() {
+  if (!labels_) return std::nullopt;
+  return labels_->next();
+}
+
+std::optional<PDFPage> PageIterator::next() {
+  std::optional<PageNode> node;
+  if (!fallback_mode_) {
+    node = tree_.next();
+    if (node) {
+      pages_yielded_ = true;
+    } else if (!pages_yielded_) {
+      fallback_mode_ = true;
+    }
+  }
+  if (fallback_mode_) node = scan_.next();
+  if (!node) return std::nullopt;
+
+  Dict attrs = *node->obj->if_dict();
+  if (node->inherited) node->inherited->apply_to(attrs);
+  std::optional<std::string> label = get_next_label();
+  return PDFPage::from_attrs(node->objid, std::move(attrs), std::move(label), *doc_);
+}
+
+}  // namespace vantrel::document

@@ -1,0 +1,143 @@
+#include "document/repair.h"
+
+#include <charconv>
+#include <cstddef>
+#include <limits>
+
+namespace vantrel::document::repair {
+
+namespace {
+
+// Only these five; NUL and vertical tab belong to tokens here.
+bool is_white(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+
+bool equals_ignoring_case(std::string_view s, std::string_view lower) {
+  if (s.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    char c = s[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != lower[i]) return false;
+  }
+  return true;
+}
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// Decimal floating-point text: [sign] digits with at most one point and at
+// least one digit, [e|E [sign] digits]; or inf, infinity, nan in any case.
+// Out-of-range values read as infinities or zeros, as a literal does.
+std::optional<double> read_number(std::string_view t) {
+  std::size_t i = 0;
+  bool negative = false;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+  std::string_view body = t.substr(i);
+  double value;
+  if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity")) {
+    value = std::numeric_limits<double>::infinity();
+  } else if (equals_ignoring_case(body, "nan")) {
+    value = std::numeric_limits<double>::quiet_NaN();
+  } else {
+    std::size_t digits = 0;
+    while (i < t.size() && is_digit(t[i])) ++i, ++digits;
+    if (i < t.size() && t[i] == '.') {
+      ++i;
+      while (i < t.size() && is_digit(t[i])) ++i, ++digits;
+    }
+    if (digits == 0) return std::nullopt;
+    if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+      ++i;
+      if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+      const std::size_t exp_at = i;
+      while (i < t.size() && is_digit(t[i])) ++i;
+      if (i == exp_at) return std::nullopt;
+    }
+    if (i != t.size()) return std::nullopt;
+    const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+      // from_chars leaves the value alone there; the literal's meaning is
+      // an infinity or a zero, told apart by the exponent's sign.
+      const std::size_t e = body.find_first_of("eE");
+      const bool tiny = e != std::string_view::npos && e + 1 < body.size() && body[e + 1] == '-';
+      value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    } else if (ec != std::errc() || end != body.data() + body.size()) {
+      return std::nullopt;
+    }
+  }
+  return negative ? -value : value;
+}
+
+}  // namespace
+
+std::tuple<std::vector<std::string>, std::vector<std::string>, std::string> parse_tokens(std::string_view content) {
+  std::vector<std::string> tokens;
+  std::vector<std::string> separators;
+  std::string separator;
+  std::size_t i = 0;
+  while (i < content.size()) {
+    if (is_white(content[i])) {
+      separator += content[i++];
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < content.size() && !is_white(content[i])) ++i;
+    separators.push_back(std::move(separator));
+    separator.clear();
+    tokens.emplace_back(content.substr(start, i - start));
+  }
+  return {std::move(tokens), std::move(separators), std::move(separator)};
+}
+
+std::optional<std::string> reorder_box_content(std::string_view content) {
+  auto [tokens, separators, trailing] = parse_tokens(content);
+  if (tokens.size() != 4) return std::nullopt;
+  double v[4];
+  for (std::size_t k = 0; k < 4; ++k) {
+    // Only ASCII can form a number, so the UTF-8 requirement holds by itself.
+    auto n = read_number(tokens[k]);
+    if (!n) return std::nullopt;
+    v[k] = *n;
+  }
+  // A NaN compares false, so it swaps nothing.
+  if (v[0] > v[2]) std::swap(tokens[0], tokens[2]);
+  if (v[1] > v[3]) std::swap(tokens[1], tokens[3]);
+  std::string out;
+  out.reserve(content.size());
+  for (std::size_t k = 0; k < 4; ++k) {
+    out += separators[k];
+    out += tokens[k];
+  }
+  out += trailing;
+  return out;
+}
+
+void fix_box(std::string& data, std::string_view key) {
+  std::size_t p = 0;
+  while (p + key.size() <= data.size()) {
+    if (std::string_view(data).substr(p, key.size()) != key) {
+      ++p;
+      continue;
+    }
+    std::size_t q = p + key.size();
+    while (q < data.size() && is_white(data[q])) ++q;
+    if (q >= data.size()) return;
+    if (data[q] != '[') {
+      p = q;
+      continue;
+    }
+    const std::size_t close = data.find(']', q + 1);
+    if (close == std::string::npos) return;
+    const std::string_view content = std::string_view(data).substr(q + 1, close - q - 1);
+    if (auto fixed = reorder_box_content(content); fixed && fixed->size() == content.size() && *fixed != content)
+      data.replace(q + 1, fixed->size(), *fixed);
+    p = close + 1;
+  }
+}
+
+std::string repair_bytes(std::string_view input) {
+  std::string out(input);
+  fix_box(out, "/MediaBox");
+  fix_box(out, "/CropBox");
+  return out;
+}
+
+}  // namespace vantrel::document::repair
