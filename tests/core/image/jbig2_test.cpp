@@ -1,6 +1,7 @@
 #include "image/jbig2.h"
 
 #include <fstream>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -123,6 +124,21 @@ TEST(Jbig2, ReadingRoundTripsAndStopsQuietly) {
   for (const auto& c : cases) {
     Jbig2StreamReader rc(c.in);
     EXPECT_EQ(rc.get_segments().size(), c.segments);
+  }
+}
+
+TEST(Jbig2, RandomBytesReadAndWriteBack) {
+  std::mt19937 rng(3);
+  for (int round = 0; round < 500; ++round) {
+    std::string in(rng() % 200, '\0');
+    for (auto& c : in) c = static_cast<char>(rng() % 3 == 0 ? 0xFF : rng() % 8);
+    Jbig2StreamReader r(in);
+    const auto segs = r.get_segments();
+    EXPECT_LE(r.position(), in.size());
+    std::size_t data = 0;
+    for (const auto& s : segs) data += s.raw_data.size() + s.retention_flags.ref_segments.size();
+    EXPECT_LE(data, in.size());
+    EXPECT_GE(reframe(in).size(), 13u);
   }
 }
 
