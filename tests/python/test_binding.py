@@ -230,6 +230,12 @@ def test_work_without_the_gil_from_several_threads():
     assert results == [5000050000] * 4
 
 
+def test_a_thread_without_the_gil_attaches_to_run_python_code():
+    threads = []
+    assert hooks.call_on_thread(lambda: threads.append(threading.get_ident())) is True
+    assert len(threads) == 1 and threads[0] != threading.get_ident()
+
+
 def test_add_appends_to_all_before_setting():
     fresh = types.ModuleType("fresh")
     hooks.add_probe(fresh, "a", 1)

@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "error/error.h"
@@ -80,6 +81,30 @@ Ref gil_probe(PyObject*, Args args) {
     return s;
   });
   return new_uint(sum);
+}
+
+// Calls fn() and drops the call's reference to it on a thread that holds
+// no GIL and attaches just for that, as a shared input buffer is released
+// by whichever worker drops it last. Returns whether the thread ran it.
+Ref call_on_thread(PyObject*, Args args) {
+  Bound a = args.bind("call_on_thread", {"fn"}, 1);
+  Ref fn = a.get<Ref>(0);
+  bool ran = false;
+  without_gil([&] {
+    std::thread worker([&] {
+      ran = run_attached([&] {
+        PyObject* result = PyObject_CallNoArgs(fn.get());
+        if (result) {
+          Py_DECREF(result);
+        } else {
+          PyErr_WriteUnraisable(fn.get());
+        }
+        fn.reset();
+      });
+    });
+    worker.join();
+  });
+  return new_bool(ran && !fn);
 }
 
 Ref internal_fault(PyObject*) {
@@ -216,6 +241,7 @@ PyMethodDef g_functions[] = {
     method<add_probe>("add_probe", "add_probe(target, name, value)\n--\n\n"),
     method<raise_probe>("raise_probe", "raise_probe(kind)\n--\n\n"),
     method<gil_probe>("gil_probe", "gil_probe(n)\n--\n\n"),
+    method<call_on_thread>("call_on_thread", "call_on_thread(fn)\n--\n\n"),
     method<internal_fault>("internal_fault", "internal_fault()\n--\n\n"),
     method<holder_count>("holder_count", "holder_count()\n--\n\n"),
     method<make_sealed>("make_sealed", "make_sealed()\n--\n\n"),

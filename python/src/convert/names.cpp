@@ -1,0 +1,140 @@
+#include "convert/names.h"
+
+#include <mutex>
+#include <unordered_map>
+
+#include "document/literals.h"
+#include "model/hash.h"
+#include "py/binding.h"
+
+namespace vantrel::py {
+
+namespace {
+
+// Name bytes -> a strong reference to the interned object. Entries are never
+// removed; the objects live as long as the process.
+struct InternTable {
+  std::mutex mutex;
+  std::unordered_map<std::string, PyObject*, model::SeededHash, std::equal_to<>> map;
+  bool poisoned = false;  // an update failed half-way; the table is not used again
+};
+
+InternTable& keyword_table() {
+  static InternTable* t = new InternTable();  // PSKEYWORD_TABLE
+  return *t;
+}
+
+InternTable& literal_table() {
+  static InternTable* t = new InternTable();  // PSLITERAL_TABLE
+  return *t;
+}
+
+// The mutex only guards the map: making the Python object can run Python code
+// (a garbage collection), during which another thread may intern, so the
+// object is made outside the lock and the lookup is repeated under it.
+template <class T>
+Ref intern(InternTable& table, std::string_view name) {
+  {
+    std::lock_guard lock(table.mutex);
+    if (!table.poisoned) {
+      auto it = table.map.find(name);
+      if (it != table.map.end()) return Ref::borrow(it->second);
+    }
+  }
+  Ref fresh = make<T>(T{std::string(name)});
+  std::lock_guard lock(table.mutex);
+  if (table.poisoned) return fresh;
+  auto it = table.map.find(name);
+  if (it != table.map.end()) return Ref::borrow(it->second);
+  try {
+    table.map.emplace(std::string(name), Ref(fresh).release());
+  } catch (...) {
+    table.poisoned = true;  // the object stays unstored; its reference may leak
+  }
+  return fresh;
+}
+
+}  // namespace
+
+Ref intern_pskeyword(std::string_view name) { return intern<PyPSKeyword>(keyword_table(), name); }
+Ref intern_psliteral(std::string_view name) { return intern<PyPSLiteral>(literal_table(), name); }
+
+std::string lossy_utf8(std::string_view bytes) {
+  Ref s = own(PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "replace"));
+  return From<std::string>::convert(s.get());
+}
+
+std::optional<std::string> psliteral_name(PyObject* obj) {
+  try {
+    if (auto* lit = cast<PyPSLiteral>(obj)) return lossy_utf8(lit->name);
+    if (auto* kw = cast<PyPSKeyword>(obj)) return lossy_utf8(kw->name);
+    Ref name = Ref::steal(PyObject_GetAttrString(obj, "name"));
+    if (!name) {
+      PyErr_Clear();
+      return std::nullopt;
+    }
+    if (PyBytes_Check(name.get())) {
+      return lossy_utf8(std::string_view(PyBytes_AS_STRING(name.get()),
+                                         static_cast<std::size_t>(PyBytes_GET_SIZE(name.get()))));
+    }
+    if (PyUnicode_Check(name.get())) return From<std::string>::convert(name.get());
+    return std::nullopt;
+  } catch (const Error&) {
+    PyErr_Clear();
+    return std::nullopt;
+  }
+}
+
+std::string ps_name_to_bytes(PyObject* name) {
+  if (PyBytes_Check(name))
+    return std::string(PyBytes_AS_STRING(name), static_cast<std::size_t>(PyBytes_GET_SIZE(name)));
+  if (PyByteArray_Check(name))
+    return std::string(PyByteArray_AS_STRING(name), static_cast<std::size_t>(PyByteArray_GET_SIZE(name)));
+  if (PyUnicode_Check(name)) return From<std::string>::convert(name);
+  if (PySequence_Check(name)) {
+    try {
+      return [&] {
+        Py_ssize_t n = PySequence_Size(name);
+        if (n < 0) throw_error();
+        std::string out;
+        out.reserve(static_cast<std::size_t>(n));
+        for (Py_ssize_t i = 0; i < n; ++i) {
+          Ref item = own(PySequence_GetItem(name, i));
+          out.push_back(static_cast<char>(From<std::uint8_t>::convert(item.get())));
+        }
+        return out;
+      }();
+    } catch (const Error&) {
+      PyErr_Clear();
+    }
+  }
+  raise_wrong_type("str", name);
+}
+
+Ref name_to_psliteral(std::string_view name) {
+  Ref module = own(PyImport_ImportModule("pdfminer.psparser"));
+  Ref cls = own(PyObject_GetAttrString(module.get(), "PSLiteral"));
+  Ref arg = new_bytes(name);
+  return own(PyObject_CallOneArg(cls.get(), arg.get()));
+}
+
+Ref ps_exception(const char* class_name, const std::string& msg) {
+  try {
+    Ref module = own(PyImport_ImportModule("pdfminer.psexceptions"));
+    Ref cls = own(PyObject_GetAttrString(module.get(), class_name));
+    Ref text = new_str(msg);
+    return own(PyObject_CallOneArg(cls.get(), text.get()));
+  } catch (const Error&) {
+    PyErr_Clear();
+  }
+  Ref text = own(PyUnicode_DecodeUTF8(msg.data(), static_cast<Py_ssize_t>(msg.size()), "replace"));
+  return own(PyObject_CallOneArg(PyExc_ValueError, text.get()));
+}
+
+void raise_ps_exception(const char* class_name, const std::string& msg) {
+  Ref exc = ps_exception(class_name, msg);
+  restore_exception(std::move(exc));
+  throw Error{};
+}
+
+}  // namespace vantrel::py
