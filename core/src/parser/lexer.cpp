@@ -2,8 +2,10 @@
 
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <limits>
 #include <string>
+#include <tuple>
 
 #include "error/error.h"
 
@@ -106,9 +108,12 @@ std::string_view PSBaseParser::remaining() const noexcept {
 }
 
 std::optional<PositionedToken> PSBaseParser::next_token() {
+  // One named result on every path, so the token is built where the caller
+  // receives it and never moved.
+  std::optional<PositionedToken> result;
   const std::uint8_t* const base = data_.data();
   const std::size_t size = data_.size();
-  if (pos_ >= size) return std::nullopt;
+  if (pos_ >= size) return result;
   const std::uint8_t* p = base + pos_;
   const std::uint8_t* const end = base + size;
   for (;;) {
@@ -122,17 +127,12 @@ std::optional<PositionedToken> PSBaseParser::next_token() {
     break;
   }
   pos_ = static_cast<std::size_t>(p - base);
-  if (p == end) return std::nullopt;
-  token_pos_ = pos_;
-  return read_token(pos_);
-}
-
-std::optional<PositionedToken> PSBaseParser::read_token(std::size_t start) {
-  // One named result, so the token is built where the caller receives it.
-  std::optional<PositionedToken> result(std::in_place, start, PSToken());
+  if (p == end) return result;
+  const std::size_t start = pos_;
+  token_pos_ = start;
+  result.emplace(std::piecewise_construct, std::forward_as_tuple(start), std::forward_as_tuple());
   PSToken& out = result->second;
-  const std::uint8_t* const p = data_.data() + start;
-  const bool has_next = start + 1 < data_.size();
+  const bool has_next = p + 1 < end;
   const std::uint8_t c = *p;
   switch (c) {
     case '(':
@@ -144,7 +144,7 @@ std::optional<PositionedToken> PSBaseParser::read_token(std::size_t start) {
     case '<':
       if (has_next && p[1] == '<') {
         pos_ += 2;
-        out.set_keyword(Keyword::DictStart);
+        out.init_keyword(Keyword::DictStart);
       } else {
         read_hex_string(out);
       }
@@ -152,31 +152,31 @@ std::optional<PositionedToken> PSBaseParser::read_token(std::size_t start) {
     case '>':
       if (has_next && p[1] == '>') {
         pos_ += 2;
-        out.set_keyword(Keyword::DictEnd);
+        out.init_keyword(Keyword::DictEnd);
       } else {
         pos_ += 1;
-        out.set_keyword(std::string_view(">"));
+        out.init_keyword(std::string_view(">"));
       }
       break;
     case '[':
       pos_ += 1;
-      out.set_keyword(Keyword::ArrayStart);
+      out.init_keyword(Keyword::ArrayStart);
       break;
     case ']':
       pos_ += 1;
-      out.set_keyword(Keyword::ArrayEnd);
+      out.init_keyword(Keyword::ArrayEnd);
       break;
     case '{':
       pos_ += 1;
-      out.set_keyword(Keyword::BraceOpen);
+      out.init_keyword(Keyword::BraceOpen);
       break;
     case '}':
       pos_ += 1;
-      out.set_keyword(Keyword::BraceClose);
+      out.init_keyword(Keyword::BraceClose);
       break;
     case ')':
       pos_ += 1;
-      out.set_keyword(std::string_view(")"));
+      out.init_keyword(std::string_view(")"));
       break;
     case '+':
     case '-':
@@ -204,7 +204,10 @@ void PSBaseParser::read_literal_string(PSToken& token) {
   const std::uint8_t* const base = data_.data();
   const std::uint8_t* const end = base + data_.size();
   const std::uint8_t* p = base + pos_ + 1;
-  std::string& out = token.set_string();
+  std::string& out = token.init_string();
+  // Up to the first ")" is a close bound on most strings' length.
+  if (const void* close = std::memchr(p, ')', static_cast<std::size_t>(end - p)))
+    out.reserve(static_cast<std::size_t>(static_cast<const std::uint8_t*>(close) - p));
   int depth = 1;
   while (p < end) {
     const std::uint8_t* q = p;
@@ -261,12 +264,12 @@ void PSBaseParser::read_name(PSToken& token) {
     ++p;
   }
   pos_ = static_cast<std::size_t>(p - base);
-  std::string& out = token.set_literal();
   if (plain) {
-    out.assign(reinterpret_cast<const char*>(s), static_cast<std::size_t>(p - s));
+    token.init_literal(as_view(s, p));
     return;
   }
-  out.reserve(static_cast<std::size_t>(p - s) + 8);
+  std::string out;
+  out.reserve(static_cast<std::size_t>(p - s) * 2);
   for (const std::uint8_t* q = s; q < p;) {
     if (*q == '#') {
       if (p - q >= 3 && is(q[1], kHex) && is(q[2], kHex)) {
@@ -279,13 +282,14 @@ void PSBaseParser::read_name(PSToken& token) {
     }
     append_latin1(out, *q++);
   }
+  token.init_literal(std::move(out));
 }
 
 void PSBaseParser::read_hex_string(PSToken& token) {
   const std::uint8_t* const base = data_.data();
   const std::uint8_t* const end = base + data_.size();
   const std::uint8_t* p = base + pos_ + 1;
-  std::string& out = token.set_string();
+  std::string& out = token.init_string();
   int high = -1;
   while (p < end) {
     const std::uint8_t c = *p;
@@ -347,7 +351,7 @@ inline double pow10_by_multiplication(std::size_t n) noexcept {
 
 }  // namespace
 
-void PSBaseParser::read_number(PSToken& out) {
+[[gnu::always_inline]] inline void PSBaseParser::read_number(PSToken& out) {
   const std::uint8_t* const base = data_.data();
   const std::uint8_t* const end = base + data_.size();
   const std::size_t start = pos_;
@@ -365,7 +369,7 @@ void PSBaseParser::read_number(PSToken& out) {
   if (p == end || *p != '.') {
     pos_ = static_cast<std::size_t>(p - base);
     if (!overflow) {
-      out.set_int(neg ? -ip : ip);
+      out.init_int(neg ? -ip : ip);
       return;
     }
     std::string_view text = as_view(base + start, p);
@@ -373,7 +377,7 @@ void PSBaseParser::read_number(PSToken& out) {
     std::int64_t v = 0;
     auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v);
     if (r.ec == std::errc() && r.ptr == digits.data() + digits.size()) {
-      out.set_int(v);
+      out.init_int(v);
       return;
     }
     throw PdfError::token(start, "invalid int: " + std::string(text));
@@ -389,14 +393,14 @@ void PSBaseParser::read_number(PSToken& out) {
   }
   pos_ = static_cast<std::size_t>(p - base);
   if (overflow) {
-    out.set_real(fallback_real(as_view(base + start, p), start));
+    out.init_real(fallback_real(as_view(base + start, p), start));
     return;
   }
   double v = static_cast<double>(ip) + static_cast<double>(frac) / pow10_by_multiplication(nfrac);
-  out.set_real(neg ? -v : v);
+  out.init_real(neg ? -v : v);
 }
 
-void PSBaseParser::read_keyword(PSToken& out) {
+[[gnu::always_inline]] inline void PSBaseParser::read_keyword(PSToken& out) {
   const std::uint8_t* const base = data_.data();
   const std::uint8_t* const end = base + data_.size();
   const std::uint8_t* const s = base + pos_;
@@ -406,16 +410,16 @@ void PSBaseParser::read_keyword(PSToken& out) {
   std::string_view word = as_view(s, p);
   switch (Keyword::Id id = Keyword::lookup(word)) {
     case Keyword::True:
-      out.set_bool(true);
+      out.init_bool(true);
       break;
     case Keyword::False:
-      out.set_bool(false);
+      out.init_bool(false);
       break;
     case Keyword::Unknown:
-      out.set_keyword(word);
+      out.init_keyword(word);
       break;
     default:
-      out.set_keyword(id);
+      out.init_keyword(id);
   }
 }
 

@@ -70,8 +70,6 @@ class PSBaseParser {
   const PSData& data() const noexcept { return data_; }
 
  private:
-  // The token starting at pos_ (not white space), built in place.
-  std::optional<PositionedToken> read_token(std::size_t start);
   // Each reads the token at pos_ into `out` and advances pos_ past it.
   void read_literal_string(PSToken& out);
   void read_name(PSToken& out);

@@ -21,6 +21,7 @@ class PSLiteral {
  public:
   PSLiteral() = default;
   explicit PSLiteral(std::string name) : name_(std::move(name)) {}
+  PSLiteral(const char* data, std::size_t size) : name_(data, size) {}
   static PSLiteral create(std::string_view name) { return PSLiteral(std::string(name)); }
   const std::string& name() const noexcept { return name_; }
   friend bool operator==(const PSLiteral&, const PSLiteral&) = default;
@@ -102,43 +103,36 @@ class PSToken {
 
  private:
   friend class PSBaseParser;
-  // For the lexer, which builds tokens in place rather than moving them.
-  void set_int(std::int64_t v) noexcept {
-    destroy();
-    kind_ = TokenKind::Int;
-    u_.i = v;
-  }
-  void set_real(double v) noexcept {
-    destroy();
+  // For the lexer, which builds each token once, in place, over a fresh
+  // Int token (so there is nothing to destroy first).
+  void init_int(std::int64_t v) noexcept { u_.i = v; }
+  void init_real(double v) noexcept {
     kind_ = TokenKind::Real;
     u_.r = v;
   }
-  void set_bool(bool v) noexcept {
-    destroy();
+  void init_bool(bool v) noexcept {
     kind_ = TokenKind::Bool;
     u_.b = v;
   }
-  void set_keyword(Keyword::Id id) noexcept {
-    destroy();
-    kind_ = TokenKind::Keyword;
+  void init_keyword(Keyword::Id id) noexcept {
     new (&u_.kw) Keyword(id);
+    kind_ = TokenKind::Keyword;
   }
-  void set_keyword(std::string_view word) {
-    destroy();
-    kind_ = TokenKind::Int;
+  void init_keyword(std::string_view word) {
     new (&u_.kw) Keyword(Keyword::from_bytes(word));
     kind_ = TokenKind::Keyword;
   }
-  std::string& set_literal() noexcept {
-    destroy();
+  void init_literal(std::string_view name) {
+    new (&u_.lit) PSLiteral(name.data(), name.size());
     kind_ = TokenKind::Literal;
-    new (&u_.lit) PSLiteral();
-    return u_.lit.name_;
   }
-  std::string& set_string() noexcept {
-    destroy();
-    kind_ = TokenKind::String;
+  void init_literal(std::string&& name) noexcept {
+    new (&u_.lit) PSLiteral(std::move(name));
+    kind_ = TokenKind::Literal;
+  }
+  std::string& init_string() noexcept {
     new (&u_.str) StringT();
+    kind_ = TokenKind::String;
     return u_.str.bytes;
   }
 
