@@ -65,6 +65,20 @@ class GroupWriter {
     }
   }
 
+  // Between groups, five characters of the alphabet in a row make one group.
+  bool try_whole_group(const std::uint8_t* c) {
+    if (count_ != 0) return false;
+    std::uint32_t v = 0;
+    for (int k = 0; k < 5; ++k) {
+      if (!in_a85_alphabet(c[k])) return false;
+      v = v * 85 + (c[k] - 33u);
+    }
+    value_ = v;
+    emit(4);
+    value_ = 0;
+    return true;
+  }
+
   // Pads a final group of k characters with "u" and writes k - 1 bytes.
   void finish() {
     if (count_ == 0) return;
@@ -98,20 +112,12 @@ std::string ascii85decode(std::string_view data, std::size_t max_output) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(data.data());
   const std::size_t n = data.size();
   std::size_t i = 0;
-  std::size_t slow = 0;  // bytes to take one at a time before trying the fast path again
   while (i < n && !out.full()) {
-    // Fast path: 16 characters of the alphabet in a row.
-    if (slow == 0 && n - i >= 16) {
-      int clean = 0;
-      while (clean < 16 && in_a85_alphabet(p[i + clean])) ++clean;
-      if (clean == 16) {
-        for (int k = 0; k < 16; ++k) w.push(p[i + k] - 33u);
-        i += 16;
-        continue;
-      }
-      slow = static_cast<std::size_t>(clean) + 1;  // up to and including the first other byte
+    // Fast path: whole groups of five characters of the alphabet.
+    if (n - i >= 5 && w.try_whole_group(p + i)) {
+      i += 5;
+      continue;
     }
-    if (slow > 0) --slow;
     const std::uint8_t c = p[i++];
     if (in_a85_alphabet(c)) {
       w.push(c - 33u);
@@ -133,29 +139,16 @@ std::string asciihexdecode(std::string_view data, std::size_t max_output) {
   const std::size_t n = data.size();
   int held = -1;  // the first nibble of a pair, when one is waiting
   std::size_t i = 0;
-  std::size_t slow = 0;  // bytes to take one at a time before trying the fast path again
   while (i < n && pos < limit) {
-    // Fast path: 16 hex digits in a row give 8 bytes, carrying a held nibble.
-    if (slow == 0 && n - i >= 16 && limit - pos >= 8) {
-      int clean = 0;
-      while (clean < 16 && hv[p[i + clean]] != 0xFF) ++clean;
-      if (clean == 16) {
-        char b[8];
-        if (held < 0) {
-          for (int k = 0; k < 8; ++k) b[k] = static_cast<char>(hv[p[i + 2 * k]] << 4 | hv[p[i + 2 * k + 1]]);
-        } else {
-          b[0] = static_cast<char>(held << 4 | hv[p[i]]);
-          for (int k = 1; k < 8; ++k) b[k] = static_cast<char>(hv[p[i + 2 * k - 1]] << 4 | hv[p[i + 2 * k]]);
-          held = hv[p[i + 15]];
-        }
-        std::memcpy(out.data() + pos, b, 8);
-        pos += 8;
-        i += 16;
+    // Fast path: two digits make a byte when no nibble is held.
+    if (held < 0 && n - i >= 2) {
+      const std::uint8_t hi = hv[p[i]], lo = hv[p[i + 1]];
+      if ((hi | lo) < 16) {
+        out[pos++] = static_cast<char>(hi << 4 | lo);
+        i += 2;
         continue;
       }
-      slow = static_cast<std::size_t>(clean) + 1;
     }
-    if (slow > 0) --slow;
     const std::uint8_t c = p[i++];
     if (c == '>') break;
     const std::uint8_t v = hv[c];
