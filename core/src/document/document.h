@@ -174,6 +174,10 @@ class PDFDocument {
   // parse_object_at that also reports the object number of the header.
   model::PDFObject parse_object_at_impl(std::size_t offset, bool fallback, std::uint32_t* header_objid) const;
   SharedObject fetch_uncached(std::uint32_t objid) const;
+  // find_endstream over the data from `start`, in time independent of how
+  // far the next "endstream" is.
+  std::optional<std::size_t> find_endstream_from(std::size_t start) const;
+  void build_endstream_blocks() const;
   std::shared_ptr<const ObjStmContents> cached_objstm(std::uint32_t stream_objid) const;
   void cache_objstm(std::uint32_t stream_objid, std::shared_ptr<const ObjStmContents> contents) const;
   ObjStmIndex build_objstm_index() const;
@@ -203,6 +207,14 @@ class PDFDocument {
       objstm_cache_;
   mutable std::vector<std::uint32_t> objstm_cache_order_;
   mutable std::size_t objstm_cache_bytes_ = 0;
+
+  // For each block of the data, the first "endstream" at or after its start
+  // (kNoEndstream for none); built on the first search that leaves its
+  // nearby window.
+  static constexpr std::size_t kEndstreamBlock = std::size_t{64} << 10;
+  static constexpr std::size_t kNoEndstream = static_cast<std::size_t>(-1);
+  mutable std::once_flag endstream_once_;
+  mutable std::vector<std::size_t> endstream_blocks_;
 
   std::unique_ptr<security::PDFSecurityHandler> security_handler_;
 

@@ -150,7 +150,7 @@ PDFObject PDFDocument::parse_object_at_impl(std::size_t offset, bool fallback, s
       if (n && *n >= 1 && static_cast<std::uint64_t>(*n) <= rest) len = static_cast<std::size_t>(*n);
     }
   }
-  if (!len) len = find_endstream(d.substr(start)).value_or(rest);
+  if (!len) len = find_endstream_from(start).value_or(rest);
   model::PDFStream s(std::move(*dict), data_.as_bytes(start, *len));
   return PDFObject(std::move(s));
 }
@@ -161,6 +161,48 @@ std::optional<std::size_t> PDFDocument::find_endstream(std::string_view bytes) {
   if (at == std::string_view::npos) return std::nullopt;
   while (at > 0 && detail::is_header_space(bytes[at - 1])) --at;
   return at;
+}
+
+std::optional<std::size_t> PDFDocument::find_endstream_from(std::size_t start) const {
+  const std::string_view rest = data_.as_slice().substr(start);
+  if (rest.size() < 9) return std::nullopt;
+  // Nearby first: stream data are usually short. Beyond the window the
+  // block table answers, so that many streams without "endstream" cannot
+  // make every search run to the end of the file.
+  const std::string_view window = rest.substr(0, kEndstreamBlock + 9);
+  std::size_t at = detail::find_bytes(window, "endstream");
+  if (at == std::string_view::npos) {
+    if (window.size() == rest.size()) return std::nullopt;
+    std::call_once(endstream_once_, [this] { build_endstream_blocks(); });
+    // The window covered every occurrence starting before the next block.
+    const std::size_t block = start / kEndstreamBlock + 1;
+    if (block >= endstream_blocks_.size()) return std::nullopt;
+    const std::size_t found = endstream_blocks_[block];
+    if (found == kNoEndstream) return std::nullopt;
+    at = found - start;
+  }
+  while (at > 0 && detail::is_header_space(rest[at - 1])) --at;
+  return at;
+}
+
+void PDFDocument::build_endstream_blocks() const {
+  const std::string_view d = data_.as_slice();
+  const std::size_t blocks = d.size() / kEndstreamBlock + 1;
+  std::vector<std::size_t> first(blocks, kNoEndstream);
+  // The first occurrence starting in each block, then each block's next
+  // occurrence at or after its start, from the back.
+  std::size_t pos = 0;
+  while (pos < d.size()) {
+    const std::size_t at = detail::find_bytes(d.substr(pos), "endstream");
+    if (at == std::string_view::npos) break;
+    const std::size_t abs = pos + at;
+    std::size_t& slot = first[abs / kEndstreamBlock];
+    if (slot == kNoEndstream) slot = abs;
+    pos = abs + 9;
+  }
+  for (std::size_t b = blocks - 1; b-- > 0;)
+    if (first[b] == kNoEndstream) first[b] = first[b + 1];
+  endstream_blocks_ = std::move(first);
 }
 
 PDFObject PDFDocument::parse_object_from_stream(std::uint32_t stream_objid, std::size_t index) const {

@@ -132,6 +132,31 @@ TEST(ParseObjectAt, Failures) {
   }
 }
 
+TEST(ParseObjectAt, EndstreamFarAwayIsFoundAsByASearch) {
+  // Stream data of sizes around the nearby window, some objects without
+  // "endstream" at all before a far one: every end must be where a plain
+  // search from the data start finds it.
+  std::map<std::uint32_t, std::string> objs{{1, "<< /Type /Catalog >>"}};
+  std::uint32_t n = 2;
+  for (std::size_t size : {std::size_t{10}, std::size_t{65530}, std::size_t{65536}, std::size_t{65545},
+                           std::size_t{131072}, std::size_t{200000}}) {
+    objs[n++] = "<< >>\nstream\n" + std::string(size, 'x') + "\r\nendstream";
+    for (int k = 0; k < 3; ++k) objs[n++] = "<< >>\nstream\n" + std::string(size / 3, 'y');
+  }
+  objs[n++] = "<< >>\nstream\nno end at all" + std::string(70000, 'z');
+  const BuiltPdf p = build_pdf(objs);
+  auto doc = open_pdf(p.bytes, 0);
+  for (const auto& [id, off] : p.offsets) {
+    if (id == 1) continue;
+    SCOPED_TRACE(id);
+    const auto obj = doc->getobj(id);
+    const std::string_view raw = obj.as_stream().get_rawdata();
+    const std::size_t start = static_cast<std::size_t>(raw.data() - doc->data().as_slice().data());
+    const std::string_view from = doc->data().as_slice().substr(start);
+    EXPECT_EQ(raw.size(), PDFDocument::find_endstream(from).value_or(from.size()));
+  }
+}
+
 TEST(FindEndstream, Positions) {
   EXPECT_EQ(PDFDocument::find_endstream("endstrea"), std::nullopt);
   EXPECT_EQ(PDFDocument::find_endstream("no end here at all"), std::nullopt);
