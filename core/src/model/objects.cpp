@@ -82,11 +82,8 @@ PDFObject& PDFObject::operator=(const PDFObject& o) {
   return *this;
 }
 
-PDFObject::~PDFObject() {
-  if (has_nested_container(v_)) release_nested();
-}
-
 void PDFObject::release_nested() noexcept {
+  if (!has_nested_container(v_)) return;
   std::vector<PDFObject> work;
   take_children(*this, work);
   while (!work.empty()) {

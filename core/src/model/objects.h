@@ -92,7 +92,11 @@ class PDFObject {
   PDFObject(PDFObject&&) noexcept = default;
   PDFObject& operator=(const PDFObject& o);
   PDFObject& operator=(PDFObject&&) noexcept = default;
-  ~PDFObject();
+  ~PDFObject() {
+    // Only an array, a dictionary or a stream can hold nested values.
+    const auto k = kind();
+    if (k == ObjKind::Array || k == ObjKind::Dict || k == ObjKind::Stream) release_nested();
+  }
 
   static PDFObject name(std::string text) { return PDFObject(NameT{std::move(text)}); }
   static PDFObject string(Bytes bytes) { return PDFObject(StringT{std::move(bytes)}); }

@@ -289,16 +289,26 @@ void PSBaseParser::read_hex_string(PSToken& token) {
   const std::uint8_t* const base = data_.data();
   const std::uint8_t* const end = base + data_.size();
   const std::uint8_t* p = base + pos_ + 1;
-  std::string& out = token.init_string();
+  // Decoded into a small buffer and appended in blocks; the common run of
+  // digit pairs without white space takes the first branch.
+  char buf[128];
+  std::size_t n = 0;
+  std::string bytes;
   int high = -1;
   while (p < end) {
+    if (n + 1 >= sizeof buf) {
+      bytes.append(buf, n);
+      n = 0;
+    }
     const std::uint8_t c = *p;
-    if (is(c, kHex)) {
-      unsigned v = hex_value(c);
+    if (high < 0 && p + 1 < end && is(c, kHex) && is(p[1], kHex)) {
+      buf[n++] = static_cast<char>(hex_value(c) << 4 | hex_value(p[1]));
+      p += 2;
+    } else if (is(c, kHex)) {
       if (high < 0) {
-        high = static_cast<int>(v);
+        high = static_cast<int>(hex_value(c));
       } else {
-        out.push_back(static_cast<char>(high << 4 | v));
+        buf[n++] = static_cast<char>(high << 4 | hex_value(c));
         high = -1;
       }
       ++p;
@@ -307,8 +317,10 @@ void PSBaseParser::read_hex_string(PSToken& token) {
     } else {
       // ">" closes the string; any other byte ends it and starts the next token.
       if (c == '>') ++p;
-      if (high >= 0) out.push_back(static_cast<char>(high));  // a lone last digit is its own value
+      if (high >= 0) buf[n++] = static_cast<char>(high);  // a lone last digit is its own value
       pos_ = static_cast<std::size_t>(p - base);
+      bytes.append(buf, n);
+      token.init_string() = std::move(bytes);
       return;
     }
   }

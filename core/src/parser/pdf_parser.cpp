@@ -33,18 +33,14 @@ PDFParser PDFParser::from_bytes(std::string_view bytes) {
   return PDFParser(model::SharedBytes::copy_of(bytes));
 }
 
-std::optional<PSToken> PDFParser::take() {
-  if (!lookahead_.empty()) {
-    PSToken t = std::move(lookahead_.back());
-    lookahead_.pop_back();
-    return t;
-  }
-  std::optional<PositionedToken> t = base_.next_token();
-  if (!t) return std::nullopt;
-  return std::move(t->second);
+std::optional<PositionedToken> PDFParser::take() {
+  if (lookahead_.empty()) return base_.next_token();
+  std::optional<PositionedToken> t(std::move(lookahead_.back()));
+  lookahead_.pop_back();
+  return t;
 }
 
-std::optional<PSToken> PDFParser::take_quietly() {
+std::optional<PositionedToken> PDFParser::take_quietly() {
   try {
     return take();
   } catch (const PdfError&) {
@@ -53,21 +49,21 @@ std::optional<PSToken> PDFParser::take_quietly() {
 }
 
 PDFObject PDFParser::finish_int(std::int64_t n) {
-  std::optional<PSToken> second = take_quietly();
+  std::optional<PositionedToken> second = take_quietly();
   if (!second) return PDFObject(n);
-  const std::int64_t* g = second->if_int();
+  const std::int64_t* g = second->second.if_int();
   if (!g) {
-    push_back(std::move(*second));
+    lookahead_.push_back(std::move(*second));
     return PDFObject(n);
   }
   const std::int64_t gen = *g;
-  std::optional<PSToken> third = take_quietly();
-  if (third && third->is_keyword(Keyword::R)) {
+  std::optional<PositionedToken> third = take_quietly();
+  if (third && third->second.is_keyword(Keyword::R)) {
     // Low 32 bits of each, no range check: -1 gives 4294967295.
     return PDFObject(model::PDFObjRef{static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(gen)});
   }
-  if (third) push_back(std::move(*third));
-  push_back(PSToken(gen));
+  if (third) lookahead_.push_back(std::move(*third));
+  lookahead_.push_back(std::move(*second));
   return PDFObject(n);
 }
 
@@ -77,8 +73,9 @@ PDFObject PDFParser::parse_object() {
     PDFObject value;
     if (!open.empty() && open.back().is_dict && !open.back().has_key) {
       // A key, or the end of the dictionary.
-      std::optional<PSToken> t = take();
-      if (!t) throw PdfError::unexpected_eof();
+      std::optional<PositionedToken> next = take();
+      if (!next) throw PdfError::unexpected_eof();
+      PSToken* t = &next->second;
       if (t->is_keyword(Keyword::DictEnd)) {
         value = PDFObject(std::move(open.back().dict));
         open.pop_back();
@@ -90,8 +87,9 @@ PDFObject PDFParser::parse_object() {
         throw PdfError::token(base_.tell(), "expected name as dict key");
       }
     } else {
-      std::optional<PSToken> t = take();
-      if (!t) throw PdfError::unexpected_eof();
+      std::optional<PositionedToken> next = take();
+      if (!next) throw PdfError::unexpected_eof();
+      PSToken* t = &next->second;
       switch (t->kind()) {
         case TokenKind::Int:
           value = finish_int(*t->if_int());

@@ -35,7 +35,7 @@ class PDFParser {
   model::PDFObject parse_object();
 
   // The next token taken is `token` (last pushed, first taken).
-  void push_back(PSToken token) { lookahead_.push_back(std::move(token)); }
+  void push_back(PSToken token) { lookahead_.emplace_back(0, std::move(token)); }
   // The input from the lexer's position to the end; tokens waiting on the
   // lookahead are not given back.
   std::string_view remaining() const noexcept { return base_.remaining(); }
@@ -52,15 +52,17 @@ class PDFParser {
 
  private:
   // The last token pushed back, else the lexer's next token; nullopt at the end.
-  std::optional<PSToken> take();
+  // (Lexer tokens come with their offsets, which the parser does not use;
+  // keeping the lexer's type avoids moving each token once more.)
+  std::optional<PositionedToken> take();
   // Like take(), but a lexer error counts as no token.
-  std::optional<PSToken> take_quietly();
+  std::optional<PositionedToken> take_quietly();
   // An Int n already taken: "n g R" becomes a reference, else Int n with
   // the tokens read ahead pushed back in input order.
   model::PDFObject finish_int(std::int64_t n);
 
   PSBaseParser base_;
-  std::vector<PSToken> lookahead_;
+  std::vector<PositionedToken> lookahead_;
 };
 
 }  // namespace vantrel::parser

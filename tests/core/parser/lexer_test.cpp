@@ -168,3 +168,30 @@ TEST(PSBaseParser, EmptyInput) {
   EXPECT_FALSE(lexer.next_token());
   EXPECT_EQ(lexer.remaining(), "");
 }
+
+TEST(PSBaseParser, LongHexAndLiteralStrings) {
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes.push_back(static_cast<char>((i * 37 + 11) & 0xFF));
+  static const char* hex = "0123456789abcDEF";
+  std::string hex_text = "<";
+  std::string lit_text = "(";
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    auto b = static_cast<unsigned char>(bytes[i]);
+    hex_text += hex[b >> 4];
+    if (i % 7 == 0) hex_text += "\n";
+    hex_text += hex[b & 15];
+    if (i % 5 == 0) hex_text += " ";
+    if (b == '(' || b == ')' || b == '\\') lit_text += '\\';
+    lit_text += static_cast<char>(b);
+  }
+  hex_text += "a>";  // odd final digit
+  lit_text += ")";
+  PSBaseParser lexer{std::string_view(hex_text + lit_text)};
+  auto h = lexer.next_token();
+  ASSERT_TRUE(h && h->second.if_string());
+  EXPECT_EQ(*h->second.if_string(), bytes + "\x0a");
+  auto l = lexer.next_token();
+  ASSERT_TRUE(l && l->second.if_string());
+  EXPECT_EQ(*l->second.if_string(), bytes);
+  EXPECT_EQ(l->first, hex_text.size());
+}
