@@ -1,0 +1,196 @@
+// The page walk: order, broken and cyclic trees, the object scan, labels,
+// and the page index agreeing with the walker item for item.
+#include <gtest/gtest.h>
+
+#include "document/page_index.h"
+#include "document/page_tree.h"
+#include "error/error.h"
+#include "error/input_limits.h"
+#include "pages_pdf.h"
+
+namespace vantrel::document {
+namespace {
+
+using pages_test::open_objects;
+
+// One walk item: the page number, or the error text with its number.
+struct Item {
+  std::uint32_t pageid = 0;  // 0 for an error item
+  std::string error;
+  std::optional<std::string> label;
+  friend bool operator==(const Item&, const Item&) = default;
+};
+
+std::vector<Item> walk(const PDFDocument& doc) {
+  std::vector<Item> out;
+  PageIterator it = PDFPage::create_pages(doc);
+  for (;;) {
+    try {
+      auto page = it.next();
+      if (!page) break;
+      out.push_back(Item{page->pageid, "", page->label});
+    } catch (const PdfError& e) {
+      out.push_back(Item{0, e.text(), std::nullopt});
+    }
+  }
+  // Finished stays finished.
+  EXPECT_FALSE(it.next());
+  EXPECT_FALSE(it.next());
+  return out;
+}
+
+std::vector<std::uint32_t> ids(const std::vector<Item>& items) {
+  std::vector<std::uint32_t> out;
+  for (const Item& i : items) out.push_back(i.pageid);
+  return out;
+}
+
+// The walker and the index list the same pages with the same labels, and
+// the index's pages build exactly where the walker's did.
+void expect_index_agrees(const PDFDocument& doc, const std::vector<Item>& walked) {
+  const PageIndex& index = doc.page_index();
+  ASSERT_EQ(index.len(), walked.size());
+  for (std::size_t i = 0; i < walked.size(); ++i) {
+    if (walked[i].pageid == 0) {
+      EXPECT_THROW(PDFPage::get_page_by_index(doc, i), PdfError) << i;
+    } else {
+      EXPECT_EQ(index.pages[i].objid, walked[i].pageid) << i;
+      EXPECT_EQ(index.pages[i].label, walked[i].label) << i;
+      EXPECT_EQ(PDFPage::get_page_by_index(doc, i).pageid, walked[i].pageid) << i;
+    }
+  }
+}
+
+constexpr const char* kPage = "<< /Type /Page /MediaBox [0 0 1 1] >>";
+
+TEST(PageWalk, TreesGiveTheirPagesInDocumentOrder) {
+  struct Case {
+    const char* name;
+    std::map<std::uint32_t, std::string> objects;
+    std::vector<std::uint32_t> pages;
+  };
+  const std::vector<Case> cases = {
+      {"nested",
+       {{2, "<< /Type /Pages /Kids [3 0 R 4 0 R 7 0 R] >>"}, {3, kPage},
+        {4, "<< /Type /Pages /Kids [5 0 R 6 0 R] >>"}, {5, kPage}, {6, kPage}, {7, kPage}},
+       {3, 5, 6, 7}},
+      {"kids contain their own node and a page twice",
+       {{2, "<< /Type /Pages /Kids [3 0 R 2 0 R 4 0 R 3 0 R] >>"}, {3, kPage},
+        {4, "<< /Type /Pages /Kids [2 0 R 5 0 R 3 0 R] >>"}, {5, kPage}},
+       {3, 5}},
+      {"integer kids and a page typed with lower-case type",
+       {{2, "<< /Type /Pages /Kids [3 0 R 4 (x) 5] >>"}, {3, kPage}, {4, kPage},
+        {5, "<< /type /Page /MediaBox [0 0 1 1] >>"}},
+       {3, 4, 5}},
+      {"a node typed by a string is skipped with its kids",
+       {{2, "<< /Type /Pages /Kids [3 0 R 4 0 R] >>"}, {3, "<< /Type (Pages) /Kids [5 0 R] >>"},
+        {4, kPage}, {5, kPage}},
+       {4}},
+      {"missing kids and kids of the wrong kind are skipped",
+       {{2, "<< /Type /Pages /Kids [9 0 R 3 0 R 4 0 R 5 0 R 6 0 R] >>"}, {3, "[1 2]"}, {4, "<< >>"},
+        {5, "<< /Type /Pages /Kids 8 0 R >>"}, {6, kPage}, {8, "(not an array)"}},
+       {6}},
+      {"kids given by reference",
+       {{2, "<< /Type /Pages /Kids 3 0 R >>"}, {3, "[5 0 R 4 0 R]"}, {4, kPage}, {5, kPage}},
+       {5, 4}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto objs = c.objects;
+    objs[1] = "<< /Type /Catalog /Pages 2 0 R >>";
+    auto doc = open_objects(objs);
+    auto items = walk(*doc);
+    EXPECT_EQ(ids(items), c.pages);
+    expect_index_agrees(*doc, items);
+  }
+}
+
+TEST(PageWalk, ObjectScanWhenTheTreeReachesNoPage) {
+  struct Case {
+    const char* name;
+    std::map<std::uint32_t, std::string> objects;
+    std::vector<Item> items;
+  };
+  const std::vector<Case> cases = {
+      // No inheritance in the scan: page 5 relies on its parent's box.
+      {"direct /Pages dictionary",
+       {{1, "<< /Type /Catalog /Pages << /Type /Pages /Kids [4 0 R 3 0 R] /MediaBox [0 0 5 5] >> >>"},
+        {3, kPage}, {4, "<< /Type /Page >>"}, {5, "<< /type /Page /MediaBox [0 0 1 1] >>"}},
+       {{3, "", {}}, {0, "MediaBox missing", {}}}},
+      {"all kids unreadable",
+       {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids [8 0 R 9 0 R] >>"}, {6, kPage},
+        {7, kPage}},
+       {{6, "", {}}, {7, "", {}}}},
+      {"no /Pages at all", {{1, "<< /Type /Catalog >>"}, {4, kPage}}, {{4, "", {}}}},
+      {"nothing anywhere", {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages >>"}}, {}},
+      // A page node was reached, so its failure is the whole walk.
+      {"a reached page without media box ends the tree walk without a scan",
+       {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids [3 0 R] >>"},
+        {3, "<< /Type /Page >>"}, {4, kPage}},
+       {{0, "MediaBox missing", {}}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = open_objects(c.objects);
+    auto items = walk(*doc);
+    EXPECT_EQ(items, c.items);
+    expect_index_agrees(*doc, items);
+  }
+}
+
+TEST(PageWalk, CatalogAttributesReachEveryPage) {
+  auto doc = open_objects({{1, "<< /Type /Catalog /Pages 2 0 R /MediaBox [0 0 7 7] /Rotate 90 >>"},
+                           {2, "<< /Type /Pages /Kids [3 0 R] >>"},
+                           {3, "<< /Type /Page >>"}});
+  PageIterator it(*doc);
+  auto page = it.next();
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->mediabox, (Box{0, 0, 7, 7}));
+  EXPECT_EQ(page->rotate, 90);
+}
+
+TEST(PageWalk, LabelsGoOnePerPageNodeInWalkOrder) {
+  // Four page nodes; the third has no media box and still takes its label
+  // (the index shows it).
+  std::map<std::uint32_t, std::string> objs = {
+      {1, "<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [0 << /S /r >> 2 << /S /D >>] >> >>"},
+      {2, "<< /Type /Pages /Count 4 /Kids [3 0 R 4 0 R 5 0 R 6 0 R] >>"},
+      {3, kPage}, {4, kPage}, {5, "<< /Type /Page >>"}, {6, kPage}};
+  auto doc = open_objects(objs);
+  auto items = walk(*doc);
+  const std::vector<Item> expected = {
+      {3, "", "i"}, {4, "", "ii"}, {0, "MediaBox missing", {}}, {6, "", "2"}};
+  EXPECT_EQ(items, expected);
+  expect_index_agrees(*doc, items);
+  EXPECT_EQ(doc->page_index().pages[2].label, "1");
+
+  // Labels that run out (here /Count 2) leave the rest of the pages without.
+  objs[2] = "<< /Type /Pages /Count 2 /Kids [3 0 R 4 0 R 6 0 R] >>";
+  doc = open_objects(objs);
+  items = walk(*doc);
+  EXPECT_EQ(items, (std::vector<Item>{{3, "", "i"}, {4, "", "ii"}, {6, "", {}}}));
+  expect_index_agrees(*doc, items);
+}
+
+// A chain of /Pages nodes deeper than a file should ever need: the walk stays
+// bounded, and the walker and the index still agree.
+TEST(PageWalk, DeepChainsAreCut) {
+  std::map<std::uint32_t, std::string> objs = {{1, "<< /Type /Catalog /Pages 2 0 R >>"}};
+  const std::uint32_t depth = 200;
+  for (std::uint32_t n = 2; n < 2 + depth; ++n)
+    objs[n] = "<< /Type /Pages /Kids [" + std::to_string(n + 1) + " 0 R " + std::to_string(1000 + n) +
+              " 0 R] /MediaBox [0 0 1 1] >>";
+  objs[2 + depth] = kPage;
+  for (std::uint32_t n = 2; n < 2 + depth; ++n) objs[1000 + n] = kPage;
+  auto doc = open_objects(objs);
+  auto items = walk(*doc);
+  // Nodes up to 64 levels below the root still give their kids: the side
+  // pages of objects 2..65, deepest first.
+  ASSERT_EQ(items.size(), limits::kMaxTreeDepth);
+  EXPECT_EQ(items.front().pageid, 1065u);
+  EXPECT_EQ(items.back().pageid, 1002u);
+  expect_index_agrees(*doc, items);
+}
+
+}  // namespace
+}  // namespace vantrel::document
