@@ -1,6 +1,8 @@
 #include "codec/ccitt_fax.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 namespace vantrel::codec {
 namespace {
@@ -35,9 +37,23 @@ void CCITTFaxDecoder::output_line(std::uint64_t /*y*/, const std::vector<std::in
   const std::size_t start = buf_.size();
   buf_.resize(start + n, '\0');
   auto* out = reinterpret_cast<unsigned char*>(buf_.data() + start);
-  for (std::size_t i = 0; i < bits.size(); ++i) {
-    const int v = reversed_ ? 1 - bits[i] : bits[i];
-    if (v != 0) out[i / 8] |= static_cast<unsigned char>(0x80u >> (i % 8));
+  // A pixel gives a set bit when it is not 0, or, reversed, when 1 - v is
+  // not 0, that is when it is not 1.
+  const std::int8_t clear_value = reversed_ ? 1 : 0;
+  const std::uint64_t clear_bytes = 0x0101010101010101ULL * static_cast<std::uint8_t>(clear_value);
+  // Eight pixels at a time on little-endian hosts (bytes in memory order).
+  const std::size_t whole = std::endian::native == std::endian::little ? bits.size() / 8 : 0;
+  for (std::size_t j = 0; j < whole; ++j) {
+    std::uint64_t x;
+    std::memcpy(&x, bits.data() + 8 * j, 8);
+    const std::uint64_t y = x ^ clear_bytes;  // non-zero bytes are set pixels
+    const std::uint64_t high =
+        (((y & 0x7f7f7f7f7f7f7f7fULL) + 0x7f7f7f7f7f7f7f7fULL) | y) & 0x8080808080808080ULL;
+    // Gathers the lowest bit of each byte, the first byte into bit 7.
+    out[j] = static_cast<unsigned char>(((high >> 7) * 0x8040201008040201ULL) >> 56);
+  }
+  for (std::size_t i = whole * 8; i < bits.size(); ++i) {
+    if (bits[i] != clear_value) out[i / 8] |= static_cast<unsigned char>(0x80u >> (i % 8));
   }
 }
 

@@ -1,6 +1,7 @@
 #include "codec/ccitt_g4.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace vantrel::codec {
 namespace {
@@ -10,6 +11,23 @@ constexpr std::int64_t kMaxPos = std::int64_t{1} << 31;
 std::int8_t flip(std::int8_t c) { return static_cast<std::int8_t>(1 - static_cast<int>(c)); }
 
 std::int64_t size_of(const std::vector<std::int8_t>& v) { return static_cast<std::int64_t>(v.size()); }
+
+// The first x >= from (x >= 1) at which r[x - 1] != r[x], or `len`. Both
+// searches below look for such a change, so runs of equal pixels are passed
+// over eight at a time.
+std::int64_t next_change(const std::int8_t* r, std::int64_t from, std::int64_t len) {
+  std::int64_t x = from;
+  for (; x + 8 <= len; x += 8) {
+    std::uint64_t a, b;
+    std::memcpy(&a, r + x - 1, 8);
+    std::memcpy(&b, r + x, 8);
+    if (a != b) break;
+  }
+  for (; x < len; ++x) {
+    if (r[x - 1] != r[x]) return x;
+  }
+  return len;
+}
 
 }  // namespace
 
@@ -75,13 +93,15 @@ std::int64_t CCITTG4Parser::find_b1() const {
   std::int64_t x = curpos_ + 1;
   if (c != 1) x = std::max<std::int64_t>(x, 1);
   const std::int8_t* r = refline_.data();
+  if (x >= len) return x;
+  if (x == 0) {
+    if (r[0] != 1) return 0;
+    x = 1;
+  }
   for (;; ++x) {
+    x = next_change(r, x, len);
     if (x >= len) return x;
-    if (x == 0) {
-      if (r[0] != 1) return 0;
-    } else if (r[x - 1] == c && r[x] != c) {
-      return x;
-    }
+    if (r[x - 1] == c && r[x] != c) return x;
   }
 }
 
@@ -90,13 +110,16 @@ std::int64_t CCITTG4Parser::find_b2(std::int64_t b1) const {
   const std::int64_t len = size_of(refline_);
   const std::int8_t c = color_;
   const std::int8_t* r = refline_.data();
-  for (std::int64_t x = b1;; ++x) {
+  std::int64_t x = b1;
+  if (x >= len) return x;
+  if (x == 0) {
+    if (c == 0 && r[0] == 0) return 0;
+    x = 1;
+  }
+  for (;; ++x) {
+    x = next_change(r, x, len);
     if (x >= len) return x;
-    if (x == 0) {
-      if (c == 0 && r[0] == 0) return 0;
-    } else if (r[x - 1] != c && r[x] == c) {
-      return x;
-    }
+    if (r[x - 1] != c && r[x] == c) return x;
   }
 }
 

@@ -210,6 +210,9 @@ TEST(CcittFaxDecoder, Packing) {
       {Line(10, 0), true, "\xff\xc0"},
       {line("10101010"), false, "\xaa"},
       {Line{2, 0, 0, 0, 0, 0, 0, 0}, false, "\x80"},
+      // Any value but 0 sets a bit; reversed, any value but 1.
+      {Line{2, 1, 0, -128, 1, 1, 1, 1, 2}, false, "\xdf\x80"},
+      {Line{2, 1, 0, -128, 1, 1, 1, 1, 2}, true, "\xb0\x80"},
   };
   for (const auto& c : cases) {
     CCITTFaxDecoder d(c.pixels.size(), false, c.reversed);
