@@ -10,6 +10,7 @@
 #include "font/encoding_db.h"
 #include "font/glyph_names.h"
 #include "font/tounicode.h"
+#include "font/truetype_cmap.h"
 #include "font/unicode_map.h"
 
 namespace {
@@ -166,5 +167,64 @@ void BM_GetEncodingWithDifferences(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_GetEncodingWithDifferences);
+
+}  // namespace
+
+namespace {
+
+// A font whose (3, 1) format 4 subtable maps 20,000 CJK code points in
+// 2,000 segments of ten through glyph arrays.
+std::string cjk_truetype() {
+  auto u16 = [](std::string& s, std::uint32_t v) {
+    s.push_back(static_cast<char>(v >> 8));
+    s.push_back(static_cast<char>(v));
+  };
+  const std::uint32_t segs = 2001;
+  std::string sub;
+  u16(sub, 4);
+  u16(sub, 0);
+  u16(sub, 0);
+  u16(sub, 2 * segs);
+  u16(sub, 0);
+  u16(sub, 0);
+  u16(sub, 0);
+  for (std::uint32_t i = 0; i < segs; ++i) u16(sub, i + 1 < segs ? 0x4E00 + 16 * i + 9 : 0xFFFF);
+  u16(sub, 0);
+  for (std::uint32_t i = 0; i < segs; ++i) u16(sub, i + 1 < segs ? 0x4E00 + 16 * i : 0xFFFF);
+  for (std::uint32_t i = 0; i < segs; ++i) u16(sub, i + 1 < segs ? 0 : 1);
+  for (std::uint32_t i = 0; i < segs; ++i) u16(sub, i + 1 < segs ? 2 * (segs - i) + 20 * i : 0);
+  for (std::uint32_t g = 1; g <= 20000; ++g) u16(sub, g);
+  std::string font;
+  auto u32 = [&](std::uint32_t v) {
+    u16(font, v >> 16);
+    u16(font, v & 0xFFFF);
+  };
+  u32(0x00010000);
+  u16(font, 1);
+  u16(font, 16);
+  u16(font, 0);
+  u16(font, 0);
+  font += "cmap";
+  u32(0);
+  u32(28);
+  u32(12 + static_cast<std::uint32_t>(sub.size()));
+  u16(font, 0);
+  u16(font, 1);
+  u16(font, 3);
+  u16(font, 1);
+  u32(12);
+  return font + sub;
+}
+
+void BM_TrueTypeCmapCJK(benchmark::State& state) {
+  const std::string font = cjk_truetype();
+  for (auto _ : state) {
+    UnicodeMap m = create_unicode_map_from_ttf(font);
+    benchmark::DoNotOptimize(m);
+  }
+  UnicodeMap m = create_unicode_map_from_ttf(font);
+  state.counters["glyphs"] = static_cast<double>(m.cid2unichr.size());
+}
+BENCHMARK(BM_TrueTypeCmapCJK);
 
 }  // namespace

@@ -59,7 +59,7 @@ class Reader {
 
 // Code -> glyph map shared by all subtables of one cmap, with the visit budget.
 struct CodeMap {
-  std::vector<std::uint32_t> glyph = std::vector<std::uint32_t>(kCodeSpace, kNoGlyph);
+  std::vector<std::uint32_t> glyph;  // grown to the highest code seen
   std::size_t count = 0;
   std::size_t budget = kMaxCodeVisits;
 
@@ -72,6 +72,13 @@ struct CodeMap {
     budget -= n;
     return true;
   }
+  // Makes room for codes up to `last` (below kCodeSpace).
+  void reach(std::uint32_t last) {
+    if (last < glyph.size()) return;
+    std::size_t n = std::max<std::size_t>(256, glyph.size());
+    while (n <= last) n *= 2;
+    glyph.resize(std::min(n, kCodeSpace), kNoGlyph);
+  }
   void set(std::uint32_t code, std::uint32_t g) noexcept {
     std::uint32_t& slot = glyph[code];
     if (slot == kNoGlyph) ++count;
@@ -82,11 +89,12 @@ struct CodeMap {
 void parse_format_0(const Reader& r, std::uint64_t p, CodeMap& map) {
   r.need(p + 6, 256);
   if (!map.spend(256)) return;
+  map.reach(255);
   for (std::uint32_t c = 0; c < 256; ++c) map.set(c, r.u8(p + 6 + c));
 }
 
 void parse_format_2(const Reader& r, std::uint64_t p, CodeMap& map) {
-  std::uint32_t first_byte[8192] = {};
+  std::vector<std::uint32_t> first_byte(8192, 0);  // per subheader; off the stack of small worker threads
   std::uint32_t max_key = 0;
   for (std::uint32_t i = 0; i < 256; ++i) {
     std::uint32_t k = r.u16(p + 6 + 2 * i);
@@ -105,6 +113,7 @@ void parse_format_2(const Reader& r, std::uint64_t p, CodeMap& map) {
     r.need(glyphs, 2 * std::uint64_t{entry_count});
     if (!map.spend(entry_count)) return;
     const std::uint32_t code0 = first_code + 256 * first_byte[j];
+    map.reach(code0 + entry_count - 1);
     for (std::uint32_t e = 0; e < entry_count; ++e) {
       std::uint32_t v = r.u16(glyphs + 2 * e);
       map.set(code0 + e, v == 0 ? 0 : (v + id_delta) & 0xFFFF);
@@ -131,6 +140,7 @@ void parse_format_4(const Reader& r, std::uint64_t p, CodeMap& map) {
     // check its last read before mapping anything.
     if (ro != 0) r.need(ro_pos + ro, 2 * std::uint64_t{n});
     if (!map.spend(n)) return;
+    map.reach(end);
     for (std::uint32_t c = start; c <= end; ++c) {
       if (ro == 0) {
         map.set(c, (c + delta) & 0xFFFF);
@@ -193,7 +203,8 @@ UnicodeMap TrueTypeFont::create_unicode_map() const {
   // Walk codes downwards so that a glyph shared by several codes keeps the
   // lowest (a space rather than U+00A0, by add_cid2unichr's own rule too).
   UnicodeMap out;
-  for (std::uint32_t c = kCodeSpace; c-- > 0;) {
+  out.cid2unichr.reserve(std::min<std::size_t>(map.count, 65536));  // glyph indices are 16-bit
+  for (auto c = static_cast<std::uint32_t>(map.glyph.size()); c-- > 0;) {
     const std::uint32_t g = map.glyph[c];
     if (g == kNoGlyph || !is_unicode_scalar(c)) continue;
     std::string text;
