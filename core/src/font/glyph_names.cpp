@@ -52,7 +52,7 @@ void append_component(std::string& out, std::string_view comp) {
     append_utf8(out, cp);
     return;
   }
-  const GlyphMap& glyphs = glyphname2unicode();
+  const GlyphMap& glyphs = GLYPH_TO_CHAR();
   auto it = glyphs.find(comp);
   if (it == glyphs.end()) throw PdfError::unknown_glyph(std::string(comp));
   append_utf8(out, it->second);
@@ -60,7 +60,7 @@ void append_component(std::string& out, std::string_view comp) {
 
 }  // namespace
 
-const GlyphMap& glyphname2unicode() {
+const GlyphMap& GLYPH_TO_CHAR() {
   static const GlyphMap* map = [] {
     auto* m = new GlyphMap();
     m->reserve(4500);

@@ -12,7 +12,9 @@ namespace vantrel::font {
 // Glyph name -> its one character. Built once per process on first use,
 // never destroyed; 4,200 names (the list's entries with one code point).
 using GlyphMap = std::unordered_map<std::string_view, char32_t>;
-const GlyphMap& glyphname2unicode();
+const GlyphMap& GLYPH_TO_CHAR();
+// The whole of GLYPH_TO_CHAR.
+inline const GlyphMap& glyphname2unicode() { return GLYPH_TO_CHAR(); }
 
 // Throws PdfError UnknownGlyph (carrying the failing base or component) or
 // InvalidUnicode (carrying the value of a "uXXXX" form out of range).
