@@ -13,11 +13,12 @@ constexpr unsigned kEod = 257;
 constexpr unsigned kFirstFree = 258;
 constexpr unsigned kTableSize = 4096;  // 12-bit codes
 
+// A table entry's string is always a stretch of the output already written:
+// the previous code's string followed by the first byte of the next one,
+// which the decoder writes right behind it.
 struct Entry {
-  std::uint16_t prefix;  // code of the string without its last byte
-  std::uint16_t length;  // bytes in the string (at most kTableSize)
-  std::uint8_t last;     // last byte of the string
-  std::uint8_t first;    // first byte of the string
+  std::size_t offset;
+  std::size_t length;
 };
 
 // MSB-first bit reader over the whole input.
@@ -51,65 +52,69 @@ std::string lzwdecode_with_earlychange(std::string_view data, std::int32_t early
                                        std::size_t max_output) {
   const unsigned early = early_change != 0 ? 1 : 0;
   auto table = std::make_unique<std::array<Entry, kTableSize>>();
-  for (unsigned i = 0; i < 256; ++i) {
-    (*table)[i] = Entry{0, 1, static_cast<std::uint8_t>(i), static_cast<std::uint8_t>(i)};
-  }
 
-  std::string out;
-  // Typical ratios stay well under 4:1; the input backs this reservation.
-  out.reserve(std::min<std::size_t>(max_output, data.size() * 3));
+  // Written through `pos`; grown by doubling, never past the cap. Typical
+  // ratios stay well under 4:1, and the input backs the first reservation.
+  std::string out(std::min<std::size_t>(max_output, data.size() * 3 + 16), '\0');
+  std::size_t pos = 0;
   BitReader bits(data);
   unsigned next = kFirstFree;
   unsigned width = 9;
-  int prev = -1;  // previous code, -1 right after a clear
+  bool have_prev = false;  // false right after a clear
+  Entry prev{0, 0};        // where the previous code's string was written
 
   unsigned code = 0;
-  while (out.size() < max_output && bits.read(width, code)) {
+  while (pos < max_output && bits.read(width, code)) {
     if (code == kClear) {
       next = kFirstFree;
       width = 9;
-      prev = -1;
+      have_prev = false;
       continue;
     }
     if (code == kEod) break;
 
-    std::uint8_t first;
+    // The string of this code: a literal byte, a stretch of earlier output,
+    // or (the code being defined right now) the previous string plus its own
+    // first byte.
     std::size_t len;
-    if (prev < 0) {
-      if (code >= 256) break;  // no string yet to refer to
-      first = static_cast<std::uint8_t>(code);
+    if (code < 256) {
       len = 1;
+    } else if (!have_prev) {
+      break;  // no string yet to refer to
     } else if (code < next) {
-      first = (*table)[code].first;
       len = (*table)[code].length;
     } else if (code == next && next < kTableSize) {
-      // The string being defined: previous string plus its own first byte.
-      first = (*table)[prev].first;
-      len = std::size_t{(*table)[prev].length} + 1;
+      len = prev.length + 1;
     } else {
       break;  // above the next free entry
     }
 
-    if (prev >= 0 && next < kTableSize) {
-      const Entry& p = (*table)[prev];
-      (*table)[next] = Entry{static_cast<std::uint16_t>(prev), static_cast<std::uint16_t>(p.length + 1),
-                             first, p.first};
+    if (out.size() - pos < len && out.size() < max_output) {
+      out.resize(std::min(max_output, std::max(out.size() * 2, pos + len)));
+    }
+    const std::size_t keep = std::min(len, max_output - pos);
+    char* dst = out.data() + pos;
+    if (code < 256) {
+      *dst = static_cast<char>(code);
+    } else if (code < next) {
+      std::memcpy(dst, out.data() + (*table)[code].offset, keep);
+    } else {
+      // prev ends exactly at pos, so the stretches do not overlap.
+      const std::size_t head = std::min(prev.length, keep);
+      std::memcpy(dst, out.data() + prev.offset, head);
+      if (keep > head) dst[head] = out[prev.offset];
+    }
+
+    if (have_prev && next < kTableSize) {
+      (*table)[next] = Entry{prev.offset, prev.length + 1};
       ++next;
       if (next + early >= (1u << width) && width < 12) ++width;
     }
-
-    // Write the string of `code` (now always in the table) backwards.
-    const std::size_t pos = out.size();
-    const std::size_t keep = std::min(len, max_output - pos);
-    out.resize(pos + keep);
-    unsigned c = code;
-    for (std::size_t i = len; i-- > 0;) {
-      const Entry& e = (*table)[c];
-      if (i < keep) out[pos + i] = static_cast<char>(e.last);
-      c = e.prefix;
-    }
-    prev = static_cast<int>(code);
+    prev = Entry{pos, len};
+    have_prev = true;
+    pos += keep;
   }
+  out.resize(pos);
   return out;
 }
 
