@@ -174,5 +174,22 @@ TEST(TrueTypeCmap, RepeatedRecordsAreReadOnce) {
   }
 }
 
+TEST(TrueTypeCmap, OverlappingSegmentsStopAtTheWorkCap) {
+  // 1,000 segments each covering the whole code space (2^26 codes in all),
+  // segment k mapping code c to glyph c + k. Reading stops once the cap is
+  // spent and keeps the codes read so far: an early segment's mapping of
+  // "A" survives, the last segment's is never made.
+  std::vector<std::array<std::uint32_t, 4>> segs;
+  for (std::uint32_t k = 0; k < 1000; ++k) segs.push_back({0x0000, 0xFFFE, k, 0});
+  segs.push_back({0xFFFF, 0xFFFF, 1, 0});
+  UnicodeMap m = create_unicode_map_from_ttf(font_with_cmap({{3, 1, 12}}, format4(segs)));
+  EXPECT_NE(m.get_unichr(0x41 + 999), "A");
+  std::optional<std::string> a;
+  for (std::uint32_t k = 0; k < 999 && !a; ++k) {
+    if (m.get_unichr(0x41 + k) == "A") a = "A";
+  }
+  EXPECT_EQ(a, "A");
+}
+
 }  // namespace
 }  // namespace vantrel::font
