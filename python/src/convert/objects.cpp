@@ -166,13 +166,6 @@ PyObject* abc_sequence() {
   return cls;
 }
 
-bool is_sequence(PyObject* obj) {
-  if (PyList_Check(obj) || PyTuple_Check(obj)) return true;
-  int r = PyObject_IsInstance(obj, abc_sequence());
-  check(r);
-  return r == 1;
-}
-
 // Clears a pending TypeError, OverflowError or ValueError (the conversion
 // does not apply); anything else goes on.
 void clear_conversion_error() {
@@ -185,6 +178,13 @@ void clear_conversion_error() {
 }
 
 }  // namespace
+
+bool is_py_sequence(PyObject* obj) {
+  if (PyList_Check(obj) || PyTuple_Check(obj)) return true;
+  int r = PyObject_IsInstance(obj, abc_sequence());
+  check(r);
+  return r == 1;
+}
 
 model::PDFObject py_to_pdf_object(PyObject* obj) {
   if (obj == Py_None) return model::PDFObject();
@@ -232,7 +232,7 @@ model::PDFObject py_to_pdf_object(PyObject* obj) {
     }
     return model::PDFObject(std::move(out));
   }
-  if (is_sequence(obj)) {
+  if (is_py_sequence(obj)) {
     RecursionGuard guard(kWhere);
     Py_ssize_t n = PySequence_Size(obj);
     if (n < 0) throw_error();

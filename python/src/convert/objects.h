@@ -50,6 +50,9 @@ Ref pdf_object_to_py_simple(const model::PDFObject& obj);
 // Lexer tokens: literal names and keywords become interned objects.
 Ref pstoken_to_py(const parser::PSToken& token);
 
+// A list, a tuple or any registered collections.abc.Sequence.
+bool is_py_sequence(PyObject* obj);
+
 // Python to core value. Raises TypeError "unsupported PDF object type" for
 // what has no PDF form, RecursionError for containers that contain
 // themselves.

@@ -130,6 +130,12 @@ std::optional<std::string> existing_file_str(PyObject* o) {
 
 }  // namespace
 
+std::optional<std::string> copy_byte_buffer(PyObject* obj) {
+  BufferView view;
+  if (!view.acquire(obj)) return std::nullopt;
+  return view.copy();
+}
+
 PdfInput pdf_input_from_py(PyObject* data) {
   BufferView view;
   if (!view.acquire(data)) raise(PyExc_TypeError, "data must be a bytes-like object");

@@ -23,6 +23,10 @@ struct PdfInput {
   std::string owned;          // Owned: a copy
 };
 
+// A copy, in C order, of an object's buffer of single unsigned bytes;
+// nothing (no exception pending) when it offers none.
+std::optional<std::string> copy_byte_buffer(PyObject* obj);
+
 // TypeError "data must be a bytes-like object" for anything that is not a
 // byte buffer.
 PdfInput pdf_input_from_py(PyObject* data);

@@ -1,0 +1,319 @@
+"""PDFDocument: inputs, opening, objects, trailers, catalog and info."""
+import array
+import gc
+import io
+import os
+import pathlib
+import sys
+
+import pytest
+
+import _vantrel as v
+from pdfbuild import build_pdf, pages_pdf
+
+pdftypes = pytest.importorskip("pdfminer.pdftypes")
+psparser = pytest.importorskip("pdfminer.psparser")
+
+SIMPLE = pages_pdf(
+    3,
+    extra={
+        20: b"<< /Kind /Thing /Child 21 0 R /Twice [21 0 R 21 0 R] /Text (x) /Missing 99 0 R >>",
+        21: b"<< /Up 20 0 R /N 7 >>",
+        22: b"(Producer text)",
+        23: b"<< /Producer 22 0 R /Title (T) >>",
+    },
+)
+SIMPLE_INFO = build_pdf(
+    {
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [] /Count 0 >>",
+        3: b"(made here)",
+        4: b"<< /Producer 3 0 R /Title (T) >>",
+    },
+    info=4,
+)
+
+
+# ---- inputs -------------------------------------------------------------------
+
+
+def test_bytes_and_readonly_views_are_shared_without_a_copy():
+    data = bytes(SIMPLE)
+    before = sys.getrefcount(data)
+    doc = v.PDFDocument(data)
+    assert sys.getrefcount(data) == before + 1  # the buffer stays acquired
+    doc2 = v.PDFDocument(memoryview(data))
+    assert sys.getrefcount(data) == before + 2
+    del doc, doc2
+    gc.collect()
+    assert sys.getrefcount(data) == before
+
+
+def test_writable_buffers_are_copied_and_readonly_views_of_them_locked():
+    ba = bytearray(SIMPLE)
+    doc = v.PDFDocument(ba)
+    ba[:] = b"garbage"  # the document has its own copy
+    assert doc.getobj(21)["N"] == 7
+
+    ba = bytearray(SIMPLE)
+    doc = v.PDFDocument(memoryview(ba).toreadonly())
+    with pytest.raises(BufferError):
+        ba.append(0)  # exported: the shared view keeps it from moving
+    del doc
+    gc.collect()
+    ba.append(0)
+
+
+def test_non_contiguous_view_is_copied_in_logical_order():
+    spread = bytearray(2 * len(SIMPLE))
+    spread[::2] = SIMPLE
+    doc = v.PDFDocument(memoryview(bytes(spread))[::2])
+    assert doc.getobj(21)["N"] == 7
+
+
+@pytest.mark.parametrize(
+    "data", [array.array("i", [1, 2]), array.array("b", [1, 2]), 5, "text", None]
+)
+def test_non_byte_data_is_refused(data):
+    with pytest.raises(TypeError, match="^data must be a bytes-like object$"):
+        v.PDFDocument(data)
+
+
+def test_argument_errors_and_parse_failure():
+    with pytest.raises(TypeError, match=r"^argument 'password': "):
+        v.PDFDocument(SIMPLE, password=1)
+    with pytest.raises(TypeError, match=r"^argument 'caching': "):
+        v.PDFDocument(SIMPLE, caching=1)
+    with pytest.raises(ValueError, match="^Failed to parse PDF: "):
+        v.PDFDocument(b"")
+    with pytest.raises(TypeError):
+        type("Sub", (v.PDFDocument,), {})
+
+
+def test_from_path(tmp_path):
+    p = tmp_path / "a.pdf"
+    p.write_bytes(SIMPLE)
+    doc = v.PDFDocument.from_path(str(p), caching=False)
+    assert doc.getobj(21)["N"] == 7
+    with pytest.raises(ValueError, match="^Failed to open PDF: "):
+        v.PDFDocument.from_path(str(tmp_path / "missing.pdf"))
+    with pytest.raises(ValueError, match="^Failed to mmap PDF: "):
+        v.PDFDocument.from_path(str(tmp_path))
+    empty = tmp_path / "empty.pdf"
+    empty.write_bytes(b"")
+    with pytest.raises(ValueError, match="^Failed to parse PDF: "):
+        v.PDFDocument.from_path(str(empty))
+    with pytest.raises(TypeError):
+        v.PDFDocument.from_path(p)
+
+
+# ---- objects ------------------------------------------------------------------
+
+
+def test_getobj_returns_the_identical_object_each_time():
+    doc = v.PDFDocument(SIMPLE)
+    first = doc.getobj(20)
+    assert doc.getobj(20) is first
+    first["Added"] = 1
+    assert doc.getobj(20)["Added"] == 1
+    # Without caching in the core the Python-level identity still holds.
+    doc = v.PDFDocument(SIMPLE, caching=False)
+    assert doc.getobj(20) is doc.getobj(20)
+
+
+def test_getobj_keeps_references_and_names_as_pdfminer_objects():
+    doc = v.PDFDocument(SIMPLE)
+    obj = doc.getobj(20)
+    assert isinstance(obj["Kind"], psparser.PSLiteral) and obj["Kind"].name == b"Thing"
+    child = obj["Child"]
+    assert isinstance(child, pdftypes.PDFObjRef)
+    assert child.objid == 21 and child.doc is doc
+    assert child.resolve() is doc.getobj(21)
+    assert obj["Text"] == b"x"
+
+
+def test_getobj_errors():
+    doc = v.PDFDocument(SIMPLE)
+    with pytest.raises(ValueError, match="^Failed to resolve object: PDF object not found: 0$"):
+        doc.getobj(0)
+    with pytest.raises(ValueError, match="^Failed to resolve object: "):
+        doc.getobj(99)
+    with pytest.raises(OverflowError):
+        doc.getobj(-1)
+    with pytest.raises(OverflowError):
+        doc.getobj(2**32)
+    with pytest.raises(TypeError, match="^argument 'objid': "):
+        doc.getobj("1")
+
+
+def test_catalog_xrefs_and_info():
+    doc = v.PDFDocument(SIMPLE_INFO)
+    cat = doc.catalog
+    assert cat["Type"].name == b"Catalog"
+    assert isinstance(cat["Pages"], pdftypes.PDFObjRef) and cat["Pages"].doc is doc
+    (trailer,) = doc.xrefs
+    assert isinstance(trailer["Root"], pdftypes.PDFObjRef) and trailer["Info"].objid == 4
+    assert doc.xref_objids == [[1, 2, 3, 4]]
+    assert doc.xref_fallbacks == [False]
+    # info resolves its references
+    assert doc.info == [{"Producer": b"made here", "Title": b"T"}]
+
+
+def test_sections_of_an_updated_file_and_a_rebuilt_one():
+    base = SIMPLE_INFO
+    # an incremental update: object 3 replaced, /Prev to the first section
+    prev = int(base.rsplit(b"startxref\n", 1)[1].split(b"\n")[0])
+    at = len(base)
+    update = b"3 0 obj\n(updated)\nendobj\n"
+    xref_at = at + len(update)
+    update += b"xref\n3 1\n%010d 00000 n \n" % at
+    update += b"trailer\n<< /Size 5 /Root 1 0 R /Info 4 0 R /Prev %d >>\nstartxref\n%d\n%%%%EOF\n" % (prev, xref_at)
+    doc = v.PDFDocument(base + update)
+    assert len(doc.xrefs) == len(doc.xref_objids) == len(doc.xref_fallbacks) == 2
+    assert doc.xref_objids[0] == [3]
+    assert doc.info[0]["Producer"] == b"updated"
+
+    broken = SIMPLE_INFO.replace(b"startxref", b"startxrax")
+    doc = v.PDFDocument(broken)
+    assert doc.xref_fallbacks == [True]
+
+
+def test_resolving_conversion_gives_none_for_repeats_cycles_and_missing_objects():
+    doc = v.PDFDocument(
+        build_pdf(
+            {
+                1: b"<< /Type /Catalog /Pages 2 0 R >>",
+                2: b"<< /Type /Pages /Kids [] /Count 0 >>",
+                3: b"<< /Self 4 0 R /Again [5 0 R 5 0 R] /Gone 99 0 R >>",
+                4: b"<< /Back 4 0 R /V 1 >>",
+                5: b"(five)",
+            },
+            info=3,
+        )
+    )
+    (info,) = doc.info
+    # each value converted with a fresh visited set: a repeat inside one value
+    # is None, a cycle closes in None, a dangling reference is None
+    assert info["Again"] == [b"five", None]
+    assert info["Self"] == {"Back": None, "V": 1}
+    assert info["Gone"] is None
+
+
+# ---- streams ------------------------------------------------------------------
+
+
+def test_stream_objects_decode_through_their_document():
+    import zlib
+
+    payload = b"BT /F1 12 Tf (hi) Tj ET"
+    packed = zlib.compress(payload)
+    doc = v.PDFDocument(
+        pages_pdf(
+            1,
+            extra={
+                30: b"<< /Length %d /Filter /FlateDecode /Ref 21 0 R >>\nstream\n" % len(packed)
+                + packed
+                + b"\nendstream",
+                21: b"<< /N 7 >>",
+            },
+        )
+    )
+    s = doc.getobj(30)
+    assert isinstance(s, v.PDFStream)
+    assert s.rawdata == packed and s.get_rawdata() == packed
+    assert s.get_data() == payload
+    assert s.attrs["Filter"].name == b"FlateDecode"
+    assert s.attrs["Ref"].doc is doc
+    assert s.decipher is None
+    assert repr(s) == "PDFStream(%d bytes)" % len(packed)
+
+
+def test_constructed_streams():
+    attrs = {"Length": 3, "Name": "X", "Items": [1, 2.5, b"s", None, True]}
+    s = v.PDFStream(attrs, b"abc")
+    assert s.attrs is attrs
+    assert repr(s) == "PDFStream(3 bytes)"
+    assert s.get_data() == b"abc" and s.decipher is None
+    assert v.PDFStream({}, "é").rawdata == "é".encode()
+    bad_doc = v.PDFStream({}, b"abc", doc=object())  # accepted here ...
+    with pytest.raises(TypeError):
+        bad_doc.get_data()  # ... refused when used
+    assert v.PDFStream({}, b"abc", doc=None).get_data() == b"abc"
+
+
+@pytest.mark.parametrize(
+    "attrs, rawdata, error, message",
+    [
+        ([], b"", TypeError, "^argument 'attrs': "),
+        ({}, 5, TypeError, "^rawdata must be bytes or str$"),
+        ({"A": {1, 2}}, b"", TypeError, "^unsupported PDF object type$"),
+        ({1: 2}, b"", TypeError, "str"),
+        ({"A": [pdftypes.PDFObjRef(None, 3)]}, b"", TypeError, "^unsupported PDF object type$"),
+        ({"A": 2**1100}, b"", TypeError, "^unsupported PDF object type$"),
+    ],
+)
+def test_stream_constructor_errors(attrs, rawdata, error, message):
+    with pytest.raises(error, match=message):
+        v.PDFStream(attrs, rawdata)
+
+
+def test_values_python_accepts_as_pdf_objects():
+    class Index:
+        def __index__(self):
+            return 3
+
+    class Named:
+        name = b"N"
+
+    ok = {
+        "i": 2**63,  # too large for an integer: a real
+        "idx": Index(),
+        "ba": bytearray(b"ab"),
+        "r": range(3),
+        "t": (1, (2, [3])),
+        "lit": psparser.LIT("Name"),
+        "named": Named(),
+        "kw": v.KWD("k"),
+        "stream": v.PDFStream({}, b"x"),
+        "nested": {"a": {"b": {}}},
+    }
+    v.PDFStream(ok, b"")
+
+
+def test_self_containing_values_raise_recursion_error():
+    a = []
+    a.append(a)
+    with pytest.raises(RecursionError):
+        v.PDFStream({"A": a}, b"")
+    d = {}
+    d["d"] = d
+    with pytest.raises(RecursionError):
+        v.PDFStream({"D": d}, b"")
+
+
+# ---- lifetime -------------------------------------------------------------------
+
+
+def _mapped(path):
+    with open("/proc/self/maps") as f:
+        return any(line.rstrip().endswith(str(path)) for line in f)
+
+
+def test_a_document_in_a_reference_cycle_is_collected(tmp_path):
+    p = tmp_path / "cycle.pdf"
+    p.write_bytes(SIMPLE)
+    doc = v.PDFDocument.from_path(str(p))
+    doc.getobj(1)  # the cached catalog holds references that carry the document
+    assert _mapped(p)
+    del doc
+    gc.collect()
+    assert not _mapped(p)
+
+    data = bytes(SIMPLE)
+    before = sys.getrefcount(data)
+    doc = v.PDFDocument(data)
+    holder = {"doc": doc}
+    doc.getobj(20)["loop"] = holder
+    del doc, holder
+    gc.collect()
+    assert sys.getrefcount(data) == before
