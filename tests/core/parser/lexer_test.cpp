@@ -186,7 +186,8 @@ TEST(PSBaseParser, LongHexAndLiteralStrings) {
   }
   hex_text += "a>";  // odd final digit
   lit_text += ")";
-  PSBaseParser lexer{std::string_view(hex_text + lit_text)};
+  const std::string input = hex_text + lit_text;
+  PSBaseParser lexer{std::string_view(input)};
   auto h = lexer.next_token();
   ASSERT_TRUE(h && h->second.if_string());
   EXPECT_EQ(*h->second.if_string(), bytes + "\x0a");
