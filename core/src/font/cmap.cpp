@@ -106,6 +106,17 @@ bool CMap::lookup(std::string_view code, std::uint32_t& cid) const noexcept {
   return false;
 }
 
+CMapDecoder::CMapDecoder(const CMap* cmap, std::string_view data, Mode mode) noexcept
+    : cmap_(cmap), data_(data), mode_(mode) {
+  if (mode_ != Mode::Table) return;
+  if (!cmap_->code1_to_cid.empty()) lengths_ |= 1u << 1;
+  if (!cmap_->code2_to_cid.empty()) lengths_ |= 1u << 2;
+  if (!cmap_->code_to_cid.empty()) lengths_ |= (1u << 3) | (1u << 4);
+  for (const CidRange& r : cmap_->ranges) {
+    if (r.start.size() >= 1 && r.start.size() <= 4) lengths_ |= 1u << r.start.size();
+  }
+}
+
 bool CMapDecoder::next(std::uint32_t& cid) noexcept {
   const std::size_t size = data_.size();
   switch (mode_) {
@@ -128,6 +139,7 @@ bool CMapDecoder::next(std::uint32_t& cid) noexcept {
   while (pos_ < size) {
     std::size_t n = std::min<std::size_t>(4, size - pos_);
     for (std::size_t l = n; l >= 1; --l) {
+      if ((lengths_ & (1u << l)) == 0) continue;
       if (cmap_->lookup(data_.substr(pos_, l), cid)) {
         pos_ += l;
         return true;

@@ -33,8 +33,7 @@ class CMapDecoder {
  public:
   enum class Mode : std::uint8_t { Table, TwoByte, OneByte };
 
-  CMapDecoder(const CMap* cmap, std::string_view data, Mode mode = Mode::Table) noexcept
-      : cmap_(cmap), data_(data), mode_(mode) {}
+  CMapDecoder(const CMap* cmap, std::string_view data, Mode mode = Mode::Table) noexcept;
 
   // Stores the next CID and returns true, or returns false at the end.
   bool next(std::uint32_t& cid) noexcept;
@@ -47,6 +46,9 @@ class CMapDecoder {
   std::string_view data_;
   std::size_t pos_ = 0;
   Mode mode_;
+  // Bit l set when some table entry or range can match a code of l bytes;
+  // the other lengths are not tried.
+  unsigned lengths_ = 0;
 };
 
 class CMap {
