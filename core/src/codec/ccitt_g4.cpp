@@ -258,11 +258,14 @@ void CCITTG4Parser::feedbytes(std::string_view data) {
       if (!leaf) continue;  // no code continues this way: the bit is dropped
       const HuffNode* next = huff_state_;
       line_done_ = false;
-      const ParseResult r = apply(leaf->value, next);
+      ParseResult r = apply(leaf->value, next);
       huff_state_ = next;
-      if (r == ParseResult::Eofb) return;
-      if (queued_bytes_ >= max_queued_) return;
-      if (bytealign_ && line_done_ && state_ == ParseState::Mode) break;  // skip to the next byte
+      // Byte-aligned lines: the next line's code starts at the next byte.
+      if (r == ParseResult::Continue && bytealign_ && line_done_ && state_ == ParseState::Mode) {
+        r = ParseResult::ByteSkip;
+      }
+      if (r == ParseResult::Eofb || queued_bytes_ >= max_queued_) return;
+      if (r == ParseResult::ByteSkip) break;
     }
   }
 }
