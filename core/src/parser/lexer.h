@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -44,6 +45,7 @@ class PSBaseParser {
  public:
   // Reads the caller's bytes without copying; they must outlive the lexer.
   explicit PSBaseParser(std::string_view borrowed) noexcept : data_(PSData::borrowed(borrowed)) {}
+  explicit PSBaseParser(std::string&&) = delete;  // would borrow a dying temporary
   // Holds a shared buffer (no copy).
   explicit PSBaseParser(model::SharedBytes shared) noexcept : data_(PSData::shared(std::move(shared))) {}
   // Over a private copy of the bytes.

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,7 @@ class PDFParser {
  public:
   // Reads the caller's bytes without copying; they must outlive the parser.
   explicit PDFParser(std::string_view borrowed) noexcept : base_(borrowed) {}
+  explicit PDFParser(std::string&&) = delete;  // would borrow a dying temporary
   // Holds a shared buffer (no copy).
   explicit PDFParser(model::SharedBytes shared) noexcept : base_(std::move(shared)) {}
   // Over a private copy of the bytes.
