@@ -36,7 +36,8 @@ std::string apply_png_predictor(std::string_view data, std::uint64_t columns, st
                                 std::uint64_t bits_per_component, PredictorMode mode,
                                 std::size_t max_output = limits::kMaxDecodedStream);
 
-// The Paeth choice of the PNG specification.
+// The Paeth choice of PNG (ISO/IEC 15948): left, above or upper left,
+// whichever is nearest to left + above - upper left; ties prefer left, then above.
 std::uint8_t paeth_predictor(std::uint8_t left, std::uint8_t above, std::uint8_t upper_left);
 
 // Undoes TIFF predictor 2 for 8-bit samples: rows of colors * columns bytes
