@@ -95,11 +95,14 @@ bool CMap::lookup(std::string_view code, std::uint32_t& cid) const noexcept {
       return true;
     }
   }
+  const std::uint32_t value = be_value(code);
   for (const auto& r : ranges) {
     if (r.start.size() != l) continue;
-    if (compare_bytes(r.start, code) <= 0 && compare_bytes(code, r.end) <= 0) {
-      // Wraps modulo 2^32 by design.
-      cid = r.cid_start + (be_value(code) - be_value(r.start));
+    const std::uint32_t start = be_value(r.start);
+    // Equal lengths compare like their big-endian values.
+    const bool below_end = r.end.size() == l ? value <= be_value(r.end) : compare_bytes(code, r.end) <= 0;
+    if (start <= value && below_end) {
+      cid = r.cid_start + (value - start);  // wraps modulo 2^32 by design
       return true;
     }
   }

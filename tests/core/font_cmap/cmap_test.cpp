@@ -42,6 +42,8 @@ TEST(CMapDecode, LongerCodesAndExplicitCodesWin) {
        std::string("A\x50\x00", 3), {0x50}},
       {"four-byte explicit code", {{"\x81\x30\x81\x30", 42}}, {}, "\x81\x30\x81\x30", {42}},
       {"three-byte range", {}, {{"\x10\x20\x30", "\x10\x20\x3F", 5}}, "\x10\x20\x33", {8}},
+      {"end longer than start: a prefix of the end is inside", {}, {{"\x10", std::string("\x20\x00", 2), 0}},
+       "\x20\x21\x0F", {0x10}},
       {"range arithmetic wraps modulo 2^32", {}, {{"\x01", "\x05", 0xFFFFFFFFu}}, "\x03", {1}},
       {"first of two overlapping ranges wins", {}, {{"\x01", "\x09", 10}, {"\x01", "\x09", 50}}, "\x02", {11}},
       {"mixed lengths in one string", {{"\x05", 1}}, {{std::string("\x80\x00", 2), "\x80\xFF", 1000}},
