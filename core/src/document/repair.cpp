@@ -68,6 +68,38 @@ std::optional<double> read_number(std::string_view t) {
 
 }  // namespace
 
+namespace {
+
+// The split of parse_tokens as views into the content, stopping at the
+// fifth token (more than four make no box).
+struct Split {
+  std::string_view tokens[5];
+  std::string_view separators[5];
+  std::string_view trailing;
+  std::size_t count = 0;
+};
+
+Split split(std::string_view content) {
+  Split out;
+  std::size_t i = 0;
+  std::size_t sep_start = 0;
+  while (i < content.size() && out.count < 5) {
+    if (is_white(content[i])) {
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    while (i < content.size() && !is_white(content[i])) ++i;
+    out.separators[out.count] = content.substr(sep_start, start - sep_start);
+    out.tokens[out.count++] = content.substr(start, i - start);
+    sep_start = i;
+  }
+  out.trailing = content.substr(sep_start);
+  return out;
+}
+
+}  // namespace
+
 std::tuple<std::vector<std::string>, std::vector<std::string>, std::string> parse_tokens(std::string_view content) {
   std::vector<std::string> tokens;
   std::vector<std::string> separators;
@@ -88,35 +120,34 @@ std::tuple<std::vector<std::string>, std::vector<std::string>, std::string> pars
 }
 
 std::optional<std::string> reorder_box_content(std::string_view content) {
-  auto [tokens, separators, trailing] = parse_tokens(content);
-  if (tokens.size() != 4) return std::nullopt;
+  Split parts = split(content);
+  if (parts.count != 4) return std::nullopt;
   double v[4];
   for (std::size_t k = 0; k < 4; ++k) {
     // Only ASCII can form a number, so the UTF-8 requirement holds by itself.
-    auto n = read_number(tokens[k]);
+    auto n = read_number(parts.tokens[k]);
     if (!n) return std::nullopt;
     v[k] = *n;
   }
   // A NaN compares false, so it swaps nothing.
-  if (v[0] > v[2]) std::swap(tokens[0], tokens[2]);
-  if (v[1] > v[3]) std::swap(tokens[1], tokens[3]);
+  if (v[0] > v[2]) std::swap(parts.tokens[0], parts.tokens[2]);
+  if (v[1] > v[3]) std::swap(parts.tokens[1], parts.tokens[3]);
   std::string out;
   out.reserve(content.size());
   for (std::size_t k = 0; k < 4; ++k) {
-    out += separators[k];
-    out += tokens[k];
+    out += parts.separators[k];
+    out += parts.tokens[k];
   }
-  out += trailing;
+  out += parts.trailing;
   return out;
 }
 
 void fix_box(std::string& data, std::string_view key) {
   std::size_t p = 0;
   while (p + key.size() <= data.size()) {
-    if (std::string_view(data).substr(p, key.size()) != key) {
-      ++p;
-      continue;
-    }
+    // The next place where the key's bytes occur, whatever precedes them.
+    p = data.find(key, p);
+    if (p == std::string::npos) return;
     std::size_t q = p + key.size();
     while (q < data.size() && is_white(data[q])) ++q;
     if (q >= data.size()) return;
