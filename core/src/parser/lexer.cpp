@@ -18,7 +18,8 @@ enum : std::uint8_t {
   kEnd = 2,        // ends a name or a bare word: white space and % ( ) / < > [ ] { }
   kDigit = 4,      // 0-9
   kHex = 8,        // 0-9 a-f A-F
-  kStrSpecial = 16 // ( ) backslash: the bytes a literal string must look at
+  kStrSpecial = 16, // ( ) backslash: the bytes a literal string must look at
+  kNameSpecial = 32 // "#" and bytes above 0x7F: a name holding them is not copied as is
 };
 
 constexpr std::array<std::uint8_t, 256> make_classes() {
@@ -29,6 +30,8 @@ constexpr std::array<std::uint8_t, 256> make_classes() {
   for (int c = 'a'; c <= 'f'; ++c) t[c] |= kHex;
   for (int c = 'A'; c <= 'F'; ++c) t[c] |= kHex;
   for (unsigned char c : {'(', ')', '\\'}) t[c] |= kStrSpecial;
+  t['#'] |= kNameSpecial;
+  for (int c = 0x80; c < 0x100; ++c) t[c] |= kNameSpecial;
   return t;
 }
 
@@ -258,16 +261,14 @@ void PSBaseParser::read_name(PSToken& token) {
   const std::uint8_t* const end = base + data_.size();
   const std::uint8_t* const s = base + pos_ + 1;
   const std::uint8_t* p = s;
-  bool plain = true;
-  while (p < end && !is(*p, kEnd)) {
-    plain &= (*p != '#' && *p < 0x80);
-    ++p;
-  }
-  pos_ = static_cast<std::size_t>(p - base);
-  if (plain) {
+  while (p < end && !is(*p, kEnd | kNameSpecial)) ++p;
+  if (p == end || is(*p, kEnd)) {
+    pos_ = static_cast<std::size_t>(p - base);
     token.init_literal(as_view(s, p));
     return;
   }
+  while (p < end && !is(*p, kEnd)) ++p;
+  pos_ = static_cast<std::size_t>(p - base);
   std::string out;
   out.reserve(static_cast<std::size_t>(p - s) * 2);
   for (const std::uint8_t* q = s; q < p;) {
