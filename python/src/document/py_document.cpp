@@ -6,6 +6,10 @@
 
 #include "convert/objects.h"
 #include "document/inputs.h"
+#include "document/page.h"
+#include "document/page_labels.h"
+#include "document/page_tree.h"
+#include "document/py_page.h"
 #include "py/binding.h"
 
 namespace vantrel::py {
@@ -124,6 +128,62 @@ Ref xref_fallbacks(PyPDFDocument& self) {
   return out;
 }
 
+std::string page_prefix(std::size_t index) { return "Failed to get page " + std::to_string(index) + ": "; }
+
+Ref get_page(PyObject* self_obj, Args args) {
+  PyPDFDocument& self = native<PyPDFDocument>(self_obj);
+  Bound a = args.bind("get_page", {"index"}, 1);
+  auto index = static_cast<std::size_t>(a.get<std::uint64_t>(0));
+  auto inner = self.inner;
+  document::SharedPage page = with_prefix(page_prefix(index), [&] { return inner->get_page_cached(index); });
+  return PyPDFPage::from_core(std::move(page), inner, self_obj);
+}
+
+Ref get_pages(PyObject* self_obj) {
+  PyPDFDocument& self = native<PyPDFDocument>(self_obj);
+  auto inner = self.inner;
+  std::vector<std::shared_ptr<const document::PDFPage>> pages;
+  document::PageIterator walk = document::PDFPage::create_pages(*inner);
+  for (;;) {
+    std::optional<document::PDFPage> page =
+        with_prefix(page_prefix(pages.size()), [&] { return walk.next(); });
+    if (!page) break;
+    pages.push_back(std::make_shared<const document::PDFPage>(std::move(*page)));
+  }
+  Ref out = own(PyList_New(static_cast<Py_ssize_t>(pages.size())));
+  for (std::size_t i = 0; i < pages.size(); ++i)
+    PyList_SET_ITEM(out.get(), static_cast<Py_ssize_t>(i),
+                    PyPDFPage::from_core(std::move(pages[i]), inner, self_obj).release());
+  return out;
+}
+
+Ref page_count(PyPDFDocument& self) { return new_uint(self.inner->page_count()); }
+
+Ref get_page_labels(PyPDFDocument& self) {
+  auto inner = self.inner;
+  std::vector<std::string> labels = with_prefix("Failed to get page labels: ", [&] {
+    std::vector<std::string> out;
+    document::PageLabels it = inner->get_page_labels();
+    while (std::optional<std::string> label = it.next()) out.push_back(std::move(*label));
+    return out;
+  });
+  Ref out = own(PyList_New(static_cast<Py_ssize_t>(labels.size())));
+  for (std::size_t i = 0; i < labels.size(); ++i)
+    PyList_SET_ITEM(out.get(), static_cast<Py_ssize_t>(i), new_str(labels[i]).release());
+  return out;
+}
+
+Ref page_mediaboxes(PyPDFDocument& self) {
+  auto inner = self.inner;
+  auto boxes = with_prefix("Failed to get mediaboxes: ", [&] { return inner->page_mediaboxes(); });
+  Ref out = own(PyList_New(static_cast<Py_ssize_t>(boxes.size())));
+  for (std::size_t i = 0; i < boxes.size(); ++i) {
+    const auto& b = boxes[i];
+    PyList_SET_ITEM(out.get(), static_cast<Py_ssize_t>(i), own(Py_BuildValue("(dddd)", b[0], b[1], b[2], b[3])).release());
+  }
+  return out;
+}
+
 }  // namespace
 
 ClassSpec PyPDFDocument::class_spec() {
@@ -143,6 +203,18 @@ ClassSpec PyPDFDocument::class_spec() {
                         "    ValueError: If the PDF cannot be parsed",
                         METH_CLASS),
       method<getobj>("getobj", "getobj($self, objid)\n--\n\nResolve an indirect object by ID."),
+      method<get_page>("get_page", "get_page($self, index)\n--\n\nGet a single page by index."),
+      method<get_pages>("get_pages",
+                        "get_pages($self)\n--\n\n"
+                        "Get an iterator over pages in the document.\n"
+                        "\n"
+                        "Returns:\n"
+                        "    List of PDFPage objects"),
+      method<page_count>("page_count", "page_count($self)\n--\n\nGet the total number of pages in the document."),
+      method<get_page_labels>("get_page_labels",
+                              "get_page_labels($self)\n--\n\nGet page labels for the document (as a list)."),
+      method<page_mediaboxes>("page_mediaboxes",
+                              "page_mediaboxes($self)\n--\n\nGet mediaboxes for all pages in the document."),
       {}};
   static PyGetSetDef getset[] = {
       property<info>("info",

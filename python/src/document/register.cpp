@@ -8,6 +8,7 @@
 #include "document/number_tree.h"
 #include "document/parsers.h"
 #include "document/py_document.h"
+#include "document/py_page.h"
 #include "document/py_stream.h"
 #include "document/resource_manager.h"
 #include "groups.h"
@@ -25,6 +26,7 @@ void register_document_group(PyObject* m) {
   add_class<PyPDFParser>(m);
   add_class<PyPDFDocument>(m);
   add_class<PyPDFStream>(m);
+  add_class<PyPDFPage>(m);
   add_class<PyNumberTree>(m);
 
   add_function(m, lit_def);

@@ -1,0 +1,85 @@
+"""Every sample PDF opens from bytes and from its path, lists its pages with
+boxes and rotation, resolves every listed object and gives its labels."""
+import json
+import pathlib
+
+import pytest
+
+import _vantrel as v
+
+CORPUS = pathlib.Path(__file__).resolve().parents[2] / ".." / "shared" / "corpus"
+FILES = sorted(CORPUS.rglob("*.pdf")) if CORPUS.is_dir() else []
+
+PASSWORDS = {
+    "aes-256-r6.pdf": "usersecret",
+    "libreoffice-writer-password.pdf": "openpassword",
+    "encrypted_doc_no_id.pdf": "",  # encrypted with an empty user password
+}
+# Cross-reference entries marked in use at offset 0: nothing to resolve there.
+UNRESOLVABLE = {"font-size-test.pdf": {8, 10, 12, 14, 16, 18, 27, 33}}
+# The page tree (object 172) is missing from what the cross-reference data
+# lead to; the object scan is not run, so one page is found of four.
+PAGE_COUNT_GAPS = {"unreadablemetadata.pdf"}
+
+
+def password_for(path):
+    if path.name in PASSWORDS:
+        return PASSWORDS[path.name]
+    if path.parent.name == "encryption" and path.name != "base.pdf":
+        return "foo"
+    return ""
+
+
+def expected_pages():
+    listing = CORPUS / "py-pdf-samples" / "files.json"
+    if not listing.is_file():
+        return {}
+    data = json.loads(listing.read_text())
+    return {(CORPUS / "py-pdf-samples" / e["path"]).resolve(): e["pages"] for e in data["data"]}
+
+
+PAGES = expected_pages()
+
+
+@pytest.mark.skipif(not FILES, reason="no sample corpus")
+@pytest.mark.parametrize("path", FILES, ids=lambda p: str(p.relative_to(CORPUS)))
+def test_sample(path):
+    password = password_for(path)
+    doc = v.PDFDocument(path.read_bytes(), password=password)
+    mapped = v.PDFDocument.from_path(str(path), password)
+    assert mapped.xref_objids == doc.xref_objids
+
+    pages = doc.get_pages()
+    assert [p.pageid for p in mapped.get_pages()] == [p.pageid for p in pages]
+    if path.resolve() in PAGES and path.name not in PAGE_COUNT_GAPS:
+        assert len(pages) == PAGES[path.resolve()]
+    for i, page in enumerate(pages):
+        assert page.rotate % 90 == 0
+        for box in (page.mediabox, page.cropbox, page.bleedbox, page.trimbox, page.artbox):
+            assert box is None or (len(box) == 4 and all(type(x) is float for x in box))
+        assert isinstance(page.attrs, dict) and isinstance(page.resources, dict)
+        assert isinstance(page.annots, list)
+        same = doc.get_page(i)
+        assert (same.pageid, same.mediabox, same.rotate) == (page.pageid, page.mediabox, page.rotate)
+    if pages:
+        assert doc.page_mediaboxes() == [p.mediabox for p in pages]
+
+    failed = set()
+    for objid in sorted({i for section in doc.xref_objids for i in section}):
+        try:
+            obj = doc.getobj(objid)
+        except ValueError as e:
+            assert str(e).startswith("Failed to resolve object: ")
+            failed.add(objid)
+            continue
+        assert doc.getobj(objid) is obj
+    assert failed == UNRESOLVABLE.get(path.name, set())
+
+    if "PageLabels" in doc.catalog:
+        labels = doc.get_page_labels()
+        assert len(labels) == len(pages)
+        assert [p.label for p in pages] == labels
+    else:
+        with pytest.raises(ValueError, match="^Failed to get page labels: "):
+            doc.get_page_labels()
+        assert all(p.label is None for p in pages)
