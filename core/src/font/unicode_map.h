@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/hash.h"
+#include "utils/text.h"
 
 namespace vantrel::font {
 
@@ -25,8 +26,7 @@ struct BfRange {
   std::string unicode_bytes;
 };
 
-// Appends the UTF-8 encoding of a Unicode scalar value.
-void append_utf8(std::string& out, char32_t cp);
+using utils::append_utf8;
 // UTF-16BE to UTF-8: a final odd byte is ignored, unpaired surrogates dropped.
 std::string decode_utf16be(std::string_view bytes);
 inline bool is_unicode_scalar(std::uint32_t cp) noexcept {
