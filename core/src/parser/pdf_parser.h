@@ -5,8 +5,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "model/objects.h"
@@ -48,7 +51,8 @@ class PDFParser {
     base_.set_pos(pos);
     lookahead_.clear();
   }
-  // The lexer itself, for readers that mix objects with bare tokens.
+  // The lexer itself, for readers that mix objects with bare tokens; it
+  // knows nothing of tokens waiting on the lookahead.
   PSBaseParser& lexer() noexcept { return base_; }
   const PSBaseParser& lexer() const noexcept { return base_; }
 
