@@ -317,3 +317,77 @@ def test_a_document_in_a_reference_cycle_is_collected(tmp_path):
     del doc, holder
     gc.collect()
     assert sys.getrefcount(data) == before
+
+
+# ---- re-entry and threads --------------------------------------------------------
+
+
+def test_conversions_may_call_back_into_the_document(monkeypatch):
+    # pdfminer's classes run Python code during a conversion; that code may
+    # use the same document (no lock is held meanwhile).
+    doc = v.PDFDocument(SIMPLE)
+    seen = []
+
+    class Hooked(psparser.PSLiteral):
+        def __init__(self, name):
+            super().__init__(name)
+            if not seen:
+                seen.append(doc.getobj(21))
+
+    monkeypatch.setattr(psparser, "PSLiteral", Hooked)
+    obj = doc.getobj(20)
+    assert seen and doc.getobj(21) is seen[0] and doc.getobj(20) is obj
+
+    doc = v.PDFDocument(pages_pdf(1, page_extra={0: b"/Resources << /Font 4 0 R >>"}, extra={4: b"<< >>"}))
+    page = doc.get_page(0)
+    calls = []
+
+    class HookedRef(pdftypes.PDFObjRef):
+        def __init__(self, *args):
+            super().__init__(*args)
+            if not calls:
+                calls.append(page.attrs)  # another slot of the same page
+
+    monkeypatch.setattr(pdftypes, "PDFObjRef", HookedRef)
+    assert isinstance(page.resources, dict) and calls
+
+
+def test_threads_share_a_document():
+    import threading
+
+    path = next(iter(sorted(pathlib.Path(__file__).resolve().parents[2].joinpath("..", "shared", "corpus").rglob("*.pdf"))), None)
+    data = path.read_bytes() if path else SIMPLE
+    doc = v.PDFDocument(data)
+    objids = sorted({i for s in doc.xref_objids for i in s})
+    errors = []
+
+    def work():
+        try:
+            for _ in range(3):
+                for i in objids:
+                    try:
+                        doc.getobj(i)
+                    except ValueError:
+                        pass
+                for p in doc.get_pages():
+                    p.attrs, p.resources, p.annots
+        except BaseException as e:  # noqa: BLE001
+            errors.append(e)
+
+    old = sys.getswitchinterval()
+    sys.setswitchinterval(1e-6)
+    try:
+        threads = [threading.Thread(target=work) for _ in range(4)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join(120)
+        assert not any(t.is_alive() for t in threads)
+    finally:
+        sys.setswitchinterval(old)
+    assert errors == []
+    for i in objids[:20]:
+        try:
+            assert doc.getobj(i) is doc.getobj(i)
+        except ValueError:
+            pass

@@ -1,6 +1,8 @@
 """Parsers, literals and keywords, the group's functions and constants,
 NumberTree and PDFResourceManager."""
+import inspect
 import io
+import sys
 import pathlib
 
 import pytest
@@ -273,3 +275,64 @@ def test_resource_manager():
         rm.get_font(-1, None)
     with pytest.raises(TypeError, match="^argument 'caching': "):
         v.PDFResourceManager(caching=1)
+
+
+# ---- without pdfminer, signatures ------------------------------------------------
+
+
+def test_without_pdfminer(monkeypatch):
+    for name in ["pdfminer.psexceptions", "pdfminer.psparser", "pdfminer.pdftypes"]:
+        monkeypatch.setitem(sys.modules, name, None)  # makes the import fail
+    with pytest.raises(ValueError, match="^Unexpected EOF$"):
+        v.PSBaseParser(b"").nexttoken()
+    with pytest.raises(ValueError, match="^unexpected end of input$"):
+        v.PDFParser(b"").nextobject()
+    assert v.PDFParser(b"/A").nextobject() == (0, v.LIT("A"))  # interned names need no pdfminer
+    with pytest.raises(ImportError):
+        v.PDFParser(b"1 0 R").nextobject()
+    from pdfbuild import pages_pdf
+
+    doc = v.PDFDocument(pages_pdf(1))
+    with pytest.raises(ImportError):
+        doc.getobj(1)  # names become pdfminer literals
+    assert doc.get_page(0).attrs["Type"] == "Page"  # page attributes keep names as str
+
+
+@pytest.mark.parametrize(
+    "obj, signature, doc",
+    [
+        (v.PDFDocument, "(data, password='', caching=True)", "PDF Document - main entry point for PDF parsing.\n\n"
+         "Creates a document from PDF bytes and provides access to pages."),
+        (v.PDFParser, "(fp)", "PDF object parser."),
+        (v.PSBaseParser, "(fp)", "PostScript base parser."),
+        (v.PSStackParser, "(fp)", "PostScript stack parser."),
+        (v.PSLiteral, "(name)", "PostScript literal name."),
+        (v.PSKeyword, "(name)", "PostScript keyword."),
+        (v.PDFStream, "(attrs, rawdata, doc=None)", "PDF Stream - dictionary attributes + binary data."),
+        (v.NumberTree, "(obj)", "Number tree for PDF name/number trees."),
+        (v.LIT, "(name)", "LIT function - create an interned PSLiteral."),
+        (v.KWD, "(name)", "KWD function - create an interned PSKeyword."),
+        (v.decode_text, "(data)", "Decode text using vantrel_core utilities."),
+        (v.isnumber, "(obj)", "Check if an object is a number."),
+        (v.PDFDocument.getobj, "(self, /, objid)", "Resolve an indirect object by ID."),
+        (v.PDFDocument.from_path, "(path, password='', caching=True)", None),
+        (v.PSBaseParser.seek, "(self, /, pos)", None),
+        (v.PDFResourceManager, "(caching=True)", None),
+    ],
+)
+def test_signatures_and_docstrings(obj, signature, doc):
+    assert str(inspect.signature(obj)) == signature
+    if doc is not None:
+        assert obj.__doc__ == doc
+    assert inspect.isroutine(obj) or obj.__module__ == "_vantrel"
+
+
+def test_page_and_property_docstrings():
+    assert v.PDFPage.__doc__ == "PDF Page - represents a single page in a PDF document."
+    assert v.PDFPage.mediabox.__doc__ == "Media box (physical page size) as (x0, y0, x1, y1)"
+    assert v.PDFDocument.from_path.__doc__.startswith(
+        "Create a new PDFDocument from a file path using memory-mapped I/O.\n\nArgs:\n    path: Path to PDF file\n"
+    )
+    assert v.PDFDocument.info.__doc__.endswith(
+        "Returns:\n    List of dictionaries containing document metadata (Producer, Creator, etc.)"
+    )
