@@ -34,14 +34,14 @@ namespace {
 
 Dict* nested_dict(PDFObject::Value& v) noexcept {
   if (auto* d = std::get_if<Dict>(&v)) return d;
-  if (auto* s = std::get_if<StreamBox>(&v)) return &s->get().attrs;
+  if (auto* s = std::get_if<StreamBox>(&v); s && !s->moved_from()) return &s->get().attrs;
   return nullptr;
 }
 
 bool is_nonempty_container(const PDFObject::Value& v) noexcept {
   if (auto* a = std::get_if<Array>(&v)) return !a->empty();
   if (auto* d = std::get_if<Dict>(&v)) return !d->empty();
-  if (auto* s = std::get_if<StreamBox>(&v)) return !s->get().attrs.empty();
+  if (auto* s = std::get_if<StreamBox>(&v); s && !s->moved_from()) return !s->get().attrs.empty();
   return false;
 }
 
