@@ -58,6 +58,9 @@ class StreamBox {
   ~StreamBox();
   PDFStream& get() noexcept { return *p_; }
   const PDFStream& get() const noexcept { return *p_; }
+  // True only for a box whose stream was moved out (it may be destroyed
+  // or assigned to, nothing else).
+  bool moved_from() const noexcept { return !p_; }
   friend bool operator==(const StreamBox& a, const StreamBox& b);
 
  private:
