@@ -105,6 +105,8 @@ def test_from_path(tmp_path):
         v.PDFDocument.from_path(str(empty))
     with pytest.raises(TypeError):
         v.PDFDocument.from_path(p)
+    with pytest.raises(ValueError, match="^Failed to open PDF: "):
+        v.PDFDocument.from_path(str(p) + "\0ignored")
 
 
 # ---- objects ------------------------------------------------------------------

@@ -83,3 +83,26 @@ def test_sample(path):
         with pytest.raises(ValueError, match="^Failed to get page labels: "):
             doc.get_page_labels()
         assert all(p.label is None for p in pages)
+
+
+def _contents(doc):
+    out = []
+    for page in doc.get_pages():
+        contents = page.attrs.get("Contents")
+        streams = contents if isinstance(contents, list) else [contents]
+        out.append([s.get_data() for s in streams if isinstance(s, v.PDFStream)])
+    return out
+
+
+ENCRYPTED = sorted((CORPUS / "pdfminer-samples" / "encryption").glob("*.pdf")) if CORPUS.is_dir() else []
+
+
+@pytest.mark.parametrize("path", [p for p in ENCRYPTED if p.name not in ("base.pdf", "encrypted_doc_no_id.pdf", "aes-256-r6.pdf")],
+                         ids=lambda p: p.name)
+def test_encrypted_streams_decode_like_the_plain_twin(path):
+    base = v.PDFDocument.from_path(str(path.parent / "base.pdf"))
+    doc = v.PDFDocument.from_path(str(path), password_for(path))
+    assert _contents(doc) == _contents(base)
+    assert any(any(page) for page in _contents(doc))
+    with pytest.raises(ValueError, match="^Failed to parse PDF: "):
+        v.PDFDocument.from_path(str(path), "wrong password")

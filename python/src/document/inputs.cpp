@@ -165,6 +165,8 @@ std::shared_ptr<const document::PDFDocument> open_document(PdfInput input, const
 
 std::shared_ptr<const document::PDFDocument> open_document_from_path(const std::string& path,
                                                                      const std::string& password, bool caching) {
+  // A path cut short at a NUL byte would name another file.
+  if (path.find('\0') != std::string::npos) raise(PyExc_ValueError, "Failed to open PDF: embedded null byte");
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) raise(PyExc_ValueError, std::string("Failed to open PDF: ") + std::strerror(errno));
   ::close(fd);
