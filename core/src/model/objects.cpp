@@ -37,6 +37,9 @@ Dict* nested_dict(PDFObject::Value& v) noexcept {
   if (auto* s = std::get_if<StreamBox>(&v); s && !s->moved_from()) return &s->get().attrs;
   return nullptr;
 }
+const Dict* nested_dict(const PDFObject::Value& v) noexcept {
+  return nested_dict(const_cast<PDFObject::Value&>(v));  // same walk, read only
+}
 
 bool is_nonempty_container(const PDFObject::Value& v) noexcept {
   if (auto* a = std::get_if<Array>(&v)) return !a->empty();
@@ -49,7 +52,7 @@ bool has_nested_container(const PDFObject::Value& v) noexcept {
   if (auto* a = std::get_if<Array>(&v)) {
     for (auto& c : *a)
       if (is_nonempty_container(c.value())) return true;
-  } else if (auto* d = nested_dict(const_cast<PDFObject::Value&>(v))) {
+  } else if (auto* d = nested_dict(v)) {
     for (auto& [k, c] : *d)
       if (is_nonempty_container(c.value())) return true;
   }
