@@ -1,6 +1,7 @@
 // Every sample PDF opens (or fails with a PdfError), and every object its
 // cross-reference data list resolves or fails with a PdfError.
 #include <filesystem>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "document/document.h"
 #include "error/error.h"
 #include "model/shared_bytes.h"
+#include "pdf_builder.h"
 
 namespace vantrel::document {
 namespace {
@@ -51,6 +53,43 @@ TEST(Corpus, EveryFileOpensAndEveryListedObjectResolves) {
     }
   }
   EXPECT_GT(opened, files.size() / 2);
+}
+
+// Fixtures with random damage (fixed seed): opening and resolving either
+// work or fail with a PdfError; never a crash or a hang.
+TEST(Corpus, DamagedFixturesNeverCrash) {
+  const char* files[] = {"classic.pdf", "xref_stream.pdf", "object_streams.pdf", "hybrid.pdf",
+                         "incremental.pdf", "broken_length.pdf", "damaged_flate.pdf", "encrypted_objstm.pdf"};
+  std::mt19937 rng(1234);
+  for (const char* f : files) {
+    const std::string good = testing::read_fixture(f);
+    for (int round = 0; round < 400; ++round) {
+      std::string bad = good;
+      const int edits = 1 + static_cast<int>(rng() % 4);
+      for (int e = 0; e < edits && !bad.empty(); ++e) {
+        const std::size_t at = rng() % bad.size();
+        switch (rng() % 4) {
+          case 0: bad[at] = static_cast<char>(rng()); break;
+          case 1: bad.resize(at); break;
+          case 2: bad.insert(at, std::string(1 + rng() % 8, "0123456789 /<>[]Rnf"[rng() % 19])); break;
+          default: bad.erase(at, 1 + rng() % 16); break;
+        }
+      }
+      std::shared_ptr<PDFDocument> doc;
+      try {
+        doc = PDFDocument::new_with_cache(bad, "user", round % 2 ? 0 : 8);
+      } catch (const PdfError&) {
+        continue;
+      }
+      for (std::uint32_t id : doc->get_objids()) {
+        try {
+          auto obj = doc->getobj_shared(id);
+          if (const auto* s = obj->if_stream()) (void)doc->decode_stream(*s);
+        } catch (const PdfError&) {
+        }
+      }
+    }
+  }
 }
 
 // Compares two documents' object graphs from a pair of objects, following
