@@ -130,3 +130,19 @@ TEST(PDFObject, Equality) {
   EXPECT_FALSE(PDFObject(x) == PDFObject(y));
   EXPECT_FALSE(PDFObject(Array{PDFObject(1)}) == PDFObject(Array{PDFObject(1), PDFObject(2)}));
 }
+
+// Streams moved out of objects (as vectors do when they grow) leave boxes
+// that the destructor's nesting walk must skip.
+TEST(PDFObject, MovedFromStreamsAreDestroyedSafely) {
+  Array arr;
+  for (int i = 0; i < 100; ++i) {
+    Dict attrs{{"N", PDFObject(i)}, {"A", PDFObject(Array{PDFObject(Dict{{"K", PDFObject(1)}})})}};
+    arr.push_back(PDFObject(PDFStream(std::move(attrs), Bytes("x"))));
+  }
+  PDFObject holder(std::move(arr));
+  PDFObject moved = std::move(holder);
+  PDFObject copy = moved;
+  EXPECT_TRUE(copy == moved);
+  PDFObject taken = std::move(moved.as_array()[5]);
+  EXPECT_EQ(taken.as_stream().get("N")->as_int(), 5);
+}
