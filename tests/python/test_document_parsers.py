@@ -173,9 +173,12 @@ def test_parser_subclassing():
     assert type(t) is Tokens and t.all() == [1, 2]
 
     class Objects(v.PSStackParser):
-        pass
+        def __init__(self, fp):
+            super().__init__(fp)
+            self.extra = 1  # subclasses have an instance dict of their own
 
-    assert type(Objects(b"[1]")) is Objects
+    o = Objects(b"[1]")
+    assert type(o) is Objects and o.extra == 1 and o.nextobject() == (0, [1])
     with pytest.raises(TypeError):
         type("Sub", (v.PDFParser,), {})
     with pytest.raises(TypeError):

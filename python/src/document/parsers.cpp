@@ -28,6 +28,15 @@ auto syntax_errors(F&& f) {
   }
 }
 
+// The parsers are built by their constructor; __init__ only checks the
+// arguments, so that a subclass's __init__ can call its base's with `fp`.
+template <const char* Name>
+int init_fp(PyObject*, PyObject* args, PyObject* kwargs) noexcept {
+  return guard_int([&] { Args(args, kwargs).bind(Name, {"fp"}, 1); });
+}
+constexpr char kPSBaseParser[] = "PSBaseParser";
+constexpr char kPSStackParser[] = "PSStackParser";
+
 Ref PSBaseParser_new(PyTypeObject* type, Args args) {
   Bound a = args.bind("PSBaseParser", {"fp"}, 1);
   auto [bytes, path] = read_bytes_and_path(a.raw(0));
@@ -89,19 +98,23 @@ ClassSpec PyPSBaseParser::class_spec() {
                                   method<tell>("tell", "tell($self)\n--\n\n"),
                                   method<seek>("seek", "seek($self, pos)\n--\n\n"),
                                   {}};
+  static PyType_Slot slots[] = {{Py_tp_init, reinterpret_cast<void*>(&init_fp<kPSBaseParser>)}, {0, nullptr}};
   return {.name = "_vantrel.PSBaseParser",
           .doc = "PSBaseParser(fp)\n--\n\nPostScript base parser.",
           .constructor = constructor<PSBaseParser_new>,
           .methods = methods,
+          .slots = slots,
           .subclassable = true};
 }
 
 ClassSpec PyPSStackParser::class_spec() {
   static PyMethodDef methods[] = {method<stack_nextobject>("nextobject", "nextobject($self)\n--\n\n"), {}};
+  static PyType_Slot slots[] = {{Py_tp_init, reinterpret_cast<void*>(&init_fp<kPSStackParser>)}, {0, nullptr}};
   return {.name = "_vantrel.PSStackParser",
           .doc = "PSStackParser(fp)\n--\n\nPostScript stack parser.",
           .constructor = constructor<PSStackParser_new>,
           .methods = methods,
+          .slots = slots,
           .subclassable = true};
 }
 
