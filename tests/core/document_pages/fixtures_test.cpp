@@ -1,7 +1,8 @@
 // The committed page fixtures, the sample corpus's page counts and a large
 // generated document.
 #include <filesystem>
-#include <regex>
+#include <optional>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -130,12 +131,28 @@ TEST(PageFixtures, TenThousandPages) {
   EXPECT_EQ(doc->get_page_cached(kPages - 1)->pageid, 3 + kPages - 1);
 }
 
-// Each entry of the corpus listing that names a page count: the path and the count.
+// Each entry of the corpus listing that names a page count: the path and
+// the count. The listing is flat objects of simple values, so reading the
+// "path" and "pages" values of each {...} is enough.
 std::vector<std::pair<std::string, std::size_t>> listed_page_counts(const std::string& json) {
   std::vector<std::pair<std::string, std::size_t>> out;
-  const std::regex entry(R"re(\{[^{}]*?"path"\s*:\s*"([^"]+)"[^{}]*?"pages"\s*:\s*(\d+))re");
-  for (std::sregex_iterator it(json.begin(), json.end(), entry), end; it != end; ++it)
-    out.emplace_back((*it)[1].str(), std::stoul((*it)[2].str()));
+  auto value_at = [&](std::size_t from, std::size_t to, std::string_view key) -> std::optional<std::size_t> {
+    const std::size_t k = json.find("\"" + std::string(key) + "\"", from);
+    if (k == std::string::npos || k >= to) return std::nullopt;
+    const std::size_t colon = json.find(':', k);
+    return json.find_first_not_of(" \t\r\n", colon + 1);
+  };
+  std::size_t pos = 0;
+  while ((pos = json.find("\"path\"", pos)) != std::string::npos) {
+    const std::size_t end = json.find('}', pos);
+    const auto path_at = value_at(pos, end, "path");
+    const auto pages_at = value_at(pos, end, "pages");
+    if (path_at && pages_at && json[*path_at] == '"') {
+      const std::size_t close = json.find('"', *path_at + 1);
+      out.emplace_back(json.substr(*path_at + 1, close - *path_at - 1), std::stoul(json.substr(*pages_at)));
+    }
+    pos = end;
+  }
   return out;
 }
 
