@@ -125,9 +125,9 @@ def bench_peak_memory(size_mb):
             chunk = b"0 0 m 1 1 l S\n" * 4096
             left = payload
             while left > 0:
-                piece = chunk[: min(left, len(chunk))]
-                f.write(piece)
-                left -= len(piece)
+                block = chunk[: min(left, len(chunk))]
+                f.write(block)
+                left -= len(block)
             f.write(b"\nendstream\nendobj\n")
             xref = f.tell()
             f.write(b"xref\n0 5\n0000000000 65535 f \n")
