@@ -78,6 +78,16 @@ void BM_InflateDocument(benchmark::State& state) {
 }
 BENCHMARK(BM_InflateDocument)->Unit(benchmark::kMillisecond);
 
+// The byte-at-a-time recovery over the same data with a bad checksum, so
+// that the whole stream goes through it.
+void BM_RecoveryInflate(benchmark::State& state) {
+  std::string z = sample_z();
+  z.back() ^= 1;
+  for (auto _ : state) benchmark::DoNotOptimize(decompress_corrupted(z).size());
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sample_plain().size()));
+}
+BENCHMARK(BM_RecoveryInflate)->Unit(benchmark::kMillisecond);
+
 const char* kLargest[] = {
     "py-pdf-samples/017-unreadable-meta-data/unreadablemetadata.pdf",
     "py-pdf-samples/018-base64-image/base64image.pdf",
