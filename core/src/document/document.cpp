@@ -2,8 +2,6 @@
 
 #include <limits>
 
-#include <fmt/format.h>
-
 #include "document/byte_scan.h"
 #include "document/object_scan.h"
 #include "document/security/create_security_handler.h"
@@ -79,24 +77,11 @@ void PDFDocument::parse(std::string_view password) {
   for (const XRef& x : xrefs_) {
     auto it = x.trailer.find("Encrypt");
     if (it == x.trailer.end()) continue;
-    // Resolve by hand to learn the numbers the dictionary is stored under:
-    // those objects stay unencrypted whenever they are fetched again.
-    SharedObject enc;
-    if (const auto* r = it->second.if_ref()) {
-      std::vector<std::uint32_t> seen{r->objid};
-      plain_objids_.insert(r->objid);
-      enc = getobj_shared(r->objid);
-      while (const auto* next = enc->if_ref()) {
-        for (auto s : seen)
-          if (s == next->objid)
-            throw PdfError::syntax(fmt::format("circular reference detected for obj {}", next->objid));
-        seen.push_back(next->objid);
-        plain_objids_.insert(next->objid);
-        enc = getobj_shared(next->objid);
-      }
-    } else {
-      enc = std::make_shared<const PDFObject>(it->second);
-    }
+    // The numbers the dictionary is stored under stay unencrypted whenever
+    // they are fetched again.
+    std::vector<std::uint32_t> chain;
+    SharedObject enc = resolve_chain(it->second, &chain);
+    plain_objids_.insert(chain.begin(), chain.end());
     const Dict* encrypt = enc->if_dict();
     if (!encrypt) throw PdfError::type_error("dict", enc->type_name());
     std::vector<model::Bytes> ids;

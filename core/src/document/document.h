@@ -174,6 +174,8 @@ class PDFDocument {
   // parse_object_at that also reports the object number of the header.
   model::PDFObject parse_object_at_impl(std::size_t offset, bool fallback, std::uint32_t* header_objid) const;
   SharedObject fetch_uncached(std::uint32_t objid) const;
+  // resolve_internal_shared that also lists the numbers it fetched.
+  SharedObject resolve_chain(const model::PDFObject& obj, std::vector<std::uint32_t>* visited) const;
   // find_endstream over the data from `start`, in time independent of how
   // far the next "endstream" is.
   std::optional<std::size_t> find_endstream_from(std::size_t start) const;

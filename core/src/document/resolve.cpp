@@ -13,15 +13,20 @@ using model::Dict;
 using model::PDFObject;
 
 SharedObject PDFDocument::resolve_internal_shared(const PDFObject& obj) const {
+  std::vector<std::uint32_t> visited;
+  return resolve_chain(obj, &visited);
+}
+
+SharedObject PDFDocument::resolve_chain(const PDFObject& obj, std::vector<std::uint32_t>* visited) const {
   const model::PDFObjRef* ref = obj.if_ref();
   if (!ref) return std::make_shared<const PDFObject>(obj);
   // A chain of references is short; a vector beats a set.
-  std::vector<std::uint32_t> visited{ref->objid};
+  visited->push_back(ref->objid);
   SharedObject cur = getobj_shared(ref->objid);
   while (const model::PDFObjRef* next = cur->if_ref()) {
-    if (std::find(visited.begin(), visited.end(), next->objid) != visited.end())
+    if (std::find(visited->begin(), visited->end(), next->objid) != visited->end())
       throw PdfError::syntax(fmt::format("circular reference detected for obj {}", next->objid));
-    visited.push_back(next->objid);
+    visited->push_back(next->objid);
     cur = getobj_shared(next->objid);
   }
   return cur;
