@@ -97,14 +97,25 @@ std::vector<std::string> words() {
   return w;
 }
 
+// Allocations per word over `rounds` passes of `f` on every word, counted
+// outside the timed loop so the framework's own allocations do not show.
+template <class F>
+double allocations_per_word(const std::vector<std::string>& w, F&& f) {
+  constexpr int rounds = 1000;
+  const std::size_t before = g_allocations.load();
+  for (int r = 0; r < rounds; ++r)
+    for (const auto& s : w) f(s);
+  return static_cast<double>(g_allocations.load() - before) / (rounds * static_cast<double>(w.size()));
+}
+
 void BM_KeywordLookup(benchmark::State& state) {
   const std::vector<std::string> w = words();
-  std::size_t before = g_allocations.load();
+  auto lookup = [](const std::string& s) { benchmark::DoNotOptimize(Keyword::lookup(s)); };
+  const double allocs = allocations_per_word(w, lookup);
   for (auto _ : state)
-    for (const auto& s : w) benchmark::DoNotOptimize(Keyword::lookup(s));
+    for (const auto& s : w) lookup(s);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * w.size()));
-  state.counters["allocs/word"] = static_cast<double>(g_allocations.load() - before) /
-                                  static_cast<double>(state.iterations() * w.size());
+  state.counters["allocs/word"] = allocs;
 }
 BENCHMARK(BM_KeywordLookup);
 
@@ -112,15 +123,15 @@ BENCHMARK(BM_KeywordLookup);
 void BM_KeywordFromBytesKnown(benchmark::State& state) {
   std::vector<std::string> w = words();
   w.resize(w.size() - 4);  // drop the unknown words
-  std::size_t before = g_allocations.load();
+  auto build = [](const std::string& s) {
+    Keyword k = Keyword::from_bytes(s);
+    benchmark::DoNotOptimize(k.id());
+  };
+  const double allocs = allocations_per_word(w, build);
   for (auto _ : state)
-    for (const auto& s : w) {
-      Keyword k = Keyword::from_bytes(s);
-      benchmark::DoNotOptimize(k.id());
-    }
+    for (const auto& s : w) build(s);
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * w.size()));
-  state.counters["allocs/word"] = static_cast<double>(g_allocations.load() - before) /
-                                  static_cast<double>(state.iterations() * w.size());
+  state.counters["allocs/word"] = allocs;
 }
 BENCHMARK(BM_KeywordFromBytesKnown);
 
