@@ -89,6 +89,25 @@ TEST(Roads, HybridListsTheStreamSectionAfterItsTable) {
   EXPECT_EQ(e->offset, 0u);
 }
 
+TEST(Roads, StreamFollowsTheTableThatNamesItAndIsReadOnce) {
+  // An update to the hybrid file whose table names the same /XRefStm stream
+  // and points back at the hybrid table: newest table, the stream, then the
+  // older table (whose /XRefStm was visited already).
+  std::string data = read_fixture("hybrid.pdf");
+  const auto old = open_pdf(data);
+  const std::int64_t stm = old->xrefs()[0].trailer.at("XRefStm").as_int();
+  const std::size_t old_x = std::stoul(data.substr(data.rfind("startxref") + 10));
+  const std::size_t x = data.size();
+  data += "xref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size 9 /Root 1 0 R /XRefStm " + std::to_string(stm) +
+          " /Prev " + std::to_string(old_x) + " >>\nstartxref\n" + std::to_string(x) + "\n%%EOF\n";
+  auto doc = open_pdf(data);
+  ASSERT_EQ(doc->xrefs().size(), 3u);
+  EXPECT_TRUE(doc->xrefs()[0].offsets.empty());
+  EXPECT_NE(doc->xrefs()[1].get_pos(6), nullptr);
+  EXPECT_NE(doc->xrefs()[2].get_pos(5), nullptr);
+  EXPECT_EQ(info_title(*doc), "Fixture");
+}
+
 TEST(Roads, IncrementalUpdateKeepsBothInfoDictionariesAndOlderObjects) {
   auto doc = open_pdf(read_fixture("incremental.pdf"));
   ASSERT_EQ(doc->info().size(), 2u);
