@@ -245,6 +245,14 @@ TEST(Opening, SharedAndMappedInputIsNotCopied) {
   auto doc = PDFDocument::new_from_bytes_with_cache(shared, "", 16);
   EXPECT_EQ(doc->data().kind(), PdfBytes::Kind::Shared);
   EXPECT_EQ(doc->data().as_slice().data(), shared.view().data());
+  auto mapping = model::map_file(std::string(VANTREL_SOURCE_DIR) + "/tests/fixtures/document/classic.pdf");
+  auto mapped = PDFDocument::new_from_mmap_with_cache(mapping, "", 16);
+  EXPECT_EQ(mapped->data().as_slice().data(), mapping.view().data());
+  // Stream data are slices of the mapping, which they keep alive.
+  auto content = mapped->getobj(4);
+  mapped.reset();
+  mapping = {};
+  EXPECT_TRUE(content.as_stream().get_rawdata().starts_with("BT /F1"));
   auto copied = PDFDocument::new_with_cache(p.bytes, "", 16);
   EXPECT_EQ(copied->data().kind(), PdfBytes::Kind::Owned);
   EXPECT_NE(copied->data().as_slice().data(), p.bytes.data());
