@@ -161,5 +161,30 @@ TEST(Corpus, EncryptedSamplesMatchTheirPlainTwin) {
   }
 }
 
+TEST(Corpus, EncryptedSamplesOpenWithUserAndOwnerPasswords) {
+  const fs::path root(VANTREL_CORPUS_DIR);
+  const std::pair<const char*, const char*> cases[] = {
+      {"pdfminer-samples/encryption/aes-256-r6.pdf", "usersecret"},
+      {"pdfminer-samples/encryption/aes-256-r6.pdf", "ownersecret"},
+      {"py-pdf-samples/005-libreoffice-writer-password/libreoffice-writer-password.pdf", "openpassword"},
+      {"py-pdf-samples/005-libreoffice-writer-password/libreoffice-writer-password.pdf", "permissionpassword"},
+  };
+  for (const auto& [file, password] : cases) {
+    SCOPED_TRACE(std::string(file) + " / " + password);
+    if (!fs::exists(root / file)) continue;
+    auto doc = PDFDocument::new_from_mmap_with_cache(model::map_file((root / file).string()), password, 0);
+    ASSERT_NE(doc->security_handler(), nullptr);
+    EXPECT_EQ(doc->catalog().at("Type").as_name(), "Catalog");
+    // Page contents inflate to text-drawing operators, which only the right
+    // key gives.
+    auto pages = doc->resolve(doc->catalog().at("Pages"));
+    auto page = doc->resolve(pages.as_dict().at("Kids").as_array().at(0));
+    auto contents = doc->resolve(page.as_dict().at("Contents"));
+    const auto& first = contents.is_array() ? doc->resolve(contents.as_array().at(0)) : contents;
+    EXPECT_NE(doc->decode_stream(first.as_stream()).find("BT"), std::string::npos);
+    EXPECT_THROW(PDFDocument::new_from_mmap_with_cache(model::map_file((root / file).string()), "nope", 0), PdfError);
+  }
+}
+
 }  // namespace
 }  // namespace vantrel::document
