@@ -21,7 +21,10 @@ model::Bytes PDFDocument::decode_stream(const model::PDFStream& stream) const {
 model::Bytes PDFDocument::decode_stream_with_objid(const model::PDFStream& stream, std::uint32_t objid,
                                                    std::uint16_t genno) const {
   model::Bytes data;
-  if (!stream.rawdata_decrypted() && security_handler_)
+  // Cross-reference streams are stored unencrypted, however they were fetched.
+  const PDFObject* type = stream.get("Type");
+  const bool xref = type != nullptr && type->if_name() != nullptr && *type->if_name() == "XRef";
+  if (!stream.rawdata_decrypted() && security_handler_ && !xref)
     data = security_handler_->decrypt_stream(objid, genno, stream.get_rawdata(), stream.attrs);
   else
     data = model::Bytes(stream.get_rawdata());

@@ -159,6 +159,10 @@ TEST(Decryption, EncryptionDictionaryAndXRefStreamsStayPlainWhenFetchedAgain) {
     EXPECT_FALSE(xs.as_stream().rawdata_decrypted());
     const auto stored = doc->parse_object_at(doc->xrefs()[0].get_pos(xref_objid)->offset, false);
     EXPECT_EQ(xs.as_stream().get_rawdata(), stored.as_stream().get_rawdata());
+    // Decoding it later must not decrypt it either.
+    const auto as_stored = doc->apply_filters(model::Bytes(stored.as_stream().get_rawdata()), stored.as_stream());
+    EXPECT_FALSE(as_stored.empty());
+    EXPECT_EQ(doc->decode_stream(xs.as_stream()), as_stored);
   }
 }
 
