@@ -10,14 +10,17 @@
 namespace vantrel::image {
 namespace {
 
+// Bytes of lines gathered into one write.
+constexpr std::uint64_t kBatchBytes = std::uint64_t{1} << 20;
+
 void put_le(std::string& out, std::uint32_t v, int n) {
   for (int i = 0; i < n; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
 }  // namespace
 
-void BmpWriter::write_line(std::uint64_t k, std::string_view line) {
-  file_.write_at(line, pos1 - (k + 1) * static_cast<std::uint64_t>(linesize));
+void BmpWriter::write_lines(std::uint64_t k, std::uint64_t count, std::string_view lines) {
+  file_.write_at(lines, pos1 - (k + count) * static_cast<std::uint64_t>(linesize));
 }
 
 std::string save_bmp(std::size_t& seq, const BmpSaveArgs& a) {
@@ -85,15 +88,25 @@ std::string save_bmp(std::size_t& seq, const BmpSaveArgs& a) {
   const std::uint64_t bpp = static_cast<std::uint64_t>(std::max<std::int32_t>(0, a.bytes_per_pixel));
   const std::uint64_t rowlen = a.bits == 1 ? (width + 7) / 8 : width * bpp;
   BmpWriter writer(file, static_cast<std::int32_t>(linesize), header, header + imagesize);
-  std::string line(linesize, '\0');
-  for (std::uint64_t k = 0; k < height; ++k) {
-    std::fill(line.begin(), line.end(), '\0');
-    std::uint64_t off = 0;
-    if (rowlen != 0 && !__builtin_mul_overflow(k, rowlen, &off) && off < a.data.size()) {
+
+  // The pixel area starts as zeros, and only the lines that the data reach
+  // are written, in batches: a tall image with little data behind it costs
+  // neither one write per line nor its size on disk.
+  file.resize(writer.pos1);
+  const std::uint64_t data_rows =
+      rowlen == 0 ? 0 : std::min<std::uint64_t>(height, (a.data.size() + rowlen - 1) / rowlen);
+  const std::uint64_t batch = std::max<std::uint64_t>(1, kBatchBytes / linesize);
+  std::string lines;
+  for (std::uint64_t end = data_rows; end > 0;) {
+    const std::uint64_t begin = end > batch ? end - batch : 0;
+    lines.assign((end - begin) * linesize, '\0');
+    for (std::uint64_t k = begin; k < end; ++k) {
+      const std::uint64_t off = k * rowlen;  // below data.size(), since k < data_rows
       const std::uint64_t n = std::min({rowlen, a.data.size() - off, linesize});
-      std::copy_n(a.data.data() + off, n, line.data());
+      std::copy_n(a.data.data() + off, n, lines.data() + (end - 1 - k) * linesize);
     }
-    writer.write_line(k, line);
+    writer.write_lines(begin, end - begin, lines);
+    end = begin;
   }
   file.close();
   return filename;

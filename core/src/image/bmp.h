@@ -29,7 +29,9 @@ class BmpWriter {
  public:
   BmpWriter(OutputFile& file, std::int32_t linesize, std::uint64_t pos0, std::uint64_t pos1)
       : file_(file), linesize(linesize), pos0(pos0), pos1(pos1) {}
-  void write_line(std::uint64_t k, std::string_view line);
+  // Writes `count` lines k .. k + count - 1, given in file order (line
+  // k + count - 1 first), in one step.
+  void write_lines(std::uint64_t k, std::uint64_t count, std::string_view lines);
 
  private:
   OutputFile& file_;

@@ -55,6 +55,12 @@ void OutputFile::write_at(std::string_view bytes, std::uint64_t offset) {
   }
 }
 
+void OutputFile::resize(std::uint64_t size) {
+  while (::ftruncate(fd_, static_cast<off_t>(size)) != 0) {
+    if (errno != EINTR) throw PdfError::io(errno);
+  }
+}
+
 void OutputFile::close() {
   const int fd = fd_;
   fd_ = -1;

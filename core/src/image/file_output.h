@@ -25,6 +25,9 @@ class OutputFile {
   void write(std::string_view bytes);
   // Writes at `offset` without moving the file position.
   void write_at(std::string_view bytes, std::uint64_t offset);
+  // Sets the file's size; bytes added are zeros (a hole where the file
+  // system supports one).
+  void resize(std::uint64_t size);
   // Reports a failure to flush the file to its directory entry.
   void close();
 

@@ -1,5 +1,6 @@
 #include "image/image_writer.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -139,6 +140,49 @@ TEST_F(ImageWriterTest, BmpLayouts) {
   // "rgb" in another case is the abbreviation; "devicergb" is not the full name.
   EXPECT_TRUE(is_device_rgb_name({"rgb"}));
   EXPECT_FALSE(is_device_rgb_name({"devicergb"}));
+}
+
+TEST_F(ImageWriterTest, BmpOfManyLinesWithPartialData) {
+  // 24-bit lines of 9 data bytes padded to 12, more lines than one batch of
+  // writes holds; the data stop inside a row and well before the last one.
+  fs::create_directories(dir_);
+  const std::int32_t width = 3, height = 200000;
+  const std::size_t rowlen = 9, linesize = 12, data_rows = 150000;
+  std::string data(rowlen * data_rows + 4, '\0');
+  for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 + i / 9);
+  std::size_t seq = 0;
+  const std::string f = save_bmp(seq, BmpSaveArgs{dir_, "tall", 24, width, height, 3, data});
+  const std::string b = file(f);
+  ASSERT_EQ(b.size(), 54 + linesize * height);
+  EXPECT_EQ(le(b, 2, 4), b.size());
+  std::string want(linesize * height, '\0');
+  for (std::size_t k = 0; k * rowlen < data.size(); ++k) {
+    const std::string row = data.substr(k * rowlen, rowlen);
+    want.replace((height - 1 - k) * linesize, row.size(), row);
+  }
+  EXPECT_TRUE(b.substr(54) == want);
+
+  // A tall grey image with three bytes of data: only the line they reach is
+  // written, the rest of its 64 MiB stays a hole where the file system has them.
+  const std::string t = save_bmp(seq, BmpSaveArgs{dir_, "t", 8, 1, 1 << 24, 1, "abc"});
+  const fs::path tp = dir_ / t;
+  ASSERT_EQ(fs::file_size(tp), 1078u + (std::uint64_t{4} << 24));
+  std::ifstream in(tp, std::ios::binary);
+  in.seekg(-8, std::ios::end);
+  std::string tail(8, '\0');
+  in.read(tail.data(), 8);
+  EXPECT_EQ(tail, std::string("b\0\0\0a\0\0\0", 8));
+  struct stat st {};
+  ASSERT_EQ(::stat(tp.c_str(), &st), 0);
+  {
+    OutputFile probe(dir_ / "probe");
+    probe.resize(std::uint64_t{64} << 20);
+  }
+  struct stat pst {};
+  ASSERT_EQ(::stat((dir_ / "probe").c_str(), &pst), 0);
+  if (pst.st_blocks * 512 < (1 << 20)) {
+    EXPECT_LT(st.st_blocks * 512, 1 << 20);
+  }
 }
 
 TEST_F(ImageWriterTest, SizeLimits) {
