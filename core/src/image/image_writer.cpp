@@ -92,10 +92,8 @@ std::string ImageWriter::jbig2_file(const std::string& data, const codec::Filter
     while (!input.empty() && input.back() == '\n') input.pop_back();
     input += data;
   }
-  Jbig2StreamReader reader(globals ? std::string_view(input) : std::string_view(data));
-  const std::vector<Jbig2Segment> segments = reader.get_segments();
   std::string out;
-  Jbig2StreamWriter(out).write_file(segments, true);
+  Jbig2StreamWriter(out).reframe(globals ? std::string_view(input) : std::string_view(data));
   return out;
 }
 

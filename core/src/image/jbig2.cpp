@@ -20,6 +20,33 @@ std::size_t ref_size(std::uint32_t number) {
   return 4;
 }
 
+const char kFileHeader[] = {'\x97', 'J', 'B', '2', '\r', '\n', '\x1a', '\n', '\x01', '\0', '\0', '\0', '\x01'};
+
+// What the end of the file depends on: the last segment number and, when the
+// last page is fixed, the page still open.
+struct Framing {
+  bool fix_last_page;
+  std::optional<std::uint32_t> open_page;
+  std::uint32_t last = 0;
+
+  void wrote(const Jbig2Segment& s) {
+    last = s.number;
+    if (!fix_last_page) return;
+    if (s.flags.seg_type == kEndOfPage) {
+      open_page.reset();
+    } else if (s.page_assoc != 0) {
+      open_page = s.page_assoc;
+    }
+  }
+
+  void finish(std::string& out) const {
+    if (fix_last_page && open_page) {
+      out += Jbig2StreamWriter::encode_segment(Jbig2Segment::new_eop(last + 1, *open_page));
+    }
+    out += Jbig2StreamWriter::encode_segment(Jbig2Segment::new_eof(fix_last_page ? last + 2 : last + 1));
+  }
+};
+
 }  // namespace
 
 Jbig2Segment Jbig2Segment::new_eop(std::uint32_t seg_number, std::uint32_t page_number) {
@@ -96,13 +123,15 @@ bool Jbig2StreamReader::read_segment(Jbig2Segment& seg) {
   return true;
 }
 
+bool Jbig2StreamReader::read_next(Jbig2Segment& seg) {
+  seg = Jbig2Segment{};
+  return pos_ < data_.size() && read_segment(seg);
+}
+
 std::vector<Jbig2Segment> Jbig2StreamReader::get_segments() {
   std::vector<Jbig2Segment> out;
-  while (pos_ < data_.size()) {
-    Jbig2Segment seg;
-    if (!read_segment(seg)) break;
-    out.push_back(std::move(seg));
-  }
+  Jbig2Segment seg;
+  while (read_next(seg)) out.push_back(std::move(seg));
   return out;
 }
 
@@ -147,23 +176,27 @@ std::string Jbig2StreamWriter::encode_segment(const Jbig2Segment& seg) {
 
 std::size_t Jbig2StreamWriter::write_file(const std::vector<Jbig2Segment>& segments, bool fix_last_page) {
   const std::size_t start = out_.size();
-  static constexpr char kHeader[] = {'\x97', 'J', 'B', '2', '\r', '\n', '\x1a', '\n',
-                                     '\x01', '\0', '\0', '\0', '\x01'};
-  out_.append(kHeader, sizeof kHeader);
-
-  std::optional<std::uint32_t> open_page;
+  out_.append(kFileHeader, sizeof kFileHeader);
+  Framing framing{fix_last_page, std::nullopt, 0};
   for (const Jbig2Segment& s : segments) {
     out_ += encode_segment(s);
-    if (!fix_last_page) continue;
-    if (s.flags.seg_type == kEndOfPage) {
-      open_page.reset();
-    } else if (s.page_assoc != 0) {
-      open_page = s.page_assoc;
-    }
+    framing.wrote(s);
   }
-  const std::uint32_t last = segments.empty() ? 0 : segments.back().number;
-  if (fix_last_page && open_page) out_ += encode_segment(Jbig2Segment::new_eop(last + 1, *open_page));
-  out_ += encode_segment(Jbig2Segment::new_eof(fix_last_page ? last + 2 : last + 1));
+  framing.finish(out_);
+  return out_.size() - start;
+}
+
+std::size_t Jbig2StreamWriter::reframe(std::string_view data) {
+  const std::size_t start = out_.size();
+  out_.append(kFileHeader, sizeof kFileHeader);
+  Framing framing{true, std::nullopt, 0};
+  Jbig2StreamReader reader(data);
+  Jbig2Segment s;
+  while (reader.read_next(s)) {
+    out_ += encode_segment(s);
+    framing.wrote(s);
+  }
+  framing.finish(out_);
   return out_.size() - start;
 }
 

@@ -50,6 +50,11 @@ class Jbig2StreamReader {
   // against the bytes that remain before anything is reserved. Never throws.
   std::vector<Jbig2Segment> get_segments();
 
+  // Reads the next segment into `seg`. False when no byte remains or the
+  // segment cannot be read completely; get_segments stops at the first false,
+  // and so should every caller.
+  bool read_next(Jbig2Segment& seg);
+
   std::size_t position() const { return pos_; }
 
  private:
@@ -71,6 +76,12 @@ class Jbig2StreamWriter {
   std::size_t write_file(const std::vector<Jbig2Segment>& segments, bool fix_last_page);
 
   static std::string encode_segment(const Jbig2Segment& seg);
+
+  // write_file(Jbig2StreamReader(data).get_segments(), true), holding one
+  // segment in memory at a time instead of all of them: a stream of tiny
+  // segments would otherwise take many times its own size. Returns the number
+  // of bytes written.
+  std::size_t reframe(std::string_view data);
 
  private:
   std::string& out_;

@@ -33,6 +33,12 @@ std::string reframe(const std::string& in, bool fix = true) {
   std::string out;
   const std::size_t n = Jbig2StreamWriter(out).write_file(r.get_segments(), fix);
   EXPECT_EQ(n, out.size());
+  if (fix) {
+    // Segment by segment, as the image writer does it: the same file.
+    std::string streamed = "prefix";
+    EXPECT_EQ(Jbig2StreamWriter(streamed).reframe(in), out.size());
+    EXPECT_EQ(streamed, "prefix" + out);
+  }
   return out;
 }
 
