@@ -70,6 +70,10 @@ std::string apply_png_predictor(std::string_view data, std::uint64_t columns, st
     const std::size_t fits = max_output / rlen;
     if (pieces > fits) {
       if (mode == PredictorMode::Strict) {
+        // Decoding every row before measuring would meet a bad row type first.
+        for (std::size_t p = 0; p < pieces; ++p) {
+          if (static_cast<std::uint8_t>(data[p * (rlen + 1)]) > 4) throw PdfError::decode("invalid PNG predictor");
+        }
         // pieces * rlen <= data.size(): no overflow.
         throw PdfError::decode(
             fmt::format("decoded data exceeds expected size ({} > {})", pieces * rlen, max_output));

@@ -19,7 +19,8 @@ namespace vantrel::codec {
 enum class PredictorMode : std::uint8_t {
   // Row type above 4: PdfError::decode("invalid PNG predictor").
   // Output above `max_output`: PdfError::decode("decoded data exceeds
-  // expected size (n > max_output)"), before any row is decoded.
+  // expected size (n > max_output)"), before any row is decoded (a bad row
+  // type anywhere is still reported first).
   Strict,
   // Row type above 4: the row is copied unchanged (as type 0).
   // Output stops after the last whole row that fits in `max_output`.

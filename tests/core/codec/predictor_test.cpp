@@ -110,6 +110,13 @@ TEST(PngPredictor, OutputCap) {
   } catch (const PdfError& e) {
     EXPECT_EQ(e.text(), "decoded data exceeds expected size (6 > 5)");
   }
+  // Too large and a bad row type in the last row: the row type is the error.
+  try {
+    apply_png_predictor(std::string("\x00" "ab" "\x00" "cd" "\x05" "ef", 9), 2, 1, 8, PredictorMode::Strict, 5);
+    FAIL();
+  } catch (const PdfError& e) {
+    EXPECT_EQ(e.text(), "invalid PNG predictor");
+  }
 }
 
 TEST(PngPredictor, Paeth) {
