@@ -193,6 +193,10 @@ TEST(HandlerV2, KeyLengthsFromLength) {
     EXPECT_EQ(v2->file_key().size(), c.key_len) << c.length.value_or(-1);
   }
   EXPECT_EQ(object_key(std::string(5, 'k'), 7, 0, false).size(), 10u);
+  // The U value of a key longer than any file key still takes all its bytes.
+  const StandardKeyParams r3{3, 16, "o", "u", 0, "id", false};
+  const std::string long_key = std::string(39, 'k') + 'x';
+  EXPECT_NE(compute_u_value(r3, long_key), compute_u_value(r3, std::string(40, 'k')));
   // A /Length leaving no key byte authenticates nothing (and reads nothing
   // out of bounds).
   for (std::int64_t len : {0, 7, -8, -1000}) {

@@ -38,9 +38,9 @@ bool usable_key_len(std::size_t n) { return n >= 1 && n <= 16; }
 
 // RC4 of `data` under `key` with every key byte XORed with `x`.
 std::string rc4_xored(std::string_view key, std::uint8_t x, std::string_view data) {
-  std::array<char, 16> k{};
-  for (std::size_t i = 0; i < key.size(); ++i) k[i] = static_cast<char>(static_cast<std::uint8_t>(key[i]) ^ x);
-  return Arcfour(std::string_view(k.data(), key.size())).process(data);
+  std::string k(key);
+  for (char& c : k) c = static_cast<char>(static_cast<std::uint8_t>(c) ^ x);
+  return Arcfour(k).process(data);
 }
 
 void check_entry_size(const char* name, const model::Bytes& v) {
