@@ -66,10 +66,6 @@ std::optional<std::uint32_t> parse_decimal(std::string_view s) noexcept {
   return static_cast<std::uint32_t>(v);
 }
 
-bool ends_with(std::string_view s, std::string_view suffix) noexcept {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 // The decimal number after the last ">" of a line (cidchar and cidrange).
 std::optional<std::uint32_t> decimal_tail(std::string_view line) {
   std::size_t gt = line.rfind('>');
@@ -77,42 +73,73 @@ std::optional<std::uint32_t> decimal_tail(std::string_view line) {
   return parse_decimal(trim(line.substr(gt + 1)));
 }
 
-void handle_bfchar(UnicodeMap& map, const std::vector<std::string_view>& seqs) {
-  for (std::size_t i = 0; i + 1 < seqs.size(); i += 2) {
-    auto code = parse_hex_value(seqs[i]);
+// The "<...>" sequences of a line, one at a time: a line of any length is
+// read without a list of its pieces.
+class HexSeqs {
+ public:
+  explicit HexSeqs(std::string_view line) noexcept : line_(line) {}
+
+  bool next(std::string_view& seq) noexcept {
+    std::size_t lt = line_.find('<', pos_);
+    if (lt == std::string_view::npos) return false;
+    std::size_t gt = line_.find('>', lt + 1);
+    if (gt == std::string_view::npos) {
+      pos_ = line_.size();
+      return false;
+    }
+    seq = line_.substr(lt, gt - lt + 1);
+    pos_ = gt + 1;
+    return true;
+  }
+
+ private:
+  std::string_view line_;
+  std::size_t pos_ = 0;
+};
+
+void handle_bfchar(UnicodeMap& map, std::string_view line) {
+  HexSeqs seqs(line);
+  std::string_view src, dst;
+  while (seqs.next(src) && seqs.next(dst)) {
+    auto code = parse_hex_value(src);
     if (!code) continue;
-    auto dest = parse_hex_bytes(seqs[i + 1]);
+    auto dest = parse_hex_bytes(dst);
     if (!dest) continue;
     map.add_cid2unichr_bytes(*code, *dest);
   }
 }
 
-void handle_bfrange(UnicodeMap& map, std::string_view line, const std::vector<std::string_view>& seqs) {
-  if (seqs.size() < 3) return;
-  auto lo = parse_hex_value(seqs[0]);
-  auto hi = parse_hex_value(seqs[1]);
+void handle_bfrange(UnicodeMap& map, std::string_view line) {
+  HexSeqs seqs(line);
+  std::string_view s_lo, s_hi, seq;
+  if (!seqs.next(s_lo) || !seqs.next(s_hi) || !seqs.next(seq)) return;
+  auto lo = parse_hex_value(s_lo);
+  auto hi = parse_hex_value(s_hi);
   if (!lo || !hi) return;
   // A range covers at most kMaxCodeRange codes; the excess is cut off.
   const std::uint64_t last =
       std::min<std::uint64_t>(*hi, std::uint64_t{*lo} + limits::kMaxCodeRange - 1);
   if (line.find('[') != std::string_view::npos) {
     std::uint64_t code = *lo;
-    for (std::size_t i = 2; i < seqs.size(); ++i, ++code) {
+    do {
       if (code > last) break;  // every later sequence is past the range too
-      auto dest = parse_hex_bytes(seqs[i]);
+      auto dest = parse_hex_bytes(seq);
       if (dest) map.add_cid2unichr_bytes(static_cast<std::uint32_t>(code), *dest);
-    }
+      ++code;
+    } while (seqs.next(seq));
     return;
   }
-  auto dest = parse_hex_bytes(seqs[2]);
+  auto dest = parse_hex_bytes(seq);
   if (!dest) return;
   const std::uint32_t end = *hi < *lo ? *hi : static_cast<std::uint32_t>(last);
   map.add_bf_range(*lo, end, *dest);
 }
 
-void handle_cidchar(UnicodeMap& map, std::string_view line, const std::vector<std::string_view>& seqs) {
-  if (seqs.empty()) return;
-  auto code = parse_hex_value(seqs[0]);
+void handle_cidchar(UnicodeMap& map, std::string_view line) {
+  HexSeqs seqs(line);
+  std::string_view first;
+  if (!seqs.next(first)) return;
+  auto code = parse_hex_value(first);
   if (!code) return;
   auto cp = decimal_tail(line);
   if (!cp || !is_unicode_scalar(*cp)) return;
@@ -121,10 +148,12 @@ void handle_cidchar(UnicodeMap& map, std::string_view line, const std::vector<st
   map.add_cid2unichr(*code, std::move(text));
 }
 
-void handle_cidrange(UnicodeMap& map, std::string_view line, const std::vector<std::string_view>& seqs) {
-  if (seqs.size() < 2) return;
-  auto lo = parse_hex_value(seqs[0]);
-  auto hi = parse_hex_value(seqs[1]);
+void handle_cidrange(UnicodeMap& map, std::string_view line) {
+  HexSeqs seqs(line);
+  std::string_view s_lo, s_hi;
+  if (!seqs.next(s_lo) || !seqs.next(s_hi)) return;
+  auto lo = parse_hex_value(s_lo);
+  auto hi = parse_hex_value(s_hi);
   auto base = decimal_tail(line);
   if (!lo || !hi || !base || *hi < *lo) return;
   // At most kMaxCodeRange codes, and nothing past the last code point.
@@ -154,34 +183,48 @@ constexpr std::array<BlockWords, 4> kPasses = {{
     {Kind::CidRange, "begincidrange", "endcidrange"},
 }};
 
-void extract_into(std::string_view line, std::vector<std::string_view>& out) {
-  out.clear();
-  std::size_t i = 0;
-  while (true) {
-    std::size_t lt = line.find('<', i);
-    if (lt == std::string_view::npos) return;
-    std::size_t gt = line.find('>', lt + 1);
-    if (gt == std::string_view::npos) return;
-    out.push_back(line.substr(lt, gt - lt + 1));
-    i = gt + 1;
+void handle_line(UnicodeMap& map, Kind kind, std::string_view line) {
+  switch (kind) {
+    case Kind::BfChar: handle_bfchar(map, line); break;
+    case Kind::BfRange: handle_bfrange(map, line); break;
+    case Kind::CidChar: handle_cidchar(map, line); break;
+    case Kind::CidRange: handle_cidrange(map, line); break;
   }
 }
 
-void handle_line(UnicodeMap& map, Kind kind, std::string_view line, std::vector<std::string_view>& seqs) {
-  extract_into(line, seqs);
-  switch (kind) {
-    case Kind::BfChar: handle_bfchar(map, seqs); break;
-    case Kind::BfRange: handle_bfrange(map, line, seqs); break;
-    case Kind::CidChar: handle_cidchar(map, line, seqs); break;
-    case Kind::CidRange: handle_cidrange(map, line, seqs); break;
+// The lines of a text, each trimmed; every CR and every LF ends a line. Lines
+// are kept as bytes: the words and brackets that matter are ASCII, so reading
+// the bytes as UTF-8 first would change nothing but the trimming, which knows
+// the encoded spaces.
+class Lines {
+ public:
+  explicit Lines(std::string_view data) noexcept : data_(data) {}
+
+  // The next line and the offset where it starts; false after the last.
+  bool next(std::string_view& line, std::size_t& start) noexcept {
+    if (pos_ > data_.size()) return false;
+    start = pos_;
+    std::size_t brk = data_.find_first_of("\r\n", pos_);
+    if (brk == std::string_view::npos) brk = data_.size();
+    line = trim(data_.substr(pos_, brk - pos_));
+    pos_ = brk + 1;
+    return true;
   }
-}
+  // Offset just past the break of the line last returned.
+  std::size_t pos() const noexcept { return pos_; }
+
+ private:
+  std::string_view data_;
+  std::size_t pos_ = 0;
+};
 
 }  // namespace
 
 std::vector<std::string_view> extract_hex_sequences(std::string_view line) {
   std::vector<std::string_view> out;
-  extract_into(line, out);
+  HexSeqs seqs(line);
+  std::string_view seq;
+  while (seqs.next(seq)) out.push_back(seq);
   return out;
 }
 
@@ -215,46 +258,37 @@ std::optional<std::string> parse_hex_bytes(std::string_view seq) {
 
 UnicodeMap parse_tounicode_cmap(std::string_view data) {
   UnicodeMap map;
-  // Every CR and every LF ends a line. Lines are kept as bytes: the words
-  // and brackets that matter are ASCII, so reading the bytes as UTF-8 first
-  // would change nothing but the trimming, which knows the encoded spaces.
-  std::vector<std::string_view> lines;
-  lines.reserve(data.size() / 16 + 1);
-  std::size_t start = 0;
-  for (std::size_t i = 0; i <= data.size(); ++i) {
-    if (i == data.size() || data[i] == '\r' || data[i] == '\n') {
-      lines.push_back(trim(data.substr(start, i - start)));
-      start = i + 1;
-    }
-  }
+  // Most lines of a ToUnicode CMap are entries of about 14 bytes; sizing the
+  // table once saves the rehashes of a large CJK map.
+  map.cid2unichr.reserve(data.size() / 16);
 
-  // Most lines of a ToUnicode CMap are entries; sizing the table once saves
-  // the rehashes of a large CJK map.
-  map.cid2unichr.reserve(lines.size());
-
-  std::vector<std::string_view> seqs;
-  std::vector<std::string_view> pending;
+  // Nothing is kept per line: a range block is remembered by the offsets of
+  // its first line and of its closing line, and read again when it closes,
+  // so memory stays small whatever the data holds.
   for (const BlockWords& pass : kPasses) {
     if (data.find(pass.open) == std::string_view::npos) continue;  // no block can open
     const bool ranged = pass.kind == Kind::BfRange || pass.kind == Kind::CidRange;
     bool open = false;
-    pending.clear();
-    for (std::string_view line : lines) {
-      if (ends_with(line, pass.open)) {
+    std::size_t body = 0;  // offset of the first line of the open block
+    Lines lines(data);
+    std::string_view line;
+    std::size_t start;
+    while (lines.next(line, start)) {
+      if (line.ends_with(pass.open)) {
         open = true;
-        pending.clear();
+        body = lines.pos();
       } else if (line == pass.close) {
         if (open && ranged) {
-          for (std::string_view p : pending) handle_line(map, pass.kind, p, seqs);
+          Lines block(data.substr(body, start - body));
+          std::string_view l;
+          std::size_t s;
+          while (block.next(l, s)) {
+            if (!l.empty()) handle_line(map, pass.kind, l);
+          }
         }
-        pending.clear();
         open = false;
-      } else if (open) {
-        if (!ranged) {
-          handle_line(map, pass.kind, line, seqs);
-        } else if (!line.empty()) {
-          pending.push_back(line);
-        }
+      } else if (open && !ranged) {
+        handle_line(map, pass.kind, line);
       }
     }
   }

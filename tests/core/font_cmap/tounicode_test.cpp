@@ -58,6 +58,11 @@ TEST(ToUnicode, Blocks) {
       {"bfrange entry split over two lines", "beginbfrange\n<0000> <0002>\n[<0041> <0042> <0043>]\nendbfrange",
        {{0x41, "C"}}},
       {"bfrange with two sequences only", "beginbfrange\n<00> <02>\nendbfrange", {}},
+      {"bfrange block with CRLF and blank lines", "1 beginbfrange\r\n\r\n <00> <01> <0041> \r\n\r\nendbfrange\r\n",
+       {{0, "A"}, {1, "B"}}},
+      {"two bfrange blocks, the first read once", "beginbfrange\n<00> <00> [<0041>]\nendbfrange\nendbfrange\n"
+       "beginbfrange\n<01> <01> <0042>\nendbfrange", {{0, "A"}, {1, "B"}}},
+      {"opening word on the last line", "beginbfrange", {}},
       {"cidchar", "begincidchar\n<0041> 66\n<0042> 55296\n<0043> +67\n<0044> x\nendcidchar",
        {{0x41, "B"}, {0x43, "C"}}},
       {"cidrange", "begincidrange\n<0010> <0012> 65\n<0030> <002F> 65\nendcidrange",
