@@ -95,9 +95,17 @@ std::string save_bmp(std::size_t& seq, const BmpSaveArgs& a) {
   file.resize(writer.pos1);
   const std::uint64_t data_rows =
       rowlen == 0 ? 0 : std::min<std::uint64_t>(height, (a.data.size() + rowlen - 1) / rowlen);
-  const std::uint64_t batch = std::max<std::uint64_t>(1, kBatchBytes / linesize);
+  const std::uint64_t batch = kBatchBytes / linesize;
+  if (batch == 0) {
+    // Lines wider than a batch: each gets its data bytes alone, its padding
+    // is already zero, so nothing is allocated beyond the input.
+    for (std::uint64_t k = 0; k < data_rows; ++k) {
+      const std::uint64_t off = k * rowlen;
+      writer.write_lines(k, 1, a.data.substr(off, std::min(rowlen, linesize)));
+    }
+  }
   std::string lines;
-  for (std::uint64_t end = data_rows; end > 0;) {
+  for (std::uint64_t end = batch == 0 ? 0 : data_rows; end > 0;) {
     const std::uint64_t begin = end > batch ? end - batch : 0;
     lines.assign((end - begin) * linesize, '\0');
     for (std::uint64_t k = begin; k < end; ++k) {

@@ -162,6 +162,13 @@ TEST_F(ImageWriterTest, BmpOfManyLinesWithPartialData) {
   }
   EXPECT_TRUE(b.substr(54) == want);
 
+  // Lines wider than a batch of writes: the data, then zeros.
+  const std::string w = file(save_bmp(seq, BmpSaveArgs{dir_, "w", 8, 3000000, 2, 1, "0123456789"}));
+  ASSERT_EQ(w.size(), 1078u + 6000000u);
+  EXPECT_EQ(w.substr(1078 + 3000000, 12), std::string("0123456789\0\0", 12));
+  EXPECT_EQ(w.find_first_not_of('\0', 1078), 1078u + 3000000u);
+  EXPECT_EQ(w.find_first_not_of('\0', 1078 + 3000000 + 10), std::string::npos);
+
   // A tall grey image with three bytes of data: only the line they reach is
   // written, the rest of its 64 MiB stays a hole where the file system has them.
   const std::string t = save_bmp(seq, BmpSaveArgs{dir_, "t", 8, 1, 1 << 24, 1, "abc"});
