@@ -1,6 +1,8 @@
 #include "utils/text.h"
 
 #include <algorithm>
+#include <cmath>
+#include <iterator>
 #include <vector>
 
 #include <fmt/format.h>
@@ -155,7 +157,18 @@ std::string shorten_str(std::string_view s, std::size_t size) {
 }
 
 std::string bbox2str(double x0, double y0, double x1, double y1) {
-  return fmt::format("{:.3f},{:.3f},{:.3f},{:.3f}", x0, y0, x1, y1);
+  // The output spells a NaN "NaN" whatever its sign bit (fmt would write
+  // "nan" or "-nan"); infinities stay "inf" and "-inf".
+  std::string out;
+  for (double v : {x0, y0, x1, y1}) {
+    if (!out.empty()) out.push_back(',');
+    if (std::isnan(v)) {
+      out += "NaN";
+    } else {
+      fmt::format_to(std::back_inserter(out), "{:.3f}", v);
+    }
+  }
+  return out;
 }
 
 std::string format_int_alpha(std::uint64_t value) {

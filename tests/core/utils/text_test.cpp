@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "error/error.h"
 
 namespace {
@@ -102,6 +104,10 @@ TEST(Bbox2Str, ThreeDecimalsCommasOnly) {
   EXPECT_EQ(bbox2str(-0.5, 1.0005, 2.25, 1e6), "-0.500,1.000,2.250,1000000.000");
   // Rounding follows the stored binary value: 0.0135 lies just below the tie.
   EXPECT_EQ(bbox2str(0.0125, 0.0135, -0.0004, 3), "0.013,0.013,-0.000,3.000");
+  // Non-finite coordinates (reachable from overflowing page numbers).
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  EXPECT_EQ(bbox2str(nan, -nan, inf, -inf), "NaN,NaN,inf,-inf");
 }
 
 TEST(FormatInt, Alpha) {
