@@ -17,6 +17,41 @@ def test_version_and_all():
         assert hasattr(_vantrel, name)
 
 
+# Every name the module may register, in the order its initializer adds them.
+REGISTRATION_ORDER = [
+    "__version__",
+    "LAParams",
+    "safe_int", "safe_float", "safe_matrix", "safe_rgb", "safe_cmyk", "safe_rect", "safe_rect_list",
+    "ascii85decode", "asciihexdecode", "lzwdecode", "lzwdecode_with_earlychange", "rldecode", "Arcfour",
+    "CCITTG4Parser", "CCITTFaxDecoder",
+    "PDFResourceManager", "PSLiteral", "PSKeyword", "PSBaseParser", "PSStackParser", "PDFParser", "PDFDocument",
+    "PDFStream", "PDFPage", "NumberTree", "LIT", "KWD", "decode_text", "isnumber", "PDFDocEncoding", "INF",
+    "MATRIX_IDENTITY", "KEYWORD_PROC_BEGIN", "KEYWORD_PROC_END", "KEYWORD_ARRAY_BEGIN", "KEYWORD_ARRAY_END",
+    "KEYWORD_DICT_BEGIN", "KEYWORD_DICT_END",
+    "CMap", "IdentityCMap", "IdentityCMapByte", "UnicodeMap", "CMapDB", "EncodingDB", "PDFFont", "PDFCIDFont",
+    "name2unicode", "glyphname2unicode", "latin_encoding", "font_metrics", "get_widths",
+    "ImageWriter",
+    "LTPage", "LTChar", "LTTextLineHorizontal", "LTTextLineVertical", "LTTextBoxHorizontal", "LTTextBoxVertical",
+    "LTImage", "LTFigure", "LTRect", "LTLine", "LTCurve", "LTAnno", "TextConverter", "HTMLConverter",
+    "XMLConverter", "HOCRConverter", "TagExtractor",
+    "async_runtime_poc", "extract_pages_async", "extract_pages_async_from_document", "PyTableStream",
+    "extract_tables_stream_from_document",
+    "extract_text", "extract_text_from_path", "extract_pages", "extract_pages_from_path",
+    "extract_pages_with_images", "extract_pages_with_images_from_path", "process_page", "process_pages",
+    "extract_tables_from_document", "_extract_tables_core", "_extract_tables_from_page_objects", "repair_pdf",
+    "mult_matrix", "translate_matrix", "apply_matrix_pt", "apply_matrix_rect", "format_int_alpha",
+    "format_int_roman", "shorten_str", "reorder_text_for_output", "unpad_aes", "Plane",
+]
+
+
+def test_all_follows_the_registration_order():
+    # Groups join as they are built, so the module may list only some of the
+    # names; those it lists come in the initializer's order, and nothing else.
+    names = list(_vantrel.__all__)
+    assert [n for n in names if n not in REGISTRATION_ORDER] == []
+    assert names == [n for n in REGISTRATION_ORDER if n in names]
+
+
 def test_reimport_gives_the_same_module_and_registers_nothing_again():
     first = sys.modules["_vantrel"]
     names = list(first.__all__)
