@@ -31,13 +31,13 @@ class Color {
     std::string name;
     friend bool operator==(const PatternColored&, const PatternColored&) = default;
   };
-  // Owns its base exclusively; the base may itself be uncoloured.
+  // Owns its base exclusively; the base may itself be uncoloured. Moving
+  // copies: a moved-from colour must still be copyable and readable, and
+  // a moved-out base pointer would be null.
   struct PatternUncolored {
     PatternUncolored(Color base_color, std::string pattern_name);
     PatternUncolored(const PatternUncolored& o);
-    PatternUncolored(PatternUncolored&&) noexcept = default;
     PatternUncolored& operator=(const PatternUncolored& o);
-    PatternUncolored& operator=(PatternUncolored&&) noexcept = default;
     ~PatternUncolored();
 
     std::unique_ptr<Color> base;  // never null

@@ -108,6 +108,22 @@ TEST(Color, ToVec) {
   for (const auto& tc : cases) EXPECT_EQ(tc.c.to_vec(), tc.want);
 }
 
+TEST(Color, MovedFromPatternColourStaysUsable) {
+  Color a = Color::PatternUncolored(Color::Rgb{0.1, 0.2, 0.3}, "P1");
+  Color b = std::move(a);
+  EXPECT_EQ(b.to_vec(), (std::vector<double>{0.1, 0.2, 0.3}));
+  // The graphics-state copies on q must not trip over a colour that was
+  // moved out of earlier.
+  const Color c = a;
+  EXPECT_EQ(c.to_vec(), a.to_vec());
+  EXPECT_EQ(a, c);
+  Color d = Color::Gray{1.0};
+  d = std::move(b);
+  const Color e = b;
+  EXPECT_EQ(e, b);
+  EXPECT_EQ(e.to_vec(), b.to_vec());
+}
+
 TEST(Color, VariantOrder) {
   EXPECT_EQ(Color(Color::Gray{}).index(), 0u);
   EXPECT_EQ(Color(Color::Rgb{}).index(), 1u);
