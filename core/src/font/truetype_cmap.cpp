@@ -23,10 +23,11 @@ constexpr std::uint32_t kCmapTag = 0x636D6170;  // "cmap"
 constexpr std::uint32_t kNoGlyph = 0xFFFFFFFF;
 // Format 2 codes reach firstCode + 256 * 255 + entryCount - 1 < 0x30000.
 constexpr std::size_t kCodeSpace = 0x30000;
-// Codes one 'cmap' table may make the reader visit, summed over subtables and
-// segments. An honest table visits a few times 65,536 at most; overlapping
-// segments could ask for 2^31 per subtable. Reading stops there and keeps
-// what it read.
+// Codes, segments and subheaders one 'cmap' table may make the reader visit,
+// summed over subtables. An honest table visits a few times 65,536 at most;
+// overlapping segments could ask for 2^31 per subtable, and thousands of
+// records at distinct offsets could each ask for 8,192 empty subheaders or
+// 32,767 empty segments. Reading stops there and keeps what it read.
 constexpr std::size_t kMaxCodeVisits = 64 * std::size_t{limits::kMaxCodeRange};
 
 class Reader {
@@ -103,6 +104,7 @@ void parse_format_2(const Reader& r, std::uint64_t p, CodeMap& map) {
     max_key = std::max(max_key, k);
   }
   const std::uint32_t subheaders = max_key / 8 + 1;
+  if (!map.spend(subheaders)) return;
   for (std::uint32_t j = 0; j < subheaders; ++j) {
     const std::uint64_t sh = p + 518 + 8 * std::uint64_t{j};
     const std::uint32_t first_code = r.u16(sh);
@@ -128,6 +130,7 @@ void parse_format_4(const Reader& r, std::uint64_t p, CodeMap& map) {
   const std::uint64_t deltas = starts + 2 * std::uint64_t{seg_count};
   const std::uint64_t offsets = deltas + 2 * std::uint64_t{seg_count};
   r.need(ends, 8 * std::uint64_t{seg_count} + 2);
+  if (!map.spend(seg_count)) return;
   for (std::uint32_t i = 0; i < seg_count; ++i) {
     const std::uint32_t end = r.u16(ends + 2 * i);
     const std::uint32_t start = r.u16(starts + 2 * i);

@@ -191,5 +191,38 @@ TEST(TrueTypeCmap, OverlappingSegmentsStopAtTheWorkCap) {
   EXPECT_EQ(a, "A");
 }
 
+TEST(TrueTypeCmap, EmptySubheadersCountTowardsTheWorkCap) {
+  // 768 records at distinct offsets, each a format 2 subtable whose keys
+  // reach subheader 8,191 and whose subheaders are all empty: without a
+  // charge for them, 17,000 such records in a few megabytes kept the reader
+  // busy for seconds. Records come in clusters of 256 (format words 00 02 at
+  // every even offset, one shared key 0xFFF8 after them, then zeros for the
+  // subheaders); a last record holds a format 4 subtable mapping "A". The
+  // cap is spent before it is reached, so nothing is mapped.
+  constexpr std::uint32_t kClusters = 3, kPer = 256, kZeros = 518 + 8 * 8192;
+  constexpr std::uint32_t kRecords = kClusters * kPer + 1;
+  const std::uint32_t header = 4 + 8 * kRecords;
+  Bytes body;
+  std::vector<std::array<std::uint32_t, 3>> recs;
+  for (std::uint32_t c = 0; c < kClusters; ++c) {
+    const std::uint32_t start = header + static_cast<std::uint32_t>(body.b.size());
+    for (std::uint32_t i = 0; i < kPer; ++i) {
+      recs.push_back({3, 1, start + 2 * i});
+      body.u16(2);
+    }
+    body.u16(0xFFF8);
+    body.raw(std::string(kZeros, '\0'));
+  }
+  recs.push_back({3, 1, header + static_cast<std::uint32_t>(body.b.size())});
+  body.raw(format4({{0x41, 0x41, 0, 0}, {0xFFFF, 0xFFFF, 1, 0}}));
+  EXPECT_EQ(error_of(font_with_cmap(recs, body.b)), TrueTypeFontError::Kind::CMapNotFound);
+
+  // With only eight distinct ones among them (the rest repeat the first, so
+  // every offset stays put) the small subtable is still read.
+  for (std::size_t k = 8; k + 1 < recs.size(); ++k) recs[k] = recs[0];
+  UnicodeMap m = create_unicode_map_from_ttf(font_with_cmap(recs, body.b));
+  EXPECT_EQ(m.get_unichr(0x41), "A");
+}
+
 }  // namespace
 }  // namespace vantrel::font
