@@ -99,6 +99,16 @@ TEST(Lzw, StandardExample) {
   EXPECT_EQ(lzw::lzwdecode(bytes_of({0x80, 0x0B, 0x60, 0x50, 0x22, 0x0C, 0x0C, 0x85, 0x01})), "-----A---B");
 }
 
+TEST(Lzw, DecodesLibtiffOutput) {
+  // An encoder other than ours: libtiff switches widths one code early and
+  // clears its table when full (fixture made by tools/gen_codec_fixtures.py).
+  const std::string in = read_fixture("lzw_libtiff.in");
+  const std::string want = read_fixture("lzw_libtiff.out");
+  ASSERT_EQ(want.size(), 24000u);
+  EXPECT_TRUE(lzw::lzwdecode(in) == want);
+  EXPECT_FALSE(lzw::lzwdecode_with_earlychange(in, 0) == want);
+}
+
 TEST(Lzw, RoundTripsBothWidthRules) {
   // Long enough to pass entries 511, 1023 and 2047 and to fill the table,
   // with the encoder either clearing it or going on with a full table.
