@@ -102,17 +102,22 @@ DynamicRTree::DynamicRTree(DynamicRTree&&) noexcept = default;
 DynamicRTree& DynamicRTree::operator=(DynamicRTree&&) noexcept = default;
 DynamicRTree::~DynamicRTree() = default;
 
-void DynamicRTree::insert(std::size_t item, const Box& box) { impl_->tree.insert(Value(envelope(box), item)); }
-
-bool DynamicRTree::remove(std::size_t item, const Box& box) {
-  return impl_->tree.remove(Value(envelope(box), item)) > 0;
+// A moved-from tree has no Impl; it answers as an empty tree and makes a
+// new one on its next insertion.
+void DynamicRTree::insert(std::size_t item, const Box& box) {
+  if (!impl_) impl_ = std::make_unique<Impl>();
+  impl_->tree.insert(Value(envelope(box), item));
 }
 
-bool DynamicRTree::empty() const noexcept { return impl_->tree.empty(); }
-std::size_t DynamicRTree::size() const noexcept { return impl_->tree.size(); }
+bool DynamicRTree::remove(std::size_t item, const Box& box) {
+  return impl_ && impl_->tree.remove(Value(envelope(box), item)) > 0;
+}
+
+bool DynamicRTree::empty() const noexcept { return !impl_ || impl_->tree.empty(); }
+std::size_t DynamicRTree::size() const noexcept { return impl_ ? impl_->tree.size() : 0; }
 
 bool DynamicRTree::find(const Box& query, Visitor v) const {
-  if (impl_->tree.empty()) return false;
+  if (empty()) return false;
   const BBox q = envelope(query);
   PendingStack stack;
   PushChildren push(q, stack);
@@ -130,7 +135,7 @@ bool DynamicRTree::find(const Box& query, Visitor v) const {
 }
 
 bool DynamicRTree::any(const Box& query, Visitor v) const {
-  if (impl_->tree.empty()) return false;
+  if (empty()) return false;
   const BBox q = envelope(query);
   DepthFirst walk(q, v);
   View(impl_->tree).apply_visitor(walk);

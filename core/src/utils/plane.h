@@ -33,6 +33,12 @@ class Plane {
   // Both arguments are accepted for compatibility and ignored.
   Plane() = default;
   Plane(const Box& /*bbox*/, std::int32_t /*gridsize*/) {}
+  // A moved-from plane is left empty, as a new one, and may be reused.
+  Plane(Plane&& o) noexcept { take(o); }
+  Plane& operator=(Plane&& o) noexcept {
+    if (this != &o) take(o);
+    return *this;
+  }
 
   // Strict overlap: touching along an edge or at a corner is no overlap, a
   // NaN on either side never overlaps, and neither box is put in order.
@@ -172,6 +178,19 @@ class Plane {
   }
   template <class F>
   static DynamicRTree::Visitor bridge(const F& f) = delete;
+
+  void take(Plane& o) noexcept {
+    seq_ = std::exchange(o.seq_, {});
+    bboxes_ = std::exchange(o.bboxes_, {});
+    alive_ = std::exchange(o.alive_, {});
+    alive_count_ = std::exchange(o.alive_count_, 0);
+    static_tree_ = std::exchange(o.static_tree_, std::nullopt);
+    static_count_ = std::exchange(o.static_count_, 0);
+    dynamic_tree_ = std::move(o.dynamic_tree_);  // leaves o's tree empty
+    static_search_stack_ = std::exchange(o.static_search_stack_, {});
+    unbounded_ = std::exchange(o.unbounded_, {});
+    static_unbounded_ = std::exchange(o.static_unbounded_, 0);
+  }
 
   // Stores the item and its box (read once, now); returns its index.
   std::size_t append(T item) {

@@ -133,6 +133,35 @@ TEST(Plane, RemoveMarksDead) {
   EXPECT_EQ(p.size(), 4u);  // nothing is dropped or renumbered
 }
 
+TEST(Plane, MovedFromPlaneStartsOver) {
+  // A moved-from plane is empty and behaves as a new one.
+  auto starts_over = [](Plane<Item>& p) {
+    EXPECT_EQ(p.size(), 0u);
+    EXPECT_EQ(p.alive_count(), 0u);
+    EXPECT_TRUE(p.find({-1, -1, 9, 9}).empty());
+    p.extend({Item{{0, 0, 1, 1}, 5}});  // a first batch builds a static tree again
+    EXPECT_TRUE(p.has_static_tree());
+    p.add(Item{{0, 0, 1, 1}, 6});
+    EXPECT_EQ(p.dynamic_count(), 1u);
+    EXPECT_EQ(sorted(indices(p, {0, 0, 1, 1})), (std::vector<std::size_t>{0, 1}));
+    EXPECT_TRUE(p.remove(Item{{}, 6}));
+    EXPECT_EQ(p.dynamic_count(), 0u);
+    EXPECT_EQ(p.alive_count(), 1u);
+  };
+  Plane<Item> a;
+  a.extend({Item{{0, 0, 1, 1}, 0}, Item{{2, 0, 3, 1}, 1}});
+  a.add(Item{{0, 0, 3, 1}, 2});
+  Plane<Item> b = std::move(a);
+  EXPECT_EQ(indices(b, {-1, -1, 9, 9}).size(), 3u);
+  starts_over(a);
+  Plane<Item> c;
+  c.add(Item{{0, 0, 1, 1}, 9});
+  c = std::move(b);
+  EXPECT_EQ(indices(c, {-1, -1, 9, 9}).size(), 3u);
+  EXPECT_EQ(c.static_count(), 2u);
+  starts_over(b);
+}
+
 TEST(Plane, NonFiniteBoxes) {
   Plane<Item> p;
   p.extend({Item{{kNaN, 0, 1, 1}, 0}, Item{{0, 0, kInf, 1}, 1}, Item{{0, 0, 1, 1}, 2}});
