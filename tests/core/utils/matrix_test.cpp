@@ -33,10 +33,11 @@ TEST(Matrix, MultMatrixAppliesFirstArgumentFirst) {
 }
 
 TEST(Matrix, FusedGrouping) {
-  // a = fma(a0, a1, c0·b1), e = fma(a0, e1, c0·f1) + e0
-  const Matrix m1{u, w, 0, 0, u, w}, m0{u, 0, -1, 0, 0, 0};
+  // a = fma(a0, a1, c0·b1), c = fma(a0, c1, c0·d1), e = fma(a0, e1, c0·f1) + e0
+  const Matrix m1{u, w, u, w, u, w}, m0{u, 0, -1, 0, 0, 0};
   const Matrix r = mult_matrix(m1, m0);
   EXPECT_EQ(r[0], tiny);
+  EXPECT_EQ(r[2], tiny);
   EXPECT_EQ(r[4], tiny);
   // b = fma(b0, a1, d0·b1), d = fma(b0, c1, d0·d1), f = fma(b0, e1, d0·f1) + f0
   const Matrix r2 = mult_matrix(Matrix{u, w, u, w, u, w}, Matrix{0, u, 0, -1, 0, 0});
