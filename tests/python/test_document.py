@@ -5,6 +5,7 @@ import io
 import os
 import pathlib
 import sys
+import zlib
 
 import pytest
 
@@ -280,6 +281,48 @@ def test_values_python_accepts_as_pdf_objects():
         "nested": {"a": {"b": {}}},
     }
     v.PDFStream(ok, b"")
+
+
+class _Index:
+    def __index__(self):
+        return 12
+
+
+class _Named:
+    name = b"FlateDecode"
+
+
+_DEFLATED = zlib.compress(b"hello world")
+_PNG_UP = zlib.compress(b"\x00abc\x00abd")  # two rows of three bytes, PNG filter None
+
+
+@pytest.mark.parametrize(
+    "attrs, raw, decoded",
+    [
+        # Names reach the core as names (the stream is inflated) ...
+        ({"Filter": "FlateDecode"}, _DEFLATED, b"hello world"),
+        ({"Filter": psparser.LIT("FlateDecode")}, _DEFLATED, b"hello world"),
+        ({"Filter": v.LIT("FlateDecode")}, _DEFLATED, b"hello world"),
+        ({"Filter": v.KWD("FlateDecode")}, _DEFLATED, b"hello world"),
+        ({"Filter": _Named()}, _DEFLATED, b"hello world"),
+        ({"Filter": ["FlateDecode"]}, _DEFLATED, b"hello world"),
+        ({"Filter": ("FlateDecode",)}, _DEFLATED, b"hello world"),
+        # ... while bytes are a PDF string and None is null: no filter.
+        ({"Filter": b"FlateDecode"}, _DEFLATED, _DEFLATED),
+        ({"Filter": None}, _DEFLATED, _DEFLATED),
+        # Integers (also through __index__) are integers; a float and an int
+        # beyond 64 bits (not wrapped) are reals, so no predictor is applied.
+        ({"Filter": "FlateDecode", "DecodeParms": {"Predictor": 12, "Columns": 3}}, _PNG_UP, b"abcabd"),
+        ({"Filter": "FlateDecode", "DecodeParms": {"Predictor": _Index(), "Columns": 3}}, _PNG_UP, b"abcabd"),
+        ({"Filter": "FlateDecode", "DecodeParms": {"Predictor": 12.0, "Columns": 3}}, _PNG_UP, b"\x00abc\x00abd"),
+        ({"Filter": "FlateDecode", "DecodeParms": {"Predictor": 2**64 + 12, "Columns": 3}}, _PNG_UP,
+         b"\x00abc\x00abd"),
+    ],
+)
+def test_python_values_reach_the_core_as_the_right_kind(attrs, raw, decoded):
+    # The stream's core dictionary is what the document decodes with.
+    doc = v.PDFDocument(SIMPLE)
+    assert v.PDFStream(attrs, raw, doc).get_data() == decoded
 
 
 def test_self_containing_values_raise_recursion_error():
