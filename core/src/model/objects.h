@@ -94,7 +94,19 @@ class PDFObject {
   PDFObject(const PDFObject& o);
   PDFObject(PDFObject&&) noexcept = default;
   PDFObject& operator=(const PDFObject& o);
-  PDFObject& operator=(PDFObject&&) noexcept = default;
+  // A container takes o through a temporary, since o may live inside it
+  // (a = std::move(a.as_array()[0])) and would die with the old payload.
+  PDFObject& operator=(PDFObject&& o) noexcept {
+    if (this == &o) return *this;
+    const auto k = kind();
+    if (k == ObjKind::Array || k == ObjKind::Dict || k == ObjKind::Stream) {
+      Value tmp(std::move(o.v_));
+      v_ = std::move(tmp);
+    } else {
+      v_ = std::move(o.v_);
+    }
+    return *this;
+  }
   ~PDFObject() {
     // Only an array, a dictionary or a stream can hold nested values.
     const auto k = kind();

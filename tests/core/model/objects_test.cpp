@@ -146,3 +146,34 @@ TEST(PDFObject, MovedFromStreamsAreDestroyedSafely) {
   PDFObject taken = std::move(moved.as_array()[5]);
   EXPECT_EQ(taken.as_stream().get("N")->as_int(), 5);
 }
+
+// A value replaced by one of its own children, by move or by copy, from an
+// array, a dictionary or a stream's dictionary.
+TEST(PDFObject, AssignmentFromInsideItself) {
+  auto make = [] {
+    Dict inner{{"K", PDFObject(1)}};
+    Array arr{PDFObject(Dict(inner)), PDFObject(Array{PDFObject(2)})};
+    Dict attrs{{"A", PDFObject(Array{PDFObject(3)})}, {"D", PDFObject(Dict(inner))}};
+    return PDFObject(Array{PDFObject(std::move(arr)), PDFObject(PDFStream(std::move(attrs), Bytes("x")))});
+  };
+  for (bool by_move : {true, false}) {
+    PDFObject o = make();
+    auto take = [&](PDFObject& child) {
+      if (by_move)
+        o = std::move(child);
+      else
+        o = child;
+    };
+    take(o.as_array()[0]);  // array from an array
+    take(o.as_array()[0]);  // dictionary from an array
+    EXPECT_EQ(o.as_dict().at("K").as_int(), 1);
+    o = make();
+    take(o.as_array()[1]);  // stream from an array
+    take(o.as_stream().attrs.at("D"));  // dictionary from a stream
+    take(o.as_dict().at("K"));  // integer from a dictionary
+    EXPECT_EQ(o.as_int(), 1);
+    o = make();
+    take(o.as_array()[1].as_stream().attrs.at("A"));  // array from a grandchild
+    EXPECT_EQ(o.as_array()[0].as_int(), 3);
+  }
+}
