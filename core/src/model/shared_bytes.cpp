@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <utility>
 
 #include "error/error.h"
@@ -75,6 +76,14 @@ SharedBytes map_file(const std::string& path) {
   if (st.st_size == 0) {
     ::close(fd);
     return SharedBytes::from_vector({});
+  }
+  // A file larger than the address space (a 32-bit build with 64-bit file
+  // offsets) is refused rather than mapped cut short.
+  if constexpr (sizeof(st.st_size) > sizeof(std::size_t)) {
+    if (static_cast<std::uint64_t>(st.st_size) > SIZE_MAX) {
+      ::close(fd);
+      throw PdfError::io(EFBIG);
+    }
   }
   auto len = static_cast<std::size_t>(st.st_size);
   void* addr = mmap(nullptr, len, PROT_READ, MAP_PRIVATE, fd, 0);
