@@ -69,6 +69,12 @@ void to_upper_ascii(std::string& s) {
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
 }
 
+// One empty dictionary for every range whose value is not a dictionary.
+const SharedObject& empty_dict() {
+  static const SharedObject* empty = new SharedObject(std::make_shared<const PDFObject>(Dict{}));
+  return *empty;
+}
+
 // Reading state of one number tree: every node is read at most once, so a
 // Kids cycle (or a node listed twice) cannot loop or multiply the work.
 struct TreeReader {
@@ -85,8 +91,7 @@ struct TreeReader {
         const PDFObject& key = (*a)[i];
         if (!key.is_int()) throw PdfError::type_error("int", key.type_name());
         SharedObject value = doc.resolve_shared((*a)[i + 1]);
-        const Dict* d = value->if_dict();
-        out.emplace_back(key.as_int(), d ? *d : Dict{});
+        out.emplace_back(key.as_int(), value->if_dict() ? std::move(value) : empty_dict());
       }
     }
     if (auto it = node.find(std::string_view("Kids")); it != node.end()) {
@@ -163,13 +168,14 @@ PageLabels PageLabels::open(const PDFDocument& doc, std::size_t page_count, std:
   std::vector<Range> ranges = std::move(reader.out);
   std::stable_sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.first < b.first; });
   if (ranges.empty()) throw PdfError::no_page_labels();
-  if (ranges.front().first != 0) ranges.insert(ranges.begin(), Range{0, Dict{}});
+  if (ranges.front().first != 0) ranges.insert(ranges.begin(), Range{0, empty_dict()});
   return PageLabels(doc, std::move(ranges), page_count, max_labels);
 }
 
 void PageLabels::init_range(std::size_t i) {
   if (i >= ranges_.size()) return;
-  const auto& [key, dict] = ranges_[i];
+  const std::int64_t key = ranges_[i].first;
+  const Dict& dict = *ranges_[i].second->if_dict();
   range_idx_ = i;
   current_page_ = key;
 

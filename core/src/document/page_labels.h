@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "document/object_cache.h"
 #include "model/objects.h"
 
 namespace vantrel::document {
@@ -17,7 +18,10 @@ class PDFDocument;
 
 class PageLabels {
  public:
-  using Range = std::pair<std::int64_t, model::Dict>;
+  // The key and the range's label dictionary, shared rather than copied: a
+  // file can name one large dictionary from any number of ranges. The
+  // object is always a dictionary (empty for a value that is not one).
+  using Range = std::pair<std::int64_t, SharedObject>;
 
   // Reads the label tree and starts at the first page. Labels run out at
   // page `page_count` (the tree's /Count, which a file can set to anything)

@@ -80,6 +80,18 @@ TEST(PageLabels, NumberTreesWithKids) {
   EXPECT_EQ(all_labels(*doc), (std::vector<std::string>{"1", "2", "3"}));
 }
 
+TEST(PageLabels, RangesShareTheDictionaryTheyName) {
+  // Many ranges naming one large dictionary hold it once, not a copy each
+  // (a small file could otherwise ask for gigabytes).
+  std::string nums;
+  for (int i = 0; i < 50; ++i) nums += std::to_string(i) + " 3 0 R ";
+  auto doc = labelled_doc("<< /Nums [" + nums + "] >>", 2, "2", {{3, "<< /S /D /P (x) /Other [1 2 3] >>"}});
+  PageLabels labels = doc->get_page_labels();
+  ASSERT_EQ(labels.ranges().size(), 50u);
+  for (const auto& range : labels.ranges()) EXPECT_EQ(range.second.get(), labels.ranges().front().second.get());
+  EXPECT_EQ(labels.next(), "x1");
+}
+
 TEST(PageLabels, DeepNumberTreesAreCut) {
   std::map<std::uint32_t, std::string> objs;
   for (std::uint32_t n = 10; n < 210; ++n)
