@@ -129,6 +129,42 @@ TEST(Resolve, ThreadsShareOneDocument) {
   }
 }
 
+TEST(Resolve, ThreadsShareObjectStreamsOfAScannedDocument) {
+  // No table: the first miss builds the index of object streams, which the
+  // threads may race to build; the decoded streams are shared afterwards.
+  std::map<std::uint32_t, std::string> objs{{1, "<< /Type /Catalog >>"}};
+  std::uint32_t next = 10;
+  for (std::uint32_t s = 2; s < 6; ++s) {
+    std::string head, body;
+    for (int k = 0; k < 50; ++k, ++next) {
+      head += std::to_string(next) + " " + std::to_string(body.size()) + " ";
+      body += "[" + std::to_string(next) + "]\n";
+    }
+    const std::string data = head + body;
+    objs[s] = "<< /Type /ObjStm /N 50 /First " + std::to_string(head.size()) + " /Length " +
+              std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
+  }
+  for (std::size_t cache : {std::size_t{0}, std::size_t{64}}) {
+    auto doc = open_pdf(build_pdf(objs, "", false).bytes, cache);
+    ASSERT_TRUE(doc->xrefs()[0].is_fallback);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> ts;
+    for (int t = 0; t < 8; ++t) {
+      ts.emplace_back([&, t] {
+        for (std::uint32_t n = 10 + t; n < next; n += 2) {
+          try {
+            if (doc->getobj_shared(n)->as_array().at(0).as_int() != n) ++wrong;
+          } catch (const PdfError&) {
+            ++wrong;
+          }
+        }
+      });
+    }
+    for (auto& t : ts) t.join();
+    EXPECT_EQ(wrong.load(), 0);
+  }
+}
+
 // The number an encrypted fixture stores its /Encrypt dictionary under.
 std::uint32_t encrypt_objid(const PDFDocument& doc) {
   return doc.xrefs().at(0).trailer.at("Encrypt").as_ref().objid;
