@@ -177,3 +177,13 @@ TEST(PDFObject, AssignmentFromInsideItself) {
     EXPECT_EQ(o.as_array()[0].as_int(), 3);
   }
 }
+
+TEST(PDFStream, GetAnyTakesTheFirstKeyPresent) {
+  PDFStream s(Dict{{"W", PDFObject(1)}, {"Width", PDFObject(2)}, {"H", PDFObject(3)}}, Bytes());
+  EXPECT_EQ(s.get_any({"Width", "W"})->as_int(), 2);
+  EXPECT_EQ(s.get_any({"W", "Width"})->as_int(), 1);
+  EXPECT_EQ(s.get_any({"Height", "H"})->as_int(), 3);
+  EXPECT_EQ(s.get_any({"ImageMask", "IM"}), nullptr);
+  EXPECT_EQ(s.get_any({}), nullptr);
+  EXPECT_EQ(PDFStream(Dict{}, Bytes("x")).get_any({"W"}), nullptr);
+}
