@@ -1,5 +1,6 @@
 #include "document/repair.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <limits>
@@ -22,6 +23,30 @@ bool equals_ignoring_case(std::string_view s, std::string_view lower) {
 }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+// For a well-formed decimal text without sign that is out of the range of
+// doubles: whether it is too large (rather than too small). The decimal
+// exponent of its first significant digit tells, since it is far from zero
+// either way; the digits alone can push it up ("1000...e-5") or down.
+bool overflows(std::string_view body) {
+  const std::size_t e = body.find_first_of("eE");
+  const std::string_view mantissa = body.substr(0, e);
+  long long exponent = 0;
+  if (e != std::string_view::npos) {
+    std::size_t k = e + 1;
+    const bool negative = k < body.size() && body[k] == '-';
+    if (k < body.size() && (body[k] == '+' || body[k] == '-')) ++k;
+    for (; k < body.size(); ++k) exponent = std::min(exponent * 10 + (body[k] - '0'), 1'000'000'000'000LL);
+    if (negative) exponent = -exponent;
+  }
+  const std::size_t point = mantissa.find('.');
+  const std::size_t int_len = point == std::string_view::npos ? mantissa.size() : point;
+  const std::size_t first = mantissa.find_first_not_of("0.");
+  if (first == std::string_view::npos) return false;  // zero
+  const long long magnitude = first < int_len ? static_cast<long long>(int_len - first - 1)
+                                              : -static_cast<long long>(first - int_len);
+  return magnitude + exponent > 0;
+}
 
 // Decimal floating-point text: [sign] digits with at most one point and at
 // least one digit, [e|E [sign] digits]; or inf, infinity, nan in any case.
@@ -55,10 +80,8 @@ std::optional<double> read_number(std::string_view t) {
     const auto [end, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
     if (ec == std::errc::result_out_of_range) {
       // from_chars leaves the value alone there; the literal's meaning is
-      // an infinity or a zero, told apart by the exponent's sign.
-      const std::size_t e = body.find_first_of("eE");
-      const bool tiny = e != std::string_view::npos && e + 1 < body.size() && body[e + 1] == '-';
-      value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+      // an infinity or a zero.
+      value = overflows(body) ? std::numeric_limits<double>::infinity() : 0.0;
     } else if (ec != std::errc() || end != body.data() + body.size()) {
       return std::nullopt;
     }

@@ -25,6 +25,10 @@ TEST(Repair, BoxesGetTheirCornersInOrder) {
       {"/MediaBox [1e3 +5 .5 -inf]", "/MediaBox [.5 -inf 1e3 +5]"},
       {"/MediaBox [9 0 1. 0]", "/MediaBox [1. 0 9 0]"},
       {"/MediaBox [1e999 0 5 0]", "/MediaBox [5 0 1e999 0]"},  // out of range is infinity
+      {"/MediaBox [0 1e-999 5 -1]", "/MediaBox [0 -1 5 1e-999]"},  // ... or zero
+      // Out of range by their digits, against the exponent's sign.
+      {"/MediaBox [1" + std::string(400, '0') + "e-5 0 5 0]", "/MediaBox [5 0 1" + std::string(400, '0') + "e-5 0]"},
+      {"/MediaBox [0." + std::string(400, '0') + "1e5 0 0 0]", "/MediaBox [0." + std::string(400, '0') + "1e5 0 0 0]"},
       {"/MediaBox [nan 1 0 0]", "/MediaBox [nan 0 0 1]"},        // NaN compares as nothing
       {"/MediaBox [2 2 1 1] /MediaBox [4 4 3 3]", "/MediaBox [1 1 2 2] /MediaBox [3 3 4 4]"},
       {"(/CropBox [9 9 1 1]) stream", "(/CropBox [1 1 9 9]) stream"},  // bytes, not syntax
