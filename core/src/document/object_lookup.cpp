@@ -38,13 +38,15 @@ std::string_view type_of(const Dict& d) {
 SharedObject PDFDocument::getobj_shared(std::uint32_t objid) const {
   if (objid == 0) throw PdfError::object_not_found(0);
   ThreadLocalGuard guard(objid);
-  {
+  // The capacity never changes, so a cache that stores nothing is not locked.
+  const bool caching = cache_.capacity() != 0;
+  if (caching) {
     std::lock_guard lock(cache_mutex_);
     if (SharedObject hit = cache_.get(objid)) return hit;
   }
   SharedObject obj = fetch_uncached(objid);
-  SharedObject dropped;
-  {
+  if (caching) {
+    SharedObject dropped;  // released after unlocking
     std::lock_guard lock(cache_mutex_);
     dropped = cache_.insert(objid, obj);
   }
