@@ -25,6 +25,12 @@ inline constexpr std::uint32_t kMaxCodeRange = 65536;
 // hostile W array can take (each range is already capped at kMaxCodeRange).
 inline constexpr std::size_t kMaxWidthEntries = std::size_t{1} << 18;
 
+// Code assignments the cidrange lines of one ToUnicode CMap may make in
+// total; later cidrange codes are skipped. Each line is already capped at
+// kMaxCodeRange codes, but a 25-byte line can still ask for all 65,536, so
+// without a total a few kilobytes of lines filled gigabytes.
+inline constexpr std::size_t kMaxCidRangeEntries = std::size_t{1} << 18;
+
 // Largest Unicode scalar value a ToUnicode destination may reach.
 inline constexpr std::uint32_t kMaxUnicode = 0x10FFFF;
 

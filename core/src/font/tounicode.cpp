@@ -148,7 +148,9 @@ void handle_cidchar(UnicodeMap& map, std::string_view line) {
   map.add_cid2unichr(*code, std::move(text));
 }
 
-void handle_cidrange(UnicodeMap& map, std::string_view line) {
+// `budget`: assignments the cidrange lines may still make (see
+// limits::kMaxCidRangeEntries).
+void handle_cidrange(UnicodeMap& map, std::string_view line, std::size_t& budget) {
   HexSeqs seqs(line);
   std::string_view s_lo, s_hi;
   if (!seqs.next(s_lo) || !seqs.next(s_hi)) return;
@@ -158,9 +160,10 @@ void handle_cidrange(UnicodeMap& map, std::string_view line) {
   if (!lo || !hi || !base || *hi < *lo) return;
   // At most kMaxCodeRange codes, and nothing past the last code point.
   const std::uint64_t span = std::min<std::uint64_t>(std::uint64_t{*hi} - *lo, limits::kMaxCodeRange - 1);
-  for (std::uint64_t off = 0; off <= span; ++off) {
+  for (std::uint64_t off = 0; off <= span && budget > 0; ++off) {
     const std::uint64_t cp = std::uint64_t{*base} + off;
     if (cp > limits::kMaxUnicode) break;
+    --budget;
     if (!is_unicode_scalar(static_cast<std::uint32_t>(cp))) continue;
     std::string text;
     append_utf8(text, static_cast<char32_t>(cp));
@@ -183,12 +186,12 @@ constexpr std::array<BlockWords, 4> kPasses = {{
     {Kind::CidRange, "begincidrange", "endcidrange"},
 }};
 
-void handle_line(UnicodeMap& map, Kind kind, std::string_view line) {
+void handle_line(UnicodeMap& map, Kind kind, std::string_view line, std::size_t& cidrange_budget) {
   switch (kind) {
     case Kind::BfChar: handle_bfchar(map, line); break;
     case Kind::BfRange: handle_bfrange(map, line); break;
     case Kind::CidChar: handle_cidchar(map, line); break;
-    case Kind::CidRange: handle_cidrange(map, line); break;
+    case Kind::CidRange: handle_cidrange(map, line, cidrange_budget); break;
   }
 }
 
@@ -262,6 +265,7 @@ UnicodeMap parse_tounicode_cmap(std::string_view data) {
   // table once saves the rehashes of a large CJK map.
   map.cid2unichr.reserve(data.size() / 16);
 
+  std::size_t cidrange_budget = limits::kMaxCidRangeEntries;
   // Nothing is kept per line: a range block is remembered by the offsets of
   // its first line and of its closing line, and read again when it closes,
   // so memory stays small whatever the data holds.
@@ -283,12 +287,12 @@ UnicodeMap parse_tounicode_cmap(std::string_view data) {
           std::string_view l;
           std::size_t s;
           while (block.next(l, s)) {
-            if (!l.empty()) handle_line(map, pass.kind, l);
+            if (!l.empty()) handle_line(map, pass.kind, l, cidrange_budget);
           }
         }
         open = false;
       } else if (open && !ranged) {
-        handle_line(map, pass.kind, line);
+        handle_line(map, pass.kind, line, cidrange_budget);
       }
     }
   }

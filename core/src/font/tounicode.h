@@ -13,7 +13,8 @@
 
 namespace vantrel::font {
 
-// Never fails. Range blocks cover at most 65,536 codes each and cidrange
+// Never fails. Range lines cover at most 65,536 codes each, cidrange lines
+// make at most limits::kMaxCidRangeEntries assignments in all, and cidrange
 // destinations stop at U+10FFFF.
 UnicodeMap parse_tounicode_cmap(std::string_view data);
 

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "error/input_limits.h"
+
 namespace vantrel::font {
 namespace {
 
@@ -108,6 +110,16 @@ TEST(ToUnicode, RangeSpansAreCapped) {
 
   UnicodeMap b = parse_tounicode_cmap("begincidrange\n<0000> <FFFF> 1114110\nendcidrange\n");
   EXPECT_EQ(b.cid2unichr.size(), 2u);  // U+10FFFE and U+10FFFF
+
+  // Many such lines together stop at the total: 20 lines of 65,536 codes
+  // each would otherwise fill 1.3 million entries from 500 bytes.
+  std::string many = "begincidrange\n";
+  for (int i = 0; i < 20; ++i) many += "<" + std::to_string(i + 10) + "0000> <" + std::to_string(i + 10) + "FFFF> 65536\n";
+  many += "endcidrange\n";
+  UnicodeMap d = parse_tounicode_cmap(many);
+  EXPECT_EQ(d.cid2unichr.size(), limits::kMaxCidRangeEntries);
+  EXPECT_EQ(d.get_unichr(0x100000), "\xF0\x90\x80\x80");  // U+10000
+  EXPECT_EQ(d.get_unichr(0x290000), std::nullopt);
 
   UnicodeMap c = parse_tounicode_cmap("beginbfrange\n<00000000> <FFFFFFFF> <0041>\nendbfrange\n");
   ASSERT_EQ(c.ranges.size(), 1u);
