@@ -207,8 +207,8 @@ class Lines {
   bool next(std::string_view& line, std::size_t& start) noexcept {
     if (pos_ > data_.size()) return false;
     start = pos_;
-    std::size_t brk = data_.find_first_of("\r\n", pos_);
-    if (brk == std::string_view::npos) brk = data_.size();
+    std::size_t brk = pos_;
+    while (brk < data_.size() && data_[brk] != '\r' && data_[brk] != '\n') ++brk;
     line = trim(data_.substr(pos_, brk - pos_));
     pos_ = brk + 1;
     return true;
