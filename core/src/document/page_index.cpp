@@ -10,27 +10,41 @@ namespace vantrel::document {
 
 using model::Dict;
 
-std::optional<PageLabels> PageIndex::labels_iter(const PDFDocument& doc) { return walk_labels(doc); }
+std::optional<PageLabels> PageIndex::labels_iter(const PDFDocument& doc, std::size_t pages) {
+  return walk_labels(doc, pages);
+}
 
 std::optional<std::string> PageIndex::next_label(std::optional<PageLabels>& labels) {
   if (!labels) return std::nullopt;
   return labels->next();
 }
 
+namespace {
+
+// One label per page in walk order; read once the pages are known, so that
+// their number bounds the label tree's ranges.
+void attach_labels(const PDFDocument& doc, std::vector<PageRef>& pages) {
+  if (pages.empty()) return;
+  std::optional<PageLabels> labels = PageIndex::labels_iter(doc, pages.size());
+  for (PageRef& ref : pages) ref.label = PageIndex::next_label(labels);
+}
+
+}  // namespace
+
 std::optional<std::vector<PageRef>> PageIndex::collect_from_page_tree(const PDFDocument& doc) {
   PageTreeWalk walk(doc);
   if (!walk.has_tree()) return std::nullopt;
-  std::optional<PageLabels> labels = labels_iter(doc);
   std::vector<PageRef> out;
-  while (auto node = walk.next()) out.push_back(PageRef{node->objid, std::move(node->inherited), next_label(labels)});
+  while (auto node = walk.next()) out.push_back(PageRef{node->objid, std::move(node->inherited), std::nullopt});
+  attach_labels(doc, out);
   return out;
 }
 
 std::vector<PageRef> PageIndex::collect_from_fallback(const PDFDocument& doc) {
   PageObjectScan scan(doc);
-  std::optional<PageLabels> labels = labels_iter(doc);
   std::vector<PageRef> out;
-  while (auto node = scan.next()) out.push_back(PageRef{node->objid, nullptr, next_label(labels)});
+  while (auto node = scan.next()) out.push_back(PageRef{node->objid, nullptr, std::nullopt});
+  attach_labels(doc, out);
   return out;
 }
 

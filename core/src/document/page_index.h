@@ -34,7 +34,8 @@ class PageIndex {
   // Nothing when the catalog's /Pages is missing or not a reference.
   static std::optional<std::vector<PageRef>> collect_from_page_tree(const PDFDocument& doc);
   static std::vector<PageRef> collect_from_fallback(const PDFDocument& doc);
-  static std::optional<PageLabels> labels_iter(const PDFDocument& doc);
+  // The labels of `pages` page nodes (the list the collection found).
+  static std::optional<PageLabels> labels_iter(const PDFDocument& doc, std::size_t pages);
   static std::optional<std::string> next_label(std::optional<PageLabels>& labels);
 
   // Each page's media box, in page order: its own /MediaBox, or only when it

@@ -77,10 +77,44 @@ const SharedObject& empty_dict() {
 
 // Reading state of one number tree: every node is read at most once, so a
 // Kids cycle (or a node listed twice) cannot loop or multiply the work.
+// Only the `keep` first ranges in key order are kept: nodes may share one
+// Nums array by reference, so a small file can list billions of pairs, but
+// the labels never reach more ranges than they have pages.
 struct TreeReader {
+  struct Entry {
+    PageLabels::Range range;
+    std::uint64_t seq;  // reading order, which breaks ties between equal keys
+  };
+  static bool before(const Entry& a, const Entry& b) {
+    return a.range.first != b.range.first ? a.range.first < b.range.first : a.seq < b.seq;
+  }
+
   const PDFDocument& doc;
+  std::size_t keep = SIZE_MAX;
   std::unordered_set<std::uint32_t, model::SeededIntHash> visited;
-  std::vector<PageLabels::Range> out;
+  std::vector<Entry> heap;  // the last kept range on top
+  std::uint64_t seq = 0;
+
+  void add(std::int64_t key, SharedObject dict) {
+    Entry e{{key, std::move(dict)}, seq++};
+    if (heap.size() < keep) {
+      heap.push_back(std::move(e));
+      std::push_heap(heap.begin(), heap.end(), before);
+    } else if (!heap.empty() && before(e, heap.front())) {
+      std::pop_heap(heap.begin(), heap.end(), before);
+      heap.back() = std::move(e);
+      std::push_heap(heap.begin(), heap.end(), before);
+    }
+  }
+
+  // The kept ranges sorted by key, equal keys in reading order.
+  std::vector<PageLabels::Range> sorted() {
+    std::sort(heap.begin(), heap.end(), before);
+    std::vector<PageLabels::Range> out;
+    out.reserve(heap.size());
+    for (Entry& e : heap) out.push_back(std::move(e.range));
+    return out;
+  }
 
   void read(const Dict& node, std::size_t depth) {
     if (auto it = node.find(std::string_view("Nums")); it != node.end()) {
@@ -91,7 +125,7 @@ struct TreeReader {
         const PDFObject& key = (*a)[i];
         if (!key.is_int()) throw PdfError::type_error("int", key.type_name());
         SharedObject value = doc.resolve_shared((*a)[i + 1]);
-        out.emplace_back(key.as_int(), value->if_dict() ? std::move(value) : empty_dict());
+        add(key.as_int(), value->if_dict() ? std::move(value) : empty_dict());
       }
     }
     if (auto it = node.find(std::string_view("Kids")); it != node.end()) {
@@ -143,11 +177,9 @@ std::string format_alpha(std::uint64_t n) {
 }
 
 std::vector<PageLabels::Range> PageLabels::parse_number_tree(const PDFDocument& doc, const Dict& node) {
-  TreeReader reader{doc, {}, {}};
+  TreeReader reader{doc, SIZE_MAX, {}, {}, 0};
   reader.read(node, 0);
-  std::stable_sort(reader.out.begin(), reader.out.end(),
-                   [](const Range& a, const Range& b) { return a.first < b.first; });
-  return std::move(reader.out);
+  return reader.sorted();
 }
 
 PageLabels::PageLabels(const PDFDocument& doc, std::vector<Range> ranges, std::size_t page_count,
@@ -162,11 +194,14 @@ PageLabels PageLabels::open(const PDFDocument& doc, std::size_t page_count, std:
   SharedObject root = doc.resolve_shared(it->second);
   const Dict* d = root->if_dict();
   if (!d) throw PdfError::type_error("dict", root->type_name());
-  TreeReader reader{doc, {}, {}};
+  TreeReader reader{doc, SIZE_MAX, {}, {}, 0};
+  // Each label enters at most one range, and the range after the last one
+  // entered gives its end: beyond these, ranges can change nothing.
+  const std::size_t labels = std::min(page_count, max_labels);
+  reader.keep = labels < SIZE_MAX - 2 ? labels + 2 : SIZE_MAX;
   if (const model::PDFObjRef* r = it->second.if_ref()) reader.visited.insert(r->objid);
   reader.read(*d, 0);
-  std::vector<Range> ranges = std::move(reader.out);
-  std::stable_sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.first < b.first; });
+  std::vector<Range> ranges = reader.sorted();
   if (ranges.empty()) throw PdfError::no_page_labels();
   if (ranges.front().first != 0) ranges.insert(ranges.begin(), Range{0, empty_dict()});
   return PageLabels(doc, std::move(ranges), page_count, max_labels);

@@ -25,7 +25,8 @@ class PageLabels {
 
   // Reads the label tree and starts at the first page. Labels run out at
   // page `page_count` (the tree's /Count, which a file can set to anything)
-  // and in any case after `max_labels` labels. Throws NoPageLabels (no
+  // and in any case after `max_labels` labels; only the ranges that so many
+  // labels can reach are kept. Throws NoPageLabels (no
   // tree, or one without ranges), TypeError for a wrong kind where the tree
   // needs one, or a resolution error. PDFDocument::get_page_labels is the
   // public entry.

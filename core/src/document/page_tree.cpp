@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "document/document.h"
+#include "document/page_index.h"
 #include "error/error.h"
 #include "error/input_limits.h"
 
@@ -101,16 +102,27 @@ std::optional<PageNode> PageObjectScan::next() {
   return std::nullopt;
 }
 
-std::optional<PageLabels> walk_labels(const PDFDocument& doc) {
+std::optional<PageLabels> walk_labels(const PDFDocument& doc, std::size_t pages) {
   try {
-    return PageLabels::open(doc, doc.get_page_count());
+    return PageLabels::open(doc, doc.get_page_count(), pages);
   } catch (const PdfError&) {
     return std::nullopt;
   }
 }
 
+namespace {
+
+// The walker yields exactly the items the page index lists, so the index's
+// length bounds its labels (and the ranges worth reading).
+std::optional<PageLabels> iterator_labels(const PDFDocument& doc) {
+  if (!doc.catalog().contains(std::string_view("PageLabels"))) return std::nullopt;
+  return walk_labels(doc, doc.page_index().len());
+}
+
+}  // namespace
+
 PageIterator::PageIterator(const PDFDocument& doc)
-    : doc_(&doc), tree_(doc), scan_(doc), labels_(walk_labels(doc)), fallback_mode_(!tree_.has_tree()) {}
+    : doc_(&doc), tree_(doc), scan_(doc), labels_(iterator_labels(doc)), fallback_mode_(!tree_.has_tree()) {}
 
 PageIterator PDFPage::create_pages(const PDFDocument& doc) { return PageIterator(doc); }
 

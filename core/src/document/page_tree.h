@@ -91,8 +91,9 @@ class PageIterator {
   bool pages_yielded_ = false;
 };
 
-// The document's label iterator for a walk: a failure, including a document
-// without labels, gives none. The walk consumes one label per page node.
-std::optional<PageLabels> walk_labels(const PDFDocument& doc);
+// The document's label iterator for a walk that reaches `pages` page nodes
+// (one label each): a failure, including a document without labels, gives
+// none.
+std::optional<PageLabels> walk_labels(const PDFDocument& doc, std::size_t pages);
 
 }  // namespace vantrel::document

@@ -4,6 +4,7 @@
 
 #include "document/page_index.h"
 #include "document/page_labels.h"
+#include "document/page_tree.h"
 #include "error/error.h"
 #include "error/input_limits.h"
 #include "pages_pdf.h"
@@ -85,7 +86,7 @@ TEST(PageLabels, RangesShareTheDictionaryTheyName) {
   // (a small file could otherwise ask for gigabytes).
   std::string nums;
   for (int i = 0; i < 50; ++i) nums += std::to_string(i) + " 3 0 R ";
-  auto doc = labelled_doc("<< /Nums [" + nums + "] >>", 2, "2", {{3, "<< /S /D /P (x) /Other [1 2 3] >>"}});
+  auto doc = labelled_doc("<< /Nums [" + nums + "] >>", 60, "60", {{3, "<< /S /D /P (x) /Other [1 2 3] >>"}});
   PageLabels labels = doc->get_page_labels();
   ASSERT_EQ(labels.ranges().size(), 50u);
   for (const auto& range : labels.ranges()) EXPECT_EQ(range.second.get(), labels.ranges().front().second.get());
@@ -97,10 +98,36 @@ TEST(PageLabels, DeepNumberTreesAreCut) {
   for (std::uint32_t n = 10; n < 210; ++n)
     objs[n] = "<< /Kids [" + std::to_string(n + 1) + " 0 R] /Nums [" + std::to_string(n - 10) + " << /S /D >>] >>";
   objs[210] = "<< /Nums [0 << /S /r >>] >>";
-  auto doc = labelled_doc("10 0 R", 1, "1", objs);
+  auto doc = labelled_doc("10 0 R", 100, "100", objs);
   PageLabels labels = doc->get_page_labels();
   EXPECT_EQ(labels.ranges().size(), limits::kMaxTreeDepth);
   EXPECT_EQ(labels.next(), "1");
+}
+
+TEST(PageLabels, OnlyTheRangesThePagesCanReachAreKept) {
+  // Forty nodes share one Nums array by reference (a small file could list
+  // billions of pairs that way). Three pages enter at most the first few
+  // ranges in key order, whichever node they come from: the last node's key 0
+  // still comes first.
+  std::map<std::uint32_t, std::string> objs = {{4, "[1 << /S /R >> 5 << /S /D >>]"},
+                                               {5, "<< /Nums [9 << /S /a >>] >>"},
+                                               {6, "<< /Nums [0 << /S /r /St 7 >>] >>"}};
+  std::string kids = "5 0 R ";
+  for (std::uint32_t n = 10; n < 50; ++n) {
+    objs[n] = "<< /Nums 4 0 R >>";
+    kids += std::to_string(n) + " 0 R ";
+  }
+  kids += "6 0 R";
+  auto doc = labelled_doc("<< /Kids [" + kids + "] >>", 3, "3", objs);
+  EXPECT_EQ(PageLabels::parse_number_tree(*doc, doc->catalog().at("PageLabels").as_dict()).size(), 82u);
+  PageLabels labels = doc->get_page_labels();
+  EXPECT_LE(labels.ranges().size(), 5u);
+  // Equal keys re-enter their range one label at a time, as the full list does.
+  EXPECT_EQ(all_labels(*doc), (std::vector<std::string>{"vii", "I", "I"}));
+  std::vector<std::optional<std::string>> walked;
+  PageIterator it(*doc);
+  while (auto page = it.next()) walked.push_back(page->label);
+  EXPECT_EQ(walked, (std::vector<std::optional<std::string>>{"vii", "I", "I"}));
 }
 
 TEST(PageLabels, Failures) {
