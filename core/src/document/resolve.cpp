@@ -1,6 +1,7 @@
 // Resolution of references, decryption of fetched objects and the listings
 // of object numbers and trailers.
 #include <algorithm>
+#include <unordered_set>
 
 #include <fmt/format.h>
 
@@ -20,12 +21,22 @@ SharedObject PDFDocument::resolve_internal_shared(const PDFObject& obj) const {
 SharedObject PDFDocument::resolve_chain(const PDFObject& obj, std::vector<std::uint32_t>* visited) const {
   const model::PDFObjRef* ref = obj.if_ref();
   if (!ref) return std::make_shared<const PDFObject>(obj);
-  // A chain of references is short; a vector beats a set.
+  // A chain of references is short, so the vector is searched directly; a
+  // file can make one as long as it has objects, so a long one is looked up
+  // through a set (searching the vector would make it quadratic).
+  constexpr std::size_t kShortChain = 16;
+  std::unordered_set<std::uint32_t, model::SeededIntHash> seen;
   visited->push_back(ref->objid);
   SharedObject cur = getobj_shared(ref->objid);
   while (const model::PDFObjRef* next = cur->if_ref()) {
-    if (std::find(visited->begin(), visited->end(), next->objid) != visited->end())
-      throw PdfError::syntax(fmt::format("circular reference detected for obj {}", next->objid));
+    bool again;
+    if (visited->size() < kShortChain) {
+      again = std::find(visited->begin(), visited->end(), next->objid) != visited->end();
+    } else {
+      if (seen.empty()) seen.insert(visited->begin(), visited->end());
+      again = !seen.insert(next->objid).second;
+    }
+    if (again) throw PdfError::syntax(fmt::format("circular reference detected for obj {}", next->objid));
     visited->push_back(next->objid);
     cur = getobj_shared(next->objid);
   }

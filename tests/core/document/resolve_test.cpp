@@ -71,6 +71,39 @@ TEST(Resolve, ChainsCyclesAndDirectObjects) {
   EXPECT_EQ(doc->resolve(model::PDFObjRef{4, 9}).as_dict().at("K").as_string(), "v");
 }
 
+TEST(Resolve, LongChainsEndInTheirValueOrTheirCycle) {
+  // Chains longer than a handful of links: 100 -> 101 -> ... -> 199, then
+  // the last link decides. Cycles back to the first, a middle and the
+  // previous link are each reported with the number met again.
+  struct Case {
+    std::string last;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"<< /K (end) >>", nullptr},
+      {"100 0 R", "circular reference detected for obj 100"},
+      {"150 0 R", "circular reference detected for obj 150"},
+      {"198 0 R", "circular reference detected for obj 198"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.last);
+    std::map<std::uint32_t, std::string> objs{{1, "<< /Type /Catalog >>"}};
+    for (std::uint32_t n = 100; n < 199; ++n) objs[n] = std::to_string(n + 1) + " 0 R";
+    objs[199] = c.last;
+    auto doc = open_pdf(build_pdf(objs).bytes, 0);
+    if (!c.error) {
+      EXPECT_EQ(doc->resolve(model::PDFObjRef{100, 0}).as_dict().at("K").as_string(), "end");
+      continue;
+    }
+    try {
+      doc->resolve(model::PDFObjRef{100, 0});
+      ADD_FAILURE() << "no error";
+    } catch (const PdfError& e) {
+      EXPECT_EQ(e.text(), c.error);
+    }
+  }
+}
+
 TEST(Resolve, CacheCapacityDecidesSharing) {
   auto cached = open_pdf(build_pdf(kRefs).bytes, 1024);
   EXPECT_EQ(cached->getobj_shared(4).get(), cached->getobj_shared(4).get());
