@@ -75,6 +75,12 @@ std::optional<PageNode> PageTreeWalk::next() {
     }
     const model::Array* a = kids.if_array();
     if (!a) continue;
+    // Past the budget the walk ends here, as if the tree stopped.
+    if (a->size() > limits::kMaxPageTreeKids - kids_read_) {
+      stack_.clear();
+      break;
+    }
+    kids_read_ += a->size();
     // Reversed, so that the kids come off the stack in array order.
     for (auto k = a->rbegin(); k != a->rend(); ++k) {
       if (const model::PDFObjRef* r = k->if_ref())

@@ -53,6 +53,7 @@ class PageTreeWalk {
   bool has_tree_ = false;
   std::vector<Pending> stack_;
   std::unordered_set<std::uint32_t, model::SeededIntHash> visited_;
+  std::size_t kids_read_ = 0;  // Kids entries read so far, against kMaxPageTreeKids
 };
 
 // The object-scan part: every object number in ascending order; a non-empty

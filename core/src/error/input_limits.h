@@ -41,6 +41,11 @@ inline constexpr std::size_t kMaxLabelLength = 4096;
 // Kids, DecodeParms, property lists); each also keeps a visited set.
 inline constexpr std::size_t kMaxTreeDepth = 64;
 
+// Kids entries one page-tree walk reads in total. /Pages nodes that share one
+// large /Kids array by reference would otherwise make the walk quadratic in a
+// file of a few megabytes; real trees read each kid once, far below this.
+inline constexpr std::size_t kMaxPageTreeKids = std::size_t{1} << 24;
+
 // Nesting of Form XObjects.
 inline constexpr std::size_t kMaxFormNesting = 64;
 

@@ -192,5 +192,31 @@ TEST(PageWalk, DeepChainsAreCut) {
   expect_index_agrees(*doc, items);
 }
 
+TEST(PageWalk, SharedKidsArraysCannotMakeTheWalkQuadratic) {
+  // Thousands of /Pages nodes name one long Kids array by reference, so each
+  // would read the whole array again: a few megabytes of such a file would
+  // keep the walk busy for minutes. The walk reads a bounded number of kids in
+  // all, then ends as if the tree stopped there: the pages met so far are
+  // kept, the last page of the root is not reached.
+  const std::uint32_t nodes = 6000, shared_len = 3000;
+  static_assert(std::uint64_t{6000} * 3000 > limits::kMaxPageTreeKids);
+  std::map<std::uint32_t, std::string> objs = {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {4, kPage},
+                                               {5, kPage},
+                                               {6, kPage}};
+  std::string root = "<< /Type /Pages /Kids [4 0 R";
+  for (std::uint32_t n = 10; n < 10 + nodes; ++n) {
+    root += " " + std::to_string(n) + " 0 R";
+    objs[n] = "<< /Type /Pages /Kids 3 0 R >>";
+  }
+  objs[2] = root + " 5 0 R] >>";
+  std::string shared = "[";
+  for (std::uint32_t i = 0; i < shared_len; ++i) shared += "6 0 R ";
+  objs[3] = shared + "]";
+  auto doc = open_objects(objs);
+  auto items = walk(*doc);
+  EXPECT_EQ(ids(items), (std::vector<std::uint32_t>{4, 6}));
+  expect_index_agrees(*doc, items);
+}
+
 }  // namespace
 }  // namespace vantrel::document
