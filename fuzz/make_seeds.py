@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""Seed corpora for the fuzz targets, from the sample PDFs and a few
-hand-made inputs. Usage: make_seeds.py <sample dir> <output dir>; writes
-<output dir>/<target>/ for each target."""
+"""Seed corpora for the fuzz targets, from sample PDFs (and TrueType fonts)
+and a few hand-made inputs. Usage: make_seeds.py <output dir> <sample dir>...;
+writes <output dir>/<target>/ for each target."""
 import hashlib
 import os
 import re
@@ -39,10 +39,14 @@ def inflate(raw):
         return None
 
 
-def main(src, out):
+def main(out, srcs):
     pdfs = []
-    for root, _, files in os.walk(src):
-        pdfs += [os.path.join(root, f) for f in files if f.lower().endswith(".pdf")]
+    for src in srcs:
+        for root, _, files in os.walk(src):
+            pdfs += [os.path.join(root, f) for f in files if f.lower().endswith(".pdf")]
+            for f in files:
+                if f.lower().endswith(".ttf"):
+                    write(out, "truetype_cmap", open(os.path.join(root, f), "rb").read())
     for path in sorted(pdfs):
         pdf = open(path, "rb").read()
         write(out, "document", pdf)
@@ -116,4 +120,4 @@ def main(src, out):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2])
+    main(sys.argv[1], sys.argv[2:])
