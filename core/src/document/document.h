@@ -212,8 +212,10 @@ class PDFDocument {
 
   // For each block of the data, the first "endstream" at or after its start
   // (kNoEndstream for none); built on the first search that leaves its
-  // nearby window.
-  static constexpr std::size_t kEndstreamBlock = std::size_t{64} << 10;
+  // nearby window. The block is small because each search still reads up to
+  // a block: with 64 KiB, a file of many short streams without "endstream"
+  // cost that much per stream (10 MB took 11 s to fetch).
+  static constexpr std::size_t kEndstreamBlock = std::size_t{4} << 10;
   static constexpr std::size_t kNoEndstream = static_cast<std::size_t>(-1);
   mutable std::once_flag endstream_once_;
   mutable std::vector<std::size_t> endstream_blocks_;

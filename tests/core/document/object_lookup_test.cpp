@@ -138,7 +138,8 @@ TEST(ParseObjectAt, EndstreamFarAwayIsFoundAsByASearch) {
   // search from the data start finds it.
   std::map<std::uint32_t, std::string> objs{{1, "<< /Type /Catalog >>"}};
   std::uint32_t n = 2;
-  for (std::size_t size : {std::size_t{10}, std::size_t{65530}, std::size_t{65536}, std::size_t{65545},
+  for (std::size_t size : {std::size_t{10}, std::size_t{4090}, std::size_t{4096}, std::size_t{4105},
+                           std::size_t{8192}, std::size_t{65530}, std::size_t{65536}, std::size_t{65545},
                            std::size_t{131072}, std::size_t{200000}}) {
     objs[n++] = "<< >>\nstream\n" + std::string(size, 'x') + "\r\nendstream";
     for (int k = 0; k < 3; ++k) objs[n++] = "<< >>\nstream\n" + std::string(size / 3, 'y');
