@@ -121,8 +121,9 @@ void BM_OpenAndResolveAll(benchmark::State& state) {
 BENCHMARK(BM_OpenAndResolveAll)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 
 // A file of `count` small dictionaries packed `per_stream` to an object
-// stream, with an unfiltered cross-reference stream.
-std::string objstm_file(std::uint32_t count, std::uint32_t per_stream) {
+// stream, with an unfiltered cross-reference stream. `pad` spaces end each
+// object stream's data.
+std::string objstm_file(std::uint32_t count, std::uint32_t per_stream, std::size_t pad = 0) {
   std::string out = "%PDF-1.7\n";
   struct Entry {
     int type;
@@ -141,7 +142,7 @@ std::string objstm_file(std::uint32_t count, std::uint32_t per_stream) {
               " 0 R /Name (object) /Box [0 0 612 792] >>\n";
       entries[n] = Entry{2, count + 1 + s, n - first};
     }
-    const std::string z = compress(head + body);
+    const std::string z = compress(head + body + std::string(pad, ' '));
     const std::uint32_t objid = count + 1 + s;
     entries[objid] = Entry{1, out.size(), 0};
     out += std::to_string(objid) + " 0 obj\n<< /Type /ObjStm /N " + std::to_string(last - first + 1) + " /First " +
@@ -182,6 +183,19 @@ BENCHMARK(BM_ObjectStreamFetches)
     ->Args({10000, 1024})
     ->Args({10000, 0})
     ->Unit(benchmark::kMillisecond);
+
+// One object stream that decodes to more than the budget of decoded object
+// streams (100 objects, 80 MB of padding): its objects must not inflate it
+// once each.
+void BM_LargeObjectStreamFetches(benchmark::State& state) {
+  static const std::string* file = new std::string(objstm_file(100, 100, std::size_t{80} << 20));
+  for (auto _ : state) {
+    auto doc = PDFDocument::new_with_cache(*file, "", 1024);
+    for (std::uint32_t n = 1; n <= 100; ++n) benchmark::DoNotOptimize(doc->getobj_shared(n).get());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 100));
+}
+BENCHMARK(BM_LargeObjectStreamFetches)->Unit(benchmark::kMillisecond);
 
 // Cache hits: every thread fetches the same 512 cached objects.
 void BM_CacheHits(benchmark::State& state) {

@@ -21,7 +21,9 @@ using model::PDFObject;
 namespace {
 
 // Decoded object streams kept per document: enough for the streams a page
-// or a walk over all objects touches, small enough to ignore hostile sizes.
+// or a walk over all objects touches. A stream larger than the budget is
+// kept alone (it is at most the decoded-stream cap): not keeping it would
+// inflate it again for every object it holds.
 constexpr std::size_t kObjStmCacheBytes = std::size_t{64} << 20;
 constexpr std::size_t kObjStmCacheEntries = 64;
 
@@ -231,7 +233,6 @@ std::shared_ptr<const ObjStmContents> PDFDocument::cached_objstm(std::uint32_t s
 
 void PDFDocument::cache_objstm(std::uint32_t stream_objid, std::shared_ptr<const ObjStmContents> contents) const {
   const std::size_t size = contents->footprint();
-  if (size > kObjStmCacheBytes) return;
   std::vector<std::shared_ptr<const ObjStmContents>> dropped;  // released after unlocking
   std::unique_lock lock(objstm_cache_mutex_);
   if (objstm_cache_.contains(stream_objid)) return;
