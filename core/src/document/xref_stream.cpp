@@ -3,6 +3,7 @@
 
 #include "document/document.h"
 #include "error/error.h"
+#include "error/input_limits.h"
 
 namespace vantrel::document {
 
@@ -66,10 +67,12 @@ XRef PDFDocument::load_xref_stream(std::size_t pos, std::uint32_t* header_objid)
   if (entry == 0 || entry > data.size()) readable = false;
   const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
   std::size_t at = 0;
+  std::uint64_t read = 0;
   for (const auto& [first, count] : ranges) {
     if (!readable) break;
     for (std::uint64_t i = 0; i < count; ++i) {
-      if (data.size() - at < entry) break;
+      if (data.size() - at < entry || read == limits::kMaxXRefEntries) break;
+      ++read;
       const unsigned char* p = bytes + at;
       const std::uint64_t type = widths[0] == 0 ? 1 : field(p, widths[0]);
       const std::uint64_t f2 = field(p + widths[0], widths[1]);

@@ -11,6 +11,11 @@ namespace vantrel::limits {
 // recursive walk over objects (copy, destruction, comparison, conversion).
 inline constexpr std::size_t kMaxNesting = 512;
 
+// Entries one cross-reference section reads: the number of indirect objects
+// a PDF file may have. A compressed cross-reference stream with one-byte
+// entries would otherwise turn a small file into billions of stored entries.
+inline constexpr std::uint64_t kMaxXRefEntries = 8388607;
+
 // Nested indirect-object fetches on one thread (/Length references, object streams).
 inline constexpr std::size_t kMaxFetchDepth = 64;
 

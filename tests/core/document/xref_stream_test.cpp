@@ -6,6 +6,7 @@
 
 #include "document/document.h"
 #include "error/error.h"
+#include "error/input_limits.h"
 #include "pdf_builder.h"
 
 namespace vantrel::document {
@@ -87,6 +88,16 @@ TEST(XRefStream, EntryTypes) {
   wide += std::string(2, '\xAA') + std::string(7, '\0') + '\x05' + '\x00';
   XRef w = load("/W [1 10 1] /Size 1 /Index [3 1]", wide);
   EXPECT_EQ(w.get_pos(3)->offset, 5u);
+}
+
+TEST(XRefStream, OneSectionReadsAtMostAFileWorthOfObjects) {
+  // One-byte entries: a compressed stream of a few kilobytes could list
+  // billions of them. Reading stops at the most objects a file may have.
+  const std::string data(limits::kMaxXRefEntries + 1000, '\x01');
+  XRef x = load("/Type /XRef /W [1 0 0] /Size 4000000000", data);
+  EXPECT_EQ(x.offsets.size(), limits::kMaxXRefEntries);
+  EXPECT_NE(x.get_pos(static_cast<std::uint32_t>(limits::kMaxXRefEntries - 1)), nullptr);
+  EXPECT_EQ(x.get_pos(static_cast<std::uint32_t>(limits::kMaxXRefEntries)), nullptr);
 }
 
 TEST(XRefStream, TrailerKeepsAllButTheStreamKeys) {
