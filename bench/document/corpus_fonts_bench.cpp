@@ -17,7 +17,7 @@ namespace {
 using namespace testing;
 
 struct FontInput {
-  Dict spec;
+  Dict font_dict;
   std::optional<std::string> tounicode, ttf;
   bool is_type0 = false;
   std::string resname;
@@ -43,15 +43,15 @@ const std::vector<FontInput>& corpus_fonts() {
           PDFObject kids = get(font, "DescendantFonts") ? resolve(*doc, *get(font, "DescendantFonts")) : PDFObject();
           if (const auto* arr = kids.if_array(); arr && !arr->empty()) {
             PDFObject first = resolve(*doc, (*arr)[0]);
-            if (const auto* d = first.if_dict()) in.spec = *d;
+            if (const auto* d = first.if_dict()) in.font_dict = *d;
           }
-          if (const auto* v = get(font, "Encoding")) in.spec.insert_or_assign("Encoding", *v);
-          resolve_entries(*doc, in.spec, {"Encoding", "W", "DW", "DW2", "CIDSystemInfo", "FontDescriptor"});
+          if (const auto* v = get(font, "Encoding")) in.font_dict.insert_or_assign("Encoding", *v);
+          resolve_entries(*doc, in.font_dict, {"Encoding", "W", "DW", "DW2", "CIDSystemInfo", "FontDescriptor"});
         } else {
-          in.spec = font;
-          resolve_entries(*doc, in.spec, {"Encoding", "Widths", "W", "FontDescriptor"});
+          in.font_dict = font;
+          resolve_entries(*doc, in.font_dict, {"Encoding", "Widths", "W", "FontDescriptor"});
         }
-        if (const auto* fd = get(in.spec, "FontDescriptor"); fd && fd->if_dict())
+        if (const auto* fd = get(in.font_dict, "FontDescriptor"); fd && fd->if_dict())
           in.ttf = stream_data(*doc, get(*fd->if_dict(), "FontFile2"));
         out->push_back(std::move(in));
       });
@@ -74,7 +74,7 @@ void BM_CorpusFontConstruction(benchmark::State& st) {
   for (auto _ : st)
     for (const auto& f : fonts)
       benchmark::DoNotOptimize(font::PDFCIDFont::new_with_ttf_and_cid2unicode(
-          f.spec, view(f.tounicode), view(f.ttf), f.is_type0, f.resname, nullptr));
+          f.font_dict, view(f.tounicode), view(f.ttf), f.is_type0, f.resname, nullptr));
   st.SetItemsProcessed(st.iterations() * static_cast<std::int64_t>(fonts.size()));
   st.counters["fonts"] = static_cast<double>(fonts.size());
 }

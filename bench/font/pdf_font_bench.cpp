@@ -14,7 +14,7 @@ using model::Array;
 using model::Dict;
 using model::PDFObject;
 
-Dict simple_spec() {
+Dict simple_font_dict() {
   Dict enc;
   enc.emplace("BaseEncoding", PDFObject::name("WinAnsiEncoding"));
   enc.emplace("Differences", PDFObject(Array{PDFObject(128), PDFObject::name("bullet"), PDFObject::name("fi"),
@@ -80,46 +80,46 @@ std::string sample_text(std::size_t n) {
 }
 
 void BM_ConstructSimple(benchmark::State& st) {
-  const Dict spec = simple_spec();
-  for (auto _ : st) benchmark::DoNotOptimize(PDFCIDFont::create(spec, std::nullopt));
+  const Dict font_dict = simple_font_dict();
+  for (auto _ : st) benchmark::DoNotOptimize(PDFCIDFont::create(font_dict, std::nullopt));
 }
 BENCHMARK(BM_ConstructSimple);
 
 void BM_ConstructSimpleWithSharedEncoding(benchmark::State& st) {
-  const Dict spec = simple_spec();
-  auto shared = PDFCIDFont::create(spec, std::nullopt).cid2unicode;
+  const Dict font_dict = simple_font_dict();
+  auto shared = PDFCIDFont::create(font_dict, std::nullopt).cid2unicode;
   for (auto _ : st)
     benchmark::DoNotOptimize(
-        PDFCIDFont::new_with_ttf_and_cid2unicode(spec, std::nullopt, std::nullopt, false, std::nullopt, shared));
+        PDFCIDFont::new_with_ttf_and_cid2unicode(font_dict, std::nullopt, std::nullopt, false, std::nullopt, shared));
 }
 BENCHMARK(BM_ConstructSimpleWithSharedEncoding);
 
 void BM_ConstructStandard14(benchmark::State& st) {
-  const Dict spec = standard_spec();
-  for (auto _ : st) benchmark::DoNotOptimize(PDFCIDFont::create(spec, std::nullopt));
+  const Dict font_dict = standard_spec();
+  for (auto _ : st) benchmark::DoNotOptimize(PDFCIDFont::create(font_dict, std::nullopt));
 }
 BENCHMARK(BM_ConstructStandard14);
 
 void BM_ConstructType0(benchmark::State& st) {
-  const Dict spec = type0_spec();
+  const Dict font_dict = type0_spec();
   for (auto _ : st)
     benchmark::DoNotOptimize(
-        PDFCIDFont::new_with_ttf_and_cid2unicode(spec, std::nullopt, std::nullopt, true, std::nullopt, nullptr));
+        PDFCIDFont::new_with_ttf_and_cid2unicode(font_dict, std::nullopt, std::nullopt, true, std::nullopt, nullptr));
 }
 BENCHMARK(BM_ConstructType0);
 
 void BM_ConstructType0WithToUnicode(benchmark::State& st) {
-  const Dict spec = type0_spec();
+  const Dict font_dict = type0_spec();
   const std::string tu = tounicode_data();
   for (auto _ : st)
     benchmark::DoNotOptimize(
-        PDFCIDFont::new_with_ttf_and_cid2unicode(spec, tu, std::nullopt, true, std::nullopt, nullptr));
+        PDFCIDFont::new_with_ttf_and_cid2unicode(font_dict, tu, std::nullopt, true, std::nullopt, nullptr));
 }
 BENCHMARK(BM_ConstructType0WithToUnicode);
 
 // Per-glyph figures: items processed are glyphs.
 void BM_DecodeSimple(benchmark::State& st) {
-  const auto f = PDFCIDFont::create(simple_spec(), std::nullopt);
+  const auto f = PDFCIDFont::create(simple_font_dict(), std::nullopt);
   const std::string s = sample_text(64);
   for (auto _ : st) benchmark::DoNotOptimize(f.decode(s));
   st.SetItemsProcessed(st.iterations() * static_cast<std::int64_t>(s.size()));
@@ -144,7 +144,7 @@ void per_glyph(benchmark::State& st, const PDFCIDFont& f, const std::string& s, 
 }
 
 void BM_ToUnichrSimple(benchmark::State& st) {
-  per_glyph(st, PDFCIDFont::create(simple_spec(), std::nullopt), sample_text(64),
+  per_glyph(st, PDFCIDFont::create(simple_font_dict(), std::nullopt), sample_text(64),
             [](const PDFCIDFont& f, std::uint32_t c) { return f.to_unichr(c); });
 }
 BENCHMARK(BM_ToUnichrSimple);
@@ -162,7 +162,7 @@ void BM_ToUnichrToUnicodeMap(benchmark::State& st) {
 BENCHMARK(BM_ToUnichrToUnicodeMap);
 
 void BM_CharWidthExplicit(benchmark::State& st) {
-  per_glyph(st, PDFCIDFont::create(simple_spec(), std::nullopt), sample_text(64),
+  per_glyph(st, PDFCIDFont::create(simple_font_dict(), std::nullopt), sample_text(64),
             [](const PDFCIDFont& f, std::uint32_t c) { return f.char_width(c); });
 }
 BENCHMARK(BM_CharWidthExplicit);
@@ -188,8 +188,8 @@ namespace vantrel::font {
 namespace {
 
 void BM_GetWidths2000(benchmark::State& st) {
-  const Dict spec = type0_spec();
-  const auto& w = spec.at("W").as_array();
+  const Dict font_dict = type0_spec();
+  const auto& w = font_dict.at("W").as_array();
   for (auto _ : st) benchmark::DoNotOptimize(get_widths(w));
   st.SetItemsProcessed(st.iterations() * 2000);
 }
