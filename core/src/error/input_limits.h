@@ -36,6 +36,13 @@ inline constexpr std::size_t kMaxWidthEntries = std::size_t{1} << 18;
 // without a total a few kilobytes of lines filled gigabytes.
 inline constexpr std::size_t kMaxCidRangeEntries = std::size_t{1} << 18;
 
+// Codes, segments and subheaders one TrueType 'cmap' table may make the
+// reader visit, summed over subtables. An honest table visits a few times
+// 65,536 at most; overlapping segments could ask for 2^31 per subtable, and
+// thousands of records at distinct offsets could each ask for 8,192 empty
+// subheaders or 32,767 empty segments. Reading stops there and keeps what it read.
+inline constexpr std::size_t kMaxCmapCodeVisits = 64 * std::size_t{kMaxCodeRange};
+
 // Largest Unicode scalar value a ToUnicode destination may reach.
 inline constexpr std::uint32_t kMaxUnicode = 0x10FFFF;
 

@@ -23,12 +23,6 @@ constexpr std::uint32_t kCmapTag = 0x636D6170;  // "cmap"
 constexpr std::uint32_t kNoGlyph = 0xFFFFFFFF;
 // Format 2 codes reach firstCode + 256 * 255 + entryCount - 1 < 0x30000.
 constexpr std::size_t kCodeSpace = 0x30000;
-// Codes, segments and subheaders one 'cmap' table may make the reader visit,
-// summed over subtables. An honest table visits a few times 65,536 at most;
-// overlapping segments could ask for 2^31 per subtable, and thousands of
-// records at distinct offsets could each ask for 8,192 empty subheaders or
-// 32,767 empty segments. Reading stops there and keeps what it read.
-constexpr std::size_t kMaxCodeVisits = 64 * std::size_t{limits::kMaxCodeRange};
 
 class Reader {
  public:
@@ -62,7 +56,7 @@ class Reader {
 struct CodeMap {
   std::vector<std::uint32_t> glyph;  // grown to the highest code seen
   std::size_t count = 0;
-  std::size_t budget = kMaxCodeVisits;
+  std::size_t budget = limits::kMaxCmapCodeVisits;
 
   // Takes n visits from the budget; false when it is spent.
   bool spend(std::size_t n) noexcept {
