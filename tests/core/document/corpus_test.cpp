@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "corpus_files.h"
+
 #include "document/document.h"
 #include "error/error.h"
 #include "model/shared_bytes.h"
@@ -18,15 +20,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<fs::path> corpus_pdfs() {
-  std::vector<fs::path> out;
-  const fs::path root(VANTREL_CORPUS_DIR);
-  if (!fs::exists(root)) return out;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file() && e.path().extension() == ".pdf") out.push_back(e.path());
-  std::sort(out.begin(), out.end());
-  return out;
-}
+using test_corpus::corpus_pdfs;
 
 TEST(Corpus, EveryFileOpensAndEveryListedObjectResolves) {
   const auto files = corpus_pdfs();

@@ -4,6 +4,8 @@
 // indirect simple-font Encoding) and walks the sample PDFs.
 #pragma once
 
+#include "../corpus_files.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <functional>
@@ -21,15 +23,7 @@ namespace fs = std::filesystem;
 using model::Dict;
 using model::PDFObject;
 
-inline std::vector<fs::path> corpus_pdfs() {
-  std::vector<fs::path> out;
-  const fs::path root(VANTREL_CORPUS_DIR);
-  if (!fs::exists(root)) return out;
-  for (const auto& e : fs::recursive_directory_iterator(root))
-    if (e.is_regular_file() && e.path().extension() == ".pdf") out.push_back(e.path());
-  std::sort(out.begin(), out.end());
-  return out;
-}
+using test_corpus::corpus_pdfs;
 
 inline const PDFObject* get(const Dict& d, const char* key) {
   auto it = d.find(key);

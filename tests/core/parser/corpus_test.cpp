@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "corpus_files.h"
+
 #include "error/error.h"
 #include "model/shared_bytes.h"
 #include "parser/lexer.h"
@@ -13,15 +15,13 @@
 using namespace vantrel;
 
 TEST(Corpus, EveryFileLexesAndParsesToTheEnd) {
-  namespace fs = std::filesystem;
-  const fs::path root(VANTREL_CORPUS_DIR);
-  if (!fs::exists(root)) GTEST_SKIP() << "no corpus at " << root;
+  const auto paths = test_corpus::corpus_pdfs();
+  if (paths.empty()) GTEST_SKIP() << "no corpus at " << VANTREL_CORPUS_DIR;
   std::size_t files = 0;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (!entry.is_regular_file() || entry.path().extension() != ".pdf") continue;
+  for (const auto& path : paths) {
     ++files;
-    model::SharedBytes bytes = model::map_file(entry.path().string());
-    SCOPED_TRACE(entry.path().string());
+    model::SharedBytes bytes = model::map_file(path.string());
+    SCOPED_TRACE(path.string());
 
     parser::PSBaseParser lexer(bytes);
     std::size_t steps = 0;
