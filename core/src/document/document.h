@@ -89,8 +89,9 @@ class PDFDocument {
   model::PDFObject getobj(std::uint32_t objid) const;
 
   // Parses the indirect object whose header is at `offset`. In fallback mode
-  // (and for /XRef and /ObjStm streams) stream data end at "endstream";
-  // otherwise a usable /Length cuts them.
+  // (and for /XRef and /ObjStm streams) a direct /Length that "endstream"
+  // follows gives the data, else they end at "endstream"; otherwise a usable
+  // /Length cuts them.
   model::PDFObject parse_object_at(std::size_t offset, bool fallback) const;
   // Where stream data end: the first "endstream", less the white space
   // before it; nullopt when there is none.

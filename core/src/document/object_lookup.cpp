@@ -137,7 +137,20 @@ PDFObject PDFDocument::parse_object_at_impl(std::size_t offset, bool fallback, s
 
   std::optional<std::size_t> len;
   const std::string_view type = type_of(*dict);
-  if (!fallback && type != "XRef" && type != "ObjStm") {
+  if (fallback || type == "XRef" || type == "ObjStm") {
+    // The search alone moves back over white space before "endstream", which
+    // cuts encrypted or compressed data ending in CR, LF or space. A direct
+    // /Length is trusted here only when "endstream" follows it.
+    if (auto it = dict->find("Length"); it != dict->end() && it->second.is_int()) {
+      const std::int64_t n = it->second.as_int();
+      if (n >= 1 && static_cast<std::uint64_t>(n) <= rest) {
+        std::size_t after = start + static_cast<std::size_t>(n);
+        while (after < d.size() && std::string_view(" \t\r\n\f\0", 6).find(d[after]) != std::string_view::npos)
+          ++after;
+        if (detail::starts_with_at(d, after, "endstream")) len = static_cast<std::size_t>(n);
+      }
+    }
+  } else {
     auto it = dict->find("Length");
     if (it != dict->end()) {
       std::optional<std::int64_t> n;

@@ -164,6 +164,8 @@ TEST_P(EncryptedRoads, OpenWithUserOrOwnerPassword) {
   ASSERT_NE(doc->security_handler(), nullptr);
   EXPECT_EQ(info_title(*doc), "Fixture");
   EXPECT_EQ(first_page_contents(*doc).at(0), kContent);
+  // Every listed object is there, those at the end of an object stream too.
+  for (std::uint32_t objid : doc->get_objids()) EXPECT_NO_THROW(doc->getobj(objid)) << objid;
 }
 
 TEST_P(EncryptedRoads, WrongPasswordFailsTheOpening) {
@@ -178,7 +180,14 @@ TEST_P(EncryptedRoads, WrongPasswordFailsTheOpening) {
 INSTANTIATE_TEST_SUITE_P(Document, EncryptedRoads,
                          ::testing::Values(Encrypted{"encrypted_rc4.pdf", "user"},
                                            Encrypted{"encrypted_aes256.pdf", "owner"},
-                                           Encrypted{"encrypted_objstm.pdf", "user"}),
+                                           Encrypted{"encrypted_objstm.pdf", "user"},
+                                           // Object streams whose ciphertext ends in CR, LF or space.
+                                           Encrypted{"encrypted_objstm_tail_cr_aes128.pdf", "user"},
+                                           Encrypted{"encrypted_objstm_tail_lf_aes128.pdf", "user"},
+                                           Encrypted{"encrypted_objstm_tail_sp_aes128.pdf", "owner"},
+                                           Encrypted{"encrypted_objstm_tail_cr_aes256.pdf", "user"},
+                                           Encrypted{"encrypted_objstm_tail_lf_aes256.pdf", "owner"},
+                                           Encrypted{"encrypted_objstm_tail_sp_aes256.pdf", "user"}),
                          [](const auto& info) {
                            std::string n = info.param.file;
                            return n.substr(0, n.find('.'));

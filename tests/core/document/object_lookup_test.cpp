@@ -71,6 +71,14 @@ TEST(ParseObjectAt, StreamDataBoundaries) {
       {"no length, search drops trailing line ends", "<< >>\nstream\nab\n\n\r\nendstream", "ab"},
       {"xref stream ignores a wrong length", "<< /Type /XRef /Length 1 >>\nstream\nabc\nendstream", "abc"},
       {"object stream ignores a wrong length", "<< /Type /ObjStm /Length 99 >>\nstream\nabc\nendstream", "abc"},
+      {"object stream keeps a final CR that its length covers",
+       "<< /Type /ObjStm /Length 4 >>\nstream\nabc\r\nendstream", "abc\r"},
+      {"xref stream keeps a final space that its length covers",
+       "<< /Type /XRef /Length 4 >>\nstream\nabc \t\f\r\nendstream", "abc "},
+      {"object stream with an indirect length searches",
+       "<< /Type /ObjStm /Length 3 0 R >>\nstream\nabc\n\nendstream", "abc"},
+      {"object stream with a length short of endstream searches",
+       "<< /Type /ObjStm /Length 2 >>\nstream\nabc\nendstream", "abc"},
       {"no endstream runs to the end", "<< >>\nstream\nabc", ""},
   };
   for (const Case& c : cases) {
@@ -94,6 +102,10 @@ TEST(ParseObjectAt, FallbackModeSearchesForEndstream) {
   auto doc = open_pdf(p.bytes);
   EXPECT_EQ(raw_of(doc->parse_object_at(p.offsets[2], false)), "ab");
   EXPECT_EQ(raw_of(doc->parse_object_at(p.offsets[2], true)), "abc");
+  // A length that "endstream" follows is kept, a final line end included.
+  BuiltPdf q = build_pdf({{1, "<< /Type /Catalog >>"}, {2, "<< /Length 4 >>\nstream\nabc\n\nendstream"}});
+  auto qdoc = open_pdf(q.bytes);
+  EXPECT_EQ(raw_of(qdoc->parse_object_at(q.offsets[2], true)), "abc\n");
 }
 
 TEST(ParseObjectAt, Failures) {
