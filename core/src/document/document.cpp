@@ -98,7 +98,7 @@ void PDFDocument::parse(std::string_view password) {
     auto root = x.trailer.find("Root");
     if (root != x.trailer.end() && catalog_.empty()) {
       try {
-        SharedObject c = resolve_internal_shared(root->second);
+        SharedObject c = resolve_shared(root->second);
         if (const Dict* d = c->if_dict()) catalog_ = *d;
       } catch (const PdfError&) {
       }
@@ -106,7 +106,7 @@ void PDFDocument::parse(std::string_view password) {
     auto info = x.trailer.find("Info");
     if (info != x.trailer.end()) {
       try {
-        SharedObject i = resolve_internal_shared(info->second);
+        SharedObject i = resolve_shared(info->second);
         if (const Dict* d = i->if_dict()) info_.push_back(*d);
       } catch (const PdfError&) {
       }

@@ -45,6 +45,24 @@ class PageLabels;
 // number" without digits and "invalid number" beyond signed 64 bits.
 std::pair<std::int64_t, std::size_t> read_number(std::string_view bytes);
 
+// A resolved object that the caller only reads: either the direct object it
+// was given (borrowed) or a shared cached object (kept alive by the view).
+class ResolvedView {
+ public:
+  ResolvedView(const model::PDFObject& direct) noexcept : obj_(&direct) {}
+  explicit ResolvedView(SharedObject shared) noexcept : holder_(std::move(shared)), obj_(holder_.get()) {}
+
+  const model::PDFObject& operator*() const noexcept { return *obj_; }
+  const model::PDFObject* operator->() const noexcept { return obj_; }
+  const model::PDFObject* get() const noexcept { return obj_; }
+  // The shared object when the view holds one (null for a borrowed one).
+  const SharedObject& shared() const noexcept { return holder_; }
+
+ private:
+  SharedObject holder_;
+  const model::PDFObject* obj_;
+};
+
 class PDFDocument {
  public:
   // Object stream number and index within it.
@@ -66,8 +84,6 @@ class PDFDocument {
   static std::shared_ptr<PDFDocument> new_from_mmap_with_cache(model::SharedBytes mapping,
                                                                std::string_view password,
                                                                std::size_t cache_capacity);
-  static std::shared_ptr<PDFDocument> new_with_cache_inner(PdfBytes data, std::string_view password,
-                                                           std::size_t cache_capacity);
 
   ~PDFDocument();
   PDFDocument(const PDFDocument&) = delete;
@@ -102,10 +118,14 @@ class PDFDocument {
   // `objid`, found through an index built once by scanning the file.
   std::optional<model::PDFObject> find_obj_in_objstms(std::uint32_t objid) const;
 
-  // Resolution: follows references to a direct object (a direct `obj` comes
-  // back as a new shared copy, not cached).
-  SharedObject resolve_internal_shared(const model::PDFObject& obj) const;
-  SharedObject resolve_shared(const model::PDFObject& obj) const { return resolve_internal_shared(obj); }
+  // Resolution: follows references to a direct object. The result of a
+  // reference is the shared, immutable object of the cache (never copied);
+  // a direct `obj` comes back as a new shared copy, not cached.
+  SharedObject resolve_shared(const model::PDFObject& obj) const;
+  // The same for callers that only read the result: a direct `obj` is handed
+  // back itself (valid while `obj` lives), a reference as the shared cached
+  // object that the view keeps alive. Nothing is copied.
+  ResolvedView resolve_view(const model::PDFObject& obj) const;
   model::PDFObject resolve(const model::PDFObject& obj) const;
 
   // Decrypts the strings and stream data of an object read under
@@ -157,10 +177,13 @@ class PDFDocument {
   // The page tree root's /Count when it is a direct integer (wrapped to a
   // size, so -1 gives the largest), else 0. Not the index's length.
   std::size_t page_count() const;
-  std::size_t get_page_count() const;
 
  private:
   PDFDocument(PdfBytes data, std::size_t cache_capacity);
+
+  // The opening common to the three entries above.
+  static std::shared_ptr<PDFDocument> new_with_cache_inner(PdfBytes data, std::string_view password,
+                                                           std::size_t cache_capacity);
 
   // Opening.
   void parse(std::string_view password);
@@ -175,7 +198,7 @@ class PDFDocument {
   // parse_object_at that also reports the object number of the header.
   model::PDFObject parse_object_at_impl(std::size_t offset, bool fallback, std::uint32_t* header_objid) const;
   SharedObject fetch_uncached(std::uint32_t objid) const;
-  // resolve_internal_shared that also lists the numbers it fetched.
+  // resolve_shared that also lists the numbers it fetched.
   SharedObject resolve_chain(const model::PDFObject& obj, std::vector<std::uint32_t>* visited) const;
   // find_endstream over the data from `start`, in time independent of how
   // far the next "endstream" is.

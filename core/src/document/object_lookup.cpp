@@ -158,7 +158,7 @@ PDFObject PDFDocument::parse_object_at_impl(std::size_t offset, bool fallback, s
         n = it->second.as_int();
       } else if (it->second.is_ref()) {
         try {
-          SharedObject l = resolve_internal_shared(it->second);
+          SharedObject l = resolve_shared(it->second);
           if (l->is_int()) n = l->as_int();
         } catch (const PdfError&) {
           // An unresolvable length counts as none.

@@ -149,7 +149,6 @@ std::vector<model::Bytes> PDFPage::parse_contents(const Dict& attrs, const PDFDo
 }
 
 std::vector<model::Bytes> PDFPage::get_contents(const PDFDocument& doc) const {
-  if (!contents.empty()) return contents;
   return parse_contents(attrs, doc);
 }
 

@@ -70,7 +70,6 @@ class PDFPage {
   std::int64_t rotate = 0;
   std::optional<model::PDFObject> annots;
   model::Dict resources;
-  std::vector<model::Bytes> contents;  // empty as built; see get_contents
   double user_unit = 1.0;
 
   // Builds the record from a page dictionary that inheritance has completed.

@@ -276,7 +276,7 @@ std::optional<std::string> PageLabels::next() {
   return label;
 }
 
-std::size_t PDFDocument::get_page_count() const {
+std::size_t PDFDocument::page_count() const {
   auto it = catalog_.find(std::string_view("Pages"));
   if (it == catalog_.end()) return 0;
   try {
@@ -291,12 +291,10 @@ std::size_t PDFDocument::get_page_count() const {
   }
 }
 
-std::size_t PDFDocument::page_count() const { return get_page_count(); }
-
 PageLabels PDFDocument::get_page_labels() const {
   // /Count may say anything (-1 reads as the largest size); the pages that
   // the index actually found bound the list.
-  return PageLabels::open(*this, get_page_count(), page_index().len());
+  return PageLabels::open(*this, page_count(), page_index().len());
 }
 
 }  // namespace vantrel::document

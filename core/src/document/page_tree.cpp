@@ -110,7 +110,7 @@ std::optional<PageNode> PageObjectScan::next() {
 
 std::optional<PageLabels> walk_labels(const PDFDocument& doc, std::size_t pages) {
   try {
-    return PageLabels::open(doc, doc.get_page_count(), pages);
+    return PageLabels::open(doc, doc.page_count(), pages);
   } catch (const PdfError&) {
     return std::nullopt;
   }

@@ -13,9 +13,14 @@ namespace vantrel::document {
 using model::Dict;
 using model::PDFObject;
 
-SharedObject PDFDocument::resolve_internal_shared(const PDFObject& obj) const {
+SharedObject PDFDocument::resolve_shared(const PDFObject& obj) const {
   std::vector<std::uint32_t> visited;
   return resolve_chain(obj, &visited);
+}
+
+ResolvedView PDFDocument::resolve_view(const PDFObject& obj) const {
+  if (!obj.is_ref()) return ResolvedView(obj);
+  return ResolvedView(resolve_shared(obj));
 }
 
 SharedObject PDFDocument::resolve_chain(const PDFObject& obj, std::vector<std::uint32_t>* visited) const {
@@ -45,7 +50,7 @@ SharedObject PDFDocument::resolve_chain(const PDFObject& obj, std::vector<std::u
 
 PDFObject PDFDocument::resolve(const PDFObject& obj) const {
   if (!obj.is_ref()) return obj;
-  return *resolve_internal_shared(obj);
+  return *resolve_shared(obj);
 }
 
 namespace {

@@ -41,7 +41,7 @@ std::optional<PDFObject> resolved_entry(const PDFDocument& doc, const Dict& attr
   auto resolve_or_keep = [&doc](const PDFObject& o) -> PDFObject {
     if (!o.is_ref()) return o;
     try {
-      return *doc.resolve_internal_shared(o);
+      return *doc.resolve_shared(o);
     } catch (const PdfError&) {
       return o;
     }

@@ -70,13 +70,10 @@ class PDFCIDFont final : public PDFFont {
   std::optional<DynUnicodeMap> unicode_map;
   SharedCid2Unicode cid2unicode;  // null: none
   bool vertical = false;
-  double default_width_ = 1000.0;
-  FontWidthMap widths_;
   std::unordered_map<std::uint32_t, VerticalDisp, model::SeededIntHash> disps;
   VerticalDisp default_disp{std::nullopt, 0.0};
   double descent = -0.25;
   std::optional<std::string> basefont;
-  std::optional<std::string> fontname_;
 
   // Builds a font from its dictionary; never fails (see font_construction.cpp).
   // `spec` is read for direct objects only.
@@ -108,14 +105,16 @@ class PDFCIDFont final : public PDFFont {
   void bind_standard_metrics();
 
  private:
+  double default_width_ = 1000.0;
+  FontWidthMap widths_;
+  // The descriptor's /FontName (or the fallback), read through fontname().
+  std::optional<std::string> fontname_;
   const FontMetrics* std_metrics_ = nullptr;
 };
 
 class MockPdfFont final : public PDFFont {
  public:
   model::Dict descriptor;
-  FontWidthMap widths_;
-  double default_width_ = 0.0;
 
   MockPdfFont() = default;
   MockPdfFont(model::Dict d, FontWidthMap w, double dw)
@@ -131,6 +130,10 @@ class MockPdfFont final : public PDFFont {
   bool is_vertical() const override { return false; }
   CharDisp char_disp(std::uint32_t cid) const override;
   double get_descent() const override { return 0.0; }
+
+ private:
+  FontWidthMap widths_;
+  double default_width_ = 0.0;
 };
 
 }  // namespace vantrel::font

@@ -35,9 +35,8 @@ struct PDFGraphicState {
   Color ncolor;
   PDFColorSpace ncs;
 
-  // Independent deep copies; two states never share anything.
+  // An independent deep copy; two states never share anything.
   PDFGraphicState copy() const { return *this; }
-  PDFGraphicState clone() const { return *this; }
 };
 
 struct PDFTextState {
@@ -67,9 +66,8 @@ struct PDFTextState {
     linematrix = {0.0, 0.0};
   }
 
-  // Copies that share the font and own everything else.
+  // A copy that shares the font and owns everything else.
   PDFTextState copy() const { return *this; }
-  PDFTextState clone() const { return *this; }
 };
 
 }  // namespace vantrel::model

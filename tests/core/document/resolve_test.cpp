@@ -271,3 +271,24 @@ TEST(Decryption, NestedStringsUseTheFetchedObjectsNumber) {
 
 }  // namespace
 }  // namespace vantrel::document
+
+namespace vantrel::document {
+namespace {
+
+TEST(ResolveView, ReadersShareTheCachedObjectAndBorrowDirectOnes) {
+  testing::BuiltPdf p = testing::build_pdf({{1, "<< /Type /Catalog >>"}, {2, "3 0 R"}, {3, "<< /A 1 >>"}});
+  auto doc = testing::open_pdf(p.bytes);
+  const model::PDFObject direct(std::int64_t{7});
+  ResolvedView d = doc->resolve_view(direct);
+  EXPECT_EQ(d.get(), &direct);
+  EXPECT_EQ(d.shared(), nullptr);
+  // Through a chain of references: the cached object itself, never a copy.
+  ResolvedView r = doc->resolve_view(model::PDFObjRef{2, 0});
+  EXPECT_EQ(r.shared(), doc->getobj_shared(3));
+  EXPECT_EQ(r.get(), doc->resolve_shared(model::PDFObjRef{3, 0}).get());
+  EXPECT_TRUE(r->is_dict());
+  EXPECT_THROW(doc->resolve_view(model::PDFObjRef{9, 0}), PdfError);
+}
+
+}  // namespace
+}  // namespace vantrel::document

@@ -112,7 +112,6 @@ TEST(PageRecord, ResourcesAnnotsAndLabel) {
   ASSERT_TRUE(p.annots);
   EXPECT_TRUE(p.annots->is_ref());  // kept as stored
   EXPECT_FALSE(p.label);
-  EXPECT_TRUE(p.contents.empty());
 
   for (const char* res : {"/Resources 6 0 R", "/Resources 9 0 R", "/Resources [1 2]"}) {
     SCOPED_TRACE(res);

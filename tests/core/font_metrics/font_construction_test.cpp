@@ -108,10 +108,9 @@ TEST(FontConstruction, StandardFontWithoutWidths) {
   auto p = PDFCIDFont::create(dict({{"BaseFont", name("ABCDEF+Helvetica")}}), std::nullopt);
   EXPECT_DOUBLE_EQ(p.char_width(65), 1.0);
   // explicit widths win, and an entry holding no width counts as absent
-  auto w = PDFCIDFont::create(dict({{"BaseFont", str("Helvetica")}, {"Widths", Array{500}}, {"FirstChar", 65}}),
-                              std::nullopt);
+  auto w = PDFCIDFont::create(
+      dict({{"BaseFont", str("Helvetica")}, {"Widths", Array{500, str("x")}}, {"FirstChar", 65}}), std::nullopt);
   EXPECT_DOUBLE_EQ(w.char_width(65), 0.5);
-  w.widths_[66] = std::nullopt;
   EXPECT_DOUBLE_EQ(w.char_width(66), 0.667);
   // a BaseFont string that is not UTF-8 is no name at all
   auto bad = PDFCIDFont::create(dict({{"BaseFont", str("Hel\xFFvetica")}}), std::nullopt);

@@ -34,7 +34,7 @@ TEST(GraphicState, CopyIsDeep) {
   EXPECT_EQ(*a.intent, "Perceptual");
   EXPECT_EQ(a.ncolor.to_vec(), (std::vector<double>{0.1, 0.2, 0.3}));
   EXPECT_EQ(a.scs.name, "DeviceGray");
-  PDFGraphicState c = a.clone();
+  PDFGraphicState c = a.copy();
   EXPECT_EQ(c.ncolor, a.ncolor);
 }
 
