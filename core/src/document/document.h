@@ -157,6 +157,8 @@ class PDFDocument {
   // `encoding` on the first call and shared afterwards (font_cache.cpp).
   // Null when `encoding` is neither a name nor a dictionary.
   SharedEncodingMap get_or_build_font_encoding(std::uint32_t objid, const model::PDFObject& encoding) const;
+  // Fonts built from the document's indirect font dictionaries (font_cache.cpp).
+  BuiltFontCache& built_fonts() const;
 
   // Pages. The index is built on first use, once (callers arriving during the
   // build wait for it), and never changes afterwards.
@@ -220,6 +222,8 @@ class PDFDocument {
 
   // Simple-font code maps by encoding object; its own lock.
   mutable FontEncodingCache font_encoding_cache_;
+  // Whole fonts by font dictionary object; its own lock.
+  mutable BuiltFontCache built_font_cache_;
 
   // The index of object-stream contents (documents rebuilt by the scan).
   mutable std::shared_mutex objstm_index_mutex_;

@@ -1,6 +1,8 @@
 #include "document/font_cache.h"
 
 #include "document/document.h"
+#include "error/input_limits.h"
+#include "font/pdf_font.h"
 #include "font/simple_encoding.h"
 
 namespace vantrel::document {
@@ -27,5 +29,60 @@ SharedEncodingMap PDFDocument::get_or_build_font_encoding(std::uint32_t objid,
                                                           const model::PDFObject& encoding) const {
   return font_encoding_cache_.get_or_build(objid, encoding);
 }
+
+namespace {
+
+// A rough size of a built font: its tables' entries at a typical node size.
+std::size_t estimate_font_bytes(const font::PDFCIDFont& f) {
+  constexpr std::size_t kPerEntry = 64;
+  std::size_t n = f.widths_.size() + f.disps.size();
+  if (f.cid2unicode) n += f.cid2unicode->size();
+  if (f.unicode_map) {
+    if (const auto* m = std::get_if<font::UnicodeMap>(&f.unicode_map->value)) n += m->cid2unichr.size() + m->ranges.size();
+  }
+  return 1024 + n * kPerEntry;
+}
+
+}  // namespace
+
+BuiltFontCache::Font BuiltFontCache::find(std::uint32_t objid, std::string_view resource_name) const {
+  std::lock_guard lock(mutex_);
+  auto it = map_.find(objid);
+  if (it == map_.end()) return nullptr;
+  if (it->second.own_name) return it->second.own_name;
+  for (const auto& [name, font] : it->second.by_resource_name)
+    if (name == resource_name) return font;
+  return nullptr;
+}
+
+void BuiltFontCache::store(std::uint32_t objid, std::string_view resource_name, bool name_is_fallback, Font font) {
+  if (!font) return;
+  const std::size_t weight = estimate_font_bytes(*font);
+  std::lock_guard lock(mutex_);
+  if (count_ >= limits::kMaxCachedFonts || weight > limits::kMaxCachedFontBytes - bytes_) return;
+  Entry& e = map_[objid];
+  if (name_is_fallback) {
+    for (const auto& kept : e.by_resource_name)
+      if (kept.first == resource_name) return;
+    e.by_resource_name.emplace_back(std::string(resource_name), std::move(font));
+  } else {
+    if (e.own_name) return;  // another thread built it first
+    e.own_name = std::move(font);
+  }
+  ++count_;
+  bytes_ += weight;
+}
+
+std::size_t BuiltFontCache::size() const {
+  std::lock_guard lock(mutex_);
+  return count_;
+}
+
+std::size_t BuiltFontCache::estimated_bytes() const {
+  std::lock_guard lock(mutex_);
+  return bytes_;
+}
+
+BuiltFontCache& PDFDocument::built_fonts() const { return built_font_cache_; }
 
 }  // namespace vantrel::document

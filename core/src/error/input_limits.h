@@ -66,4 +66,18 @@ inline constexpr std::size_t kMaxFormNesting = 64;
 // revision 6 /U enters every round of the iterated hash, 64 times over.
 inline constexpr std::size_t kMaxEncryptPasswordEntry = 4096;
 
+// Fonts one document keeps built (by font dictionary object) for reuse on
+// later pages and forms, and their estimated total size. Past either, fonts
+// are still built for each page but no longer kept: a file with many large
+// ToUnicode maps cannot make the cache hold them all.
+inline constexpr std::size_t kMaxCachedFonts = 4096;
+inline constexpr std::size_t kMaxCachedFontBytes = std::size_t{128} << 20;
+
+// References one DecodeParms value or one property list may have resolved
+// (and values the property-list conversion may visit) in total. Besides the
+// visited path and the depth cap, this bounds a value whose references fan
+// out to shared objects level after level, which would otherwise be walked
+// once per path through them (exponential in the depth).
+inline constexpr std::size_t kMaxResolvedNodes = std::size_t{1} << 16;
+
 }  // namespace vantrel::limits

@@ -1,0 +1,288 @@
+#include "interp/resources.h"
+
+#include <vector>
+
+#include "document/document.h"
+#include "error/error.h"
+#include "error/input_limits.h"
+#include "font/pdf_font.h"
+
+namespace vantrel::interp {
+
+using document::PDFDocument;
+using document::SharedObject;
+using model::Dict;
+using model::PDFObject;
+using model::PDFStream;
+
+namespace {
+
+const PDFObject* get(const Dict& d, std::string_view key) {
+  auto it = d.find(key);
+  return it == d.end() ? nullptr : &it->second;
+}
+
+// The resolved object behind a reference (null without a document or on
+// failure); a direct value is not looked at.
+SharedObject resolve_ref(const PDFObject& obj, const PDFDocument* doc) {
+  if (!doc || !obj.is_ref()) return nullptr;
+  try {
+    return doc->resolve_shared(obj);
+  } catch (const PdfError&) {
+    return nullptr;
+  }
+}
+
+// A dictionary value, or one a reference resolves to: borrowed, with
+// `holder` keeping a resolved one alive. Null in every other case.
+const Dict* dict_rule(const PDFObject* obj, const PDFDocument* doc, SharedObject& holder) {
+  if (!obj) return nullptr;
+  if (const Dict* d = obj->if_dict()) return d;
+  holder = resolve_ref(*obj, doc);
+  return holder ? holder->if_dict() : nullptr;
+}
+
+bool is_name(const PDFObject* obj, std::string_view text) {
+  const std::string* n = obj ? obj->if_name() : nullptr;
+  return n && *n == text;
+}
+
+std::optional<model::Bytes> decode(const PDFStream& s, const PDFDocument& doc) {
+  try {
+    return doc.decode_stream(s);
+  } catch (const PdfError&) {
+    return std::nullopt;
+  }
+}
+
+// The bytes of a font's stream entry (ToUnicode, FontFile2).
+std::optional<model::Bytes> stream_bytes(const PDFObject* obj, const PDFDocument* doc) {
+  if (!obj) return std::nullopt;
+  if (const PDFStream* s = obj->if_stream()) {
+    if (doc) return decode(*s, *doc);
+    return model::Bytes(s->get_data());
+  }
+  if (obj->is_ref()) {
+    SharedObject r = resolve_ref(*obj, doc);
+    if (const PDFStream* s = r ? r->if_stream() : nullptr) return decode(*s, *doc);
+  }
+  return std::nullopt;
+}
+
+bool is_jbig2_name(const PDFObject& obj) {
+  const std::string* n = obj.if_name();
+  if (!n || n->size() != 11) return false;
+  constexpr std::string_view kWord = "jbig2decode";
+  for (std::size_t i = 0; i < kWord.size(); ++i) {
+    char c = (*n)[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != kWord[i]) return false;
+  }
+  return true;
+}
+
+// resolve_decode_parms over a walk that keeps the references on the current
+// path, its depth (references and arrays) and a budget of resolutions for
+// the whole value. A reference met again on its path, past kMaxTreeDepth
+// levels or past the budget is left as it is; so is anything deeper.
+struct ParmsWalk {
+  const PDFDocument& doc;
+  std::vector<std::uint32_t> path;
+  std::size_t budget = limits::kMaxResolvedNodes;
+
+  bool resolve(PDFObject& slot) {
+    if (budget == 0) return false;
+    --budget;
+    try {
+      slot = doc.resolve(slot);
+      return true;
+    } catch (const PdfError&) {
+      return false;
+    }
+  }
+
+  PDFObject run(PDFObject obj, std::size_t depth) {
+    if (depth >= limits::kMaxTreeDepth) return obj;
+    if (const model::PDFObjRef* ref = obj.if_ref()) {
+      const std::uint32_t objid = ref->objid;
+      for (std::uint32_t seen : path)
+        if (seen == objid) return obj;
+      PDFObject resolved = obj;
+      if (!resolve(resolved)) return obj;
+      path.push_back(objid);
+      PDFObject out = run(std::move(resolved), depth + 1);
+      path.pop_back();
+      return out;
+    }
+    if (Dict* d = std::get_if<Dict>(&obj.value())) {
+      auto it = d->find("JBIG2Globals");
+      if (it != d->end() && it->second.is_ref()) resolve(it->second);
+      return obj;
+    }
+    if (model::Array* a = std::get_if<model::Array>(&obj.value())) {
+      for (PDFObject& e : *a) e = run(std::move(e), depth + 1);
+    }
+    return obj;
+  }
+};
+
+// Replaces a present, indirect entry by a copy of what it resolves to; keeps
+// the reference on failure. Returns the resolved object (null if none).
+SharedObject resolve_entry(Dict& d, std::string_view key, const PDFDocument* doc) {
+  auto it = d.find(key);
+  if (it == d.end() || !it->second.is_ref() || !doc) return nullptr;
+  SharedObject r = resolve_ref(it->second, doc);
+  if (r) it->second = *r;
+  return r;
+}
+
+// Builds one font from its dictionary (already direct).
+FontHandle build_font(std::string_view fontid, const Dict& spec, const PDFDocument* doc) {
+  const PDFObject* subtype = get(spec, "Subtype");
+  const bool is_type0 = is_name(subtype, "Type0");
+
+  Dict final_spec;
+  if (is_type0) {
+    if (auto desc = get_descendant_font_spec(spec, doc)) {
+      final_spec = std::move(*desc);
+      for (const char* key : {"ToUnicode", "Encoding"})
+        if (const PDFObject* v = get(spec, key)) final_spec.insert_or_assign(key, *v);
+    } else {
+      final_spec = spec;
+    }
+  } else {
+    final_spec = spec;
+  }
+  const std::optional<model::Bytes> tounicode = extract_tounicode(final_spec, doc);
+
+  font::SharedCid2Unicode override;
+  {
+    auto it = final_spec.find("Encoding");
+    std::optional<std::uint32_t> enc_objid;
+    if (it != final_spec.end() && it->second.is_ref()) enc_objid = it->second.if_ref()->objid;
+    if (SharedObject enc = resolve_entry(final_spec, "Encoding", doc); enc && enc_objid)
+      override = doc->get_or_build_font_encoding(*enc_objid, *enc);
+  }
+  for (const char* key : {"Widths", "W", "FontDescriptor"}) resolve_entry(final_spec, key, doc);
+
+  const std::optional<model::Bytes> ttf = extract_fontfile2(final_spec, doc);
+
+  auto as_view = [](const std::optional<model::Bytes>& b) {
+    return b ? std::optional<std::string_view>(*b) : std::nullopt;
+  };
+  return std::make_shared<const font::PDFCIDFont>(font::PDFCIDFont::new_with_ttf_and_cid2unicode(
+      final_spec, as_view(tounicode), as_view(ttf), is_type0, std::string(fontid), std::move(override)));
+}
+
+}  // namespace
+
+const FontHandle* PageResources::find_font(std::string_view name) const {
+  auto it = fontmap.find(name);
+  return it == fontmap.end() ? nullptr : &it->second;
+}
+
+const model::PDFStream* PageResources::find_xobject(std::string_view name) const {
+  auto it = xobjmap.find(name);
+  return it == xobjmap.end() ? nullptr : &it->second;
+}
+
+FontHandle load_font(std::string_view fontid, const PDFObject& entry, const PDFDocument* doc) {
+  if (const Dict* d = entry.if_dict()) return build_font(fontid, *d, doc);
+  const model::PDFObjRef* ref = entry.if_ref();
+  if (!ref || !doc) return nullptr;
+  document::BuiltFontCache& cache = doc->built_fonts();
+  if (FontHandle kept = cache.find(ref->objid, fontid)) return kept;
+  SharedObject holder = resolve_ref(entry, doc);
+  const Dict* spec = holder ? holder->if_dict() : nullptr;
+  if (!spec) return nullptr;
+  FontHandle font = build_font(fontid, *spec, doc);
+  // The name came from the resource name only when the dictionary named none.
+  const bool fallback = !font->basefont && font->fontname_ && *font->fontname_ == fontid;
+  cache.store(ref->objid, fontid, fallback, font);
+  return font;
+}
+
+PageResources init_resources(const Dict& resources, const PDFDocument* doc) {
+  PageResources out;
+  out.resources = resources;
+  if (resources.empty()) return out;
+
+  SharedObject font_holder;
+  if (const Dict* fonts = dict_rule(get(resources, "Font"), doc, font_holder)) {
+    for (const auto& [fontid, entry] : *fonts) {
+      if (FontHandle f = load_font(fontid, entry, doc)) out.fontmap.insert_or_assign(fontid, std::move(f));
+    }
+  }
+
+  SharedObject xobj_holder;
+  const Dict* xobjects = dict_rule(get(resources, "XObject"), doc, xobj_holder);
+  if (!xobjects) return out;
+  for (const auto& [name, entry] : *xobjects) {
+    const PDFStream* stream = entry.if_stream();
+    SharedObject holder;
+    if (!stream && entry.is_ref()) {
+      holder = resolve_ref(entry, doc);
+      stream = holder ? holder->if_stream() : nullptr;
+    }
+    if (!stream) continue;
+    PDFStream copy = *stream;
+    if (doc) resolve_jbig2_globals(copy, *doc);
+    out.xobjmap.insert_or_assign(name, std::move(copy));
+  }
+  return out;
+}
+
+SharedResources init_resources_shared(const Dict& resources, const PDFDocument* doc) {
+  return std::make_shared<const PageResources>(init_resources(resources, doc));
+}
+
+std::optional<Dict> get_descendant_font_spec(const Dict& spec, const PDFDocument* doc) {
+  const PDFObject* kids = get(spec, "DescendantFonts");
+  if (!kids) return std::nullopt;
+  const model::Array* arr = kids->if_array();
+  SharedObject holder;
+  if (!arr && kids->is_ref()) {
+    holder = resolve_ref(*kids, doc);
+    arr = holder ? holder->if_array() : nullptr;
+  }
+  if (!arr || arr->empty()) return std::nullopt;
+  SharedObject first_holder;
+  if (const Dict* d = dict_rule(&(*arr)[0], doc, first_holder)) return *d;
+  return std::nullopt;
+}
+
+std::optional<model::Bytes> extract_tounicode(const Dict& spec, const PDFDocument* doc) {
+  return stream_bytes(get(spec, "ToUnicode"), doc);
+}
+
+std::optional<model::Bytes> extract_fontfile2(const Dict& spec, const PDFDocument* doc) {
+  SharedObject holder;
+  const Dict* fd = dict_rule(get(spec, "FontDescriptor"), doc, holder);
+  if (!fd) return std::nullopt;
+  return stream_bytes(get(*fd, "FontFile2"), doc);
+}
+
+bool stream_has_jbig2_filter(const PDFStream& stream) {
+  const PDFObject* filter = stream.get("Filter");
+  if (!filter) return false;
+  if (is_jbig2_name(*filter)) return true;
+  if (const model::Array* a = filter->if_array()) {
+    for (const PDFObject& e : *a)
+      if (is_jbig2_name(e)) return true;
+  }
+  return false;
+}
+
+void resolve_jbig2_globals(PDFStream& stream, const PDFDocument& doc) {
+  if (!stream_has_jbig2_filter(stream)) return;
+  auto it = stream.attrs.find("DecodeParms");
+  if (it == stream.attrs.end()) return;
+  it->second = resolve_decode_parms(it->second, doc);
+}
+
+PDFObject resolve_decode_parms(PDFObject obj, const PDFDocument& doc) {
+  ParmsWalk walk{doc, {}};
+  return walk.run(std::move(obj), 0);
+}
+
+}  // namespace vantrel::interp

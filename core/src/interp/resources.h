@@ -1,0 +1,74 @@
+// Loading of a resources dictionary (a page's, or a form's before its content
+// runs): the font dictionary turned into shared fonts keyed by resource name,
+// the XObject dictionary into owned stream copies, and the JBIG2 global
+// segments of image streams resolved so that the stream is self-contained.
+//
+// Loading never fails: what cannot be found, resolved or decoded is left out.
+// A font that the resources name by reference is built once per document and
+// shared afterwards (the document keeps it by object number), since building
+// inflates its ToUnicode and FontFile2 streams; the result is the font a fresh
+// build would give.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "model/graphic_state.h"
+#include "model/hash.h"
+#include "model/objects.h"
+
+namespace vantrel::document {
+class PDFDocument;
+}
+
+namespace vantrel::interp {
+
+using FontHandle = model::PDFTextState::FontHandle;
+using FontMap = std::unordered_map<std::string, FontHandle, model::SeededHash, std::equal_to<>>;
+using XObjectMap = std::unordered_map<std::string, model::PDFStream, model::SeededHash, std::equal_to<>>;
+
+// What one resources dictionary loads into. Immutable once loaded, so the
+// interpreter can keep it behind a shared pointer and save and restore it
+// around a form by copying the pointer.
+struct PageResources {
+  model::Dict resources;  // a copy of the dictionary loaded
+  FontMap fontmap;
+  XObjectMap xobjmap;
+
+  // Null when the name is absent.
+  const FontHandle* find_font(std::string_view name) const;
+  const model::PDFStream* find_xobject(std::string_view name) const;
+};
+using SharedResources = std::shared_ptr<const PageResources>;
+
+// Loads `resources`; `doc` may be null (then no reference is followed and
+// no stream is decoded through the document).
+PageResources init_resources(const model::Dict& resources, const document::PDFDocument* doc);
+SharedResources init_resources_shared(const model::Dict& resources, const document::PDFDocument* doc);
+
+// One font from its entry in the font dictionary (a dictionary, or a
+// reference to one); null when the entry is unusable. `fontid` is the
+// resource name, the font's name when it has none of its own.
+FontHandle load_font(std::string_view fontid, const model::PDFObject& entry, const document::PDFDocument* doc);
+
+// The first descendant font's dictionary of a Type0 font.
+std::optional<model::Dict> get_descendant_font_spec(const model::Dict& spec, const document::PDFDocument* doc);
+// Bytes of the font's ToUnicode stream (decoded through the document when
+// there is one, else the stream's decoded data or its raw bytes).
+std::optional<model::Bytes> extract_tounicode(const model::Dict& spec, const document::PDFDocument* doc);
+// Bytes of the font descriptor's FontFile2 stream, read the same way.
+std::optional<model::Bytes> extract_fontfile2(const model::Dict& spec, const document::PDFDocument* doc);
+
+// Filter is JBIG2Decode (ASCII case ignored), or an array holding it.
+bool stream_has_jbig2_filter(const model::PDFStream& stream);
+// Resolves the JBIG2Globals references of a JBIG2 stream's DecodeParms.
+void resolve_jbig2_globals(model::PDFStream& stream, const document::PDFDocument& doc);
+// References of a DecodeParms value resolved: the value itself, array
+// elements, and the JBIG2Globals entry of dictionaries. A reference met again
+// on its own path, or past kMaxTreeDepth levels, stays a reference.
+model::PDFObject resolve_decode_parms(model::PDFObject obj, const document::PDFDocument& doc);
+
+}  // namespace vantrel::interp

@@ -1,0 +1,300 @@
+#include "interp/resources.h"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <map>
+#include <string>
+
+#include "document/pdf_builder.h"
+#include "font/pdf_font.h"
+
+namespace vantrel::interp {
+namespace {
+
+using document::PDFDocument;
+using document::testing::build_pdf;
+using document::testing::open_pdf;
+using document::testing::stream_body;
+using model::Dict;
+using model::PDFObject;
+using model::PDFStream;
+
+std::string deflate(std::string_view data) {
+  uLongf n = compressBound(data.size());
+  std::string out(n, '\0');
+  compress(reinterpret_cast<Bytef*>(out.data()), &n, reinterpret_cast<const Bytef*>(data.data()), data.size());
+  out.resize(n);
+  return out;
+}
+
+// A ToUnicode CMap mapping one-byte codes to the given UTF-16BE hex texts.
+std::string tounicode(std::initializer_list<std::pair<const char*, const char*>> pairs) {
+  std::string s =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T def\n"
+      "1 begincodespacerange <00> <FF> endcodespacerange\n" +
+      std::to_string(pairs.size()) + " beginbfchar\n";
+  for (const auto& [code, text] : pairs) s += std::string("<") + code + "> <" + text + ">\n";
+  return s + "endbfchar endcmap CMapName currentdict /CMap defineresource pop end end\n";
+}
+
+struct Doc {
+  std::shared_ptr<PDFDocument> doc;
+  // Object `n` as a direct dictionary.
+  Dict dict(std::uint32_t n) const { return doc->getobj(n).as_dict(); }
+};
+
+// Object 1 is a catalog; the others are the test's.
+Doc make_doc(std::map<std::uint32_t, std::string> objects) {
+  objects.emplace(1, "<< /Type /Catalog >>");
+  return Doc{open_pdf(build_pdf(objects).bytes)};
+}
+
+std::optional<std::string> text_of(const FontHandle& f, std::uint32_t code) { return f->to_unichr(code); }
+
+TEST(InitResources, EmptyDictionaryGivesEmptyMaps) {
+  Doc d = make_doc({});
+  for (const PDFDocument* doc : {static_cast<const PDFDocument*>(nullptr), static_cast<const PDFDocument*>(d.doc.get())}) {
+    auto r = init_resources(Dict{}, doc);
+    EXPECT_TRUE(r.resources.empty());
+    EXPECT_TRUE(r.fontmap.empty());
+    EXPECT_TRUE(r.xobjmap.empty());
+  }
+}
+
+TEST(InitResources, ReferencesNeedADocumentWhileDirectEntriesLoadWithout) {
+  auto d = make_doc({
+      {2, "<< /Font 3 0 R /XObject << /Fm1 4 0 R /NotAStream << /Subtype /Form >> >> >>"},
+      {3, "<< /F1 5 0 R >>"},
+      {4, stream_body("0 0 m", "/Subtype /Form /BBox [0 0 1 1]")},
+      {5, "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"},
+  });
+  // The parser cannot put a stream inside a dictionary, so build that one.
+  Dict res = d.dict(2);
+  Dict xobj = res.at("XObject").as_dict();
+  Dict im_attrs;
+  im_attrs.emplace("Subtype", PDFObject::name("Image"));
+  im_attrs.emplace("Width", PDFObject(1));
+  im_attrs.emplace("Height", PDFObject(1));
+  xobj.insert_or_assign("Im0", PDFObject(PDFStream(std::move(im_attrs), model::Bytes("xx"))));
+  res.insert_or_assign("XObject", PDFObject(std::move(xobj)));
+
+  auto without = init_resources(res, nullptr);
+  EXPECT_TRUE(without.fontmap.empty());
+  ASSERT_EQ(without.xobjmap.size(), 1u);
+  EXPECT_EQ(without.find_xobject("Im0")->get_data(), "xx");
+  EXPECT_EQ(without.resources.size(), res.size());
+
+  auto with = init_resources(res, d.doc.get());
+  ASSERT_NE(with.find_font("F1"), nullptr);
+  EXPECT_EQ((*with.find_font("F1"))->fontname(), "Helvetica");
+  EXPECT_EQ(with.xobjmap.size(), 2u);  // Im0 and Fm1; the dictionary is left out
+  EXPECT_NE(with.find_xobject("Fm1"), nullptr);
+  EXPECT_EQ(with.find_xobject("NotAStream"), nullptr);
+}
+
+TEST(InitResources, UnusableFontEntriesAreLeftOutAndTheOthersLoad) {
+  auto d = make_doc({
+      {2, "<< /Font << /F1 99 0 R /F2 3 0 R /F3 /Helvetica /F4 4 0 R >> >>"},
+      {3, "<< /Type /Font /BaseFont /Courier >>"},
+      {4, "[1 2 3]"},
+  });
+  auto r = init_resources(d.dict(2), d.doc.get());
+  ASSERT_EQ(r.fontmap.size(), 1u);
+  EXPECT_EQ(r.fontmap.at("F2")->fontname(), "Courier");
+  // No Subtype: a simple font, which has a one-byte code map.
+  EXPECT_NE(r.fontmap.at("F2")->cid2unicode, nullptr);
+}
+
+TEST(InitResources, Type0MergesTheDescendantWithTheParentsToUnicodeAndEncoding) {
+  const std::string tu_parent = tounicode({{"01", "0041"}});
+  const std::string tu_child = tounicode({{"01", "0042"}, {"02", "0043"}});
+  auto d = make_doc({
+      {2, "<< /Font << /Both 3 0 R /ChildOnly 4 0 R /NoKids 5 0 R /RefKids 6 0 R >> >>"},
+      {3, "<< /Subtype /Type0 /BaseFont /Parent /Encoding /Identity-H /ToUnicode 10 0 R "
+          "/DescendantFonts [7 0 R] >>"},
+      {4, "<< /Subtype /Type0 /BaseFont /Parent /Encoding /Identity-H /DescendantFonts [7 0 R] >>"},
+      {5, "<< /Subtype /Type0 /BaseFont /Lonely /DescendantFonts [] >>"},
+      {6, "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts 8 0 R >>"},
+      {7, "<< /Subtype /CIDFontType2 /BaseFont /Child /ToUnicode 11 0 R /W 9 0 R /DW 500 >>"},
+      {8, "[7 0 R 5 0 R]"},
+      {9, "[1 [250 750]]"},
+      {10, stream_body(tu_parent)},
+      {11, stream_body(tu_child)},
+  });
+  auto r = init_resources(d.dict(2), d.doc.get());
+  ASSERT_EQ(r.fontmap.size(), 4u);
+  const FontHandle& both = r.fontmap.at("Both");
+  EXPECT_EQ(both->fontname(), "Child");  // built from the descendant
+  EXPECT_EQ(text_of(both, 1), "A");      // the Type0 font's ToUnicode wins
+  EXPECT_EQ(both->cid2unicode, nullptr);
+  EXPECT_DOUBLE_EQ(both->char_width(1), 0.25);  // W resolved from a reference
+  EXPECT_DOUBLE_EQ(both->char_width(2), 0.75);
+  EXPECT_DOUBLE_EQ(both->char_width(3), 0.5);
+  EXPECT_EQ(both->decode(std::string("\x00\x01", 2)), std::vector<std::uint32_t>{1});
+
+  EXPECT_EQ(text_of(r.fontmap.at("ChildOnly"), 2), "C");  // only the descendant has one
+  EXPECT_EQ(r.fontmap.at("NoKids")->fontname(), "Lonely");
+  EXPECT_EQ(r.fontmap.at("NoKids")->cid2unicode, nullptr);  // still Type0
+  EXPECT_EQ(r.fontmap.at("RefKids")->fontname(), "Child");
+}
+
+TEST(InitResources, IndirectEncodingSharesTheDocumentsMapDirectOneDoesNot) {
+  auto d = make_doc({
+      {2, "<< /Font << /F1 3 0 R /F2 4 0 R /F3 5 0 R >> >>"},
+      {3, "<< /Subtype /Type1 /BaseFont /A /Encoding 6 0 R >>"},
+      {4, "<< /Subtype /TrueType /BaseFont /B /Encoding 6 0 R >>"},
+      {5, "<< /Subtype /Type1 /BaseFont /C /Encoding << /Differences [65 /B] >> >>"},
+      {6, "<< /Type /Encoding /BaseEncoding /WinAnsiEncoding /Differences [65 /Z] >>"},
+  });
+  auto r = init_resources(d.dict(2), d.doc.get());
+  auto shared = d.doc->get_or_build_font_encoding(6, PDFObject());
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(r.fontmap.at("F1")->cid2unicode, shared);
+  EXPECT_EQ(r.fontmap.at("F2")->cid2unicode, shared);
+  EXPECT_EQ(text_of(r.fontmap.at("F1"), 65), "Z");
+  EXPECT_NE(r.fontmap.at("F3")->cid2unicode, shared);
+  EXPECT_EQ(text_of(r.fontmap.at("F3"), 65), "B");
+}
+
+TEST(InitResources, FontWithoutANameGetsItsResourceName) {
+  auto d = make_doc({
+      {2, "<< /Font << /F1 3 0 R /F9 3 0 R /G 4 0 R >> >>"},
+      {3, "<< /Subtype /Type1 >>"},
+      {4, "<< /Subtype /Type1 /FontDescriptor 5 0 R >>"},
+      {5, "<< /FontName /FromDescriptor >>"},
+  });
+  for (int pass = 0; pass < 2; ++pass) {  // the second pass is served by the document's cache
+    auto r = init_resources(d.dict(2), d.doc.get());
+    EXPECT_EQ(r.fontmap.at("F1")->fontname(), "F1");
+    EXPECT_EQ(r.fontmap.at("F9")->fontname(), "F9");
+    EXPECT_EQ(r.fontmap.at("G")->fontname(), "FromDescriptor");
+  }
+}
+
+TEST(InitResources, FontsByReferenceAreBuiltOncePerDocument) {
+  auto d = make_doc({
+      {2, "<< /Font << /F1 3 0 R >> >>"},
+      {3, "<< /Subtype /TrueType /BaseFont /Shared /ToUnicode 4 0 R >>"},
+      {4, stream_body(tounicode({{"41", "0061"}}))},
+  });
+  auto a = init_resources(d.dict(2), d.doc.get());
+  auto b = init_resources(d.dict(2), d.doc.get());
+  EXPECT_EQ(a.fontmap.at("F1"), b.fontmap.at("F1"));
+  EXPECT_EQ(text_of(b.fontmap.at("F1"), 0x41), "a");
+  EXPECT_EQ(d.doc->built_fonts().size(), 1u);
+  // A direct font dictionary is built afresh.
+  Dict direct;
+  Dict fonts;
+  fonts.emplace("F1", d.doc->getobj(3));
+  direct.emplace("Font", PDFObject(std::move(fonts)));
+  EXPECT_NE(init_resources(direct, d.doc.get()).fontmap.at("F1"), a.fontmap.at("F1"));
+}
+
+TEST(FontStreams, ReadByTheRulesWithAndWithoutDocument) {
+  const std::string cmap = tounicode({{"01", "0041"}});
+  const std::string packed = deflate(cmap);
+  auto d = make_doc({
+      {2, stream_body(packed, "/Filter /FlateDecode")},
+      {3, "<< /FontFile3 2 0 R >>"},
+      {4, "<< /FontFile2 2 0 R >>"},
+  });
+  Dict spec;
+  Dict attrs;
+  attrs.emplace("Filter", PDFObject::name("FlateDecode"));
+  spec.emplace("ToUnicode", PDFObject(PDFStream(attrs, model::Bytes(packed))));
+  EXPECT_EQ(extract_tounicode(spec, nullptr), packed);  // no document: raw bytes, still compressed
+  EXPECT_EQ(extract_tounicode(spec, d.doc.get()), cmap);
+  spec.insert_or_assign("ToUnicode", PDFObject(model::PDFObjRef{2, 0}));
+  EXPECT_EQ(extract_tounicode(spec, nullptr), std::nullopt);
+  EXPECT_EQ(extract_tounicode(spec, d.doc.get()), cmap);
+  spec.insert_or_assign("ToUnicode", PDFObject::name("Identity-H"));
+  EXPECT_EQ(extract_tounicode(spec, d.doc.get()), std::nullopt);
+
+  spec.insert_or_assign("FontDescriptor", PDFObject(model::PDFObjRef{3, 0}));
+  EXPECT_EQ(extract_fontfile2(spec, d.doc.get()), std::nullopt);  // only FontFile2 counts
+  spec.insert_or_assign("FontDescriptor", PDFObject(model::PDFObjRef{4, 0}));
+  EXPECT_EQ(extract_fontfile2(spec, d.doc.get()), cmap);
+  EXPECT_EQ(extract_fontfile2(spec, nullptr), std::nullopt);
+}
+
+TEST(Jbig2, FilterTest) {
+  struct Case {
+    PDFObject filter;
+    bool want;
+  };
+  const Case cases[] = {
+      {PDFObject::name("JBIG2Decode"), true},
+      {PDFObject::name("jbig2decode"), true},
+      {PDFObject::name("JBIG2Decode "), false},
+      {PDFObject::name("JBIG2"), false},
+      {PDFObject(model::Array{PDFObject::name("FlateDecode"), PDFObject::name("JBig2Decode")}), true},
+      {PDFObject(model::Array{PDFObject::name("FlateDecode")}), false},
+      {PDFObject(model::PDFObjRef{5, 0}), false},
+      {PDFObject::string("JBIG2Decode"), false},
+  };
+  for (const Case& c : cases) {
+    Dict attrs;
+    attrs.emplace("Filter", c.filter);
+    EXPECT_EQ(stream_has_jbig2_filter(PDFStream(attrs, model::Bytes())), c.want);
+  }
+  EXPECT_FALSE(stream_has_jbig2_filter(PDFStream(Dict{}, model::Bytes())));
+}
+
+TEST(Jbig2, GlobalsResolvedInPlaceAndFailuresKept) {
+  auto d = make_doc({
+      {2, "<< /XObject << /Im1 3 0 R /Im2 4 0 R /Im3 5 0 R >> >>"},
+      {3, stream_body("img", "/Subtype /Image /Filter [/FlateDecode /JBIG2Decode] "
+                             "/DecodeParms [null << /JBIG2Globals 12 0 R >>]")},
+      {4, stream_body("img", "/Subtype /Image /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 99 0 R >>")},
+      {5, stream_body("img", "/Subtype /Image /Filter /FlateDecode /DecodeParms << /JBIG2Globals 12 0 R >>")},
+      {12, stream_body("globals")},
+  });
+  auto r = init_resources(d.dict(2), d.doc.get());
+  const PDFObject* p1 = r.find_xobject("Im1")->get("DecodeParms");
+  ASSERT_TRUE(p1 && p1->is_array());
+  ASSERT_EQ(p1->as_array().size(), 2u);
+  EXPECT_TRUE(p1->as_array()[0].is_null());
+  const PDFObject& g = p1->as_array()[1].as_dict().at("JBIG2Globals");
+  ASSERT_TRUE(g.is_stream());
+  EXPECT_EQ(g.as_stream().get_data(), "globals");
+  EXPECT_TRUE(r.find_xobject("Im2")->get("DecodeParms")->as_dict().at("JBIG2Globals").is_ref());
+  // Not JBIG2: left alone.
+  EXPECT_TRUE(r.find_xobject("Im3")->get("DecodeParms")->as_dict().at("JBIG2Globals").is_ref());
+}
+
+TEST(DecodeParms, CyclesAndFanOutEndQuickly) {
+  std::map<std::uint32_t, std::string> objs = {
+      {2, "[2 0 R << /JBIG2Globals 3 0 R >>]"},  // holds itself
+      {3, stream_body("g")},
+      {4, "5 0 R"},
+      {5, "[4 0 R]"},  // a reference chain back into the array
+  };
+  // 40 levels, each an array holding the next level twice: 2^40 paths.
+  for (std::uint32_t i = 0; i < 40; ++i)
+    objs.emplace(100 + i, "[" + std::to_string(101 + i) + " 0 R " + std::to_string(101 + i) + " 0 R]");
+  objs.emplace(140, "<< /JBIG2Globals 3 0 R >>");
+  auto d = make_doc(objs);
+  const PDFDocument& doc = *d.doc;
+
+  PDFObject self = resolve_decode_parms(PDFObject(model::PDFObjRef{2, 0}), doc);
+  ASSERT_TRUE(self.is_array());
+  EXPECT_TRUE(self.as_array()[0].is_ref());  // cut where it repeats
+  EXPECT_TRUE(self.as_array()[1].as_dict().at("JBIG2Globals").is_stream());
+
+  PDFObject chain = resolve_decode_parms(PDFObject(model::PDFObjRef{4, 0}), doc);
+  ASSERT_TRUE(chain.is_array());
+
+  auto t0 = std::chrono::steady_clock::now();
+  PDFObject fan = resolve_decode_parms(PDFObject(model::PDFObjRef{100, 0}), doc);
+  EXPECT_TRUE(fan.is_array());
+  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+
+  // Direct values pass through; a failing reference stays.
+  EXPECT_EQ(resolve_decode_parms(PDFObject(7), doc), PDFObject(7));
+  EXPECT_TRUE(resolve_decode_parms(PDFObject(model::PDFObjRef{77, 0}), doc).is_ref());
+}
+
+}  // namespace
+}  // namespace vantrel::interp
