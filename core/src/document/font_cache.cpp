@@ -35,7 +35,7 @@ namespace {
 // A rough size of a built font: its tables' entries at a typical node size.
 std::size_t estimate_font_bytes(const font::PDFCIDFont& f) {
   constexpr std::size_t kPerEntry = 64;
-  std::size_t n = f.widths_.size() + f.disps.size();
+  std::size_t n = f.widths().size() + f.disps.size();
   if (f.cid2unicode) n += f.cid2unicode->size();
   if (f.unicode_map) {
     if (const auto* m = std::get_if<font::UnicodeMap>(&f.unicode_map->value)) n += m->cid2unichr.size() + m->ranges.size();

@@ -197,7 +197,7 @@ FontHandle load_font(std::string_view fontid, const PDFObject& entry, const PDFD
   if (!spec) return nullptr;
   FontHandle font = build_font(fontid, *spec, doc);
   // The name came from the resource name only when the dictionary named none.
-  const bool fallback = !font->basefont && font->fontname_ && *font->fontname_ == fontid;
+  const bool fallback = !font->basefont && font->fontname() == fontid;
   cache.store(ref->objid, fontid, fallback, font);
   return font;
 }
