@@ -152,4 +152,42 @@ void BM_ParseLargeArray(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseLargeArray);
 
+// Parsing (not just lexing) the dictionary-heavy input: many small
+// dictionaries, as page trees, fonts and annotations are.
+void BM_ParseDictHeavy(benchmark::State& state) {
+  // The lexer's input has an odd entry (a string key) that a dictionary refuses.
+  std::string input = dict_input();
+  for (std::size_t at = 0; (at = input.find(") <FEFF", at)) != std::string::npos; at += 8) input.insert(at + 1, " /T");
+  std::size_t dicts = 0;
+  for (auto _ : state) {
+    vantrel::parser::PDFParser parser{std::string_view(input)};
+    while (parser.remaining().size() > 1) {
+      vantrel::model::PDFObject o = parser.parse_object();
+      benchmark::DoNotOptimize(o.as_dict().size());
+      ++dicts;
+    }
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * input.size()));
+  state.counters["dicts/s"] = benchmark::Counter(static_cast<double>(dicts), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ParseDictHeavy);
+
+// One dictionary of `n` distinct keys, then a lookup of each: stays linear.
+void BM_ParseLargeDict(benchmark::State& state) {
+  const auto n = static_cast<int>(state.range(0));
+  std::string input = "<<";
+  for (int i = 0; i < n; ++i) input += " /K" + std::to_string(i) + " " + std::to_string(i);
+  input += " >>";
+  for (auto _ : state) {
+    vantrel::parser::PDFParser parser{std::string_view(input)};
+    vantrel::model::PDFObject o = parser.parse_object();
+    const auto& d = o.as_dict();
+    std::size_t found = 0;
+    for (int i = 0; i < n; i += 7) found += d.find("K" + std::to_string(i)) != d.end();
+    benchmark::DoNotOptimize(found);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * n));
+}
+BENCHMARK(BM_ParseLargeDict)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

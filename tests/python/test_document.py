@@ -135,6 +135,28 @@ def test_getobj_keeps_references_and_names_as_pdfminer_objects():
     assert obj["Text"] == b"x"
 
 
+def test_dictionaries_keep_the_file_order_of_their_keys():
+    # Small dictionaries and large ones (searched through an index), repeated
+    # keys keeping their first place as in pdfminer.six.
+    small = [b"Zeta", b"Alpha", b"Mid", b"B"]
+    large = [b"K%d" % ((i * 37) % 101) for i in range(101)]
+    body = lambda keys: b"<< " + b" ".join(b"/%s %d" % (k, i) for i, k in enumerate(keys)) + b" >>"
+    data = pages_pdf(1, extra={20: body(small), 21: body(large), 22: b"<< /A 1 /B 2 /A 3 >>",
+                               23: body(large) + b"\nstream\nxx\nendstream"})
+    doc = v.PDFDocument(data)
+    from pdfminer.pdfdocument import PDFDocument
+    from pdfminer.pdfparser import PDFParser
+
+    theirs = PDFDocument(PDFParser(io.BytesIO(data)))
+    for objid in (1, 2, 20, 21, 22):
+        assert list(doc.getobj(objid)) == list(theirs.getobj(objid)), objid
+    assert list(doc.getobj(20)) == [k.decode() for k in small]
+    assert list(doc.getobj(21)) == [k.decode() for k in large]
+    assert doc.getobj(22) == {"A": 3, "B": 2}
+    assert list(doc.getobj(23).attrs) == list(theirs.getobj(23).attrs)
+    assert list(doc.catalog) == list(theirs.catalog)
+
+
 def test_getobj_errors():
     doc = v.PDFDocument(SIMPLE)
     with pytest.raises(ValueError, match="^Failed to resolve object: PDF object not found: 0$"):

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "model/hash.h"
+#include "model/ordered_dict.h"
 #include "model/shared_bytes.h"
 
 namespace vantrel::model {
@@ -24,7 +25,8 @@ class PDFStream;
 // Owned byte string (a PDF string's bytes as stored, decoded stream data).
 using Bytes = std::string;
 using Array = std::vector<PDFObject>;
-using Dict = std::unordered_map<std::string, PDFObject, SeededHash, std::equal_to<>>;
+// Keys in the file's order.
+using Dict = OrderedDict<PDFObject>;
 
 struct PDFObjRef {
   std::uint32_t objid = 0;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/hash.h"
+#include "model/ordered_dict.h"
 #include "parser/keyword.h"
 
 namespace vantrel::parser {
@@ -41,7 +42,7 @@ class PSToken {
     friend bool operator==(const StringT&, const StringT&) = default;
   };
   using Array = std::vector<PSToken>;
-  using Dict = std::unordered_map<std::string, PSToken, model::SeededHash, std::equal_to<>>;
+  using Dict = model::OrderedDict<PSToken>;
 
   PSToken() noexcept : kind_(TokenKind::Int) { u_.i = 0; }
   PSToken(std::int64_t i) noexcept : kind_(TokenKind::Int) { u_.i = i; }
