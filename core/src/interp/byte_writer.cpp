@@ -1,0 +1,7 @@
+#include "interp/byte_writer.h"
+
+namespace vantrel::interp {
+
+ByteWriter::~ByteWriter() = default;
+
+}  // namespace vantrel::interp
