@@ -50,19 +50,40 @@ def test_bytes_and_readonly_views_are_shared_without_a_copy():
     assert sys.getrefcount(data) == before
 
 
-def test_writable_buffers_are_copied_and_readonly_views_of_them_locked():
+def test_writable_buffers_and_readonly_views_of_them_are_copied():
     ba = bytearray(SIMPLE)
     doc = v.PDFDocument(ba)
     ba[:] = b"garbage"  # the document has its own copy
     assert doc.getobj(21)["N"] == 7
 
-    ba = bytearray(SIMPLE)
-    doc = v.PDFDocument(memoryview(ba).toreadonly())
+    # A read-only view does not stop the bytearray behind it from changing.
+    for make in (lambda b: memoryview(b).toreadonly(), lambda b: memoryview(memoryview(b).toreadonly())):
+        ba = bytearray(SIMPLE)
+        doc = v.PDFDocument(make(ba))
+        ba.append(0)  # not exported: the document holds a copy
+        ba[:] = b"garbage"
+        assert doc.getobj(21)["N"] == 7
+
+
+def test_readonly_memory_maps_and_views_of_bytes_are_shared(tmp_path):
+    import mmap
+
+    path = tmp_path / "doc.pdf"
+    path.write_bytes(SIMPLE)
+    with open(path, "rb") as f:
+        m = mmap.mmap(f.fileno(), 0, access=mmap.ACCESS_READ)
+    doc = v.PDFDocument(m)
     with pytest.raises(BufferError):
-        ba.append(0)  # exported: the shared view keeps it from moving
+        m.close()  # exported: shared, not copied
     del doc
     gc.collect()
-    ba.append(0)
+    # A writable map can change under the parser: copied.
+    with open(path, "r+b") as f:
+        w = mmap.mmap(f.fileno(), 0)
+    doc = v.PDFDocument(memoryview(w).toreadonly())
+    w.close()
+    assert doc.getobj(21)["N"] == 7
+    m.close()
 
 
 def test_non_contiguous_view_is_copied_in_logical_order():

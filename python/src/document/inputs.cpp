@@ -128,6 +128,27 @@ std::optional<std::string> existing_file_str(PyObject* o) {
   return path;
 }
 
+// Whether no writable view of `obj`'s memory can exist, so that sharing it
+// with threads that parse without the GIL is safe: bytes, or an exporter that
+// refuses a writable buffer (a read-only mmap). A memoryview is judged by the
+// object it views: a read-only view of a bytearray is no promise, since the
+// bytearray can still be written.
+bool memory_is_immutable(PyObject* obj) {
+  for (int hops = 0; obj && PyMemoryView_Check(obj); ++hops) {
+    if (hops == 64) return false;
+    obj = PyMemoryView_GET_BUFFER(obj)->obj;
+  }
+  if (!obj) return false;  // memory of unknown origin
+  if (PyBytes_Check(obj)) return true;
+  Py_buffer probe;
+  if (PyObject_GetBuffer(obj, &probe, PyBUF_WRITABLE) == 0) {
+    PyBuffer_Release(&probe);
+    return false;
+  }
+  PyErr_Clear();
+  return true;
+}
+
 }  // namespace
 
 std::optional<std::string> copy_byte_buffer(PyObject* obj) {
@@ -140,7 +161,7 @@ PdfInput pdf_input_from_py(PyObject* data) {
   BufferView view;
   if (!view.acquire(data)) raise(PyExc_TypeError, "data must be a bytes-like object");
   PdfInput input;
-  if (view.view().readonly && PyBuffer_IsContiguous(&view.view(), 'C')) {
+  if (view.view().readonly && PyBuffer_IsContiguous(&view.view(), 'C') && memory_is_immutable(data)) {
     auto owner = std::make_shared<PyBufferOwner>(view.take());
     const auto* bytes = static_cast<const std::uint8_t*>(owner->buffer.buf);
     auto len = static_cast<std::size_t>(owner->buffer.len);
