@@ -80,4 +80,17 @@ inline constexpr std::size_t kMaxCachedFontBytes = std::size_t{128} << 20;
 // once per path through them (exponential in the depth).
 inline constexpr std::size_t kMaxResolvedNodes = std::size_t{1} << 16;
 
+// Buckets of the table edge sweep. Their count follows the spread of the
+// vertical edges' x positions over the bucket width, so two edges at 0 and
+// 1e9 would ask for hundreds of millions; the count is held to four per
+// vertical edge within these bounds and the buckets widened to match (the
+// crossings found are the same).
+inline constexpr std::uint64_t kMinTableSweepBuckets = 64;
+inline constexpr std::uint64_t kMaxTableSweepBuckets = std::uint64_t{1} << 16;
+
+// Character grid of one layout-preserving table cell (columns times rows,
+// from the cell's size). A larger cell gets the plain cell text instead of
+// a grid of spaces the size of its coordinates.
+inline constexpr std::uint64_t kMaxTableLayoutGridCells = std::uint64_t{1} << 22;
+
 }  // namespace vantrel::limits

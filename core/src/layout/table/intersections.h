@@ -1,0 +1,66 @@
+// Crossings of vertical and horizontal edges, found by a top-to-bottom sweep
+// that keeps the active vertical edges in buckets by x.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "layout/table/table_objects.h"
+
+namespace vantrel::table {
+
+using VEdgeId = std::uint32_t;
+using HEdgeId = std::uint32_t;
+
+// Vertical edges sorted by (x0, top), horizontal ones by (top, x0).
+struct EdgeStore {
+  std::vector<EdgeObj> v;
+  std::vector<EdgeObj> h;
+};
+
+// The crossings at one point: entry i of v crossed entry i of h.
+struct IntersectionIdx {
+  std::vector<VEdgeId> v;
+  std::vector<HEdgeId> h;
+};
+
+// Point (vertical edge's x0, horizontal edge's top) -> its crossings. Kept as
+// a flat list sorted by x, then y (totally ordered doubles), which is the
+// order every consumer wants; find() is a bisection.
+class IntersectionMap {
+ public:
+  std::size_t size() const noexcept { return points_.size(); }
+  bool empty() const noexcept { return points_.empty(); }
+  const std::vector<Point>& points() const noexcept { return points_; }
+  const IntersectionIdx& at(std::size_t i) const noexcept { return idx_[i]; }
+  // Index of a point, or size() when it is not in the map.
+  std::size_t index_of(const Point& p) const noexcept;
+  const IntersectionIdx* find(const Point& p) const noexcept {
+    const std::size_t i = index_of(p);
+    return i == size() ? nullptr : &idx_[i];
+  }
+  // Appends a point; points must come in ascending (x, y) order.
+  void append(const Point& p, IntersectionIdx idx);
+
+ private:
+  std::vector<Point> points_;
+  std::vector<IntersectionIdx> idx_;
+};
+
+struct IntersectionResult {
+  EdgeStore store;
+  IntersectionMap intersections;
+};
+
+// Every (vertical, horizontal) pair whose widened extents meet. Edges
+// without orientation, and edges with a coordinate that is not finite, are
+// left out (one edge at infinity would otherwise void the whole page).
+IntersectionResult edges_to_intersections(const std::vector<EdgeObj>& edges, double x_tolerance,
+                                          double y_tolerance);
+
+// The same result by testing every pair; for tests and benchmarks.
+IntersectionResult edges_to_intersections_brute_force(const std::vector<EdgeObj>& edges,
+                                                      double x_tolerance, double y_tolerance);
+
+}  // namespace vantrel::table
