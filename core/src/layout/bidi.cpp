@@ -1,0 +1,187 @@
+#include "layout/bidi.h"
+
+#include <unicode/bytestream.h>
+#include <unicode/normalizer2.h>
+#include <unicode/ubidi.h>
+#include <unicode/ustring.h>
+#include <unicode/utf16.h>
+#include <unicode/utf8.h>
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "utils/text.h"
+
+namespace vantrel::layout {
+
+namespace {
+
+// True when some character is at or above U+0590, where the first
+// right-to-left scripts begin; below it nothing can move.
+bool may_hold_rtl(std::string_view s) noexcept {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto b = static_cast<unsigned char>(s[i]);
+    if (b < 0xD6) continue;
+    if (b >= 0xD7 && b < 0xF8) return true;  // lead bytes of U+05C0 and above
+    if (b == 0xD6 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) >= 0x90) return true;
+  }
+  return false;
+}
+
+// One bidi paragraph object and one line object per thread, reused.
+struct BidiScratch {
+  UBiDi* para = nullptr;
+  UBiDi* line = nullptr;
+  std::vector<UChar> text;
+  std::vector<UChar> out;
+  BidiScratch() : para(ubidi_open()), line(ubidi_open()) {}
+  ~BidiScratch() {
+    if (line != nullptr) ubidi_close(line);
+    if (para != nullptr) ubidi_close(para);
+  }
+  BidiScratch(const BidiScratch&) = delete;
+  BidiScratch& operator=(const BidiScratch&) = delete;
+};
+
+BidiScratch& scratch() {
+  thread_local BidiScratch s;
+  return s;
+}
+
+void append_utf16(std::string& out, const UChar* s, std::int32_t n) {
+  std::int32_t i = 0;
+  while (i < n) {
+    UChar32 c;
+    U16_NEXT(s, i, n, c);
+    utils::append_utf8(out, static_cast<char32_t>(c));
+  }
+}
+
+// Appends `line` (no line feed in it) in display order.
+void reorder_single_line(std::string_view line, std::string& out) {
+  if (line.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max() / 2)) {
+    out.append(line);
+    return;
+  }
+  BidiScratch& bs = scratch();
+  if (bs.para == nullptr || bs.line == nullptr) {
+    out.append(line);
+    return;
+  }
+  // Valid UTF-8 never needs more UTF-16 units than bytes.
+  bs.text.resize(line.size());
+  UErrorCode err = U_ZERO_ERROR;
+  std::int32_t len = 0;
+  std::int32_t substitutions = 0;
+  u_strFromUTF8WithSub(bs.text.data(), static_cast<std::int32_t>(bs.text.size()), &len, line.data(),
+                       static_cast<std::int32_t>(line.size()), 0xFFFD, &substitutions, &err);
+  if (U_FAILURE(err) || substitutions != 0) {
+    // Not valid UTF-8: leave it exactly as it came rather than alter bytes.
+    out.append(line);
+    return;
+  }
+  ubidi_setPara(bs.para, bs.text.data(), len, UBIDI_DEFAULT_LTR, nullptr, &err);
+  if (U_FAILURE(err)) {
+    out.append(line);
+    return;
+  }
+  const std::int32_t paragraphs = ubidi_countParagraphs(bs.para);
+  if (paragraphs <= 0) {
+    out.append(line);
+    return;
+  }
+  bs.out.resize(static_cast<std::size_t>(len));
+  for (std::int32_t p = 0; p < paragraphs; ++p) {
+    std::int32_t start = 0;
+    std::int32_t limit = 0;
+    ubidi_getParagraphByIndex(bs.para, p, &start, &limit, nullptr, &err);
+    if (U_SUCCESS(err)) ubidi_setLine(bs.para, start, limit, bs.line, &err);
+    if (U_FAILURE(err)) {
+      append_utf16(out, bs.text.data() + start, limit - start);
+      err = U_ZERO_ERROR;
+      continue;
+    }
+    if (ubidi_getDirection(bs.line) == UBIDI_LTR) {
+      append_utf16(out, bs.text.data() + start, limit - start);
+      continue;
+    }
+    // Options 0: no mirroring (rule L4 is not applied) and directional
+    // controls stay in the text at their reordered place.
+    const std::int32_t n =
+        ubidi_writeReordered(bs.line, bs.out.data(), static_cast<std::int32_t>(bs.out.size()), 0, &err);
+    if (U_FAILURE(err)) {
+      append_utf16(out, bs.text.data() + start, limit - start);
+      err = U_ZERO_ERROR;
+      continue;
+    }
+    append_utf16(out, bs.out.data(), n);
+  }
+}
+
+bool is_arabic_presentation_form(UChar32 c) noexcept {
+  return (c >= 0xFB50 && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+}
+
+bool has_arabic_presentation_form(std::string_view s) noexcept {
+  const auto* p = reinterpret_cast<const std::uint8_t*>(s.data());
+  const auto n = static_cast<std::int64_t>(s.size());
+  for (std::int64_t i = 0; i < n; ++i) {
+    // Both ranges are three-byte sequences starting with EF.
+    if (p[i] != 0xEF || i + 2 >= n) continue;
+    const UChar32 c = ((p[i] & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F);
+    if ((p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80 && is_arabic_presentation_form(c)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string reorder_text_per_line(std::string_view text) {
+  std::string out;
+  if (text.empty()) return out;
+  out.reserve(text.size());
+  if (!may_hold_rtl(text)) {
+    out.append(text);
+    return out;
+  }
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t nl = text.find('\n', pos);
+    const std::size_t end = nl == std::string_view::npos ? text.size() : nl;
+    const std::string_view line = text.substr(pos, end - pos);
+    if (!line.empty()) {
+      if (may_hold_rtl(line)) {
+        reorder_single_line(line, out);
+      } else {
+        out.append(line);
+      }
+    }
+    if (nl == std::string_view::npos) break;
+    out.push_back('\n');
+    pos = nl + 1;
+  }
+  return out;
+}
+
+std::string normalize_presentation_forms_for_output(std::string_view text) {
+  if (!has_arabic_presentation_form(text) ||
+      text.size() > static_cast<std::size_t>(std::numeric_limits<std::int32_t>::max())) {
+    return std::string(text);
+  }
+  UErrorCode err = U_ZERO_ERROR;
+  const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(err);
+  if (U_FAILURE(err) || nfkc == nullptr) return std::string(text);
+  std::string out;
+  out.reserve(text.size());
+  icu::StringByteSink<std::string> sink(&out);
+  nfkc->normalizeUTF8(0, icu::StringPiece(text.data(), static_cast<std::int32_t>(text.size())), sink, nullptr, err);
+  if (U_FAILURE(err)) return std::string(text);
+  return out;
+}
+
+std::string reorder_text_for_output(std::string_view text) {
+  return normalize_presentation_forms_for_output(reorder_text_per_line(text));
+}
+
+}  // namespace vantrel::layout

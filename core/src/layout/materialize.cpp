@@ -1,0 +1,132 @@
+#include "layout/materialize.h"
+
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+namespace vantrel::layout {
+
+namespace {
+
+using arena::ArenaItem;
+using arena::ArenaList;
+using arena::ArenaLookup;
+using arena::StringId;
+
+std::string str(const ArenaLookup& lk, StringId id) { return std::string(lk.resolve(id)); }
+
+std::optional<std::string> opt_str(const ArenaLookup& lk, const std::optional<StringId>& id) {
+  if (!id) return std::nullopt;
+  return str(lk, *id);
+}
+
+Color color(const ArenaLookup& lk, arena::ColorId id) {
+  const std::span<const double> c = lk.color(id);
+  return Color(c.begin(), c.end());
+}
+
+// Takes a field by move when the source is movable, else copies it.
+template <class Src, class T>
+std::remove_const_t<T> take(T& field) {
+  if constexpr (std::is_const_v<Src>) {
+    return field;
+  } else {
+    return std::move(field);
+  }
+}
+
+template <class Src>
+LTItem leaf(Src& item, const ArenaLookup& lk) {
+  using S = std::remove_reference_t<Src>;
+  return std::visit(
+      [&lk](auto& v) -> LTItem {
+        using V = std::remove_cvref_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, arena::ArenaChar>) {
+          LTChar c = LTChar::with_colors_matrix(v.bbox, str(lk, v.text), str(lk, v.fontname), v.size, v.upright,
+                                                v.adv, v.matrix, v.mcid, opt_str(lk, v.tag), color(lk, v.ncolor),
+                                                color(lk, v.scolor));
+          if (v.ncs_name) c.set_ncs(str(lk, *v.ncs_name));
+          if (v.scs_name) c.set_scs(str(lk, *v.scs_name));
+          return c;
+        } else if constexpr (std::is_same_v<V, arena::ArenaLine>) {
+          LTLine l = LTLine::new_with_dashing(v.linewidth, v.p0, v.p1, v.stroke, v.fill, v.evenodd,
+                                              color(lk, v.stroking_color), color(lk, v.non_stroking_color),
+                                              take<S>(v.original_path), take<S>(v.dashing_style));
+          l.set_marked_content(v.mcid, opt_str(lk, v.tag));
+          return l;
+        } else if constexpr (std::is_same_v<V, arena::ArenaRect>) {
+          LTRect r = LTRect::new_with_dashing(v.linewidth, v.bbox, v.stroke, v.fill, v.evenodd,
+                                              color(lk, v.stroking_color), color(lk, v.non_stroking_color),
+                                              take<S>(v.original_path), take<S>(v.dashing_style));
+          r.set_marked_content(v.mcid, opt_str(lk, v.tag));
+          return r;
+        } else if constexpr (std::is_same_v<V, arena::ArenaCurve>) {
+          LTCurve c = LTCurve::new_with_dashing(v.linewidth, take<S>(v.pts), v.stroke, v.fill, v.evenodd,
+                                                color(lk, v.stroking_color), color(lk, v.non_stroking_color),
+                                                take<S>(v.original_path), take<S>(v.dashing_style));
+          c.set_marked_content(v.mcid, opt_str(lk, v.tag));
+          return c;
+        } else if constexpr (std::is_same_v<V, arena::ArenaImage>) {
+          std::vector<std::string> cs;
+          cs.reserve(v.colorspace.size());
+          for (StringId id : v.colorspace) cs.push_back(str(lk, id));
+          return LTImage(str(lk, v.name), v.bbox, v.srcsize, v.imagemask, v.bits, std::move(cs));
+        } else {
+          static_assert(std::is_same_v<V, arena::ArenaFigure>);
+          // Only the figure itself; its items are filled in by the walk.
+          return LTFigure(str(lk, v.name), v.bbox, v.matrix);
+        }
+      },
+      static_cast<std::conditional_t<std::is_const_v<S>, const ArenaItem::variant&, ArenaItem::variant&>>(item));
+}
+
+// Materialises `items` into `root` in order, nested figures included,
+// with a work list of (recorded list, container to fill).
+template <class List>
+void fill(List& items, LTLayoutContainer& root, const ArenaLookup& lk) {
+  std::vector<std::pair<List*, LTLayoutContainer*>> work;
+  work.emplace_back(&items, &root);
+  while (!work.empty()) {
+    const auto [src, dst] = work.back();
+    work.pop_back();
+    dst->items.reserve(dst->items.size() + src->size());
+    for (auto& item : *src) {
+      dst->items.push_back(leaf(item, lk));
+      if (auto* f = std::get_if<arena::ArenaFigure>(&item); f != nullptr && !f->items.empty()) {
+        auto& fig = std::get<Owned<LTFigure>>(dst->items.back());
+        work.emplace_back(&f->items, &fig->container);
+      }
+    }
+  }
+}
+
+template <class Page>
+LTPage materialize_page(Page& page, const ArenaLookup& lk) {
+  LTPage out(page.pageid, page.bbox, page.rotate);
+  fill(page.items, out.container, lk);
+  return out;
+}
+
+template <class Item>
+LTItem materialize_one(Item& item, const ArenaLookup& lk) {
+  LTItem out = leaf(item, lk);
+  if (auto* f = std::get_if<arena::ArenaFigure>(&item); f != nullptr && !f->items.empty()) {
+    fill(f->items, std::get<Owned<LTFigure>>(out)->container, lk);
+  }
+  return out;
+}
+
+}  // namespace
+
+LTPage materialize(const arena::ArenaPage& page, const ArenaLookup& lookup) {
+  return materialize_page(page, lookup);
+}
+
+LTPage materialize(arena::ArenaPage&& page, const ArenaLookup& lookup) { return materialize_page(page, lookup); }
+
+LTItem materialize_item(const ArenaItem& item, const ArenaLookup& lookup) { return materialize_one(item, lookup); }
+
+LTItem materialize_item(ArenaItem&& item, const ArenaLookup& lookup) { return materialize_one(item, lookup); }
+
+}  // namespace vantrel::layout

@@ -1,0 +1,440 @@
+// The owned layout records of a page: placed characters, virtual
+// characters, lines, rectangles, curves, images, figures, text lines, text
+// boxes, text groups and the page. Every record owns its data, copies
+// deeply and may move to another thread. Items are plain variants; the few
+// operations that differ by kind dispatch on the variant.
+//
+// Figures, pages and text groups nest to any depth; their copies and
+// destructors walk the nesting with a work list, never by recursion.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "utils/matrix.h"
+#include "utils/path.h"
+
+namespace vantrel::layout {
+
+using utils::DashingStyle;
+using utils::Matrix;
+using utils::OriginalPath;
+using utils::PathOp;
+using utils::Point;
+using utils::Rect;
+
+using Color = std::vector<double>;
+using SrcSize = std::pair<std::optional<std::int32_t>, std::optional<std::int32_t>>;
+
+// An owning pointer that copies what it points to. Null only once moved from.
+template <class T>
+class Owned {
+ public:
+  explicit Owned(T value) : p_(std::make_unique<T>(std::move(value))) {}
+  explicit Owned(std::unique_ptr<T> p) noexcept : p_(std::move(p)) {}
+  Owned(const Owned& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+  Owned(Owned&&) noexcept = default;
+  Owned& operator=(const Owned& o) {
+    if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+    return *this;
+  }
+  Owned& operator=(Owned&&) noexcept = default;
+  ~Owned() = default;
+
+  T& operator*() const noexcept { return *p_; }
+  T* operator->() const noexcept { return p_.get(); }
+  T* get() const noexcept { return p_.get(); }
+  explicit operator bool() const noexcept { return p_ != nullptr; }
+
+ private:
+  std::unique_ptr<T> p_;
+};
+
+// The box of every item but LTAnno. Nothing keeps x0 <= x1 or y0 <= y1.
+struct LTComponent {
+  double x0 = 0.0;
+  double y0 = 0.0;
+  double x1 = 0.0;
+  double y1 = 0.0;
+
+  constexpr LTComponent() = default;
+  constexpr LTComponent(double ax0, double ay0, double ax1, double ay1) : x0(ax0), y0(ay0), x1(ax1), y1(ay1) {}
+  constexpr explicit LTComponent(const Rect& r) : x0(r[0]), y0(r[1]), x1(r[2]), y1(r[3]) {}
+
+  double width() const noexcept { return x1 - x0; }
+  double height() const noexcept { return y1 - y0; }
+  // A NaN extent does not count as empty.
+  bool is_empty() const noexcept { return width() <= 0 || height() <= 0; }
+  Rect bbox() const noexcept { return {x0, y0, x1, y1}; }
+  void set_bbox(const Rect& r) noexcept { *this = LTComponent(r); }
+
+  bool is_hoverlap(const LTComponent& b) const noexcept { return b.x0 <= x1 && x0 <= b.x1; }
+  double hdistance(const LTComponent& b) const noexcept;
+  double hoverlap(const LTComponent& b) const noexcept;
+  bool is_voverlap(const LTComponent& b) const noexcept { return b.y0 <= y1 && y0 <= b.y1; }
+  double vdistance(const LTComponent& b) const noexcept;
+  double voverlap(const LTComponent& b) const noexcept;
+
+  friend bool operator==(const LTComponent&, const LTComponent&) = default;
+};
+
+// The box accessors shared by every record with a component; the record
+// says where its component is with component_ref().
+template <class D>
+struct BBoxAccess {
+  double x0() const noexcept { return c().x0; }
+  double y0() const noexcept { return c().y0; }
+  double x1() const noexcept { return c().x1; }
+  double y1() const noexcept { return c().y1; }
+  double width() const noexcept { return c().width(); }
+  double height() const noexcept { return c().height(); }
+  Rect bbox() const noexcept { return c().bbox(); }
+  bool is_empty() const noexcept { return c().is_empty(); }
+
+ private:
+  const LTComponent& c() const noexcept { return static_cast<const D&>(*this).component_ref(); }
+};
+
+class LTCharBuilder;
+
+// A placed glyph.
+struct LTChar : BBoxAccess<LTChar> {
+  LTComponent component;
+  std::string text;
+  std::string fontname;
+  double size = 0.0;
+  bool upright = true;
+  double adv = 0.0;
+  Matrix matrix = utils::MATRIX_IDENTITY;
+  std::optional<std::int32_t> mcid;
+  std::optional<std::string> tag;
+  std::optional<std::string> ncs;
+  std::optional<std::string> scs;
+  std::optional<Color> non_stroking_color;
+  std::optional<Color> stroking_color;
+
+  LTChar() = default;
+  // Every field from the arguments; ncs and scs absent.
+  static LTChar with_colors_matrix(const Rect& bbox, std::string text, std::string fontname, double size,
+                                   bool upright, double adv, const Matrix& matrix, std::optional<std::int32_t> mcid,
+                                   std::optional<std::string> tag, std::optional<Color> non_stroking_color,
+                                   std::optional<Color> stroking_color);
+  static LTCharBuilder builder(const Rect& bbox, std::string text, std::string fontname, double size);
+
+  const std::string& get_text() const noexcept { return text; }
+  void set_ncs(std::optional<std::string> v) { ncs = std::move(v); }
+  void set_scs(std::optional<std::string> v) { scs = std::move(v); }
+  const LTComponent& component_ref() const noexcept { return component; }
+};
+
+class LTCharBuilder {
+ public:
+  // upright, adv 0, the identity matrix, nothing optional set.
+  LTCharBuilder(const Rect& bbox, std::string text, std::string fontname, double size);
+  LTCharBuilder& tag(std::optional<std::string> v) { c_.tag = std::move(v); return *this; }
+  LTCharBuilder& ncs(std::optional<std::string> v) { c_.ncs = std::move(v); return *this; }
+  LTCharBuilder& scs(std::optional<std::string> v) { c_.scs = std::move(v); return *this; }
+  LTCharBuilder& non_stroking_color(std::optional<Color> v) { c_.non_stroking_color = std::move(v); return *this; }
+  LTCharBuilder& stroking_color(std::optional<Color> v) { c_.stroking_color = std::move(v); return *this; }
+  LTCharBuilder& upright(bool v) { c_.upright = v; return *this; }
+  LTChar build() && { return std::move(c_); }
+  LTChar build() const& { return c_; }
+
+ private:
+  LTChar c_;
+};
+
+// A virtual character of layout analysis: " " between words, "\n" at the
+// end of a line. It has no box.
+struct LTAnno {
+  std::string text;
+  LTAnno() = default;
+  explicit LTAnno(std::string t) : text(std::move(t)) {}
+  const std::string& get_text() const noexcept { return text; }
+};
+
+// A painted path. Its box is get_bound of its points.
+struct LTCurve : BBoxAccess<LTCurve> {
+  LTComponent component;
+  std::vector<Point> pts;
+  double linewidth = 0.0;
+  bool stroke = false;
+  bool fill = false;
+  bool evenodd = false;
+  std::optional<Color> stroking_color;
+  std::optional<Color> non_stroking_color;
+  std::optional<OriginalPath> original_path;
+  std::optional<DashingStyle> dashing_style;
+  std::optional<std::int32_t> mcid;
+  std::optional<std::string> tag;
+
+  LTCurve() = default;
+  LTCurve(double linewidth, std::vector<Point> pts, bool stroke, bool fill, bool evenodd,
+          std::optional<Color> stroking_color, std::optional<Color> non_stroking_color);
+  static LTCurve new_with_dashing(double linewidth, std::vector<Point> pts, bool stroke, bool fill, bool evenodd,
+                                  std::optional<Color> stroking_color, std::optional<Color> non_stroking_color,
+                                  std::optional<OriginalPath> original_path,
+                                  std::optional<DashingStyle> dashing_style);
+
+  void set_marked_content(std::optional<std::int32_t> id, std::optional<std::string> t) {
+    mcid = id;
+    tag = std::move(t);
+  }
+  // "x,y,x,y,..." with three decimals each (the XML form).
+  std::string get_pts() const;
+  const LTComponent& component_ref() const noexcept { return component; }
+};
+
+// A straight line: its points are the two ends, in the given order.
+struct LTLine : BBoxAccess<LTLine> {
+  LTCurve curve;
+
+  LTLine() = default;
+  LTLine(double linewidth, const Point& p0, const Point& p1, bool stroke, bool fill, bool evenodd,
+         std::optional<Color> stroking_color, std::optional<Color> non_stroking_color);
+  static LTLine new_with_dashing(double linewidth, const Point& p0, const Point& p1, bool stroke, bool fill,
+                                 bool evenodd, std::optional<Color> stroking_color,
+                                 std::optional<Color> non_stroking_color, std::optional<OriginalPath> original_path,
+                                 std::optional<DashingStyle> dashing_style);
+
+  Point p0() const noexcept { return curve.pts[0]; }
+  Point p1() const noexcept { return curve.pts[1]; }
+  void set_marked_content(std::optional<std::int32_t> id, std::optional<std::string> t) {
+    curve.set_marked_content(id, std::move(t));
+  }
+  const LTComponent& component_ref() const noexcept { return curve.component; }
+};
+
+// A rectangle: its points are (x0, y0), (x1, y0), (x1, y1), (x0, y1) as
+// given, its box is ordered.
+struct LTRect : BBoxAccess<LTRect> {
+  LTCurve curve;
+
+  LTRect() = default;
+  LTRect(double linewidth, const Rect& bbox, bool stroke, bool fill, bool evenodd,
+         std::optional<Color> stroking_color, std::optional<Color> non_stroking_color);
+  static LTRect new_with_dashing(double linewidth, const Rect& bbox, bool stroke, bool fill, bool evenodd,
+                                 std::optional<Color> stroking_color, std::optional<Color> non_stroking_color,
+                                 std::optional<OriginalPath> original_path,
+                                 std::optional<DashingStyle> dashing_style);
+
+  void set_marked_content(std::optional<std::int32_t> id, std::optional<std::string> t) {
+    curve.set_marked_content(id, std::move(t));
+  }
+  const LTComponent& component_ref() const noexcept { return curve.component; }
+};
+
+struct LTImage : BBoxAccess<LTImage> {
+  LTComponent component;
+  std::string name;
+  SrcSize srcsize;
+  bool imagemask = false;
+  std::int32_t bits = 0;
+  std::vector<std::string> colorspace;
+
+  LTImage() = default;
+  LTImage(std::string name, const Rect& bbox, SrcSize srcsize, bool imagemask, std::int32_t bits,
+          std::vector<std::string> colorspace);
+  const LTComponent& component_ref() const noexcept { return component; }
+};
+
+// One element of a text line.
+struct TextLineElement : std::variant<Owned<LTChar>, LTAnno> {
+  using variant::variant;
+  TextLineElement(LTChar c) : variant(Owned<LTChar>(std::move(c))) {}
+  const std::string& get_text() const noexcept;
+};
+
+// The concatenated element texts, each line put into display order and
+// Arabic presentation forms composed (see bidi.h).
+std::string collect_reordered_text(std::span<const TextLineElement> elements);
+
+struct LTTextLineHorizontal : BBoxAccess<LTTextLineHorizontal> {
+  LTComponent component;
+  double word_margin = 0.0;
+  // Right edge of the last character added.
+  double x1_tracker = 0.0;
+  std::vector<TextLineElement> elements;
+
+  // Inverted box of the largest finite doubles; x1_tracker +MAX.
+  explicit LTTextLineHorizontal(double word_margin);
+  void add_element(TextLineElement e);
+  void set_bbox(const Rect& r) noexcept { component.set_bbox(r); }
+  std::string get_text() const { return collect_reordered_text(elements); }
+  const LTComponent& component_ref() const noexcept { return component; }
+};
+
+struct LTTextLineVertical : BBoxAccess<LTTextLineVertical> {
+  LTComponent component;
+  double word_margin = 0.0;
+  // Bottom edge of the last character added.
+  double y0_tracker = 0.0;
+  std::vector<TextLineElement> elements;
+
+  // Inverted box of the largest finite doubles; y0_tracker -MAX.
+  explicit LTTextLineVertical(double word_margin);
+  void add_element(TextLineElement e);
+  void set_bbox(const Rect& r) noexcept { component.set_bbox(r); }
+  std::string get_text() const { return collect_reordered_text(elements); }
+  const LTComponent& component_ref() const noexcept { return component; }
+};
+
+struct TextLineType : std::variant<LTTextLineHorizontal, LTTextLineVertical>, BBoxAccess<TextLineType> {
+  using variant::variant;
+  std::string get_text() const;
+  const LTComponent& component_ref() const noexcept;
+  LTComponent& component_mut() noexcept;
+  const std::vector<TextLineElement>& elements() const noexcept;
+  bool is_vertical() const noexcept { return index() == 1; }
+};
+
+struct LTTextBoxHorizontal : BBoxAccess<LTTextBoxHorizontal> {
+  LTComponent component;
+  std::vector<LTTextLineHorizontal> lines;
+  // Reading-order number; -1 until layout analysis sets it.
+  std::int32_t index = -1;
+
+  LTTextBoxHorizontal();
+  // Grows the box to the union with the line's, then appends it.
+  void add(LTTextLineHorizontal line);
+  std::string get_text() const;
+  const LTComponent& component_ref() const noexcept { return component; }
+};
+
+struct LTTextBoxVertical : BBoxAccess<LTTextBoxVertical> {
+  LTComponent component;
+  std::vector<LTTextLineVertical> lines;
+  std::int32_t index = -1;
+
+  LTTextBoxVertical();
+  void add(LTTextLineVertical line);
+  std::string get_text() const;
+  const LTComponent& component_ref() const noexcept { return component; }
+};
+
+struct TextBoxType : std::variant<LTTextBoxHorizontal, LTTextBoxVertical>, BBoxAccess<TextBoxType> {
+  using variant::variant;
+  std::string get_text() const;
+  const LTComponent& component_ref() const noexcept;
+  LTComponent& component_mut() noexcept;
+  // The reading-order number of the box held (index() is the variant's).
+  std::int32_t box_index() const noexcept;
+  void set_box_index(std::int32_t i) noexcept;
+  bool is_vertical() const noexcept { return index() == 1; }
+};
+
+struct LTTextGroup;
+
+struct TextGroupElement : std::variant<TextBoxType, Owned<LTTextGroup>>, BBoxAccess<TextGroupElement> {
+  using variant::variant;
+  const LTComponent& component_ref() const noexcept;
+};
+
+// A node of the hierarchical grouping of text boxes.
+struct LTTextGroup : BBoxAccess<LTTextGroup> {
+  LTComponent component;
+  std::vector<TextGroupElement> elements;
+  bool vertical = false;
+
+  LTTextGroup() = default;
+  LTTextGroup(const LTComponent& c, std::vector<TextGroupElement> e, bool v)
+      : component(c), elements(std::move(e)), vertical(v) {}
+  struct WithoutElements {};
+  // Box and orientation of `o`, no elements.
+  LTTextGroup(WithoutElements, const LTTextGroup& o) : component(o.component), vertical(o.vertical) {}
+  LTTextGroup(const LTTextGroup& o);
+  LTTextGroup(LTTextGroup&&) noexcept = default;
+  LTTextGroup& operator=(const LTTextGroup& o);
+  LTTextGroup& operator=(LTTextGroup&&) noexcept;
+  ~LTTextGroup();
+
+  const LTComponent& component_ref() const noexcept { return component; }
+};
+
+// Groups that order their elements left-right, top-bottom and top-bottom,
+// right-left respectively.
+struct LTTextGroupLRTB {
+  LTTextGroup group;
+};
+struct LTTextGroupTBRL {
+  LTTextGroup group;
+};
+
+struct LTFigure;
+struct LTPage;
+
+// Variants in this order; the index is part of the contract.
+struct LTItem : std::variant<LTChar, LTAnno, LTCurve, LTLine, LTRect, LTImage, TextLineType, TextBoxType,
+                             Owned<LTFigure>, Owned<LTPage>> {
+  using variant::variant;
+  LTItem(LTFigure f);
+  LTItem(LTPage p);
+};
+
+// What pages and figures share: a box, items in order, and the groups of
+// hierarchical grouping once it ran. Adding never changes the box.
+struct LTLayoutContainer : BBoxAccess<LTLayoutContainer> {
+  LTComponent component;
+  std::vector<LTItem> items;
+  std::optional<std::vector<LTTextGroup>> groups;
+
+  LTLayoutContainer() = default;
+  explicit LTLayoutContainer(const Rect& bbox) : component(bbox) {}
+  struct WithoutItems {};
+  // Box and groups of `o`, no items.
+  LTLayoutContainer(WithoutItems, const LTLayoutContainer& o) : component(o.component), groups(o.groups) {}
+  LTLayoutContainer(const LTLayoutContainer& o);
+  LTLayoutContainer(LTLayoutContainer&&) noexcept = default;
+  LTLayoutContainer& operator=(const LTLayoutContainer& o);
+  LTLayoutContainer& operator=(LTLayoutContainer&& o) noexcept;
+  ~LTLayoutContainer();
+
+  void add(LTItem item) { items.push_back(std::move(item)); }
+  const std::vector<LTItem>& iter() const noexcept { return items; }
+  const LTComponent& component_ref() const noexcept { return component; }
+};
+
+// A Form XObject or image frame.
+struct LTFigure : BBoxAccess<LTFigure> {
+  LTLayoutContainer container;
+  std::string name;
+  Matrix matrix = utils::MATRIX_IDENTITY;
+
+  // `bbox` is read as (x, y, width, height): the box is the rectangle
+  // (x, y, x + width, y + height) mapped by `matrix`.
+  LTFigure(std::string name, const Rect& bbox, const Matrix& matrix);
+  LTFigure(LTLayoutContainer::WithoutItems w, const LTFigure& o)
+      : container(w, o.container), name(o.name), matrix(o.matrix) {}
+
+  void add(LTItem item) { container.add(std::move(item)); }
+  const std::vector<LTItem>& iter() const noexcept { return container.items; }
+  const LTComponent& component_ref() const noexcept { return container.component; }
+};
+
+struct LTPage : BBoxAccess<LTPage> {
+  LTLayoutContainer container;
+  // 1-based page number.
+  std::int32_t pageid = 0;
+  double rotate = 0.0;
+
+  LTPage(std::int32_t pageid, const Rect& bbox, double rotate)
+      : container(bbox), pageid(pageid), rotate(rotate) {}
+  LTPage(LTLayoutContainer::WithoutItems w, const LTPage& o)
+      : container(w, o.container), pageid(o.pageid), rotate(o.rotate) {}
+
+  void add(LTItem item) { container.add(std::move(item)); }
+  const std::vector<LTItem>& iter() const noexcept { return container.items; }
+  const std::optional<std::vector<LTTextGroup>>& groups() const noexcept { return container.groups; }
+  const LTComponent& component_ref() const noexcept { return container.component; }
+};
+
+inline LTItem::LTItem(LTFigure f) : variant(Owned<LTFigure>(std::move(f))) {}
+inline LTItem::LTItem(LTPage p) : variant(Owned<LTPage>(std::move(p))) {}
+
+}  // namespace vantrel::layout

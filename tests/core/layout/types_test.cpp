@@ -1,0 +1,224 @@
+#include "layout/types.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vantrel::layout;
+
+constexpr double kMax = std::numeric_limits<double>::max();
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+const Rect kInverted{kMax, kMax, -kMax, -kMax};
+
+TEST(LTComponent, OverlapAndDistance) {
+  const struct {
+    LTComponent a, b;
+    bool hov;
+    double hdist, hover;
+    bool vov;
+    double vdist, vover;
+  } cases[] = {
+      // Touching boxes overlap: distance and overlap both 0.
+      {{0, 0, 10, 10}, {10, 0, 20, 10}, true, 0, 0, true, 0, 10},
+      {{0, 0, 10, 10}, {15, 20, 20, 30}, false, 5, 0, false, 10, 0},
+      {{0, 0, 10, 10}, {2, 3, 4, 5}, true, 0, 4, true, 0, 5},
+      {{0, 0, 10, 10}, {-8, -7, -5, -4}, false, 5, 0, false, 4, 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.a.is_hoverlap(c.b), c.hov);
+    EXPECT_EQ(c.a.hdistance(c.b), c.hdist);
+    EXPECT_EQ(c.a.hoverlap(c.b), c.hover);
+    EXPECT_EQ(c.a.is_voverlap(c.b), c.vov);
+    EXPECT_EQ(c.a.vdistance(c.b), c.vdist);
+    EXPECT_EQ(c.a.voverlap(c.b), c.vover);
+  }
+  // A NaN extent is not empty; a NaN edge never overlaps.
+  EXPECT_FALSE(LTComponent(0, 0, kNaN, 1).is_empty());
+  EXPECT_TRUE(LTComponent(0, 0, 0, 1).is_empty());
+  EXPECT_FALSE(LTComponent(0, 0, kNaN, 1).is_hoverlap(LTComponent(0, 0, 1, 1)));
+  // min ignores the NaN operand.
+  EXPECT_EQ(LTComponent(kNaN, 0, 1, 1).hdistance(LTComponent(3, 0, 4, 1)), 2);
+}
+
+TEST(LTChar, Constructors) {
+  const LTChar a = LTChar::with_colors_matrix({1, 2, 3, 4}, "x", "F1", 12, false, 0.5, {2, 0, 0, 2, 5, 6}, 7,
+                                              std::string("P"), Color{0.1}, Color{0.2, 0.3, 0.4});
+  EXPECT_EQ(a.bbox(), (Rect{1, 2, 3, 4}));
+  EXPECT_EQ(a.get_text(), "x");
+  EXPECT_EQ(a.fontname, "F1");
+  EXPECT_EQ(a.size, 12);
+  EXPECT_FALSE(a.upright);
+  EXPECT_EQ(a.adv, 0.5);
+  EXPECT_EQ(a.matrix, (Matrix{2, 0, 0, 2, 5, 6}));
+  EXPECT_EQ(a.mcid, 7);
+  EXPECT_EQ(a.tag, "P");
+  EXPECT_FALSE(a.ncs);
+  EXPECT_FALSE(a.scs);
+  EXPECT_EQ(a.non_stroking_color, (Color{0.1}));
+  EXPECT_EQ(a.stroking_color, (Color{0.2, 0.3, 0.4}));
+
+  const LTChar b = LTChar::builder({0, 0, 1, 1}, "y", "F2", 9).tag("Span").ncs("DeviceRGB").upright(false).build();
+  EXPECT_EQ(b.get_text(), "y");
+  EXPECT_FALSE(b.upright);
+  EXPECT_EQ(b.adv, 0);
+  EXPECT_EQ(b.matrix, vantrel::utils::MATRIX_IDENTITY);
+  EXPECT_EQ(b.tag, "Span");
+  EXPECT_EQ(b.ncs, "DeviceRGB");
+  EXPECT_FALSE(b.scs);
+  EXPECT_FALSE(b.mcid);
+  EXPECT_FALSE(b.stroking_color);
+  const LTChar c = LTChar::builder({0, 0, 1, 1}, "z", "F", 1).build();
+  EXPECT_TRUE(c.upright);
+}
+
+TEST(Shapes, PointsAndBoxes) {
+  const LTRect r(1, {10, 20, 0, 5}, true, false, false, std::nullopt, Color{1});
+  EXPECT_EQ(r.curve.pts, (std::vector<Point>{{10, 20}, {0, 20}, {0, 5}, {10, 5}}));
+  EXPECT_EQ(r.bbox(), (Rect{0, 5, 10, 20}));
+  EXPECT_FALSE(r.curve.stroking_color);
+
+  const LTLine l(1, {3, 4}, {1, 2}, true, false, false, Color{}, Color{});
+  EXPECT_EQ(l.bbox(), (Rect{1, 2, 3, 4}));
+  EXPECT_EQ(l.p0(), (Point{3, 4}));
+  EXPECT_EQ(l.p1(), (Point{1, 2}));
+
+  const LTCurve empty(1, {}, false, true, true, std::nullopt, std::nullopt);
+  EXPECT_EQ(empty.bbox(), kInverted);
+  EXPECT_TRUE(empty.is_empty());
+  EXPECT_EQ(empty.get_pts(), "");
+
+  const LTCurve c(1, {{0, 0}, {12.3456, -1}}, true, false, false, std::nullopt, std::nullopt);
+  EXPECT_EQ(c.get_pts(), "0.000,0.000,12.346,-1.000");
+  EXPECT_FALSE(c.original_path);
+
+  LTLine d = LTLine::new_with_dashing(2, {0, 0}, {1, 0}, true, false, false, std::nullopt, std::nullopt,
+                                      std::nullopt, DashingStyle{{3, 1}, 0.5});
+  EXPECT_FALSE(d.curve.original_path);
+  EXPECT_EQ(d.curve.dashing_style->first, (std::vector<double>{3, 1}));
+  d.set_marked_content(4, "Artifact");
+  EXPECT_EQ(d.curve.mcid, 4);
+  EXPECT_EQ(d.curve.tag, "Artifact");
+}
+
+TEST(Containers, FigureBoxIsTheMappedRectangle) {
+  const LTFigure f("Fm0", {10, 20, 30, 40}, vantrel::utils::MATRIX_IDENTITY);
+  EXPECT_EQ(f.bbox(), (Rect{10, 20, 40, 60}));
+  const LTFigure g("Im0", {0, 0, 1, 1}, {2, 0, 0, 3, 10, 20});
+  EXPECT_EQ(g.bbox(), (Rect{10, 20, 12, 23}));
+  LTPage p(3, {0, 0, 612, 792}, 0);
+  EXPECT_EQ(p.pageid, 3);
+  EXPECT_FALSE(p.groups());
+  p.add(LTAnno(" "));
+  p.add(LTFigure(g));
+  EXPECT_EQ(p.bbox(), (Rect{0, 0, 612, 792}));  // adding never moves the box
+  ASSERT_EQ(p.iter().size(), 2u);
+  EXPECT_EQ(std::get<Owned<LTFigure>>(p.iter()[1])->name, "Im0");
+}
+
+LTTextLineHorizontal line_of(std::initializer_list<const char*> chars, const char* end = "\n") {
+  LTTextLineHorizontal l(0.1);
+  double x = 0;
+  for (const char* t : chars) {
+    l.add_element(LTChar::builder({x, 0, x + 1, 1}, t, "F", 1).build());
+    x += 1;
+  }
+  if (end != nullptr) l.add_element(LTAnno(end));
+  l.set_bbox({0, 0, x, 1});
+  return l;
+}
+
+TEST(TextLines, NewLinesAndText) {
+  const LTTextLineHorizontal h(0.1);
+  EXPECT_EQ(h.bbox(), kInverted);
+  EXPECT_EQ(h.x1_tracker, kMax);
+  EXPECT_EQ(h.word_margin, 0.1);
+  const LTTextLineVertical v(0.2);
+  EXPECT_EQ(v.bbox(), kInverted);
+  EXPECT_EQ(v.y0_tracker, -kMax);
+
+  const TextLineType l = line_of({"a", "b"});
+  EXPECT_EQ(l.get_text(), "ab\n");
+  EXPECT_EQ(l.bbox(), (Rect{0, 0, 2, 1}));
+  // Hebrew comes back in display order, line feed in place.
+  EXPECT_EQ(line_of({"\u05D0", "\u05D1", "\u05D2"}).get_text(), "\u05D2\u05D1\u05D0\n");
+  // Arabic presentation forms are composed.
+  EXPECT_EQ(line_of({"\uFEFB"}, nullptr).get_text(), "\u0644\u0627");
+}
+
+TEST(TextBoxes, UnionAndText) {
+  LTTextBoxHorizontal b;
+  EXPECT_EQ(b.bbox(), kInverted);
+  EXPECT_EQ(b.index, -1);
+  EXPECT_EQ(b.get_text(), "");
+  LTTextLineHorizontal l1 = line_of({"a"});
+  LTTextLineHorizontal l2 = line_of({"b", "c"});
+  l2.set_bbox({-1, -5, 1.5, 0.5});
+  b.add(l1);
+  b.add(l2);
+  EXPECT_EQ(b.bbox(), (Rect{-1, -5, 1.5, 1}));
+  TextBoxType t = b;
+  EXPECT_EQ(t.get_text(), "a\nbc\n");
+  t.set_box_index(4);
+  EXPECT_EQ(t.box_index(), 4);
+  LTTextBoxVertical v;
+  EXPECT_EQ(TextBoxType(v).box_index(), -1);
+  EXPECT_TRUE(TextBoxType(v).is_vertical());
+}
+
+TEST(Containers, DeepCopiesAreIndependent) {
+  LTPage p(1, {0, 0, 10, 10}, 90);
+  LTFigure f("F", {0, 0, 1, 1}, vantrel::utils::MATRIX_IDENTITY);
+  f.add(LTChar::builder({0, 0, 1, 1}, "q", "F", 1).build());
+  p.add(std::move(f));
+  p.container.groups.emplace();
+  p.container.groups->push_back(LTTextGroup({0, 0, 1, 1}, {TextBoxType(LTTextBoxHorizontal())}, false));
+  LTPage q = p;
+  auto& fig = *std::get<Owned<LTFigure>>(q.container.items[0]);
+  std::get<LTChar>(fig.container.items[0]).text = "changed";
+  EXPECT_EQ(std::get<LTChar>(std::get<Owned<LTFigure>>(p.container.items[0])->container.items[0]).text, "q");
+  EXPECT_EQ(q.rotate, 90);
+  ASSERT_TRUE(q.groups());
+  EXPECT_EQ(q.groups()->size(), 1u);
+}
+
+// Figures and groups nested far deeper than any call stack allows are
+// copied and destroyed with work lists.
+TEST(Containers, DeepNestingNeedsNoStack) {
+  constexpr int kDepth = 200000;
+  {
+    LTPage p(1, {0, 0, 1, 1}, 0);
+    LTLayoutContainer* c = &p.container;
+    for (int i = 0; i < kDepth; ++i) {
+      c->add(LTFigure("f", {0, 0, 1, 1}, vantrel::utils::MATRIX_IDENTITY));
+      c->add(LTAnno(std::to_string(i)));
+      c = &std::get<Owned<LTFigure>>(c->items[0])->container;
+    }
+    LTPage copy = p;
+    const LTLayoutContainer* d = &copy.container;
+    int depth = 0;
+    while (!d->items.empty()) {
+      ASSERT_EQ(std::get<LTAnno>(d->items[1]).text, std::to_string(depth));
+      d = &std::get<Owned<LTFigure>>(d->items[0])->container;
+      ++depth;
+    }
+    EXPECT_EQ(depth, kDepth);
+    p = copy;  // copy-assign replaces (and tears down) a deep tree
+  }
+  {
+    LTTextGroup root;
+    LTTextGroup* g = &root;
+    for (int i = 0; i < kDepth; ++i) {
+      g->elements.emplace_back(Owned<LTTextGroup>(LTTextGroup()));
+      g = std::get<Owned<LTTextGroup>>(g->elements[0]).get();
+    }
+    LTTextGroup copy = root;
+    EXPECT_EQ(copy.elements.size(), 1u);
+  }
+}
+
+}  // namespace
