@@ -93,4 +93,15 @@ inline constexpr std::uint64_t kMaxTableSweepBuckets = std::uint64_t{1} << 16;
 // a grid of spaces the size of its coordinates.
 inline constexpr std::uint64_t kMaxTableLayoutGridCells = std::uint64_t{1} << 22;
 
+// Bytes one CMap or Unicode map data file may decompress to. The shipped
+// files are below 1 MiB; the JSON parser holds the whole text and several
+// times its size in its own tables, so a larger file is refused as malformed
+// instead of being read.
+inline constexpr std::size_t kMaxCMapDataBytes = std::size_t{16} << 20;
+
+// Nesting of the JSON value in a CMap or Unicode map data file. The shipped
+// files nest four levels (document, CODE2CID, two code bytes); a deeper file
+// is refused as malformed, which also bounds the recursive code-tree walk.
+inline constexpr std::size_t kMaxCMapDataDepth = 32;
+
 }  // namespace vantrel::limits

@@ -12,12 +12,15 @@
 #include "font/simple_encoding.h"
 #include "font/tounicode.h"
 #include "font/truetype_cmap.h"
+#include "utils/text.h"
 
 namespace vantrel::font {
 namespace {
 
 using model::Dict;
 using model::PDFObject;
+using utils::utf8_lossy;
+using utils::valid_utf8;
 
 const PDFObject* get(const Dict& d, std::string_view key) {
   auto it = d.find(key);
@@ -29,57 +32,6 @@ std::optional<double> number(const PDFObject* o) {
   if (o->is_int()) return static_cast<double>(std::get<std::int64_t>(o->value()));
   if (o->is_real()) return std::get<double>(o->value());
   return std::nullopt;
-}
-
-struct Lead {
-  std::size_t len;  // 0: not a lead byte
-  int lo, hi;       // range of the second byte
-};
-
-Lead classify_lead(unsigned char c) {
-  if (c < 0x80) return {1, 0, 0};
-  if (c >= 0xC2 && c <= 0xDF) return {2, 0x80, 0xBF};
-  if (c >= 0xE0 && c <= 0xEF) return {3, c == 0xE0 ? 0xA0 : 0x80, c == 0xED ? 0x9F : 0xBF};
-  if (c >= 0xF0 && c <= 0xF4) return {4, c == 0xF0 ? 0x90 : 0x80, c == 0xF4 ? 0x8F : 0xBF};
-  return {0, 0, 0};
-}
-
-// Bytes of the well-formed prefix of a sequence starting at s[i] (at least
-// 1), and whether it is a whole character.
-std::pair<std::size_t, bool> utf8_sequence(std::string_view s, std::size_t i) {
-  auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-  Lead l = classify_lead(b(i));
-  if (l.len == 0) return {1, false};
-  if (l.len == 1) return {1, true};
-  if (i + 1 >= s.size() || b(i + 1) < l.lo || b(i + 1) > l.hi) return {1, false};
-  std::size_t k = 2;
-  while (k < l.len && i + k < s.size() && (b(i + k) & 0xC0) == 0x80) ++k;
-  return {k, k == l.len};
-}
-
-bool valid_utf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    auto [n, ok] = utf8_sequence(s, i);
-    if (!ok) return false;
-    i += n;
-  }
-  return true;
-}
-
-// Each maximal ill-formed subsequence becomes one U+FFFD.
-std::string utf8_lossy(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  for (std::size_t i = 0; i < s.size();) {
-    auto [n, ok] = utf8_sequence(s, i);
-    if (ok) {
-      out.append(s.substr(i, n));
-    } else {
-      out += "\xEF\xBF\xBD";
-    }
-    i += n;
-  }
-  return out;
 }
 
 // Unicode White_Space characters, as UTF-8, for trimming.

@@ -38,6 +38,13 @@ std::string format_int_alpha(std::uint64_t value);
 // Lower-case roman numerals; throws InvalidArgument outside 1..3999.
 std::string format_int_roman(std::uint64_t value);
 
+// Whether the bytes are well-formed UTF-8.
+bool valid_utf8(std::string_view s);
+
+// The bytes as UTF-8, each maximal ill-formed subsequence replaced by one
+// U+FFFD.
+std::string utf8_lossy(std::string_view s);
+
 // Appends the UTF-8 form of a scalar value (surrogates and values past
 // U+10FFFF become U+FFFD).
 void append_utf8(std::string& out, char32_t cp);

@@ -166,8 +166,8 @@ PyObject* abc_sequence() {
   return cls;
 }
 
-// Clears a pending TypeError, OverflowError or ValueError (the conversion
-// does not apply); anything else goes on.
+}  // namespace
+
 void clear_conversion_error() {
   if (PyErr_ExceptionMatches(PyExc_TypeError) || PyErr_ExceptionMatches(PyExc_OverflowError) ||
       PyErr_ExceptionMatches(PyExc_ValueError)) {
@@ -176,8 +176,6 @@ void clear_conversion_error() {
   }
   throw_error();
 }
-
-}  // namespace
 
 bool is_py_sequence(PyObject* obj) {
   if (PyList_Check(obj) || PyTuple_Check(obj)) return true;

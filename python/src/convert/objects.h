@@ -50,6 +50,10 @@ Ref pdf_object_to_py_simple(const model::PDFObject& obj);
 // Lexer tokens: literal names and keywords become interned objects.
 Ref pstoken_to_py(const parser::PSToken& token);
 
+// Clears a pending TypeError, OverflowError or ValueError (a value that
+// does not convert); throws Error for any other pending exception.
+void clear_conversion_error();
+
 // A list, a tuple or any registered collections.abc.Sequence.
 bool is_py_sequence(PyObject* obj);
 

@@ -1,0 +1,104 @@
+#include "font/cmapdb.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "font/cmap_data.h"
+#include "font/cmaps.h"
+#include "py/binding.h"
+#include "utils/text.h"
+
+namespace vantrel::py {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// CMAP_PATH (read on every load) or the system directory, then the cmap
+// folder of the installed pdfminer package. The package is imported before
+// anything is searched, so a missing package fails every load alike.
+std::vector<fs::path> cmap_directories() {
+  const char* env = std::getenv("CMAP_PATH");
+  std::vector<fs::path> dirs;
+  dirs.emplace_back(env && utils::valid_utf8(env) ? std::string(env) : std::string("/usr/share/pdfminer/"));
+  Ref package = own(PyImport_ImportModule("pdfminer"));
+  Ref file = own(PyObject_GetAttrString(package.get(), "__file__"));
+  dirs.push_back(fs::path(From<std::string>::convert(file.get())).parent_path() / "cmap");
+  return dirs;
+}
+
+std::string without_nul(std::string name) {
+  std::erase(name, '\0');
+  return name;
+}
+
+// KeyError "CMap not found: <name>" for a missing file, ValueError with the
+// loader's message for everything else.
+template <class F>
+decltype(auto) loading(F&& f) {
+  try {
+    return std::forward<F>(f)();
+  } catch (const PdfError& e) {
+    if (e.kind() == ErrorKind::CMapNotFound) raise(PyExc_KeyError, e.display());
+    raise(PyExc_ValueError, e.text());
+  }
+}
+
+std::string name_arg(const Args& args, const char* who) {
+  Bound a = args.bind(who, {"name"}, 1);
+  return a.get<std::string>(0);
+}
+
+Ref is_identity_cmap(PyTypeObject*, Args args) {
+  return new_bool(font::CMapDB::is_identity_cmap(name_arg(args, "CMapDB.is_identity_cmap")));
+}
+
+Ref is_identity_cmap_byte(PyTypeObject*, Args args) {
+  return new_bool(font::CMapDB::is_identity_cmap_byte(name_arg(args, "CMapDB.is_identity_cmap_byte")));
+}
+
+Ref is_cjk_2byte_cmap(PyTypeObject*, Args args) {
+  return new_bool(font::CMapDB::is_cjk_2byte_cmap(name_arg(args, "CMapDB.is_cjk_2byte_cmap")));
+}
+
+Ref is_vertical(PyTypeObject*, Args args) {
+  return new_bool(font::CMapDB::is_vertical(name_arg(args, "CMapDB.is_vertical")));
+}
+
+Ref get_cmap(PyTypeObject*, Args args) {
+  const std::string name = without_nul(name_arg(args, "CMapDB.get_cmap"));
+  const bool vertical = font::CMapDB::is_vertical(name);
+  if (font::CMapDB::is_identity_cmap(name)) return make<PyIdentityCMap>(PyIdentityCMap{{vertical}});
+  if (font::CMapDB::is_identity_cmap_byte(name)) return make<PyIdentityCMapByte>(PyIdentityCMapByte{{vertical}});
+  std::vector<fs::path> dirs = cmap_directories();
+  return PyCMap::from_core(loading([&] { return font::load_cmap_data(dirs, name); }));
+}
+
+Ref get_unicode_map(PyTypeObject*, Args args) {
+  Bound a = args.bind("CMapDB.get_unicode_map", {"name", "vertical"}, 1);
+  const std::string name = without_nul(a.get<std::string>(0));
+  const bool vertical = a.get<bool>(1, false);
+  std::vector<fs::path> dirs = cmap_directories();
+  font::UnicodeMapData data = loading([&] { return font::load_unicode_map_data(dirs, name, vertical); });
+  return PyUnicodeMap::from_parts(std::move(data.map), std::move(data.entries));
+}
+
+}  // namespace
+
+ClassSpec PyCMapDB::class_spec() {
+  static PyMethodDef methods[] = {
+      method<is_identity_cmap>("is_identity_cmap", "is_identity_cmap($cls, name)\n--\n\n", METH_CLASS),
+      method<is_identity_cmap_byte>("is_identity_cmap_byte", "is_identity_cmap_byte($cls, name)\n--\n\n",
+                                    METH_CLASS),
+      method<is_cjk_2byte_cmap>("is_cjk_2byte_cmap", "is_cjk_2byte_cmap($cls, name)\n--\n\n", METH_CLASS),
+      method<is_vertical>("is_vertical", "is_vertical($cls, name)\n--\n\n", METH_CLASS),
+      method<get_cmap>("get_cmap", "get_cmap($cls, name)\n--\n\n", METH_CLASS),
+      method<get_unicode_map>("get_unicode_map", "get_unicode_map($cls, name, vertical=False)\n--\n\n",
+                              METH_CLASS),
+      {}};
+  return {.name = "_vantrel.CMapDB", .methods = methods};
+}
+
+}  // namespace vantrel::py

@@ -1,0 +1,29 @@
+// The font group: the CMap classes and CMapDB, EncodingDB, the font classes
+// and the font functions, added in the order the module's __all__ lists them.
+#include "font/cmapdb.h"
+#include "font/cmaps.h"
+#include "font/fonts.h"
+#include "font/functions.h"
+#include "groups.h"
+#include "py/binding.h"
+
+namespace vantrel::py {
+
+void register_font_group(PyObject* m) {
+  add_class<PyCMap>(m);
+  add_class<PyIdentityCMap>(m);
+  add_class<PyIdentityCMapByte>(m);
+  add_class<PyUnicodeMap>(m);
+  add(m, "CMapDB", Ref::borrow(reinterpret_cast<PyObject*>(type_object<PyCMapDB>())));
+  add(m, "EncodingDB", Ref::borrow(reinterpret_cast<PyObject*>(type_object<PyEncodingDB>())));
+  add_class<PyPDFFont>(m);
+  add_class<PyPDFCIDFont>(m);
+
+  add_function(m, name2unicode_def);
+  add_function(m, glyphname2unicode_def);
+  add_function(m, latin_encoding_def);
+  add_function(m, font_metrics_def);
+  add_function(m, get_widths_def);
+}
+
+}  // namespace vantrel::py
