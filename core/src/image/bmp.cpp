@@ -17,10 +17,26 @@ void put_le(std::string& out, std::uint32_t v, int n) {
   for (int i = 0; i < n; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
 }
 
+// Copies `n` bytes of a data row. Image samples come red, green, blue, but a
+// 24-bit BMP pixel is stored blue, green, red: with `bgr` each pixel's bytes
+// are put in that order (a pixel cut short by the end of the data keeps its
+// components in their places, the missing ones zero). `src` starts on a pixel.
+void copy_row(const char* src, std::uint64_t n, char* dst, bool bgr) {
+  if (!bgr) {
+    std::copy_n(src, n, dst);
+    return;
+  }
+  for (std::uint64_t j = 0; j < n; ++j) dst[j - j % 3 + 2 - j % 3] = src[j];
+}
+
 }  // namespace
 
 void BmpWriter::write_lines(std::uint64_t k, std::uint64_t count, std::string_view lines) {
   file_.write_at(lines, pos1 - (k + count) * static_cast<std::uint64_t>(linesize));
+}
+
+void BmpWriter::write_line_part(std::uint64_t k, std::uint64_t offset, std::string_view bytes) {
+  file_.write_at(bytes, pos1 - (k + 1) * static_cast<std::uint64_t>(linesize) + offset);
 }
 
 std::string save_bmp(std::size_t& seq, const BmpSaveArgs& a) {
@@ -96,12 +112,24 @@ std::string save_bmp(std::size_t& seq, const BmpSaveArgs& a) {
   const std::uint64_t data_rows =
       rowlen == 0 ? 0 : std::min<std::uint64_t>(height, (a.data.size() + rowlen - 1) / rowlen);
   const std::uint64_t batch = kBatchBytes / linesize;
+  const bool bgr = a.bits == 24 && bpp == 3;
   if (batch == 0) {
     // Lines wider than a batch: each gets its data bytes alone, its padding
-    // is already zero, so nothing is allocated beyond the input.
+    // is already zero; reordered pixels go out in pieces of whole pixels, so
+    // nothing larger than a batch is allocated.
+    std::string piece;
     for (std::uint64_t k = 0; k < data_rows; ++k) {
-      const std::uint64_t off = k * rowlen;
-      writer.write_lines(k, 1, a.data.substr(off, std::min(rowlen, linesize)));
+      const std::string_view row = a.data.substr(k * rowlen, std::min(rowlen, linesize));
+      if (!bgr) {
+        writer.write_lines(k, 1, row);
+        continue;
+      }
+      for (std::uint64_t at = 0; at < row.size(); at += kBatchBytes / 3 * 3) {
+        const std::uint64_t n = std::min<std::uint64_t>(kBatchBytes / 3 * 3, row.size() - at);
+        piece.assign((n + 2) / 3 * 3, '\0');  // a last pixel cut short is written whole
+        copy_row(row.data() + at, n, piece.data(), true);
+        writer.write_line_part(k, at, piece);
+      }
     }
   }
   std::string lines;
@@ -111,7 +139,7 @@ std::string save_bmp(std::size_t& seq, const BmpSaveArgs& a) {
     for (std::uint64_t k = begin; k < end; ++k) {
       const std::uint64_t off = k * rowlen;  // below data.size(), since k < data_rows
       const std::uint64_t n = std::min({rowlen, a.data.size() - off, linesize});
-      std::copy_n(a.data.data() + off, n, lines.data() + (end - 1 - k) * linesize);
+      copy_row(a.data.data() + off, n, lines.data() + (end - 1 - k) * linesize, bgr);
     }
     writer.write_lines(begin, end - begin, lines);
     end = begin;

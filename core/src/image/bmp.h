@@ -1,5 +1,6 @@
 // BMP files (BITMAPINFOHEADER, little-endian, rows bottom-up) for plain
-// 1-bit, 8-bit greyscale and 24-bit samples.
+// 1-bit, 8-bit greyscale and 24-bit samples. 24-bit pixels are given in the
+// image's order (red, green, blue) and stored in BMP's (blue, green, red).
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,8 @@ class BmpWriter {
   // Writes `count` lines k .. k + count - 1, given in file order (line
   // k + count - 1 first), in one step.
   void write_lines(std::uint64_t k, std::uint64_t count, std::string_view lines);
+  // Writes `bytes` into line k, starting `offset` bytes into it.
+  void write_line_part(std::uint64_t k, std::uint64_t offset, std::string_view bytes);
 
  private:
   OutputFile& file_;

@@ -96,7 +96,7 @@ TEST_F(ImageWriterTest, NamesAndSequence) {
 TEST_F(ImageWriterTest, BmpLayouts) {
   ImageWriter w(dir_.string());
   // 8-bit RGB 2x2 under Flate: 24-bit, lines of 8 bytes, rows bottom-up,
-  // components in the order of the data.
+  // each pixel stored blue, green, red as BMP readers expect.
   const std::string rgb = "ABCDEFabcdef";
   const std::string f = w.export_image("rgb", image_stream(name("FlateDecode"), zlib_compress(rgb)), 2, 2, 8,
                                        {"DeviceRGB"});
@@ -113,7 +113,7 @@ TEST_F(ImageWriterTest, BmpLayouts) {
   EXPECT_EQ(le(b, 28, 2), 24u);
   EXPECT_EQ(le(b, 34, 4), 16u);
   EXPECT_EQ(le(b, 46, 4), 0u);
-  EXPECT_EQ(b.substr(54), std::string("abcdef\0\0ABCDEF\0\0", 16));
+  EXPECT_EQ(b.substr(54), std::string("cbafed\0\0CBAFED\0\0", 16));
 
   // 1-bit, width 10: lines of 4 bytes, palette black then white, offset 62.
   const std::string bits("\xff\xc0\x00\x40", 4);
@@ -155,12 +155,30 @@ TEST_F(ImageWriterTest, BmpOfManyLinesWithPartialData) {
   const std::string b = file(f);
   ASSERT_EQ(b.size(), 54 + linesize * height);
   EXPECT_EQ(le(b, 2, 4), b.size());
+  // Pixels in BMP's blue, green, red order; the last one, cut short after
+  // its red byte, keeps red in its place.
   std::string want(linesize * height, '\0');
-  for (std::size_t k = 0; k * rowlen < data.size(); ++k) {
-    const std::string row = data.substr(k * rowlen, rowlen);
-    want.replace((height - 1 - k) * linesize, row.size(), row);
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    const std::size_t k = i / rowlen, j = i % rowlen;
+    want[(height - 1 - k) * linesize + j - j % 3 + 2 - j % 3] = data[i];
   }
   EXPECT_TRUE(b.substr(54) == want);
+
+  // 24-bit lines wider than a batch of writes: reordered in pieces, the
+  // partial last pixel included.
+  {
+    const std::int32_t wide = 400000;  // 1,200,000 data bytes per line
+    std::string rgb(3 * wide + 4, '\0');
+    for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<char>(i % 3 + 1 + 3 * (i / 3 % 50));
+    const std::string f2 = file(save_bmp(seq, BmpSaveArgs{dir_, "wide", 24, wide, 2, 3, rgb}));
+    ASSERT_EQ(f2.size(), 54u + 2u * 1200000u);
+    std::string want2(2 * 1200000, '\0');
+    for (std::size_t i = 0; i < rgb.size(); ++i) {
+      const std::size_t k = i / 1200000, j = i % 1200000;
+      want2[(1 - k) * 1200000 + j - j % 3 + 2 - j % 3] = rgb[i];
+    }
+    EXPECT_TRUE(f2.substr(54) == want2);
+  }
 
   // Lines wider than a batch of writes: the data, then zeros.
   const std::string w = file(save_bmp(seq, BmpSaveArgs{dir_, "w", 8, 3000000, 2, 1, "0123456789"}));
