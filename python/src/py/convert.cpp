@@ -47,6 +47,13 @@ Py_ssize_t require_sequence(PyObject* o) {
   return n;
 }
 
+std::size_t reserve_for(PyObject* o, Py_ssize_t n) noexcept {
+  constexpr Py_ssize_t kClaimed = 4096;
+  if (n <= 0) return 0;
+  if (PyList_Check(o) || PyTuple_Check(o)) return static_cast<std::size_t>(n);
+  return static_cast<std::size_t>(n < kClaimed ? n : kClaimed);
+}
+
 }  // namespace detail
 
 std::string From<std::string>::convert(PyObject* o) {

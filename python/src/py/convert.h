@@ -105,6 +105,10 @@ namespace detail {
 void require_tuple(PyObject* o, Py_ssize_t n);
 // Checks that o is a sequence and not a str; returns its length.
 Py_ssize_t require_sequence(PyObject* o);
+// How many items to reserve for a sequence of length n: all of them for a
+// list or tuple, whose items exist; at most a few thousand for any other,
+// whose __len__ may claim anything (the rest grows as items really come).
+std::size_t reserve_for(PyObject* o, Py_ssize_t n) noexcept;
 }  // namespace detail
 
 template <class T, std::size_t N>
@@ -123,7 +127,7 @@ struct From<std::vector<T>> {
   static std::vector<T> convert(PyObject* o) {
     Py_ssize_t n = detail::require_sequence(o);
     std::vector<T> out;
-    out.reserve(static_cast<std::size_t>(n));
+    out.reserve(detail::reserve_for(o, n));
     for (Py_ssize_t i = 0; i < n; ++i) {
       Ref item = own(PySequence_GetItem(o, i));
       out.push_back(From<T>::convert(item.get()));
