@@ -6,12 +6,8 @@
 namespace vantrel::py {
 
 void register_laparams(PyObject*) {}
-void register_casting_group(PyObject*) {}
-void register_codec_group(PyObject*) {}
-void register_image_writer(PyObject*) {}
 void register_layout_group(PyObject*) {}
 void register_stream_group(PyObject*) {}
 void register_table_group(PyObject*) {}
-void register_utilities_group(PyObject*) {}
 
 }  // namespace vantrel::py
