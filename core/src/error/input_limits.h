@@ -104,4 +104,10 @@ inline constexpr std::size_t kMaxCMapDataBytes = std::size_t{16} << 20;
 // is refused as malformed, which also bounds the recursive code-tree walk.
 inline constexpr std::size_t kMaxCMapDataDepth = 32;
 
+// Pixels per line of a CCITT Group 4 parser or decoder made from Python.
+// Both lines of the parser are allocated at this length up front, so a width
+// near 2^64 (or 2^31) would ask for memory no caller meant; real fax and
+// bi-level image lines are a few tens of thousands of pixels wide.
+inline constexpr std::size_t kMaxCcittWidth = std::size_t{1} << 24;
+
 }  // namespace vantrel::limits
