@@ -9,8 +9,6 @@ namespace vantrel::arena {
 namespace {
 
 constexpr std::size_t kFirstBlock = std::size_t{64} << 10;
-// Blocks double up to this size, then grow only as far as one request needs.
-constexpr std::size_t kLargestGrowth = std::size_t{16} << 20;
 
 std::byte* align_up(std::byte* p, std::size_t align) noexcept {
   const auto v = reinterpret_cast<std::uintptr_t>(p);
@@ -57,7 +55,10 @@ void* BumpAllocator::do_allocate(std::size_t bytes, std::size_t align) {
 void* BumpAllocator::allocate_slow(std::size_t bytes, std::size_t align) {
   if (bytes > (std::size_t{1} << 62) || align > (std::size_t{1} << 20)) throw std::bad_alloc();
   const std::size_t last = blocks_.empty() ? 0 : blocks_.back().size;
-  std::size_t size = last == 0 ? kFirstBlock : (last < kLargestGrowth ? last * 2 : last);
+  // Each block doubles the last one, without a cap: only the latest block
+  // survives a rewind, so it must outgrow the largest page for the arena to
+  // stop asking the system for memory.
+  std::size_t size = last == 0 ? kFirstBlock : last * 2;
   // new[] aligns to the default new alignment; larger alignments get room.
   size = std::max(size, bytes + align);
   Block b{std::make_unique_for_overwrite<std::byte[]>(size), size};

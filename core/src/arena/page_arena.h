@@ -13,6 +13,7 @@
 #include <memory_resource>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "arena/bump_allocator.h"
@@ -75,7 +76,16 @@ class PageArena final : public ArenaLookup {
   // until the next reset, so its address cannot be taken by another font
   // in the meantime.
   std::uint32_t font_slot(const std::shared_ptr<const void>& font);
+  // The reference is valid until the next code_text_slot() or reset().
   StringId& code_text_slot(std::uint32_t font, std::uint32_t code);
+  // The key of the code's text, calling make() (which gives the text) and
+  // interning its result only the first time the code is seen on the page.
+  template <class MakeText>
+  StringId intern_code_text(std::uint32_t font, std::uint32_t code, MakeText&& make) {
+    StringId& slot = code_text_slot(font, code);
+    if (slot.value == 0) slot = intern(make());  // intern() leaves the slots alone
+    return slot;
+  }
 
   const BumpAllocator& bump_allocator() const noexcept { return bump_; }
 
@@ -111,6 +121,10 @@ class ArenaContext final : public ArenaLookup {
   std::uint32_t font_slot(const std::shared_ptr<const void>& font) const { return arena_->font_slot(font); }
   StringId& code_text_slot(std::uint32_t font, std::uint32_t code) const {
     return arena_->code_text_slot(font, code);
+  }
+  template <class MakeText>
+  StringId intern_code_text(std::uint32_t font, std::uint32_t code, MakeText&& make) const {
+    return arena_->intern_code_text(font, code, std::forward<MakeText>(make));
   }
   PageArena& arena() const noexcept { return *arena_; }
 

@@ -93,6 +93,16 @@ TEST(PageArena, CodeTextIsCachedPerFontAndCode) {
   a.code_text_slot(s1, 65) = a.intern("A");
   EXPECT_EQ(a.resolve(a.code_text_slot(s1, 65)), "A");
   EXPECT_EQ(a.code_text_slot(s2, 65).value, 0u);
+  int made = 0;
+  auto make = [&made] {
+    ++made;
+    return std::string("(cid:66)");
+  };
+  ArenaContext ctx = a.context();
+  const StringId t = ctx.intern_code_text(s2, 66, make);
+  EXPECT_EQ(ctx.intern_code_text(s2, 66, make), t);
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(a.resolve(t), "(cid:66)");
   // The arena keeps the font alive for the page: its address cannot be
   // reused by another font that would then find this text.
   std::weak_ptr<int> weak = f1;
