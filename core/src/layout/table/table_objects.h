@@ -12,12 +12,13 @@
 #include <variant>
 #include <vector>
 
+#include "arena/types.h"
+
 namespace vantrel::table {
 
-// Interned-string key of a character's text; resolved through the page
-// arena's lookup. Kept as a plain integer here so the records do not pull in
-// the arena's headers.
-using TextKey = std::uint32_t;
+// Interned-string key of a character's text, resolved through the page
+// arena's lookup (the arena stays alive while the table work runs).
+using TextKey = arena::StringId;
 
 struct BBox {
   double x0 = 0.0;
@@ -41,7 +42,7 @@ enum class TextDir : std::uint8_t { Ttb = 0, Btt = 1, Ltr = 2, Rtl = 3 };
 enum class TableProbePolicy : std::uint8_t { Auto = 0, Always = 1, Never = 2 };
 
 struct CharObj {
-  TextKey text = 0;
+  TextKey text{};
   double x0 = 0.0;
   double x1 = 0.0;
   double top = 0.0;
