@@ -2,6 +2,7 @@ import gc
 import math
 import random
 import sys
+import unicodedata
 from fractions import Fraction
 
 import pytest
@@ -314,6 +315,22 @@ def test_shorten_str():
         v.shorten_str(s, -1)
 
 
+def test_reorder_text_for_output():
+    for text in ("", "plain text\nline 2", "ﬁ ligature stays", "12 + 3 = 15"):
+        assert v.reorder_text_for_output(text) == text
+    shalom = "\u05e9\u05dc\u05d5\u05dd"
+    assert v.reorder_text_for_output(shalom) == shalom[::-1]
+    # Each line on its own; left-to-right runs keep their order.
+    assert v.reorder_text_for_output("abc " + shalom + "\n" + shalom) == "abc " + shalom[::-1] + "\n" + shalom[::-1]
+    # Arabic presentation forms are composed back into letters (NFKC).
+    seen_initial, lam_alef = "\ufeb3", "\ufefb"
+    assert v.reorder_text_for_output(seen_initial) == unicodedata.normalize("NFKC", seen_initial)
+    # Reordered first, composed after: a ligature comes out as its letters in stored order.
+    assert v.reorder_text_for_output(lam_alef) == "\u0644\u0627"
+    with pytest.raises(TypeError, match="argument 'text'"):
+        v.reorder_text_for_output(b"bytes")
+
+
 def test_unpad_aes():
     body = bytes(range(12))
     assert v.unpad_aes(body + b"\x04" * 4) == body
@@ -336,6 +353,7 @@ def test_text_signatures():
         "format_int_alpha": "(value)",
         "format_int_roman": "(value)",
         "shorten_str": "(s, size)",
+        "reorder_text_for_output": "(text)",
         "unpad_aes": "(data)",
     }
     for name, sig in sigs.items():

@@ -1,5 +1,6 @@
 // The utility functions (matrices, page-label numbers, text shortening,
-// block-cipher padding) and the registration of the utilities group.
+// display order of right-to-left text, block-cipher padding) and the
+// registration of the utilities group.
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -8,6 +9,7 @@
 #include "document/inputs.h"
 #include "document/security/aes.h"
 #include "groups.h"
+#include "layout/bidi.h"
 #include "py/binding.h"
 #include "utils/matrix.h"
 #include "utils/py_plane.h"
@@ -74,6 +76,12 @@ Ref shorten_str(PyObject*, Args args) {
   return new_str(utils::shorten_str(s, size));
 }
 
+Ref reorder_text_for_output(PyObject*, Args args) {
+  Bound a = args.bind("reorder_text_for_output", {"text"}, 1);
+  const auto text = a.get<std::string>(0);
+  return new_str(layout::reorder_text_for_output(text));
+}
+
 Ref unpad_aes(PyObject*, Args args) {
   Bound a = args.bind("unpad_aes", {"data"}, 1);
   const std::optional<std::string> data = copy_byte_buffer(a.raw(0));
@@ -89,6 +97,8 @@ PyMethodDef apply_matrix_rect_def =
 PyMethodDef format_int_alpha_def = method<format_int_alpha>("format_int_alpha", "format_int_alpha(value)\n--\n\n");
 PyMethodDef format_int_roman_def = method<format_int_roman>("format_int_roman", "format_int_roman(value)\n--\n\n");
 PyMethodDef shorten_str_def = method<shorten_str>("shorten_str", "shorten_str(s, size)\n--\n\n");
+PyMethodDef reorder_text_for_output_def =
+    method<reorder_text_for_output>("reorder_text_for_output", "reorder_text_for_output(text)\n--\n\n");
 PyMethodDef unpad_aes_def = method<unpad_aes>("unpad_aes", "unpad_aes(data)\n--\n\n");
 
 }  // namespace
@@ -101,8 +111,7 @@ void register_utilities_group(PyObject* m) {
   add_function(m, format_int_alpha_def);
   add_function(m, format_int_roman_def);
   add_function(m, shorten_str_def);
-  // reorder_text_for_output joins here once the core's bidirectional
-  // reordering is built.
+  add_function(m, reorder_text_for_output_def);
   add_function(m, unpad_aes_def);
   add_class<PyPlane>(m);
 }
