@@ -13,14 +13,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   text.append(vantrel::font::kJsonPadding, '\0');
   const std::string_view json(text.data(), size);
   try {
-    (void)vantrel::font::cmap_from_json(json, "fuzz", "Fuzz-V");
-  } catch (const vantrel::PdfError&) {
-  }
-  for (bool vertical : {false, true}) {
+    const vantrel::font::CMapJson doc = vantrel::font::CMapJson::parse(json, "fuzz");
     try {
-      (void)vantrel::font::unicode_map_from_json(json, "fuzz", "Fuzz", vertical);
+      (void)doc.to_cmap("Fuzz-V");
     } catch (const vantrel::PdfError&) {
     }
+    for (bool vertical : {false, true}) {
+      try {
+        (void)doc.to_unicode_map("Fuzz", vertical);
+      } catch (const vantrel::PdfError&) {
+      }
+    }
+  } catch (const vantrel::PdfError&) {
   }
   return 0;
 }

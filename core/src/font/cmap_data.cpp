@@ -83,7 +83,7 @@ class Inflater {
 
 }  // namespace
 
-std::optional<fs::path> find_cmap_data_file(std::span<const fs::path> dirs, std::string_view file_name) {
+std::optional<fs::path> find_cmap_json_path(std::span<const fs::path> dirs, std::string_view file_name) {
   if (!acceptable_name(file_name)) return std::nullopt;
   for (const fs::path& dir : dirs) {
     std::error_code ec;
@@ -145,20 +145,11 @@ CMapDataText read_cmap_data_text(const fs::path& path) {
   return CMapDataText{std::move(out)};
 }
 
-CMap load_cmap_data(std::span<const fs::path> dirs, std::string_view name) {
-  std::string file_name = std::string(name) + ".json.gz";
-  std::optional<fs::path> path = find_cmap_data_file(dirs, file_name);
+CMapJson load_cmap_json(std::span<const fs::path> dirs, std::string_view name) {
+  std::optional<fs::path> path = find_cmap_json_path(dirs, std::string(name) + ".json.gz");
   if (!path) throw PdfError::cmap_not_found(std::string(name));
   CMapDataText data = read_cmap_data_text(*path);
-  return cmap_from_json(data.text(), path_text(*path), name);
-}
-
-UnicodeMapData load_unicode_map_data(std::span<const fs::path> dirs, std::string_view name, bool vertical) {
-  std::string loader_name = "to-unicode-" + std::string(name);
-  std::optional<fs::path> path = find_cmap_data_file(dirs, loader_name + ".json.gz");
-  if (!path) throw PdfError::cmap_not_found(loader_name);
-  CMapDataText data = read_cmap_data_text(*path);
-  return unicode_map_from_json(data.text(), path_text(*path), name, vertical);
+  return CMapJson::parse(data.text(), path_text(*path));
 }
 
 }  // namespace vantrel::font

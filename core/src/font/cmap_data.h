@@ -23,28 +23,24 @@ namespace vantrel::font {
 // The canonical path of `file_name` in the first directory of `dirs` that
 // holds it inside itself; nothing when none does. A directory that cannot be
 // canonicalised (the empty path, say) is passed over.
-std::optional<std::filesystem::path> find_cmap_data_file(std::span<const std::filesystem::path> dirs,
+std::optional<std::filesystem::path> find_cmap_json_path(std::span<const std::filesystem::path> dirs,
                                                          std::string_view file_name);
 
 // The decompressed bytes of the first gzip member of the file at `path`;
-// later members and trailing bytes are not read. Throws PdfError InvalidArgument with the whole message as text():
-// "failed to open <path>: <reason>" or "failed to parse <path>: <reason>"
-// (also past limits::kMaxCMapDataBytes decompressed bytes).
+// later members and trailing bytes are not read. Throws PdfError
+// InvalidArgument with the whole message as text(): "failed to open <path>:
+// <reason>" or "failed to parse <path>: <reason>" (also past
+// limits::kMaxCMapDataBytes decompressed bytes).
 struct CMapDataText {
   std::string bytes;  // the text, then kJsonPadding zero bytes
   std::string_view text() const { return std::string_view(bytes).substr(0, bytes.size() - kJsonPadding); }
 };
 CMapDataText read_cmap_data_text(const std::filesystem::path& path);
 
-// Loads "<name>.json.gz" from `dirs` into a CMap named `name`. Throws
-// PdfError CMapNotFound (carrying `name`) when no directory gives the file,
-// otherwise PdfError InvalidArgument as read_cmap_data_text and
-// cmap_from_json do.
-CMap load_cmap_data(std::span<const std::filesystem::path> dirs, std::string_view name);
-
-// Loads "to-unicode-<name>.json.gz" for the writing mode; CMapNotFound
-// carries "to-unicode-<name>".
-UnicodeMapData load_unicode_map_data(std::span<const std::filesystem::path> dirs, std::string_view name,
-                                     bool vertical);
+// Finds, reads and parses "<name>.json.gz" from `dirs`: a CMap's name, or
+// "to-unicode-" and a collection's name for its Unicode map. Throws PdfError
+// CMapNotFound (carrying `name`) when no directory gives the file, otherwise
+// PdfError InvalidArgument as read_cmap_data_text and CMapJson::parse do.
+CMapJson load_cmap_json(std::span<const std::filesystem::path> dirs, std::string_view name);
 
 }  // namespace vantrel::font

@@ -29,17 +29,6 @@ constexpr std::uint64_t kMaxCid = std::numeric_limits<std::uint32_t>::max();
   fail(std::move(m));
 }
 
-// The whole text as one JSON value; the parser refuses anything but
-// whitespace after it.
-dom::element parse(dom::parser& parser, std::string_view json, std::string_view path_text) {
-  if (auto err = parser.allocate(json.size(), limits::kMaxCMapDataDepth); err)
-    fail_parse(path_text, simdjson::error_message(err));
-  dom::element root;
-  auto err = parser.parse(reinterpret_cast<const std::uint8_t*>(json.data()), json.size(), false).get(root);
-  if (err) fail_parse(path_text, simdjson::error_message(err));
-  return root;
-}
-
 // An optional "+" then decimal digits only, no larger than `max`.
 bool parse_decimal(std::string_view s, std::uint64_t max, std::uint64_t& out) {
   if (!s.empty() && s.front() == '+') s.remove_prefix(1);
@@ -82,8 +71,9 @@ bool non_negative_integer(dom::element v, std::uint64_t& out) {
   }
 }
 
-// Depth first; the parser's depth cap bounds the recursion.
-void add_code_tree(dom::element value, std::string& prefix, CMap& cmap) {
+// Adds the codes of a code tree, depth first; `prefix` holds the bytes of
+// the path so far. The parser's depth cap bounds the recursion.
+void parse_code2cid_json(dom::element value, std::string& prefix, CMap& cmap) {
   dom::object obj;
   if (value.get_object().get(obj)) fail("CODE2CID must be an object");
   for (const dom::key_value_pair& kv : sorted_entries(obj)) {
@@ -97,7 +87,7 @@ void add_code_tree(dom::element value, std::string& prefix, CMap& cmap) {
       if (cid > kMaxCid) fail("CODE2CID cid out of range");
       cmap.add_code2cid(prefix, static_cast<std::uint32_t>(cid));
     } else if (kv.value.is_object()) {
-      add_code_tree(kv.value, prefix, cmap);
+      parse_code2cid_json(kv.value, prefix, cmap);
     } else {
       fail("CODE2CID values must be objects or integers");
     }
@@ -107,9 +97,30 @@ void add_code_tree(dom::element value, std::string& prefix, CMap& cmap) {
 
 }  // namespace
 
-CMap cmap_from_json(std::string_view json, std::string_view path_text, std::string_view name) {
+struct CMapJson::Impl {
   dom::parser parser;
-  dom::element root = parse(parser, json, path_text);
+  dom::element root;
+};
+
+CMapJson::CMapJson(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+CMapJson::CMapJson(CMapJson&&) noexcept = default;
+CMapJson& CMapJson::operator=(CMapJson&&) noexcept = default;
+CMapJson::~CMapJson() = default;
+
+// The whole text as one JSON value; the parser refuses anything but
+// whitespace after it.
+CMapJson CMapJson::parse(std::string_view text, std::string_view path_text) {
+  auto impl = std::make_unique<Impl>();
+  if (auto err = impl->parser.allocate(text.size(), limits::kMaxCMapDataDepth); err)
+    fail_parse(path_text, simdjson::error_message(err));
+  auto err = impl->parser.parse(reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), false)
+                 .get(impl->root);
+  if (err) fail_parse(path_text, simdjson::error_message(err));
+  return CMapJson(std::move(impl));
+}
+
+CMap CMapJson::to_cmap(std::string_view name) const {
+  dom::element root = impl_->root;
   dom::object doc;
   dom::element code2cid;
   if (root.get_object().get(doc) || doc["CODE2CID"].get(code2cid)) fail("CODE2CID missing from CMap data");
@@ -125,14 +136,12 @@ CMap cmap_from_json(std::string_view json, std::string_view path_text, std::stri
     cmap.attrs.emplace("WMode", "1");
   }
   std::string prefix;
-  add_code_tree(code2cid, prefix, cmap);
+  parse_code2cid_json(code2cid, prefix, cmap);
   return cmap;
 }
 
-UnicodeMapData unicode_map_from_json(std::string_view json, std::string_view path_text, std::string_view name,
-                                     bool vertical) {
-  dom::parser parser;
-  dom::element root = parse(parser, json, path_text);
+UnicodeMapData CMapJson::to_unicode_map(std::string_view name, bool vertical) const {
+  dom::element root = impl_->root;
   const char* key = vertical ? "CID2UNICHR_V" : "CID2UNICHR_H";
   dom::object doc;
   dom::element table;

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -24,23 +25,37 @@ namespace vantrel::font {
 // readable (and zero) right behind the text.
 inline constexpr std::size_t kJsonPadding = 64;
 
-// Failures throw PdfError InvalidArgument whose text() is the whole message:
-// "failed to parse <path_text>: <reason>" for text that is not one JSON value
-// (or nests deeper than limits::kMaxCMapDataDepth), else the message of the
-// layout rule broken ("CODE2CID missing from CMap data", ...).
-
-// A CMap named `name`: "CMapName" set, vertical from "IS_VERTICAL" when it
-// is a boolean, else from the name; a vertical map also gets "WMode" "1".
-CMap cmap_from_json(std::string_view json, std::string_view path_text, std::string_view name);
-
 struct UnicodeMapData {
   UnicodeMap map;
   // What went into `map`, one entry per CID, ascending.
   std::vector<std::pair<std::uint32_t, std::string>> entries;
 };
 
-// The table for the writing mode asked for ("CID2UNICHR_V" when vertical).
-UnicodeMapData unicode_map_from_json(std::string_view json, std::string_view path_text, std::string_view name,
-                                     bool vertical);
+// One data file's JSON value; the parser and its tables stay behind it.
+// Failures throw PdfError InvalidArgument whose text() is the whole message.
+class CMapJson {
+ public:
+  // `text` must be followed in memory by kJsonPadding readable bytes.
+  // "failed to parse <path_text>: <reason>" for text that is not one JSON
+  // value, or that nests deeper than limits::kMaxCMapDataDepth.
+  static CMapJson parse(std::string_view text, std::string_view path_text);
+
+  CMapJson(CMapJson&&) noexcept;
+  CMapJson& operator=(CMapJson&&) noexcept;
+  ~CMapJson();
+
+  // A CMap named `name`: "CMapName" set, vertical from "IS_VERTICAL" when it
+  // is a boolean, else from the name; a vertical map also gets "WMode" "1".
+  CMap to_cmap(std::string_view name) const;
+
+  // The table for the writing mode asked for ("CID2UNICHR_V" when vertical),
+  // as a map whose "CMapName" is `name`.
+  UnicodeMapData to_unicode_map(std::string_view name, bool vertical) const;
+
+ private:
+  struct Impl;
+  explicit CMapJson(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace vantrel::font

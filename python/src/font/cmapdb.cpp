@@ -73,7 +73,7 @@ Ref get_cmap(PyTypeObject*, Args args) {
   if (font::CMapDB::is_identity_cmap(name)) return make<PyIdentityCMap>(PyIdentityCMap{{vertical}});
   if (font::CMapDB::is_identity_cmap_byte(name)) return make<PyIdentityCMapByte>(PyIdentityCMapByte{{vertical}});
   std::vector<fs::path> dirs = cmap_directories();
-  return PyCMap::from_core(loading([&] { return font::load_cmap_data(dirs, name); }));
+  return PyCMap::from_core(loading([&] { return font::load_cmap_json(dirs, name).to_cmap(name); }));
 }
 
 Ref get_unicode_map(PyTypeObject*, Args args) {
@@ -81,7 +81,8 @@ Ref get_unicode_map(PyTypeObject*, Args args) {
   const std::string name = without_nul(a.get<std::string>(0));
   const bool vertical = a.get<bool>(1, false);
   std::vector<fs::path> dirs = cmap_directories();
-  font::UnicodeMapData data = loading([&] { return font::load_unicode_map_data(dirs, name, vertical); });
+  font::UnicodeMapData data = loading(
+      [&] { return font::load_cmap_json(dirs, "to-unicode-" + name).to_unicode_map(name, vertical); });
   return PyUnicodeMap::from_parts(std::move(data.map), std::move(data.entries));
 }
 

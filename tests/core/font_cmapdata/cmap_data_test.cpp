@@ -51,7 +51,7 @@ class CMapDataFiles : public ::testing::Test {
 
   std::string error_text(std::string_view name) {
     try {
-      load_cmap_data(dirs_, name);
+      load_cmap_json(dirs_, name).to_cmap(name);
     } catch (const PdfError& e) {
       return e.kind() == ErrorKind::CMapNotFound ? "not found: " + e.text() : e.text();
     }
@@ -83,13 +83,13 @@ TEST_F(CMapDataFiles, DirectoriesAreSearchedInOrderAndBadOnesSkipped) {
   write("mapsx/A-H.json.gz", gzip(R"({"CODE2CID": {"65": 2}})"));
   write("maps/A-H.json.gz", gzip(R"({"CODE2CID": {"65": 1}})"));
   dirs_ = {fs::path(""), root_ / "missing", root_ / "mapsx", root_ / "maps"};
-  CMap m = load_cmap_data(dirs_, "A-H");
+  CMap m = load_cmap_json(dirs_, "A-H").to_cmap("A-H");
   EXPECT_EQ(m.code1_to_cid.at('A'), 2u);
 }
 
 TEST_F(CMapDataFiles, OnlyTheFirstGzipMemberIsRead) {
   write("maps/Two-H.json.gz", gzip(R"({"CODE2CID": {"65": 7}})") + gzip("not json") + "trailing junk");
-  CMap m = load_cmap_data(dirs_, "Two-H");
+  CMap m = load_cmap_json(dirs_, "Two-H").to_cmap("Two-H");
   EXPECT_EQ(m.code1_to_cid.at('A'), 7u);
   EXPECT_EQ(*m.name(), "Two-H");
 }
@@ -142,7 +142,7 @@ TEST(CMapJson, LayoutRulesAndKeyOrder) {
     std::string text = std::string(c.json) + std::string(kJsonPadding, '\0');
     std::string got;
     try {
-      cmap_from_json(std::string_view(text.data(), text.size() - kJsonPadding), "p", "N-H");
+      CMapJson::parse(std::string_view(text.data(), text.size() - kJsonPadding), "p").to_cmap("N-H");
     } catch (const PdfError& e) {
       got = e.text();
     }
@@ -152,8 +152,8 @@ TEST(CMapJson, LayoutRulesAndKeyOrder) {
 
 TEST(CMapJson, LaterKeyInByteOrderWins) {
   std::string text = R"({"CID2UNICHR_H": {"7": "b", "07": "a", "+7": "c"}})" + std::string(kJsonPadding, '\0');
-  UnicodeMapData d = unicode_map_from_json(std::string_view(text.data(), text.size() - kJsonPadding), "p",
-                                           "Coll", false);
+  UnicodeMapData d =
+      CMapJson::parse(std::string_view(text.data(), text.size() - kJsonPadding), "p").to_unicode_map("Coll", false);
   // "+7" < "07" < "7" in byte order
   ASSERT_EQ(d.entries.size(), 1u);
   EXPECT_EQ(d.entries[0].second, "b");
