@@ -124,6 +124,9 @@ struct ArenaFigure {
   explicit ArenaFigure(std::pmr::memory_resource* mem) : items(mem) {}
   ArenaFigure(StringId n, const Rect& b, const Matrix& m, std::pmr::memory_resource* mem)
       : name(n), bbox(b), matrix(m), items(mem) {}
+  // Takes over a closed container's list.
+  ArenaFigure(StringId n, const Rect& b, const Matrix& m, ArenaList<ArenaItem>&& list)
+      : name(n), bbox(b), matrix(m), items(std::move(list)) {}
   ArenaFigure(ArenaFigure&&) noexcept = default;
   ArenaFigure& operator=(ArenaFigure&&) noexcept = default;
   ArenaFigure(const ArenaFigure&) = delete;
@@ -147,6 +150,8 @@ struct ArenaPage {
   explicit ArenaPage(std::pmr::memory_resource* mem) : items(mem) {}
   ArenaPage(std::int32_t id, const Rect& b, double rot, std::pmr::memory_resource* mem)
       : pageid(id), bbox(b), rotate(rot), items(mem) {}
+  ArenaPage(std::int32_t id, const Rect& b, double rot, ArenaList<ArenaItem>&& list)
+      : pageid(id), bbox(b), rotate(rot), items(std::move(list)) {}
   ArenaPage(ArenaPage&&) noexcept = default;
   ArenaPage& operator=(ArenaPage&&) noexcept = default;
   ArenaPage(const ArenaPage&) = delete;

@@ -244,6 +244,37 @@ const LTComponent& TextGroupElement::component_ref() const noexcept {
   return std::get<Owned<LTTextGroup>>(*this)->component;
 }
 
+LTTextGroup::LTTextGroup(std::vector<TextGroupElement> e, bool v)
+    : component(utils::EMPTY_BBOX), elements(std::move(e)), vertical(v) {
+  for (const TextGroupElement& el : elements) {
+    const LTComponent& c = el.component_ref();
+    component.x0 = min_num(component.x0, c.x0);
+    component.y0 = min_num(component.y0, c.y0);
+    component.x1 = max_num(component.x1, c.x1);
+    component.y1 = max_num(component.y1, c.y1);
+  }
+}
+
+std::vector<TextBoxType> LTTextGroup::collect_textboxes() const {
+  std::vector<TextBoxType> out;
+  // (group, next element) frames keep the walk off the call stack.
+  std::vector<std::pair<const LTTextGroup*, std::size_t>> stack{{this, 0}};
+  while (!stack.empty()) {
+    auto& [g, i] = stack.back();
+    if (i == g->elements.size()) {
+      stack.pop_back();
+      continue;
+    }
+    const TextGroupElement& e = g->elements[i++];
+    if (const auto* b = std::get_if<TextBoxType>(&e)) {
+      out.push_back(*b);
+    } else if (const auto& sub = std::get<Owned<LTTextGroup>>(e)) {
+      stack.emplace_back(sub.get(), 0);
+    }
+  }
+  return out;
+}
+
 LTTextGroup::LTTextGroup(const LTTextGroup& o) : component(o.component), vertical(o.vertical) {
   // Nested groups are copied as empty shells first and filled from the
   // work list, so the depth of the tree never reaches the call stack.

@@ -333,7 +333,10 @@ struct LTTextGroup;
 
 struct TextGroupElement : std::variant<TextBoxType, Owned<LTTextGroup>>, BBoxAccess<TextGroupElement> {
   using variant::variant;
+  TextGroupElement(LTTextGroup g);
   const LTComponent& component_ref() const noexcept;
+  // A box when it is a vertical one; a group when its flag is set.
+  bool is_vertical() const noexcept;
 };
 
 // A node of the hierarchical grouping of text boxes.
@@ -345,6 +348,9 @@ struct LTTextGroup : BBoxAccess<LTTextGroup> {
   LTTextGroup() = default;
   LTTextGroup(const LTComponent& c, std::vector<TextGroupElement> e, bool v)
       : component(c), elements(std::move(e)), vertical(v) {}
+  // The box is the union of the elements' boxes, folded from the inverted
+  // box of the largest finite doubles with NaN-ignoring min and max.
+  LTTextGroup(std::vector<TextGroupElement> e, bool v);
   struct WithoutElements {};
   // Box and orientation of `o`, no elements.
   LTTextGroup(WithoutElements, const LTTextGroup& o) : component(o.component), vertical(o.vertical) {}
@@ -354,8 +360,18 @@ struct LTTextGroup : BBoxAccess<LTTextGroup> {
   LTTextGroup& operator=(LTTextGroup&&) noexcept;
   ~LTTextGroup();
 
+  bool is_vertical() const noexcept { return vertical; }
+  // Copies of all boxes below the group, depth-first in element order.
+  std::vector<TextBoxType> collect_textboxes() const;
   const LTComponent& component_ref() const noexcept { return component; }
 };
+
+inline bool TextGroupElement::is_vertical() const noexcept {
+  if (const auto* b = std::get_if<TextBoxType>(this)) return b->is_vertical();
+  const auto& g = std::get<Owned<LTTextGroup>>(*this);
+  return g && g->vertical;
+}
+inline TextGroupElement::TextGroupElement(LTTextGroup g) : variant(Owned<LTTextGroup>(std::move(g))) {}
 
 // Groups that order their elements left-right, top-bottom and top-bottom,
 // right-left respectively.

@@ -170,6 +170,18 @@ TEST(TextBoxes, UnionAndText) {
   EXPECT_TRUE(TextBoxType(v).is_vertical());
 }
 
+TEST(Items, VariantOrderAndConversions) {
+  const std::vector<LTItem> items{LTChar(), LTAnno("x"), LTCurve(), LTLine(), LTRect(), LTImage(),
+                                  LTTextLineHorizontal(0.1), LTTextBoxVertical(),
+                                  LTFigure("f", {0, 0, 1, 1}, vantrel::utils::MATRIX_IDENTITY),
+                                  LTPage(1, {0, 0, 1, 1}, 0)};
+  for (std::size_t i = 0; i < items.size(); ++i) EXPECT_EQ(items[i].index(), i);
+  const auto kinds = std::visit([](const auto& v) { return sizeof(v) > 0; }, items[6]);
+  EXPECT_TRUE(kinds);
+  EXPECT_FALSE(std::get<TextLineType>(items[6]).is_vertical());
+  EXPECT_TRUE(std::get<TextBoxType>(items[7]).is_vertical());
+}
+
 TEST(Containers, DeepCopiesAreIndependent) {
   LTPage p(1, {0, 0, 10, 10}, 90);
   LTFigure f("F", {0, 0, 1, 1}, vantrel::utils::MATRIX_IDENTITY);
@@ -184,6 +196,26 @@ TEST(Containers, DeepCopiesAreIndependent) {
   EXPECT_EQ(q.rotate, 90);
   ASSERT_TRUE(q.groups());
   EXPECT_EQ(q.groups()->size(), 1u);
+}
+
+TEST(TextGroups, UnionOrientationAndBoxes) {
+  LTTextBoxHorizontal h;
+  h.add(line_of({"a"}));
+  LTTextBoxVertical v;
+  LTTextLineVertical vl(0.1);
+  vl.set_bbox({5, -3, 6, 2});
+  v.add(vl);
+  const LTTextGroup inner(std::vector<TextGroupElement>{TextBoxType(v)}, true);
+  EXPECT_EQ(inner.bbox(), (Rect{5, -3, 6, 2}));
+  const LTTextGroup root(std::vector<TextGroupElement>{TextBoxType(h), inner, TextBoxType(h)}, false);
+  EXPECT_EQ(root.bbox(), (Rect{0, -3, 6, 2}));
+  EXPECT_TRUE(root.elements[1].is_vertical());
+  EXPECT_FALSE(root.elements[0].is_vertical());
+  const auto boxes = root.collect_textboxes();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_FALSE(boxes[0].is_vertical());
+  EXPECT_TRUE(boxes[1].is_vertical());
+  EXPECT_EQ(LTTextGroup(std::vector<TextGroupElement>{}, false).bbox(), kInverted);
 }
 
 // Figures and groups nested far deeper than any call stack allows are
@@ -216,8 +248,10 @@ TEST(Containers, DeepNestingNeedsNoStack) {
       g->elements.emplace_back(Owned<LTTextGroup>(LTTextGroup()));
       g = std::get<Owned<LTTextGroup>>(g->elements[0]).get();
     }
+    g->elements.emplace_back(TextBoxType(LTTextBoxHorizontal()));
     LTTextGroup copy = root;
     EXPECT_EQ(copy.elements.size(), 1u);
+    EXPECT_EQ(copy.collect_textboxes().size(), 1u);
   }
 }
 
