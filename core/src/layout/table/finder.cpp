@@ -4,6 +4,7 @@
 #include "layout/table/clustering.h"
 #include "layout/table/edges.h"
 #include "layout/table/intersections.h"
+#include "layout/table/page_objects.h"
 #include "layout/table/words.h"
 
 namespace vantrel::table {
@@ -22,8 +23,6 @@ std::vector<EdgeObj> strategy_edges(const std::string& strategy, Orientation o, 
   }
   return {};
 }
-
-bool uses_text(const TableSettings& s) { return s.vertical_strategy == "text" || s.horizontal_strategy == "text"; }
 
 }  // namespace
 
@@ -51,7 +50,7 @@ std::vector<Table> TableFinder::find_tables() const {
   std::vector<EdgeObj> edges;
   {
     std::vector<WordObj> words;
-    if (uses_text(s)) words = extract_words(chars_, s.text_settings, *arena_);
+    if (uses_text_strategy(s)) words = extract_words(chars_, s.text_settings, *arena_);
     edges = get_edges(s, edges_, words, page_bbox_);
   }
   edges = merge_edges(std::move(edges), s.snap_x_tolerance, s.snap_y_tolerance, s.join_x_tolerance,
