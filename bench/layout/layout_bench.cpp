@@ -165,6 +165,12 @@ void BM_ReorderArabicPresentationForms(benchmark::State& state) {
 }
 BENCHMARK(BM_ReorderArabicPresentationForms);
 
+void BM_ReorderCjk(benchmark::State& state) {
+  static const auto lines = lines_of("\u65E5\u672C\u8A9E\u306E\u6587\u7AE0\u3002", 1000);
+  run_reorder(state, lines, false);
+}
+BENCHMARK(BM_ReorderCjk);
+
 void BM_ReorderMixedHebrewLatin(benchmark::State& state) {
   static const auto lines = lines_of("abc \u05D0\u05D1\u05D2 (12) def ", 1000);
   run_reorder(state, lines, false);

@@ -4,14 +4,11 @@
 #include <unicode/normalizer2.h>
 #include <unicode/ubidi.h>
 #include <unicode/ustring.h>
-#include <unicode/utf16.h>
-#include <unicode/utf8.h>
 
 #include <cstdint>
 #include <limits>
 #include <vector>
 
-#include "utils/text.h"
 
 namespace vantrel::layout {
 
@@ -49,13 +46,16 @@ BidiScratch& scratch() {
   return s;
 }
 
+// The text came from valid UTF-8, so it holds no lone surrogate and each
+// unit takes at most three bytes.
 void append_utf16(std::string& out, const UChar* s, std::int32_t n) {
-  std::int32_t i = 0;
-  while (i < n) {
-    UChar32 c;
-    U16_NEXT(s, i, n, c);
-    utils::append_utf8(out, static_cast<char32_t>(c));
-  }
+  if (n <= 0) return;
+  const std::size_t at = out.size();
+  out.resize(at + 3 * static_cast<std::size_t>(n));
+  UErrorCode err = U_ZERO_ERROR;
+  std::int32_t written = 0;
+  u_strToUTF8WithSub(out.data() + at, 3 * n, &written, s, n, 0xFFFD, nullptr, &err);
+  out.resize(U_SUCCESS(err) ? at + static_cast<std::size_t>(written) : at);
 }
 
 // Appends `line` (no line feed in it) in display order.
@@ -87,7 +87,9 @@ void reorder_single_line(std::string_view line, std::string& out) {
     return;
   }
   const std::int32_t paragraphs = ubidi_countParagraphs(bs.para);
-  if (paragraphs <= 0) {
+  // Every level even (text above U+0590 that is all left-to-right, such as
+  // CJK): nothing moves, so keep the bytes as they came.
+  if (paragraphs <= 0 || ubidi_getDirection(bs.para) == UBIDI_LTR) {
     out.append(line);
     return;
   }

@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
+
+#include "utils/text.h"
 
 namespace {
 
@@ -36,6 +41,49 @@ TEST(Reorder, Lines) {
       {"\u202B\u05D0b\u202C", "\u202Cb\u05D0\u202B"},
   };
   for (const auto& c : cases) EXPECT_EQ(reorder_text_per_line(c.in), c.out) << c.in;
+}
+
+// Characters only move: each line of the output is a permutation of the
+// same line of the input, and line feeds keep their positions.
+TEST(Reorder, OnlyMovesCharactersWithinLines) {
+  const char32_t pool[] = {U'a', U'Z', U'1', U'9', U' ', U'(', U')', U'.', U'-', U'\u05D0', U'\u05EA', U'\u0627',
+                           U'\u0628', U'\u0661', U'\u064B', U'\u202B', U'\u202C', U'\u2067', U'\u2069', U'\r',
+                           U'\u2029', U'\u4E2D', U'\U0001F600', U'\n'};
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(pool) - 1), len(0, 40);
+  for (int round = 0; round < 2000; ++round) {
+    std::u32string in32;
+    for (std::size_t i = len(rng); i > 0; --i) in32.push_back(pool[pick(rng)]);
+    std::string in;
+    for (char32_t c : in32) vantrel::utils::append_utf8(in, c);
+    const std::string out = reorder_text_per_line(in);
+    ASSERT_EQ(out.size(), in.size()) << in;
+    std::size_t a = 0, b = 0;
+    for (;;) {
+      const std::size_t ea = std::min(in.find('\n', a), in.size());
+      const std::size_t eb = std::min(out.find('\n', b), out.size());
+      std::string la = in.substr(a, ea - a), lb = out.substr(b, eb - b);
+      ASSERT_EQ(la.size(), lb.size()) << in;
+      // Compare as multisets of code points (sorting the UTF-8 bytes of
+      // whole characters keeps them apart since lengths match per line).
+      auto cps = [](const std::string& s) {
+        std::vector<std::string> v;
+        for (std::size_t i = 0; i < s.size();) {
+          const auto c = static_cast<unsigned char>(s[i]);
+          const std::size_t n = c < 0x80 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
+          v.push_back(s.substr(i, n));
+          i += n;
+        }
+        std::sort(v.begin(), v.end());
+        return v;
+      };
+      ASSERT_EQ(cps(la), cps(lb)) << in;
+      if (ea == in.size()) break;
+      ASSERT_EQ(eb, ea);  // same offset: lines keep their byte lengths
+      a = ea + 1;
+      b = eb + 1;
+    }
+  }
 }
 
 TEST(Reorder, InvalidUtf8PassesUnchanged) {
