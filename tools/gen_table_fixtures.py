@@ -8,9 +8,10 @@ Usage: python3 tools/gen_table_fixtures.py [outdir]   (default tests/fixtures/ta
 
 Dump format, one record per line, fields separated by one space:
   page x0 top x1 bottom                     page box (also the mediabox, top-left frame)
-  setting <name> <value>                    table setting (strategies, text_layout, ...)
   char <hex utf-8> x0 top x1 bottom doctop width height size upright(0/1)
   edge x0 x1 top bottom width height orientation(h/v/-) object_type
+  case <name>                               starts a settings case (the defaults)
+  setting <name> <value>                    table setting (strategies, text_layout, ...)
   table                                     starts an expected table
   row <slot>...                             one row: "-" absent, "=" + hex utf-8 text
 Numbers are written with repr(), so they read back as the same doubles.
@@ -118,13 +119,10 @@ def hexs(s):
     return s.encode("utf-8").hex()
 
 
-def dump(pdf_path, name, settings_name, out):
-    settings = SETTINGS[settings_name]
+def dump(pdf_path, name, settings_names, out, page_index=0):
     with pdfplumber.open(pdf_path) as pdf:
-        page = pdf.pages[0]
+        page = pdf.pages[page_index]
         lines = [f"page {page.bbox[0]!r} {page.bbox[1]!r} {page.bbox[2]!r} {page.bbox[3]!r}"]
-        for k, v in settings.items():
-            lines.append(f"setting {k} {v}")
         for ch in page.chars:
             lines.append("char {} {!r} {!r} {!r} {!r} {!r} {!r} {!r} {!r} {}".format(
                 hexs(ch["text"]), ch["x0"], ch["top"], ch["x1"], ch["bottom"], ch["doctop"], ch["width"],
@@ -133,12 +131,31 @@ def dump(pdf_path, name, settings_name, out):
             o = {"h": "h", "v": "v"}.get(e.get("orientation"), "-")
             lines.append(f"edge {e['x0']!r} {e['x1']!r} {e['top']!r} {e['bottom']!r} {e['width']!r} "
                          f"{e['height']!r} {o} {e['object_type']}")
-        for table in page.extract_tables(settings):
-            lines.append("table")
-            for row in table:
-                lines.append("row " + " ".join("-" if c is None else "=" + hexs(c) for c in row))
-    with open(os.path.join(out, f"{name}.{settings_name}.txt"), "w") as f:
+        for settings_name in settings_names:
+            settings = SETTINGS[settings_name]
+            lines.append(f"case {settings_name}")
+            for k, v in settings.items():
+                lines.append(f"setting {k} {v}")
+            for table in page.extract_tables(settings):
+                lines.append("table")
+                for row in table:
+                    lines.append("row " + " ".join("-" if c is None else "=" + hexs(c) for c in row))
+    with open(os.path.join(out, f"{name}.txt"), "w") as f:
         f.write("\n".join(lines) + "\n")
+
+
+# Real table pages from the sample corpus (../shared/corpus, MIT-licensed
+# pdfminer.six samples): (file, page index, settings).
+CORPUS = os.path.join(os.environ.get("VANTREL_CORPUS_DIR")
+                      or os.path.join(os.path.dirname(__file__), "..", "..", "shared", "corpus"),
+                      "pdfminer-samples", "contrib")
+CORPUS_CASES = [
+    ("issue-00352-asw-oct96-p41.pdf", 0, ["lines", "lines_layout"]),
+    ("issue-598-cmap-other-fonts.pdf", 0, ["lines"]),
+    ("issue_495_pdfobjref.pdf", 0, ["lines"]),
+    ("issue-625-identity-cmap.pdf", 0, ["lines"]),
+    ("issue-791-non-unicode-cmap.pdf", 0, ["lines"]),
+]
 
 
 def main():
@@ -146,8 +163,10 @@ def main():
     for name, make, settings in CASES:
         pdf_path = os.path.join(OUT, f"{name}.pdf")
         make(pdf_path)
-        for s in settings:
-            dump(pdf_path, name, s, OUT)
+        dump(pdf_path, name, settings, OUT)
+    for file, page_index, settings in CORPUS_CASES:
+        name = "corpus-" + os.path.splitext(file)[0] + f"-p{page_index}"
+        dump(os.path.join(CORPUS, file), name, settings, OUT, page_index)
 
 
 if __name__ == "__main__":

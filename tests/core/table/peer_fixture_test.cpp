@@ -27,12 +27,17 @@ std::string_view static_type(const std::string& t) {
   return edge_type::kLine;
 }
 
+struct Case {
+  std::string name;
+  TableSettings settings;
+  std::vector<ExtractedTable> expected;
+};
+
 struct Fixture {
   PageGeometry geom;
-  TableSettings settings;
   std::vector<CharObj> chars;
   std::vector<EdgeObj> edges;
-  std::vector<ExtractedTable> expected;
+  std::vector<Case> cases;
 };
 
 Fixture load(const std::filesystem::path& path, arena::PageArena& arena) {
@@ -47,12 +52,16 @@ Fixture load(const std::filesystem::path& path, arena::PageArena& arena) {
       for (double& v : f.geom.page_bbox) ss >> v;
       // pdfplumber's page box is the mediabox here (top-left frame, origin 0).
       f.geom.mediabox = f.geom.page_bbox;
+    } else if (kind == "case") {
+      f.cases.emplace_back();
+      ss >> f.cases.back().name;
     } else if (kind == "setting") {
       std::string k, v;
       ss >> k >> v;
-      if (k == "vertical_strategy") f.settings.vertical_strategy = v;
-      else if (k == "horizontal_strategy") f.settings.horizontal_strategy = v;
-      else if (k == "text_layout") f.settings.text_settings.layout = v == "True";
+      TableSettings& s = f.cases.back().settings;
+      if (k == "vertical_strategy") s.vertical_strategy = v;
+      else if (k == "horizontal_strategy") s.horizontal_strategy = v;
+      else if (k == "text_layout") s.text_settings.layout = v == "True";
     } else if (kind == "char") {
       std::string text;
       int upright = 1;
@@ -70,7 +79,7 @@ Fixture load(const std::filesystem::path& path, arena::PageArena& arena) {
       e.object_type = static_type(type);
       f.edges.push_back(e);
     } else if (kind == "table") {
-      f.expected.emplace_back();
+      f.cases.back().expected.emplace_back();
     } else if (kind == "row") {
       ExtractedRow row;
       std::string slot;
@@ -78,7 +87,7 @@ Fixture load(const std::filesystem::path& path, arena::PageArena& arena) {
         if (slot == "-") row.emplace_back(std::nullopt);
         else row.emplace_back(unhex(slot.substr(1)));
       }
-      f.expected.back().push_back(std::move(row));
+      f.cases.back().expected.back().push_back(std::move(row));
     }
   }
   return f;
@@ -103,12 +112,15 @@ TEST(PeerFixtures, SameTablesAsPdfplumber) {
     if (entry.path().extension() != ".txt") continue;
     ++files;
     arena::PageArena arena;
-    Fixture f = load(entry.path(), arena);
-    const auto got = extract_tables_from_objects(f.chars, f.edges, f.geom, f.settings, arena);
-    EXPECT_FALSE(f.expected.empty()) << entry.path().filename();
-    EXPECT_EQ(show(got), show(f.expected)) << entry.path().filename();
+    const Fixture f = load(entry.path(), arena);
+    EXPECT_FALSE(f.cases.empty()) << entry.path().filename();
+    for (const Case& c : f.cases) {
+      const auto got = extract_tables_from_objects(f.chars, f.edges, f.geom, c.settings, arena);
+      EXPECT_FALSE(c.expected.empty()) << entry.path().filename() << " " << c.name;
+      EXPECT_EQ(show(got), show(c.expected)) << entry.path().filename() << " " << c.name;
+    }
   }
-  EXPECT_GE(files, 8);
+  EXPECT_GE(files, 9);
 }
 
 }  // namespace

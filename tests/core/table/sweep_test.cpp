@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <random>
@@ -33,8 +34,8 @@ void expect_same(const IntersectionMap& a, const IntersectionMap& b) {
   ASSERT_EQ(a.size(), b.size());
   for (std::size_t i = 0; i < a.size(); ++i) {
     EXPECT_EQ(a.points()[i], b.points()[i]);
-    EXPECT_EQ(a.at(i).v, b.at(i).v);
-    EXPECT_EQ(a.at(i).h, b.at(i).h);
+    EXPECT_TRUE(std::ranges::equal(a.at(i).v, b.at(i).v));
+    EXPECT_TRUE(std::ranges::equal(a.at(i).h, b.at(i).h));
   }
 }
 
@@ -79,8 +80,8 @@ TEST(Sweep, SharedPointListsEveryPairAscending) {
   const auto r = edges_to_intersections({v_edge(50, 0, 100), v_edge(50, 10, 90), h_edge(0, 100, 50)}, 3, 3);
   ASSERT_EQ(r.intersections.size(), 1u);
   EXPECT_EQ(r.intersections.points()[0], (Point{50, 50}));
-  EXPECT_EQ(r.intersections.at(0).v, (std::vector<VEdgeId>{0, 1}));
-  EXPECT_EQ(r.intersections.at(0).h, (std::vector<HEdgeId>{0, 0}));
+  EXPECT_TRUE(std::ranges::equal(r.intersections.at(0).v, std::vector<VEdgeId>{0, 1}));
+  EXPECT_TRUE(std::ranges::equal(r.intersections.at(0).h, std::vector<HEdgeId>{0, 0}));
 }
 
 // One edge at infinity or NaN is left out; the other crossings stay.

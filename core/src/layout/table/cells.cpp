@@ -83,7 +83,7 @@ class CellFinder {
     v_keys_.resize(n);
     h_keys_.resize(n);
     for (std::uint32_t p = 0; p < n; ++p) {
-      const IntersectionIdx& idx = map.at(p);
+      const IntersectionIdx idx = map.at(p);
       for (VEdgeId v : idx.v) v_keys_[p].push_back(bbox_key(store.v[v]));
       for (HEdgeId h : idx.h) h_keys_[p].push_back(bbox_key(store.h[h]));
       sort_dedup_edge_ids(v_keys_[p]);

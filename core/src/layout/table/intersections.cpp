@@ -154,28 +154,55 @@ std::optional<BucketParams> bucket_params_for_edges(const std::vector<EdgeObj>& 
 }
 
 struct Hit {
-  std::uint64_t xk, yk;
   VEdgeId v;
   HEdgeId h;
-  friend bool operator<(const Hit& a, const Hit& b) {
-    return std::tie(a.xk, a.yk, a.v, a.h) < std::tie(b.xk, b.yk, b.v, b.h);
-  }
 };
 
-// Groups the hits by point; each point's pairs ascending by (v, h).
-IntersectionMap build_map(std::vector<Hit>& hits, const EdgeStore& store) {
-  std::sort(hits.begin(), hits.end());
+// Groups the hits by point (x ascending, then y), each point's pairs
+// ascending by (v, h). The stores are sorted by (x0, top) and (top, x0), so
+// the vertical edges of one x are consecutive ids, and h ids grow with top:
+// a counting pass by vertical edge and small sorts per x replace one big sort.
+IntersectionMap build_map(const std::vector<Hit>& hits, const EdgeStore& store) {
   IntersectionMap map;
-  for (std::size_t k = 0; k < hits.size();) {
-    IntersectionIdx idx;
-    const Hit& first = hits[k];
-    const Point p{store.v[first.v].x0, store.h[first.h].top};
-    while (k < hits.size() && hits[k].xk == first.xk && hits[k].yk == first.yk) {
-      idx.v.push_back(hits[k].v);
-      idx.h.push_back(hits[k].h);
-      ++k;
+  if (hits.empty()) return map;
+  const std::size_t nv = store.v.size();
+  std::vector<std::uint32_t> start(nv + 1, 0);
+  for (const Hit& h : hits) ++start[h.v + 1];
+  for (std::size_t i = 0; i < nv; ++i) start[i + 1] += start[i];
+  std::vector<HEdgeId> by_v(hits.size());
+  {
+    std::vector<std::uint32_t> fill(start.begin(), start.end() - 1);
+    for (const Hit& h : hits) by_v[fill[h.v]++] = h.h;
+  }
+  // Rank of each horizontal edge's top among the distinct tops.
+  std::vector<std::uint32_t> yrank(store.h.size());
+  for (std::size_t j = 0; j < store.h.size(); ++j) {
+    yrank[j] = j == 0 ? 0 : yrank[j - 1] + (total_key(store.h[j].top) != total_key(store.h[j - 1].top));
+  }
+  struct Entry {
+    std::uint64_t key;  // y rank, then vertical id
+    HEdgeId h;
+  };
+  std::vector<Entry> group;
+  for (std::size_t lo = 0; lo < nv;) {
+    std::size_t hi = lo + 1;
+    const std::uint64_t xk = total_key(store.v[lo].x0);
+    while (hi < nv && total_key(store.v[hi].x0) == xk) ++hi;
+    group.clear();
+    for (std::size_t v = lo; v < hi; ++v) {
+      for (std::uint32_t k = start[v]; k < start[v + 1]; ++k) {
+        group.push_back({(std::uint64_t{yrank[by_v[k]]} << 32) | v, by_v[k]});
+      }
     }
-    map.append(p, std::move(idx));
+    std::sort(group.begin(), group.end(),
+              [](const Entry& a, const Entry& b) { return a.key != b.key ? a.key < b.key : a.h < b.h; });
+    for (std::size_t k = 0; k < group.size(); ++k) {
+      if (k == 0 || (group[k].key >> 32) != (group[k - 1].key >> 32)) {
+        map.add_point({store.v[lo].x0, store.h[group[k].h].top});
+      }
+      map.add_pair(static_cast<VEdgeId>(group[k].key & 0xFFFFFFFFu), group[k].h);
+    }
+    lo = hi;
   }
   return map;
 }
@@ -237,7 +264,6 @@ class Sweep {
     const double y_hi = e.top + y_tol_, y_lo = e.top - y_tol_;
     std::uint32_t b0 = params_.index(left), b1 = params_.index(right);
     if (b0 > b1) std::swap(b0, b1);
-    const std::uint64_t yk = total_key(e.top);
     for (std::uint32_t b = b0; b <= b1; ++b) {
       const ActiveBucket& bk = buckets_[b];
       for (std::uint32_t bi : bk.active_blocks) {
@@ -246,7 +272,7 @@ class Sweep {
         for (unsigned k = 0; m != 0; ++k, m >>= 1) {
           if (m & 1u) {
             const VEdgeId id = blk.ids[k];
-            hits.push_back({total_key(store_.v[id].x0), yk, id, j});
+            hits.push_back({id, j});
           }
         }
       }
@@ -272,9 +298,9 @@ std::size_t IntersectionMap::index_of(const Point& p) const noexcept {
   return static_cast<std::size_t>(it - points_.begin());
 }
 
-void IntersectionMap::append(const Point& p, IntersectionIdx idx) {
+void IntersectionMap::add_point(const Point& p) {
   points_.push_back(p);
-  idx_.push_back(std::move(idx));
+  start_.push_back(start_.back());
 }
 
 IntersectionResult edges_to_intersections(const std::vector<EdgeObj>& edges, double x_tolerance,
@@ -340,7 +366,7 @@ IntersectionResult edges_to_intersections_brute_force(const std::vector<EdgeObj>
       const bool active = v.top - y_tolerance <= e.top && v.bottom + y_tolerance >= e.top;
       const bool in_lane = left <= v.x0 && v.x0 <= right && v.top <= e.top + y_tolerance &&
                            v.bottom >= e.top - y_tolerance;
-      if (active && in_lane) hits.push_back({total_key(v.x0), total_key(e.top), i, j});
+      if (active && in_lane) hits.push_back({i, j});
     }
   }
   r.intersections = build_map(hits, s);

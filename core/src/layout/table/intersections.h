@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "layout/table/table_objects.h"
@@ -19,10 +21,11 @@ struct EdgeStore {
   std::vector<EdgeObj> h;
 };
 
-// The crossings at one point: entry i of v crossed entry i of h.
+// The crossings at one point: entry i of v crossed entry i of h (a view
+// into the map's flat arrays).
 struct IntersectionIdx {
-  std::vector<VEdgeId> v;
-  std::vector<HEdgeId> h;
+  std::span<const VEdgeId> v;
+  std::span<const HEdgeId> h;
 };
 
 // Point (vertical edge's x0, horizontal edge's top) -> its crossings. Kept as
@@ -33,19 +36,31 @@ class IntersectionMap {
   std::size_t size() const noexcept { return points_.size(); }
   bool empty() const noexcept { return points_.empty(); }
   const std::vector<Point>& points() const noexcept { return points_; }
-  const IntersectionIdx& at(std::size_t i) const noexcept { return idx_[i]; }
+  IntersectionIdx at(std::size_t i) const noexcept {
+    const std::size_t b = start_[i], n = start_[i + 1] - b;
+    return {std::span(v_).subspan(b, n), std::span(h_).subspan(b, n)};
+  }
   // Index of a point, or size() when it is not in the map.
   std::size_t index_of(const Point& p) const noexcept;
-  const IntersectionIdx* find(const Point& p) const noexcept {
+  std::optional<IntersectionIdx> find(const Point& p) const noexcept {
     const std::size_t i = index_of(p);
-    return i == size() ? nullptr : &idx_[i];
+    if (i == size()) return std::nullopt;
+    return at(i);
   }
-  // Appends a point; points must come in ascending (x, y) order.
-  void append(const Point& p, IntersectionIdx idx);
+  // Starts a new point; points must come in ascending (x, y) order.
+  void add_point(const Point& p);
+  // Adds a crossing to the last point.
+  void add_pair(VEdgeId v, HEdgeId h) {
+    v_.push_back(v);
+    h_.push_back(h);
+    start_.back() = static_cast<std::uint32_t>(v_.size());
+  }
 
  private:
   std::vector<Point> points_;
-  std::vector<IntersectionIdx> idx_;
+  std::vector<std::uint32_t> start_{0};  // point i's pairs: [start_[i], start_[i + 1])
+  std::vector<VEdgeId> v_;
+  std::vector<HEdgeId> h_;
 };
 
 struct IntersectionResult {

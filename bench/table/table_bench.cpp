@@ -1,0 +1,208 @@
+// Table finding: the intersection sweep against the all-pairs test, the
+// whole finder on a page of 10,000 edges, and on a real table page (the
+// characters and edges pdfplumber read from it, tests/fixtures/tables).
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "arena/page_arena.h"
+#include "layout/table/finder.h"
+#include "layout/table/intersections.h"
+
+namespace {
+
+using namespace vantrel;
+using namespace vantrel::table;
+
+EdgeObj h_edge(double x0, double x1, double y) {
+  EdgeObj e;
+  e.x0 = x0;
+  e.x1 = x1;
+  e.top = e.bottom = y;
+  e.width = x1 - x0;
+  e.orientation = Orientation::Horizontal;
+  return e;
+}
+
+EdgeObj v_edge(double x, double top, double bottom) {
+  EdgeObj e;
+  e.x0 = e.x1 = x;
+  e.top = top;
+  e.bottom = bottom;
+  e.height = bottom - top;
+  e.orientation = Orientation::Vertical;
+  return e;
+}
+
+// Short random rules on a letter page, half of each orientation.
+std::vector<EdgeObj> random_edges(std::size_t n) {
+  std::mt19937_64 rng(7);
+  std::uniform_real_distribution<double> x(0, 612), y(0, 792), len(5, 60);
+  std::vector<EdgeObj> out;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (i % 2) {
+      const double t = y(rng);
+      out.push_back(v_edge(x(rng), t, t + len(rng)));
+    } else {
+      const double l = x(rng);
+      out.push_back(h_edge(l, l + len(rng), y(rng)));
+    }
+  }
+  return out;
+}
+
+void BM_Sweep(benchmark::State& state) {
+  const auto edges = random_edges(static_cast<std::size_t>(state.range(0)));
+  std::size_t points = 0;
+  for (auto _ : state) {
+    const auto r = edges_to_intersections(edges, 3, 3);
+    points = r.intersections.size();
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+  state.counters["points"] = static_cast<double>(points);
+}
+BENCHMARK(BM_Sweep)->Arg(1000)->Arg(10000);
+
+void BM_SweepBruteForce(benchmark::State& state) {
+  const auto edges = random_edges(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(edges_to_intersections_brute_force(edges, 3, 3));
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_SweepBruteForce)->Arg(1000)->Arg(10000);
+
+// 2,500 rectangle cells (50 x 50, 10,000 edges) with two characters each.
+struct GridPage {
+  arena::PageArena arena;
+  std::vector<CharObj> chars;
+  std::vector<EdgeObj> edges;
+  PageGeometry geom;
+
+  GridPage() {
+    geom.page_bbox = geom.mediabox = {0, 0, 612, 792};
+    const arena::StringId a = arena.intern("a"), b = arena.intern("b");
+    for (int r = 0; r < 50; ++r) {
+      for (int c = 0; c < 50; ++c) {
+        const double x0 = 6 + 12 * c, top = 6 + 15 * r;
+        const BBox box{x0, top, x0 + 12, top + 15};
+        edges.push_back(h_edge(box.x0, box.x1, box.top));
+        edges.push_back(h_edge(box.x0, box.x1, box.bottom));
+        edges.push_back(v_edge(box.x0, box.top, box.bottom));
+        edges.push_back(v_edge(box.x1, box.top, box.bottom));
+        for (int k = 0; k < 2; ++k) {
+          CharObj ch;
+          ch.text = k ? b : a;
+          ch.x0 = x0 + 2 + 4 * k;
+          ch.x1 = ch.x0 + 4;
+          ch.top = top + 3;
+          ch.bottom = top + 11;
+          ch.doctop = ch.top;
+          ch.width = 4;
+          ch.height = 8;
+          ch.size = 8;
+          chars.push_back(ch);
+        }
+      }
+    }
+  }
+};
+
+void BM_FindTables10kEdges(benchmark::State& state) {
+  GridPage p;
+  TableSettings s;
+  for (auto _ : state) benchmark::DoNotOptimize(extract_tables_from_objects(p.chars, p.edges, p.geom, s, p.arena));
+}
+BENCHMARK(BM_FindTables10kEdges)->Unit(benchmark::kMillisecond);
+
+void BM_FindTables10kRandomEdges(benchmark::State& state) {
+  arena::PageArena arena;
+  PageGeometry g;
+  g.page_bbox = g.mediabox = {0, 0, 612, 792};
+  const auto edges = random_edges(10000);
+  TableSettings s;
+  for (auto _ : state) benchmark::DoNotOptimize(extract_tables_from_objects({}, edges, g, s, arena));
+}
+BENCHMARK(BM_FindTables10kRandomEdges)->Unit(benchmark::kMillisecond);
+
+std::string unhex(const std::string& h) {
+  std::string out;
+  for (std::size_t i = 0; i + 1 < h.size(); i += 2) out += static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+// A fixture dump's page: chars and edges (tests/fixtures/tables format).
+bool load_page(const std::string& path, arena::PageArena& arena, std::vector<CharObj>& chars,
+               std::vector<EdgeObj>& edges, PageGeometry& g) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream ss(line);
+    std::string kind;
+    ss >> kind;
+    if (kind == "page") {
+      for (double& v : g.page_bbox) ss >> v;
+      g.mediabox = g.page_bbox;
+    } else if (kind == "char") {
+      std::string text;
+      int upright = 1;
+      CharObj c;
+      ss >> text >> c.x0 >> c.top >> c.x1 >> c.bottom >> c.doctop >> c.width >> c.height >> c.size >> upright;
+      c.text = arena.intern(unhex(text));
+      c.upright = upright != 0;
+      chars.push_back(c);
+    } else if (kind == "edge") {
+      EdgeObj e;
+      std::string o, type;
+      ss >> e.x0 >> e.x1 >> e.top >> e.bottom >> e.width >> e.height >> o >> type;
+      if (o == "h") e.orientation = Orientation::Horizontal;
+      else if (o == "v") e.orientation = Orientation::Vertical;
+      e.object_type = type == "rect_edge" ? edge_type::kRectEdge
+                      : type == "curve_edge" ? edge_type::kCurveEdge
+                                             : edge_type::kLine;
+      edges.push_back(e);
+    }
+  }
+  return true;
+}
+
+void real_page(benchmark::State& state, const char* name, bool layout) {
+  arena::PageArena arena;
+  std::vector<CharObj> chars;
+  std::vector<EdgeObj> edges;
+  PageGeometry g;
+  if (!load_page(std::string(VANTREL_SOURCE_DIR) + "/tests/fixtures/tables/" + name, arena, chars, edges, g)) {
+    state.SkipWithError("fixture missing");
+    return;
+  }
+  TableSettings s;
+  s.text_settings.layout = layout;
+  std::size_t tables = 0;
+  for (auto _ : state) {
+    const auto t = extract_tables_from_objects(chars, edges, g, s, arena);
+    tables = t.size();
+    benchmark::DoNotOptimize(t);
+  }
+  state.counters["tables"] = static_cast<double>(tables);
+  state.counters["chars"] = static_cast<double>(chars.size());
+  state.counters["edges"] = static_cast<double>(edges.size());
+}
+
+void BM_FindTablesRealPage(benchmark::State& state) {
+  real_page(state, "corpus-issue-00352-asw-oct96-p41-p0.txt", false);
+}
+BENCHMARK(BM_FindTablesRealPage)->Unit(benchmark::kMicrosecond);
+
+void BM_FindTablesRealPageLayout(benchmark::State& state) {
+  real_page(state, "corpus-issue-00352-asw-oct96-p41-p0.txt", true);
+}
+BENCHMARK(BM_FindTablesRealPageLayout)->Unit(benchmark::kMicrosecond);
+
+void BM_FindTablesRealPage2(benchmark::State& state) {
+  real_page(state, "corpus-issue-598-cmap-other-fonts-p0.txt", false);
+}
+BENCHMARK(BM_FindTablesRealPage2)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
