@@ -104,10 +104,10 @@ def test_pdffont_widths_dict_changed_while_read():
     (None, CMap, False),
 ])
 def test_cidfont_cmap(encoding, cls, vertical_name):
-    spec = {"Subtype": LIT("Type0"), "BaseFont": LIT("Foo")}
+    font_dict = {"Subtype": LIT("Type0"), "BaseFont": LIT("Foo")}
     if encoding is not None:
-        spec["Encoding"] = encoding
-    f = PDFCIDFont(None, spec)
+        font_dict["Encoding"] = encoding
+    f = PDFCIDFont(None, font_dict)
     a, b = f.cmap, f.cmap
     assert type(a) is cls and a is not b
     c = f.get_cmap_from_spec(12345)
@@ -119,10 +119,10 @@ def test_cidfont_cmap(encoding, cls, vertical_name):
 
 
 def test_cidfont_widths_and_text():
-    spec = {"Subtype": "Type0", "BaseFont": "Foo", "Encoding": "Identity-H",
+    font_dict = {"Subtype": "Type0", "BaseFont": "Foo", "Encoding": "Identity-H",
             "DW": 700, "W": [1, [100, 200], 10, 12, 500],
             "CIDSystemInfo": {"Registry": b"Adobe", "Ordering": b"Identity", "Supplement": 0}}
-    f = PDFCIDFont("any resource manager", spec, strict=False)
+    f = PDFCIDFont("any resource manager", font_dict, strict=False)
     assert f.char_width(1) == pytest.approx(0.1) and f.char_width(2) == pytest.approx(0.2)
     assert f.char_width(11) == pytest.approx(0.5) and f.char_width(99) == pytest.approx(0.7)
 

@@ -111,10 +111,10 @@ Ref font_char_width(Font& self, Args args) {
 Ref PDFCIDFont_new(PyTypeObject* type, Args args) {
   Bound a = args.bind("PDFCIDFont", {"rsrcmgr", "spec", "strict"}, 2);
   a.get<bool>(2, false);  // accepted, no effect
-  PyObject* spec = a.raw(1);
-  if (!PyDict_Check(spec)) raise(PyExc_TypeError, "spec must be a dict");
+  PyObject* font_dict = a.raw(1);
+  if (!PyDict_Check(font_dict)) raise(PyExc_TypeError, "spec must be a dict");
   model::Dict dict;
-  Ref items = dict_items(spec);
+  Ref items = dict_items(font_dict);
   for (Py_ssize_t i = 0; i < PyList_GET_SIZE(items.get()); ++i) {
     PyObject* pair = PyList_GET_ITEM(items.get(), i);
     std::string key = From<std::string>::convert(PyTuple_GET_ITEM(pair, 0));
@@ -127,7 +127,7 @@ Ref PDFCIDFont_cmap(PyPDFCIDFont& self) { return dyn_cmap_to_py(self.inner.cmap)
 
 Ref PDFCIDFont_get_cmap_from_spec(PyPDFCIDFont& self, Args args) {
   Bound a = args.bind("get_cmap_from_spec", {"spec", "strict"}, 1);
-  a.get<bool>(1, false);  // accepted, no effect; `spec` is not read
+  a.get<bool>(1, false);  // accepted, no effect; the dictionary argument is not read
   return dyn_cmap_to_py(self.inner.cmap);
 }
 
