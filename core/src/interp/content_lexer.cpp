@@ -1,0 +1,720 @@
+#include "interp/content_lexer.h"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <limits>
+
+namespace vantrel::interp {
+
+using parser::Keyword;
+using parser::PSToken;
+
+namespace {
+
+enum : std::uint8_t { kWhite = 1, kEnd = 2, kHex = 4, kDigit = 8, kStringSpecial = 16 };
+
+constexpr std::array<std::uint8_t, 256> make_classes() {
+  std::array<std::uint8_t, 256> t{};
+  for (int c : {0, 9, 10, 12, 13, 32}) t[c] |= kWhite | kEnd;
+  for (char c : {'%', '(', ')', '/', '<', '>', '[', ']', '{', '}'}) t[static_cast<unsigned char>(c)] |= kEnd;
+  for (int c = '0'; c <= '9'; ++c) t[c] |= kHex | kDigit;
+  for (int c = 'a'; c <= 'f'; ++c) t[c] |= kHex;
+  for (int c = 'A'; c <= 'F'; ++c) t[c] |= kHex;
+  for (char c : {'(', ')', '\\'}) t[static_cast<unsigned char>(c)] |= kStringSpecial;
+  return t;
+}
+constexpr std::array<std::uint8_t, 256> kClass = make_classes();
+
+inline bool is_white(int c) noexcept { return c >= 0 && (kClass[c] & kWhite); }
+inline bool is_end(int c) noexcept { return c >= 0 && (kClass[c] & kEnd); }
+inline bool is_digit(int c) noexcept { return c >= '0' && c <= '9'; }
+inline bool is_hex(int c) noexcept { return c >= 0 && (kClass[c] & kHex); }
+inline int hex_value(int c) noexcept {
+  if (c <= '9') return c - '0';
+  return (c | 0x20) - 'a' + 10;
+}
+
+// 1.0 multiplied by 10.0 n times, rounding after every step, as the number
+// rule asks (pow would round once); infinite from 309 on.
+double pow10_stepwise(std::size_t n) noexcept {
+  static const std::array<double, 310> table = [] {
+    std::array<double, 310> t{};
+    double d = 1.0;
+    for (std::size_t i = 0; i < t.size(); ++i) {
+      t[i] = d;
+      d *= 10.0;
+    }
+    return t;
+  }();
+  return n < table.size() ? table[n] : std::numeric_limits<double>::infinity();
+}
+
+// Invalid UTF-8 sequences replaced by U+FFFD, one per maximal invalid subpart.
+void make_valid_utf8(std::string& s) {
+  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+  const std::size_t n = s.size();
+  std::size_t i = 0;
+  while (i < n && p[i] < 0x80) ++i;
+  if (i == n) return;
+  std::string out(s.data(), i);
+  while (i < n) {
+    const unsigned char c = p[i];
+    if (c < 0x80) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    std::size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (c >= 0xC2 && c <= 0xDF) {
+      len = 2;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      len = 3;
+      if (c == 0xE0) lo = 0xA0;
+      if (c == 0xED) hi = 0x9F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      len = 4;
+      if (c == 0xF0) lo = 0x90;
+      if (c == 0xF4) hi = 0x8F;
+    }
+    if (len == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+      continue;
+    }
+    std::size_t k = 1;
+    for (; k < len && i + k < n; ++k) {
+      const unsigned char b = p[i + k];
+      const unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
+      if (b < l || b > h) break;
+    }
+    if (k == len) {
+      out.append(s, i, len);
+    } else {
+      out += "\xEF\xBF\xBD";
+    }
+    i += k;
+  }
+  s = std::move(out);
+}
+
+// Reads the content through a pointer into the current segment, reloading
+// at boundaries; commit() hands the position back to the cursor.
+class ByteReader {
+ public:
+  explicit ByteReader(SegmentedCursor& c) noexcept : c_(c), p_(c.slice_begin()), e_(c.slice_end()) {}
+  int peek() noexcept {
+    if (p_ != e_) return *p_;
+    return reload();
+  }
+  void next() noexcept { ++p_; }
+  void commit() noexcept { c_.consume_to(p_); }
+  const std::uint8_t* ptr() const noexcept { return p_; }
+  const std::uint8_t* end() const noexcept { return e_; }
+  void set_ptr(const std::uint8_t* p) noexcept { p_ = p; }
+  // True when peek() would cross into the next segment.
+  bool at_boundary() const noexcept { return p_ == e_; }
+
+ private:
+  int reload() noexcept {
+    c_.consume_to(p_);
+    const int r = c_.peek();
+    p_ = c_.slice_begin();  // null at the end of the data
+    e_ = c_.slice_end();
+    return r;
+  }
+  SegmentedCursor& c_;
+  const std::uint8_t* p_;
+  const std::uint8_t* e_;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- cursor
+
+SegmentedCursor::SegmentedCursor(std::vector<std::string> streams) {
+  owned_.reserve(streams.size());
+  for (auto& s : streams)
+    if (!s.empty()) owned_.push_back(std::move(s));
+  segs_.reserve(owned_.size());
+  std::size_t off = 0;
+  for (const auto& s : owned_) {
+    segs_.push_back(Segment{reinterpret_cast<const std::uint8_t*>(s.data()), s.size(), off});
+    // Saturating: the total stops at the largest machine word.
+    off = s.size() > std::numeric_limits<std::size_t>::max() - off ? std::numeric_limits<std::size_t>::max()
+                                                                     : off + s.size();
+  }
+  total_len_ = off;
+  seat(0, 0);
+}
+
+void SegmentedCursor::seat(std::size_t index, std::size_t within) const noexcept {
+  seg_index_ = index;
+  if (index >= segs_.size()) {
+    base_ = total_len_;
+    seg_start_ = p_ = end_ = nullptr;
+    return;
+  }
+  const Segment& s = segs_[index];
+  base_ = s.offset;
+  seg_start_ = s.data;
+  p_ = s.data + within;
+  end_ = s.data + s.len;
+}
+
+bool SegmentedCursor::normalize_slow() const noexcept {
+  if (p_ != end_) return true;
+  if (seg_index_ + 1 < segs_.size()) {
+    seat(seg_index_ + 1, 0);
+    return true;
+  }
+  if (seg_index_ < segs_.size()) seat(segs_.size(), 0);
+  return false;
+}
+
+void SegmentedCursor::set_pos(std::size_t pos) noexcept {
+  if (pos >= total_len_) {
+    seat(segs_.size(), 0);
+    return;
+  }
+  if (seg_index_ < segs_.size() && pos >= segs_[seg_index_].offset &&
+      pos - segs_[seg_index_].offset < segs_[seg_index_].len) {
+    p_ = seg_start_ + (pos - base_);
+    return;
+  }
+  // The last segment whose start is not greater than pos.
+  auto it = std::upper_bound(segs_.begin(), segs_.end(), pos,
+                             [](std::size_t v, const Segment& s) { return v < s.offset; });
+  const std::size_t idx = static_cast<std::size_t>(it - segs_.begin()) - 1;
+  seat(idx, pos - segs_[idx].offset);
+}
+
+int SegmentedCursor::peek_at(std::size_t n) const noexcept {
+  if (seg_index_ >= segs_.size()) return -1;
+  std::size_t idx = seg_index_;
+  std::size_t within = static_cast<std::size_t>(p_ - seg_start_);
+  while (idx < segs_.size()) {
+    const std::size_t left = segs_[idx].len - within;
+    if (n < left) return segs_[idx].data[within + n];
+    n -= left;
+    ++idx;
+    within = 0;
+  }
+  return -1;
+}
+
+void SegmentedCursor::advance(std::size_t n) noexcept {
+  while (n > 0 && normalize_slow()) {
+    const std::size_t left = static_cast<std::size_t>(end_ - p_);
+    const std::size_t step = std::min(left, n);
+    p_ += step;
+    n -= step;
+  }
+}
+
+bool SegmentedCursor::match_bytes(std::string_view s) const noexcept {
+  for (std::size_t i = 0; i < s.size(); ++i)
+    if (peek_at(i) != static_cast<unsigned char>(s[i])) return false;
+  return true;
+}
+
+std::uint8_t SegmentedCursor::byte_at(std::size_t pos) const noexcept {
+  auto it = std::upper_bound(segs_.begin(), segs_.end(), pos,
+                             [](std::size_t v, const Segment& s) { return v < s.offset; });
+  const Segment& s = *(it - 1);
+  return s.data[pos - s.offset];
+}
+
+// ---------------------------------------------------------------- lexer
+
+void SegmentedContentLexer::skip_whitespace_and_comments() {
+  for (;;) {
+    const std::uint8_t* p = cursor_.slice_begin();
+    if (!p) return;  // end of data
+    const std::uint8_t* e = cursor_.slice_end();
+    while (p != e && (kClass[*p] & kWhite)) ++p;
+    cursor_.consume_to(p);
+    if (p == e) continue;
+    if (*p != '%') return;
+    // A comment runs up to and including the first CR or LF, across streams.
+    ++p;
+    for (;;) {
+      while (p != e && *p != '\r' && *p != '\n') ++p;
+      if (p != e) {
+        cursor_.consume_to(p + 1);
+        break;
+      }
+      cursor_.consume_to(p);
+      p = cursor_.slice_begin();
+      if (!p) return;
+      e = cursor_.slice_end();
+    }
+  }
+}
+
+// The skip of a restart. Positions reached by white space or at a comment's
+// "%" during the last recorded skip lead to the same token; a position inside
+// a recorded comment is lexed as ordinary bytes, and only up to where it
+// joins the recorded run again.
+void SegmentedContentLexer::skip_on_restart() {
+  const std::size_t r = cursor_.tell();
+  if (skip_valid_ && r >= skip_lo_ && r <= skip_to_) {
+    while (skip_comment_idx_ < skip_comments_.size() && skip_comments_[skip_comment_idx_].second < r)
+      ++skip_comment_idx_;
+    if (skip_comment_idx_ < skip_comments_.size() && skip_comments_[skip_comment_idx_].first < r) {
+      auto& comment = skip_comments_[skip_comment_idx_];
+      const std::size_t ce = comment.second;
+      std::size_t t = r;
+      bool inner = false;
+      while (t <= ce) {
+        const int c = cursor_.peek();
+        if (is_white(c)) {
+          cursor_.advance_one();
+          ++t;
+        } else if (c == '%') {
+          // Ends at the enclosing comment's line end, which is known.
+          comment.first = t;
+          inner = true;
+          t = ce + 1;
+        } else {
+          // A token inside the comment's text.
+          skip_lo_ = r;
+          skip_to_ = t;
+          skip_comments_.clear();
+          skip_comment_idx_ = 0;
+          return;
+        }
+      }
+      if (!inner) ++skip_comment_idx_;
+      skip_lo_ = r;
+    }
+    cursor_.set_pos(skip_to_);
+    return;
+  }
+  // A fresh skip, recorded.
+  skip_valid_ = true;
+  skip_lo_ = r;
+  skip_comments_.clear();
+  skip_comment_idx_ = 0;
+  for (;;) {
+    const int c = cursor_.peek();
+    if (is_white(c)) {
+      const std::uint8_t* p = cursor_.slice_begin();
+      const std::uint8_t* e = cursor_.slice_end();
+      while (p != e && (kClass[*p] & kWhite)) ++p;
+      cursor_.consume_to(p);
+      continue;
+    }
+    if (c != '%') break;
+    const std::size_t start = cursor_.tell();
+    cursor_.advance_one();
+    int d;
+    while ((d = cursor_.peek()) >= 0 && d != '\r' && d != '\n') {
+      const std::uint8_t* p = cursor_.slice_begin();
+      const std::uint8_t* e = cursor_.slice_end();
+      while (p != e && *p != '\r' && *p != '\n') ++p;
+      cursor_.consume_to(p);
+    }
+    if (d >= 0) cursor_.advance_one();
+    const std::size_t end = cursor_.tell() - 1;
+    skip_comments_.emplace_back(start, end);
+  }
+  skip_to_ = cursor_.tell();
+}
+
+LexStatus SegmentedContentLexer::next_token(PSToken& out, std::size_t& start, bool restart) {
+  if (restart && memos_enabled_) {
+    skip_on_restart();
+  } else {
+    skip_whitespace_and_comments();
+  }
+  const int c = cursor_.peek();
+  if (c < 0) return LexStatus::End;
+  start = cursor_.tell();
+  switch (c) {
+    case '(':
+      return parse_string(out, start) ? LexStatus::Token : LexStatus::Error;
+    case '<':
+      if (cursor_.peek_at(1) == '<') {
+        cursor_.advance(2);
+        out = PSToken(Keyword::DictStart);
+        return LexStatus::Token;
+      }
+      return parse_hex_string(out, start) ? LexStatus::Token : LexStatus::Error;
+    case '>':
+      if (cursor_.peek_at(1) == '>') {
+        cursor_.advance(2);
+        out = PSToken(Keyword::DictEnd);
+      } else {
+        cursor_.advance_one();
+        out = PSToken(Keyword::from_bytes(">"));
+      }
+      return LexStatus::Token;
+    case '[':
+      cursor_.advance_one();
+      out = PSToken(Keyword::ArrayStart);
+      return LexStatus::Token;
+    case ']':
+      cursor_.advance_one();
+      out = PSToken(Keyword::ArrayEnd);
+      return LexStatus::Token;
+    case '{':
+      cursor_.advance_one();
+      out = PSToken(Keyword::BraceOpen);
+      return LexStatus::Token;
+    case '}':
+      cursor_.advance_one();
+      out = PSToken(Keyword::BraceClose);
+      return LexStatus::Token;
+    case '/':
+      parse_literal(out);
+      return LexStatus::Token;
+    case '+':
+    case '-': {
+      const int n = cursor_.peek_at(1);
+      if (is_digit(n) || n == '.') return parse_number(out) ? LexStatus::Token : LexStatus::Error;
+      parse_keyword(out);
+      return LexStatus::Token;
+    }
+    case '.':
+      if (is_digit(cursor_.peek_at(1))) return parse_number(out) ? LexStatus::Token : LexStatus::Error;
+      parse_keyword(out);
+      return LexStatus::Token;
+    default:
+      if (is_digit(c)) return parse_number(out) ? LexStatus::Token : LexStatus::Error;
+      parse_keyword(out);
+      return LexStatus::Token;
+  }
+}
+
+bool SegmentedContentLexer::parse_number(PSToken& out) {
+  ByteReader r(cursor_);
+  int c = r.peek();
+  bool neg = false;
+  if (c == '+' || c == '-') {
+    neg = c == '-';
+    r.next();
+    c = r.peek();
+  }
+  // Unsigned accumulation: an over-long number wraps, never overflows.
+  std::uint64_t ival = 0;
+  bool int_digits = false;
+  while (is_digit(c)) {
+    ival = ival * 10 + static_cast<std::uint64_t>(c - '0');
+    int_digits = true;
+    r.next();
+    c = r.peek();
+  }
+  if (c != '.') {
+    r.commit();
+    if (!int_digits) return false;
+    out = PSToken(static_cast<std::int64_t>(neg ? 0 - ival : ival));
+    return true;
+  }
+  r.next();
+  c = r.peek();
+  std::uint64_t fval = 0;
+  std::size_t nfrac = 0;
+  while (is_digit(c)) {
+    fval = fval * 10 + static_cast<std::uint64_t>(c - '0');
+    ++nfrac;
+    r.next();
+    c = r.peek();
+  }
+  r.commit();
+  if (!int_digits && nfrac == 0) return false;
+  const double i = static_cast<double>(static_cast<std::int64_t>(ival));
+  double v = i;
+  if (nfrac > 0) v = static_cast<double>(static_cast<std::int64_t>(fval)) / pow10_stepwise(nfrac) + i;
+  out = PSToken(neg ? -v : v);
+  return true;
+}
+
+namespace {
+PSToken word_token(std::string_view w) {
+  if (w == "true") return PSToken(true);
+  if (w == "false") return PSToken(false);
+  return PSToken(Keyword::from_bytes(w));
+}
+}  // namespace
+
+void SegmentedContentLexer::parse_keyword(PSToken& out) {
+  const std::uint8_t* b = cursor_.slice_begin();
+  const std::uint8_t* e = cursor_.slice_end();
+  const std::uint8_t* p = b;
+  while (p != e && !(kClass[*p] & kEnd)) ++p;
+  if (p != e || cursor_.in_last_segment()) {
+    cursor_.consume_to(p);
+    out = word_token(std::string_view(reinterpret_cast<const char*>(b), static_cast<std::size_t>(p - b)));
+    return;
+  }
+  // The word reaches the end of its stream.
+  std::string word(reinterpret_cast<const char*>(b), static_cast<std::size_t>(p - b));
+  cursor_.consume_to(p);
+  for (;;) {
+    const int c = cursor_.peek();
+    if (c < 0 || is_end(c)) break;
+    if (is_digit(c) || c == '+' || c == '-' || c == '.') {
+      // An operator followed by a number in the next stream ends at the
+      // boundary; "d" takes a following 0 or 1 (d0, d1).
+      if (word == "d") {
+        if (c != '0' && c != '1') break;
+      } else if (Keyword::lookup(word) != Keyword::Unknown) {
+        break;
+      }
+    }
+    b = cursor_.slice_begin();
+    e = cursor_.slice_end();
+    p = b;
+    while (p != e && !(kClass[*p] & kEnd)) ++p;
+    word.append(reinterpret_cast<const char*>(b), static_cast<std::size_t>(p - b));
+    cursor_.consume_to(p);
+    if (p != e || cursor_.in_last_segment()) break;
+  }
+  out = word_token(word);
+}
+
+void SegmentedContentLexer::parse_literal(PSToken& out) {
+  cursor_.advance_one();  // "/"
+  const std::uint8_t* b = cursor_.slice_begin();
+  if (b) {
+    const std::uint8_t* e = cursor_.slice_end();
+    const std::uint8_t* p = b;
+    while (p != e && !(kClass[*p] & kEnd) && *p != '#' && *p < 0x80) ++p;
+    if ((p != e && (kClass[*p] & kEnd)) || (p == e && cursor_.in_last_segment())) {
+      cursor_.consume_to(p);
+      out = PSToken::literal(std::string(reinterpret_cast<const char*>(b), static_cast<std::size_t>(p - b)));
+      return;
+    }
+  }
+  std::string name;
+  for (;;) {
+    const int c = cursor_.peek();
+    if (c < 0 || is_end(c)) break;
+    if (c == '#') {
+      const int h1 = cursor_.peek_at(1);
+      const int h2 = cursor_.peek_at(2);
+      if (is_hex(h1) && is_hex(h2)) {
+        name.push_back(static_cast<char>(hex_value(h1) * 16 + hex_value(h2)));
+        cursor_.advance(3);
+      } else {
+        cursor_.advance_one();  // a stray "#" is dropped
+      }
+      continue;
+    }
+    name.push_back(static_cast<char>(c));
+    cursor_.advance_one();
+  }
+  make_valid_utf8(name);
+  out = PSToken::literal(std::move(name));
+}
+
+bool SegmentedContentLexer::parse_string(PSToken& out, std::size_t start) {
+  if (string_table_built_ && string_fails(start)) return false;
+  ByteReader r(cursor_);
+  r.next();  // "("
+  std::string s;
+  int depth = 1;
+  for (;;) {
+    // Plain bytes in bulk.
+    const std::uint8_t* p = r.ptr();
+    const std::uint8_t* e = r.end();
+    const std::uint8_t* q = p;
+    while (q != e && !(kClass[*q] & kStringSpecial)) ++q;
+    s.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p));
+    r.set_ptr(q);
+    int c = r.peek();
+    if (c < 0) break;
+    if (!(kClass[c] & kStringSpecial)) continue;
+    r.next();
+    if (c == '(') {
+      ++depth;
+      s.push_back('(');
+    } else if (c == ')') {
+      if (--depth == 0) {
+        r.commit();
+        out = PSToken::string(std::move(s));
+        return true;
+      }
+      s.push_back(')');
+    } else {  // backslash
+      c = r.peek();
+      if (c < 0) break;
+      r.next();
+      switch (c) {
+        case 'n': s.push_back('\n'); break;
+        case 'r': s.push_back('\r'); break;
+        case 't': s.push_back('\t'); break;
+        case 'b': s.push_back('\b'); break;
+        case 'f': s.push_back('\f'); break;
+        case '\n': break;
+        case '\r':
+          if (r.peek() == '\n') r.next();
+          break;
+        default:
+          if (c >= '0' && c <= '7') {
+            unsigned v = static_cast<unsigned>(c - '0');
+            for (int k = 0; k < 2; ++k) {
+              const int d = r.peek();
+              if (d < '0' || d > '7') break;
+              v = v * 8 + static_cast<unsigned>(d - '0');
+              r.next();
+            }
+            s.push_back(static_cast<char>(v & 0xFF));
+          } else {
+            s.push_back(static_cast<char>(c));  // "(", ")", "\" and any other byte
+          }
+      }
+    }
+  }
+  // Unterminated: every later literal string gets its answer from the table.
+  r.commit();
+  if (!string_table_built_ && memos_enabled_) build_string_table();
+  return false;
+}
+
+// Escapes parse the same from the byte after any "(" whatever string that
+// "(" opens, so one pass over the whole content, started in the plain state,
+// gives each byte's effect on the nesting depth G for every string at once.
+// A string opened at q runs to the end exactly when G never falls below G(q)
+// after q: the backward pass marks those.
+void SegmentedContentLexer::build_string_table() {
+  string_table_built_ = true;
+  const std::size_t n = cursor_.total_len();
+  const std::size_t words = n / 64 + 1;
+  std::vector<std::uint64_t> opens(words, 0), closes(words, 0);
+  enum class St : std::uint8_t { Plain, Escape, Octal1, Octal2, AfterCr };
+  St st = St::Plain;
+  const std::size_t saved = cursor_.tell();
+  cursor_.set_pos(0);
+  std::size_t pos = 0;
+  for (const std::uint8_t* p = cursor_.slice_begin(); p; p = cursor_.slice_begin()) {
+    const std::uint8_t* e = cursor_.slice_end();
+    for (; p != e; ++p, ++pos) {
+      const int c = *p;
+      for (;;) {  // a byte that ends an escape is looked at again as plain
+        switch (st) {
+          case St::Plain:
+            if (c == '(') {
+              opens[pos >> 6] |= std::uint64_t{1} << (pos & 63);
+            } else if (c == ')') {
+              closes[pos >> 6] |= std::uint64_t{1} << (pos & 63);
+            } else if (c == '\\') {
+              st = St::Escape;
+            }
+            break;
+          case St::Escape:
+            st = (c >= '0' && c <= '7') ? St::Octal1 : c == '\r' ? St::AfterCr : St::Plain;
+            break;
+          case St::Octal1:
+          case St::Octal2:
+            if (c >= '0' && c <= '7') {
+              st = st == St::Octal1 ? St::Octal2 : St::Plain;
+              break;
+            }
+            st = St::Plain;
+            continue;
+          case St::AfterCr:
+            st = St::Plain;
+            if (c == '\n') break;
+            continue;
+        }
+        break;
+      }
+    }
+    cursor_.consume_to(e);
+  }
+  // Backward: G relative to its last value; m is the minimum of G after t.
+  std::int64_t g = 0;
+  std::int64_t m = std::numeric_limits<std::int64_t>::max();
+  for (std::size_t t = n; t-- > 0;) {
+    const std::uint64_t bit = std::uint64_t{1} << (t & 63);
+    const bool open = opens[t >> 6] & bit;
+    const bool close = closes[t >> 6] & bit;
+    opens[t >> 6] &= ~bit;
+    if (m >= g) opens[t >> 6] |= bit;  // read only where the byte is "("
+    m = std::min(m, g);
+    if (open) --g;
+    if (close) ++g;
+  }
+  string_fails_ = std::move(opens);
+  cursor_.set_pos(saved);
+}
+
+bool SegmentedContentLexer::string_fails(std::size_t start) const noexcept {
+  return start / 64 < string_fails_.size() && (string_fails_[start >> 6] >> (start & 63)) & 1;
+}
+
+bool SegmentedContentLexer::parse_hex_string(PSToken& out, std::size_t start) {
+  if (hex_tail_ <= start + 1) return false;
+  cursor_.advance_one();  // "<"
+  std::string s;
+  int hi = -1;
+  ByteReader r(cursor_);
+  for (;;) {
+    const int c = r.peek();
+    if (c < 0) {
+      r.commit();
+      if (memos_enabled_) hex_tail_ = std::min(hex_tail_, start + 1);
+      return false;
+    }
+    if (c == '>') {
+      r.next();
+      break;
+    }
+    if (kClass[c] & kHex) {
+      const int v = hex_value(c);
+      if (hi < 0) {
+        hi = v;
+      } else {
+        s.push_back(static_cast<char>(hi * 16 + v));
+        hi = -1;
+      }
+    } else if (!(kClass[c] & kWhite)) {
+      break;  // a stray byte ends the string and starts the next token
+    }
+    r.next();
+    if (hex_tail_ != static_cast<std::size_t>(-1)) {
+      r.commit();
+      if (cursor_.tell() >= hex_tail_) {
+        hex_tail_ = start + 1;
+        return false;
+      }
+    }
+  }
+  r.commit();
+  if (hi >= 0) s.push_back(static_cast<char>(hi));  // an unpaired last digit is its own value
+  out = PSToken::string(std::move(s));
+  return true;
+}
+
+std::string SegmentedContentLexer::read_inline_data(std::string_view marker) {
+  std::string data;
+  while (is_white(cursor_.peek())) cursor_.advance_one();
+  const unsigned char first = static_cast<unsigned char>(marker[0]);
+  for (;;) {
+    const std::uint8_t* p = cursor_.slice_begin();
+    if (!p) break;
+    const std::uint8_t* e = cursor_.slice_end();
+    const void* hit = std::memchr(p, first, static_cast<std::size_t>(e - p));
+    const std::uint8_t* q = hit ? static_cast<const std::uint8_t*>(hit) : e;
+    data.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p));
+    cursor_.consume_to(q);
+    if (q == e) continue;
+    if (cursor_.match_bytes(marker)) {
+      const int after = cursor_.peek_at(marker.size());
+      if (after < 0 || is_white(after)) {
+        cursor_.advance(marker.size());
+        if (after >= 0) cursor_.advance_one();
+        break;
+      }
+    }
+    data.push_back(static_cast<char>(first));
+    cursor_.advance_one();
+  }
+  while (!data.empty() && (data.back() == '\r' || data.back() == '\n')) data.pop_back();
+  return data;
+}
+
+}  // namespace vantrel::interp

@@ -1,0 +1,193 @@
+#include "interp/content_parser.h"
+
+#include "error/input_limits.h"
+
+namespace vantrel::interp {
+
+using parser::Keyword;
+using parser::PSToken;
+
+PSToken::Dict build_dict(std::vector<PSToken>&& items) {
+  PSToken::Dict d;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const std::string* key = items[i].if_literal();
+    if (!key) continue;
+    if (i + 1 >= items.size()) break;
+    d.insert_or_assign(*key, std::move(items[i + 1]));
+    ++i;
+  }
+  return d;
+}
+
+namespace {
+// The marker that ends inline data: "~>" for ASCII85 data, else "EI".
+std::string_view inline_eos(const PSToken::Dict& dict) {
+  auto it = dict.find("F");
+  if (it == dict.end()) it = dict.find("Filter");
+  if (it == dict.end()) return "EI";
+  const PSToken* v = &it->second;
+  if (const auto* arr = v->if_array()) {
+    if (arr->empty()) return "EI";
+    v = &arr->front();
+  }
+  const std::string* name = v->if_literal();
+  if (name && (*name == "A85" || *name == "ASCII85Decode")) return "~>";
+  return "EI";
+}
+}  // namespace
+
+PDFContentParser::PDFContentParser(std::vector<std::string> streams) : lexer_(std::move(streams)) {
+  total_len_ = lexer_.total_len();
+}
+
+void PDFContentParser::push_value(PSToken value, std::size_t start) {
+  if (overflow_ > 0) return;
+  if (!contexts_.empty()) {
+    contexts_.back().items.push_back(std::move(value));
+  } else {
+    operands_.push_back(std::move(value));
+    operand_pos_.push_back(start);
+  }
+}
+
+bool PDFContentParser::route_structural(PSToken& tok, std::size_t start) {
+  const Keyword::Id id = tok.if_keyword()->id();
+  CtxKind kind;
+  switch (id) {
+    case Keyword::ArrayStart: kind = CtxKind::Array; break;
+    case Keyword::DictStart: kind = CtxKind::Dict; break;
+    case Keyword::BraceOpen: kind = CtxKind::Proc; break;
+    case Keyword::ArrayEnd:
+    case Keyword::DictEnd:
+    case Keyword::BraceClose: {
+      if (overflow_ > 0) {
+        --overflow_;
+        return true;
+      }
+      if (contexts_.empty()) return true;
+      Context ctx = std::move(contexts_.back());
+      contexts_.pop_back();
+      const CtxKind want = id == Keyword::ArrayEnd ? CtxKind::Array : id == Keyword::DictEnd ? CtxKind::Dict : CtxKind::Proc;
+      if (ctx.kind != want) return true;  // a mismatched closer drops the context
+      if (ctx.kind == CtxKind::Dict) {
+        push_value(PSToken(build_dict(std::move(ctx.items))), ctx.pos);
+      } else {
+        push_value(PSToken(std::move(ctx.items)), ctx.pos);
+      }
+      return true;
+    }
+    default: return false;
+  }
+  // Nesting deeper than the cap is dropped up to its matching closer.
+  if (overflow_ > 0 || contexts_.size() >= limits::kMaxNesting) {
+    ++overflow_;
+    return true;
+  }
+  contexts_.push_back(Context{start, kind, {}});
+  return true;
+}
+
+PDFContentParser::Step PDFContentParser::step(Keyword& kw, PSToken::Dict& dict, std::string& data,
+                                              std::size_t& at) {
+  if (done_) return Step::End;
+  PSToken tok;
+  std::size_t start = 0;
+  bool restart = false;
+  for (;;) {
+    const LexStatus st = lexer_.next_token(tok, start, restart);
+    restart = false;
+    if (st == LexStatus::End) {
+      done_ = true;
+      contexts_.clear();
+      overflow_ = 0;
+      return Step::End;
+    }
+    if (st == LexStatus::Error) {
+      // Restart one byte after the last good token (or the last restart).
+      ++pos_;
+      lexer_.set_pos(pos_);
+      restart = true;
+      continue;
+    }
+    // Progress: every token moves the restart point on by a byte at least.
+    const std::size_t prev = pos_;
+    pos_ = lexer_.tell();
+    if (pos_ <= prev && prev < total_len_) {
+      pos_ = prev + 1;
+      lexer_.set_pos(pos_);
+    }
+    const Keyword* k = tok.if_keyword();
+    if (!k) {
+      push_value(std::move(tok), start);
+      tok = PSToken();
+      continue;
+    }
+    if (route_structural(tok, start)) continue;
+    switch (k->id()) {
+      case Keyword::BI:
+        operands_.clear();
+        operand_pos_.clear();
+        in_inline_dict_ = true;
+        continue;
+      case Keyword::EI: continue;
+      case Keyword::ID:
+        if (in_inline_dict_) {
+          in_inline_dict_ = false;
+          dict = build_dict(std::move(operands_));
+          operands_.clear();
+          operand_pos_.clear();
+          data = lexer_.read_inline_data(inline_eos(dict));
+          pos_ = lexer_.tell();
+          at = start;
+          return Step::InlineImage;
+        }
+        break;
+      default: break;
+    }
+    if (!contexts_.empty() || overflow_ > 0 || in_inline_dict_) {
+      push_value(std::move(tok), start);
+      tok = PSToken();
+      continue;
+    }
+    kw = std::move(*const_cast<Keyword*>(k));
+    at = start;
+    return Step::Keyword;
+  }
+}
+
+PDFContentParser::Step PDFContentParser::next_operation(std::vector<PSToken>& args, Keyword& kw,
+                                                        PSToken::Dict& dict, std::string& data) {
+  std::size_t at = 0;
+  const Step s = step(kw, dict, data, at);
+  args.swap(operands_);
+  operand_pos_.clear();
+  return s;
+}
+
+std::optional<std::pair<std::size_t, ContentToken>> PDFContentParser::next_with_pos() {
+  if (pending_.empty()) {
+    Keyword kw;
+    PSToken::Dict dict;
+    std::string data;
+    std::size_t at = 0;
+    const Step s = step(kw, dict, data, at);
+    for (std::size_t i = 0; i < operands_.size(); ++i)
+      pending_.emplace_back(operand_pos_[i], ContentToken::operand(std::move(operands_[i])));
+    operands_.clear();
+    operand_pos_.clear();
+    if (s == Step::Keyword) pending_.emplace_back(at, ContentToken::keyword(std::move(kw)));
+    if (s == Step::InlineImage) pending_.emplace_back(at, ContentToken::inline_image(std::move(dict), std::move(data)));
+    if (pending_.empty()) return std::nullopt;
+  }
+  auto front = std::move(pending_.front());
+  pending_.pop_front();
+  return front;
+}
+
+std::optional<ContentToken> PDFContentParser::next() {
+  auto t = next_with_pos();
+  if (!t) return std::nullopt;
+  return std::move(t->second);
+}
+
+}  // namespace vantrel::interp

@@ -1,0 +1,96 @@
+// The content tokenizer's upper layer: assembles arrays, dictionaries and
+// procedures, holds operands until their operator arrives, collects inline
+// images (BI, dictionary, ID, data, EI) and recovers from lexical errors by
+// restarting one byte further on. Nothing leaves it as an error.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "interp/content_lexer.h"
+#include "parser/ps_token.h"
+
+namespace vantrel::interp {
+
+// What the tokenizer hands to the interpreter.
+struct ContentToken {
+  enum class Kind : std::uint8_t { Operand, Keyword, InlineImage };
+
+  static ContentToken operand(parser::PSToken t) { return ContentToken{Kind::Operand, std::move(t), {}, {}}; }
+  static ContentToken keyword(parser::Keyword k) {
+    return ContentToken{Kind::Keyword, parser::PSToken(std::move(k)), {}, {}};
+  }
+  static ContentToken inline_image(parser::PSToken::Dict dict, std::string data) {
+    return ContentToken{Kind::InlineImage, parser::PSToken(), std::move(dict), std::move(data)};
+  }
+
+  // The keyword of a Keyword token.
+  const parser::Keyword& as_keyword() const { return *token.if_keyword(); }
+
+  Kind kind;
+  parser::PSToken token;      // the operand, or the keyword
+  parser::PSToken::Dict dict;  // inline image dictionary (keys as written)
+  std::string data;            // inline image data
+};
+
+class PDFContentParser {
+ public:
+  // Takes the content's decoded streams in order; empty ones are dropped.
+  explicit PDFContentParser(std::vector<std::string> streams);
+
+  // The next token with its position; nothing once the content is exhausted
+  // (and on every later call).
+  std::optional<std::pair<std::size_t, ContentToken>> next_with_pos();
+  std::optional<ContentToken> next();
+
+  // The interpreter's reading: the operands of the next operator are moved
+  // into `args` (which the caller has emptied), with the operator in `kw`;
+  // or an inline image into `dict` and `data` (no operands); or the end,
+  // with any operands that no operator took left in `args`.
+  enum class Step : std::uint8_t { End, Keyword, InlineImage };
+  Step next_operation(std::vector<parser::PSToken>& args, parser::Keyword& kw, parser::PSToken::Dict& dict,
+                      std::string& data);
+
+  std::size_t total_len() const noexcept { return total_len_; }
+  void disable_recovery_memos() noexcept { lexer_.disable_recovery_memos(); }
+
+ private:
+  enum class CtxKind : std::uint8_t { Array, Dict, Proc };
+  struct Context {
+    std::size_t pos;
+    CtxKind kind;
+    std::vector<parser::PSToken> items;
+  };
+
+  // Runs until an operator, an inline image or the end. The operands stay
+  // in operands_ / operand_pos_; the position of the operator or image is
+  // in *at.
+  Step step(parser::Keyword& kw, parser::PSToken::Dict& dict, std::string& data, std::size_t& at);
+  // Routes one delimiter keyword; true when it was one.
+  bool route_structural(parser::PSToken& tok, std::size_t start);
+  void push_value(parser::PSToken value, std::size_t start);
+
+  SegmentedContentLexer lexer_;
+  std::size_t pos_ = 0;
+  std::size_t total_len_ = 0;
+  bool done_ = false;
+  bool in_inline_dict_ = false;
+  std::vector<parser::PSToken> operands_;
+  std::vector<std::size_t> operand_pos_;
+  std::vector<Context> contexts_;
+  // Openers past the nesting cap not yet closed: their contents are dropped.
+  std::size_t overflow_ = 0;
+  std::deque<std::pair<std::size_t, ContentToken>> pending_;
+};
+
+// The inline-image pairing of a dictionary's items: a name takes the item
+// after it as its value (a later equal key wins), anything else in a key's
+// place is skipped on its own, a last name without a value is dropped.
+parser::PSToken::Dict build_dict(std::vector<parser::PSToken>&& items);
+
+}  // namespace vantrel::interp
