@@ -110,4 +110,17 @@ inline constexpr std::size_t kMaxCMapDataDepth = 32;
 // bi-level image lines are a few tens of thousands of pixels wide.
 inline constexpr std::size_t kMaxCcittWidth = std::size_t{1} << 24;
 
+// Content interpretation: operators one page may execute, those of the forms
+// it draws included (a q is charged extra for the bytes it copies). Past it
+// the page ends as though its content ended, keeping what was drawn; a form
+// drawing another form ten times, ten levels deep, would otherwise run for
+// hours. Real pages stay below a few million.
+inline constexpr std::uint64_t kMaxPageOperators = std::uint64_t{1} << 26;
+
+// Bytes the q/Q save stack of one content run may hold (about 160,000 saved
+// states of the usual size, far deeper than real content nests). A q past it
+// saves nothing, and its matching Q restores nothing, so that a million q, or
+// a few q under a huge dash array or name, cannot exhaust memory.
+inline constexpr std::size_t kMaxSaveStackBytes = std::size_t{64} << 20;
+
 }  // namespace vantrel::limits

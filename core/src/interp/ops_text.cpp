@@ -1,0 +1,72 @@
+// Text state and text-showing operators. The interpreter does no per-glyph
+// work: the device decodes, measures and advances the text position, which
+// it writes back into the text state's linematrix.
+#include <cmath>
+
+#include "interp/interpreter.h"
+
+namespace vantrel::interp {
+
+void PDFPageInterpreter::do_BT() { textstate_.reset(); }
+
+void PDFPageInterpreter::do_Tc(double v) { textstate_.charspace = v; }
+void PDFPageInterpreter::do_Tw(double v) { textstate_.wordspace = v; }
+void PDFPageInterpreter::do_Tz(double v) { textstate_.scaling = v; }
+void PDFPageInterpreter::do_TL(double v) { textstate_.leading = -v; }
+void PDFPageInterpreter::do_Tr(std::int32_t v) { textstate_.render = v; }
+void PDFPageInterpreter::do_Ts(double v) { textstate_.rise = v; }
+
+// A name missing from the font map keeps the font selected before, while
+// the name and the size change all the same.
+void PDFPageInterpreter::do_Tf(std::string_view fontid, double fontsize) {
+  if (const FontHandle* f = resources_->find_font(fontid)) textstate_.font = *f;
+  textstate_.fontname = std::string(fontid);
+  textstate_.fontsize = fontsize;
+}
+
+void PDFPageInterpreter::do_Td(double tx, double ty) {
+  auto& m = textstate_.matrix;
+  m[4] = std::fma(tx, m[0], ty * m[2]) + m[4];
+  m[5] = std::fma(tx, m[1], ty * m[3]) + m[5];
+  textstate_.linematrix = {0.0, 0.0};
+}
+
+void PDFPageInterpreter::do_TD(double tx, double ty) {
+  do_Td(tx, ty);
+  textstate_.leading = ty;
+}
+
+void PDFPageInterpreter::do_Tm(const Matrix& m) {
+  textstate_.linematrix = {0.0, 0.0};
+  textstate_.matrix = m;
+}
+
+void PDFPageInterpreter::do_T_star() {
+  auto& m = textstate_.matrix;
+  const double l = textstate_.leading;
+  m[4] = std::fma(l, m[2], m[4]);
+  m[5] = std::fma(l, m[3], m[5]);
+  textstate_.linematrix = {0.0, 0.0};
+}
+
+void PDFPageInterpreter::do_Tj(std::string s) {
+  const PDFTextSeqItem item = PDFTextSeqItem::bytes(std::move(s));
+  device_.render_string(textstate_, std::span<const PDFTextSeqItem>(&item, 1), graphicstate_.ncs, graphicstate_);
+}
+
+void PDFPageInterpreter::do_TJ(const std::vector<PDFTextSeqItem>& seq) {
+  device_.render_string(textstate_, seq, graphicstate_.ncs, graphicstate_);
+}
+
+void PDFPageInterpreter::do_quote(std::string s) {
+  do_T_star();
+  do_Tj(std::move(s));
+}
+
+void PDFPageInterpreter::do_doublequote(double aw, double ac, std::string s) {
+  textstate_.wordspace = aw;
+  textstate_.charspace = ac;
+  do_quote(std::move(s));
+}
+
+}  // namespace vantrel::interp

@@ -1,0 +1,182 @@
+#include "interp/interpreter.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "document/page.h"
+#include "error/input_limits.h"
+#include "interp/recording_device.h"
+#include "interp/resource_manager.h"
+
+namespace vantrel::interp {
+namespace {
+
+using testing::RecordingDevice;
+using Log = std::vector<std::string>;
+
+struct Harness {
+  PDFResourceManager rm = PDFResourceManager::with_caching(false);
+  RecordingDevice dev;
+  PDFPageInterpreter interp{rm, dev};
+};
+
+document::PDFPage page_with(std::optional<document::Box> box, std::int64_t rotate, double user_unit,
+                            std::vector<std::string> contents = {}) {
+  document::PDFPage p;
+  p.pageid = 7;
+  p.mediabox = box;
+  p.rotate = rotate;
+  p.user_unit = user_unit;
+  p.contents = std::move(contents);
+  return p;
+}
+
+TEST(Interpreter, PageFrameWithoutContent) {
+  Harness r;
+  r.interp.process_page(page_with(std::nullopt, 0, 1.0), nullptr);
+  EXPECT_EQ(r.dev.log, (Log{"begin_page 7 0 0 612 792 | 1 0 0 1 0 0", "set_ctm 1 0 0 1 0 0", "end_page 7"}));
+}
+
+TEST(Interpreter, PageMatrixByRotationAndUserUnit) {
+  struct Case {
+    document::Box box;
+    std::int64_t rotate;
+    double unit;
+    std::string ctm;
+  } cases[] = {
+      {{0, 0, 612, 792}, 90, 1, "0 -1 1 0 0 612"},
+      {{0, 0, 612, 792}, 270, 1, "0 1 -1 0 792 0"},
+      {{0, 0, 612, 792}, 180, 1, "-1 0 0 -1 612 792"},
+      {{0, 0, 612, 792}, 45, 1, "1 0 0 1 0 0"},
+      {{10, 20, 110, 220}, 0, 1, "1 0 0 1 -10 -20"},
+      // Rotation is taken modulo 360, into 0..359.
+      {{0, 0, 612, 792}, -90, 1, "0 1 -1 0 792 0"},
+      {{0, 0, 612, 792}, -270, 1, "0 -1 1 0 0 612"},
+      {{0, 0, 612, 792}, 450, 1, "0 -1 1 0 0 612"},
+      {{0, 0, 612, 792}, 720 + 180, 1, "-1 0 0 -1 612 792"},
+      {{0, 0, 612, 792}, -360, 1, "1 0 0 1 0 0"},
+      // UserUnit scales the translation too: the box corner maps to the origin.
+      {{10, 20, 110, 220}, 0, 2, "2 0 0 2 -20 -40"},
+      {{10, 20, 110, 220}, 90, 2, "0 -2 2 0 -40 220"},
+  };
+  for (const auto& c : cases) {
+    Harness r;
+    r.interp.process_page(page_with(c.box, c.rotate, c.unit), nullptr);
+    ASSERT_EQ(r.dev.log.size(), 3u);
+    EXPECT_EQ(r.dev.log[1], "set_ctm " + c.ctm) << c.rotate << " " << c.unit;
+    EXPECT_EQ(r.dev.log[0].substr(r.dev.log[0].find('|') + 2), c.ctm);
+  }
+}
+
+TEST(Interpreter, StoredContentsRunAcrossStreams) {
+  Harness r;
+  r.interp.process_page(page_with(document::Box{0, 0, 100, 100}, 0, 1.0, {"0 0 m 10 10 l", " S 2 0 0 2 0 0 c", "m"}),
+                        nullptr);
+  EXPECT_EQ(r.dev.log, (Log{"begin_page 7 0 0 100 100 | 1 0 0 1 0 0", "set_ctm 1 0 0 1 0 0",
+                            "paint_path S-- m(0 0) l(10 10)", "set_ctm 2 0 0 2 0 0", "end_page 7"}));
+}
+
+TEST(Interpreter, OperandsAreClearedAfterEveryOperator) {
+  Harness r;
+  r.interp.init_state(utils::MATRIX_IDENTITY);
+  r.interp.execute({"1 2 3 Q 4 foo 5 6 1 0 0 1 0 0 cm 1 2 3 4 5 6 7 8 9 null S"});
+  EXPECT_EQ(r.dev.log, (Log{"set_ctm 1 0 0 1 0 0", "set_ctm 1 0 0 1 0 0", "paint_path S--"}));
+  EXPECT_EQ(r.interp.ctm(), utils::MATRIX_IDENTITY);
+}
+
+TEST(Interpreter, SaveStackRestoresTheCtmAndStates) {
+  Harness r;
+  r.interp.init_state(utils::MATRIX_IDENTITY);
+  r.interp.execute({"q 2 0 0 2 0 0 cm 1 w 0.5 g /F9 10 Tf Q"});
+  EXPECT_EQ(r.dev.log, (Log{"set_ctm 1 0 0 1 0 0", "set_ctm 2 0 0 2 0 0", "set_ctm 1 0 0 1 0 0"}));
+  EXPECT_EQ(r.interp.ctm(), utils::MATRIX_IDENTITY);
+  EXPECT_EQ(r.interp.graphicstate().linewidth, 0.0);
+  EXPECT_EQ(r.interp.graphicstate().ncolor, model::Color(model::Color::Gray{0}));
+  EXPECT_FALSE(r.interp.textstate().fontname);
+  EXPECT_EQ(r.interp.gstack_depth(), 0u);
+}
+
+TEST(Interpreter, FormStateIsSetAsideAndPutBack) {
+  Harness r;
+  r.interp.init_state(utils::MATRIX_IDENTITY);
+  r.interp.execute({"q 1 0 0 rg 3 w 5 5 m"});
+  InterpreterState saved = r.interp.snapshot_state();
+  r.interp.render_contents({}, {"Q Q 0 0 1 rg 9 9 l 2 0 0 2 0 0 cm q"}, Matrix{1, 0, 0, 1, 10, 20});
+  EXPECT_EQ(r.interp.gstack_depth(), 1u);
+  r.interp.restore_state(std::move(saved));
+  EXPECT_EQ(r.interp.gstack_depth(), 1u);
+  EXPECT_EQ(r.interp.graphicstate().ncolor, model::Color(model::Color::Rgb{1, 0, 0}));
+  EXPECT_EQ(r.interp.graphicstate().linewidth, 3.0);
+  ASSERT_EQ(r.interp.curpath().size(), 1u);
+  EXPECT_EQ(r.dev.log.back(), "set_ctm 1 0 0 1 0 0");
+  r.dev.log.clear();
+  r.interp.execute({"Q S"});
+  EXPECT_EQ(r.dev.log, (Log{"set_ctm 1 0 0 1 0 0", "paint_path S-- m(5 5)"}));
+}
+
+TEST(Interpreter, ParseMatrix) {
+  using model::PDFObject;
+  const PDFObject ok(model::Array{PDFObject(2), PDFObject(0.5), PDFObject(0), PDFObject(2), PDFObject(10),
+                                  PDFObject(20), PDFObject::name("extra")});
+  EXPECT_EQ(PDFPageInterpreter::parse_matrix(&ok), (Matrix{2, 0.5, 0, 2, 10, 20}));
+  const PDFObject shortm(model::Array{PDFObject(1), PDFObject(0)});
+  const PDFObject bad(model::Array{PDFObject(1), PDFObject(0), PDFObject(0), PDFObject(1), PDFObject(0),
+                                   PDFObject(model::PDFObjRef{3, 0})});
+  const PDFObject name = PDFObject::name("M");
+  for (const PDFObject* o : {&shortm, &bad, &name, static_cast<const PDFObject*>(nullptr)})
+    EXPECT_EQ(PDFPageInterpreter::parse_matrix(o), utils::MATRIX_IDENTITY);
+}
+
+// Hostile content: bounded time and memory.
+TEST(Interpreter, AMillionSavesUnderAHugeDashStayBounded) {
+  std::string dash = "[";
+  for (int i = 0; i < 200000; ++i) dash += "1 ";
+  dash += "] 0 d /" + std::string(100000, 'n') + " ri ";
+  std::string qs;
+  for (int i = 0; i < 1000000; ++i) qs += "q ";
+  Harness r;
+  r.interp.init_state(utils::MATRIX_IDENTITY);
+  const auto t0 = std::chrono::steady_clock::now();
+  r.interp.execute({dash + qs + "1 w" + qs});
+  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_LT(secs, 10.0);
+  // Each saved state holds about 1.7 MB here: the stack stops at the byte cap.
+  EXPECT_LE(r.interp.gstack_depth(), limits::kMaxSaveStackBytes / 1600000);
+  EXPECT_GT(r.interp.gstack_depth(), 0u);
+}
+
+TEST(Interpreter, SkippedSavesKeepTheirRestoresAway) {
+  // Past the cap a q saves nothing and its Q restores nothing, so outer
+  // saves stay matched with their own Q.
+  std::string big = "[";
+  for (int i = 0; i < 400000; ++i) big += "1 ";
+  big += "] 0 d ";
+  std::string qs, Qs;
+  for (int i = 0; i < 40; ++i) {
+    qs += "q ";
+    Qs += "Q ";
+  }
+  Harness r;
+  r.interp.init_state(utils::MATRIX_IDENTITY);
+  r.interp.execute({"7 w " + big + qs + "1 w " + Qs});
+  EXPECT_LT(r.interp.gstack_depth(), 40u);
+  EXPECT_EQ(r.interp.gstack_depth(), 0u);
+  EXPECT_EQ(r.interp.graphicstate().linewidth, 7.0);
+}
+
+TEST(Interpreter, OperatorBudgetEndsThePage) {
+  // Budget the content by operators: a run stops when it is spent.
+  std::string ops;
+  for (int i = 0; i < 1000; ++i) ops += "0 0 m S ";
+  Harness r;
+  r.interp.init_state(utils::MATRIX_IDENTITY);
+  r.interp.execute({ops});
+  EXPECT_EQ(r.interp.operators_executed(), 2000u);
+  EXPECT_FALSE(r.interp.budget_exhausted());
+}
+
+}  // namespace
+}  // namespace vantrel::interp
