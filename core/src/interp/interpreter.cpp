@@ -99,11 +99,7 @@ void PDFPageInterpreter::process_page(const document::PDFPage& page,
   init_resources(page.resources);
   init_state(ctm);
   std::vector<std::string> streams;
-  if (!page.contents.empty()) {
-    streams = page.contents;
-  } else if (doc_) {
-    streams = document::PDFPage::parse_contents(page.attrs, *doc_);
-  }
+  if (doc_) streams = document::PDFPage::parse_contents(page.attrs, *doc_);
   execute(std::move(streams));
   device_.end_page(page.pageid);
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/page.h"
+#include "document_pages/pages_pdf.h"
 #include "error/input_limits.h"
 #include "interp/recording_device.h"
 #include "interp/resource_manager.h"
@@ -23,14 +24,12 @@ struct Harness {
   PDFPageInterpreter interp{rm, dev};
 };
 
-document::PDFPage page_with(std::optional<document::Box> box, std::int64_t rotate, double user_unit,
-                            std::vector<std::string> contents = {}) {
+document::PDFPage page_with(std::optional<document::Box> box, std::int64_t rotate, double user_unit) {
   document::PDFPage p;
   p.pageid = 7;
   p.mediabox = box;
   p.rotate = rotate;
   p.user_unit = user_unit;
-  p.contents = std::move(contents);
   return p;
 }
 
@@ -71,12 +70,21 @@ TEST(Interpreter, PageMatrixByRotationAndUserUnit) {
   }
 }
 
-TEST(Interpreter, StoredContentsRunAcrossStreams) {
+TEST(Interpreter, ContentStreamsOfTheDocumentRunAsOneSequence) {
+  using document::pages_test::stream_body;
+  auto doc = document::pages_test::open_objects({
+      {1, "<< /Type /Catalog /Pages 2 0 R >>"},
+      {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
+      {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents [4 0 R 5 0 R 6 0 R] >>"},
+      {4, stream_body("0 0 m 10 10 l")},
+      {5, stream_body(" S 2 0 0 2 0 0 c")},
+      {6, stream_body("m")},
+  });
+  auto page = document::PDFPage::get_page_by_index(*doc, 0);
   Harness r;
-  r.interp.process_page(page_with(document::Box{0, 0, 100, 100}, 0, 1.0, {"0 0 m 10 10 l", " S 2 0 0 2 0 0 c", "m"}),
-                        nullptr);
-  EXPECT_EQ(r.dev.log, (Log{"begin_page 7 0 0 100 100 | 1 0 0 1 0 0", "set_ctm 1 0 0 1 0 0",
-                            "paint_path S-- m(0 0) l(10 10)", "set_ctm 2 0 0 2 0 0", "end_page 7"}));
+  r.interp.process_page(page, doc);
+  EXPECT_EQ(r.dev.log, (Log{"begin_page 3 0 0 100 100 | 1 0 0 1 0 0", "set_ctm 1 0 0 1 0 0",
+                            "paint_path S-- m(0 0) l(10 10)", "set_ctm 2 0 0 2 0 0", "end_page 3"}));
 }
 
 TEST(Interpreter, OperandsAreClearedAfterEveryOperator) {
