@@ -145,6 +145,42 @@ def test_arcfour_vectors_pieces_and_round_trip(key, plain, cipher):
     assert v.Arcfour(key).process(bytes.fromhex(cipher)) == plain
 
 
+def test_arcfour_is_held_while_it_works_without_the_gil():
+    big = bytes(64 << 20)
+
+    def attempt():
+        rc4 = v.Arcfour(b"key")
+        started = threading.Event()
+        outcome = {}
+
+        def work():
+            started.set()
+            try:
+                outcome["worker"] = len(rc4.process(big))
+            except RuntimeError as e:
+                outcome["worker"] = str(e)
+
+        t = threading.Thread(target=work)
+        t.start()
+        started.wait()
+        while t.is_alive() and "main" not in outcome:
+            try:
+                rc4.process(b"x")
+            except RuntimeError as e:
+                outcome["main"] = str(e)
+        t.join()
+        rc4.process(b"x")  # released again afterwards
+        return outcome
+
+    # The worker normally takes the object first; a rare start the other way
+    # round is tried again.
+    for _ in range(5):
+        outcome = attempt()
+        if outcome.get("worker") == len(big):
+            break
+    assert outcome == {"worker": len(big), "main": "Already borrowed"}
+
+
 def test_arcfour_keys_and_peer():
     from pdfminer.arcfour import Arcfour as PeerArcfour
 
