@@ -398,6 +398,11 @@ LTLayoutContainer::LTLayoutContainer(const LTLayoutContainer& o) : component(o.c
   copy_items(o.items, items);
 }
 
+// Out of line: inlined into every caller, GCC's sanitizer builds warn that
+// the moved optional may be uninitialised.
+LTLayoutContainer::LTLayoutContainer(LTLayoutContainer&& o) noexcept
+    : component(o.component), items(std::move(o.items)), groups(std::move(o.groups)) {}
+
 LTLayoutContainer& LTLayoutContainer::operator=(const LTLayoutContainer& o) {
   if (this != &o) {
     LTLayoutContainer copy(o);

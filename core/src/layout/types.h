@@ -406,7 +406,7 @@ struct LTLayoutContainer : BBoxAccess<LTLayoutContainer> {
   // Box and groups of `o`, no items.
   LTLayoutContainer(WithoutItems, const LTLayoutContainer& o) : component(o.component), groups(o.groups) {}
   LTLayoutContainer(const LTLayoutContainer& o);
-  LTLayoutContainer(LTLayoutContainer&&) noexcept = default;
+  LTLayoutContainer(LTLayoutContainer&&) noexcept;
   LTLayoutContainer& operator=(const LTLayoutContainer& o);
   LTLayoutContainer& operator=(LTLayoutContainer&& o) noexcept;
   ~LTLayoutContainer();
