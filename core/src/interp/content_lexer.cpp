@@ -4,6 +4,7 @@
 #include <array>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace vantrel::interp {
 
@@ -104,11 +105,12 @@ void make_valid_utf8(std::string& s) {
 class ByteReader {
  public:
   explicit ByteReader(SegmentedCursor& c) noexcept : c_(c), p_(c.slice_begin()), e_(c.slice_end()) {}
-  int peek() noexcept {
-    if (p_ != e_) return *p_;
+  [[gnu::always_inline]] int peek() noexcept {
+    if (p_ != e_) [[likely]]
+      return *p_;
     return reload();
   }
-  void next() noexcept { ++p_; }
+  [[gnu::always_inline]] void next() noexcept { ++p_; }
   void commit() noexcept { c_.consume_to(p_); }
   const std::uint8_t* ptr() const noexcept { return p_; }
   const std::uint8_t* end() const noexcept { return e_; }
@@ -129,6 +131,13 @@ class ByteReader {
   const std::uint8_t* e_;
 };
 
+// Replaces a token in place (the out-of-line move assignment showed in profiles).
+template <class... A>
+inline void set_token(PSToken& out, A&&... a) {
+  std::destroy_at(&out);
+  std::construct_at(&out, std::forward<A>(a)...);
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- cursor
@@ -138,15 +147,21 @@ SegmentedCursor::SegmentedCursor(std::vector<std::string> streams) {
   for (auto& s : streams)
     if (!s.empty()) owned_.push_back(std::move(s));
   segs_.reserve(owned_.size());
-  std::size_t off = 0;
-  for (const auto& s : owned_) {
-    segs_.push_back(Segment{reinterpret_cast<const std::uint8_t*>(s.data()), s.size(), off});
-    // Saturating: the total stops at the largest machine word.
-    off = s.size() > std::numeric_limits<std::size_t>::max() - off ? std::numeric_limits<std::size_t>::max()
-                                                                     : off + s.size();
-  }
-  total_len_ = off;
+  for (const auto& s : owned_) add_segment(s.data(), s.size());
   seat(0, 0);
+}
+
+SegmentedCursor::SegmentedCursor(std::span<const std::string_view> borrowed) {
+  for (std::string_view s : borrowed)
+    if (!s.empty()) add_segment(s.data(), s.size());
+  seat(0, 0);
+}
+
+void SegmentedCursor::add_segment(const char* data, std::size_t size) {
+  segs_.push_back(Segment{reinterpret_cast<const std::uint8_t*>(data), size, total_len_});
+  // Saturating: the total stops at the largest machine word.
+  total_len_ = size > std::numeric_limits<std::size_t>::max() - total_len_ ? std::numeric_limits<std::size_t>::max()
+                                                                          : total_len_ + size;
 }
 
 void SegmentedCursor::seat(std::size_t index, std::size_t within) const noexcept {
@@ -327,7 +342,12 @@ LexStatus SegmentedContentLexer::next_token(PSToken& out, std::size_t& start, bo
   if (restart && memos_enabled_) {
     skip_on_restart();
   } else {
-    skip_whitespace_and_comments();
+    // Usually a single space before a token within the same stream.
+    const std::uint8_t* p = cursor_.slice_begin();
+    const std::uint8_t* e = cursor_.slice_end();
+    while (p != e && (kClass[*p] & kWhite)) ++p;
+    cursor_.consume_to(p);
+    if (p == e || *p == '%') skip_whitespace_and_comments();
   }
   const int c = cursor_.peek();
   if (c < 0) return LexStatus::End;
@@ -338,34 +358,34 @@ LexStatus SegmentedContentLexer::next_token(PSToken& out, std::size_t& start, bo
     case '<':
       if (cursor_.peek_at(1) == '<') {
         cursor_.advance(2);
-        out = PSToken(Keyword::DictStart);
+        set_token(out, Keyword::DictStart);
         return LexStatus::Token;
       }
       return parse_hex_string(out, start) ? LexStatus::Token : LexStatus::Error;
     case '>':
       if (cursor_.peek_at(1) == '>') {
         cursor_.advance(2);
-        out = PSToken(Keyword::DictEnd);
+        set_token(out, Keyword::DictEnd);
       } else {
         cursor_.advance_one();
-        out = PSToken(Keyword::from_bytes(">"));
+        set_token(out, Keyword::from_bytes(">"));
       }
       return LexStatus::Token;
     case '[':
       cursor_.advance_one();
-      out = PSToken(Keyword::ArrayStart);
+      set_token(out, Keyword::ArrayStart);
       return LexStatus::Token;
     case ']':
       cursor_.advance_one();
-      out = PSToken(Keyword::ArrayEnd);
+      set_token(out, Keyword::ArrayEnd);
       return LexStatus::Token;
     case '{':
       cursor_.advance_one();
-      out = PSToken(Keyword::BraceOpen);
+      set_token(out, Keyword::BraceOpen);
       return LexStatus::Token;
     case '}':
       cursor_.advance_one();
-      out = PSToken(Keyword::BraceClose);
+      set_token(out, Keyword::BraceClose);
       return LexStatus::Token;
     case '/':
       parse_literal(out);
@@ -409,7 +429,7 @@ bool SegmentedContentLexer::parse_number(PSToken& out) {
   if (c != '.') {
     r.commit();
     if (!int_digits) return false;
-    out = PSToken(static_cast<std::int64_t>(neg ? 0 - ival : ival));
+    set_token(out, static_cast<std::int64_t>(neg ? 0 - ival : ival));
     return true;
   }
   r.next();
@@ -427,15 +447,22 @@ bool SegmentedContentLexer::parse_number(PSToken& out) {
   const double i = static_cast<double>(static_cast<std::int64_t>(ival));
   double v = i;
   if (nfrac > 0) v = static_cast<double>(static_cast<std::int64_t>(fval)) / pow10_stepwise(nfrac) + i;
-  out = PSToken(neg ? -v : v);
+  set_token(out, neg ? -v : v);
   return true;
 }
 
 namespace {
-PSToken word_token(std::string_view w) {
-  if (w == "true") return PSToken(true);
-  if (w == "false") return PSToken(false);
-  return PSToken(Keyword::from_bytes(w));
+void word_token(PSToken& out, std::string_view w) {
+  const Keyword::Id id = Keyword::lookup(w);
+  if (id == Keyword::True) {
+    set_token(out, true);
+  } else if (id == Keyword::False) {
+    set_token(out, false);
+  } else if (id != Keyword::Unknown) {
+    set_token(out, id);
+  } else {
+    set_token(out, Keyword::from_bytes(w));
+  }
 }
 }  // namespace
 
@@ -446,7 +473,7 @@ void SegmentedContentLexer::parse_keyword(PSToken& out) {
   while (p != e && !(kClass[*p] & kEnd)) ++p;
   if (p != e || cursor_.in_last_segment()) {
     cursor_.consume_to(p);
-    out = word_token(std::string_view(reinterpret_cast<const char*>(b), static_cast<std::size_t>(p - b)));
+    word_token(out, std::string_view(reinterpret_cast<const char*>(b), static_cast<std::size_t>(p - b)));
     return;
   }
   // The word reaches the end of its stream.
@@ -472,7 +499,7 @@ void SegmentedContentLexer::parse_keyword(PSToken& out) {
     cursor_.consume_to(p);
     if (p != e || cursor_.in_last_segment()) break;
   }
-  out = word_token(word);
+  word_token(out, word);
 }
 
 void SegmentedContentLexer::parse_literal(PSToken& out) {
@@ -484,7 +511,7 @@ void SegmentedContentLexer::parse_literal(PSToken& out) {
     while (p != e && !(kClass[*p] & kEnd) && *p != '#' && *p < 0x80) ++p;
     if ((p != e && (kClass[*p] & kEnd)) || (p == e && cursor_.in_last_segment())) {
       cursor_.consume_to(p);
-      out = PSToken::literal(std::string(reinterpret_cast<const char*>(b), static_cast<std::size_t>(p - b)));
+      set_token(out, PSToken::literal(std::string(reinterpret_cast<const char*>(b), static_cast<std::size_t>(p - b))));
       return;
     }
   }
@@ -507,7 +534,7 @@ void SegmentedContentLexer::parse_literal(PSToken& out) {
     cursor_.advance_one();
   }
   make_valid_utf8(name);
-  out = PSToken::literal(std::move(name));
+  set_token(out, PSToken::literal(std::move(name)));
 }
 
 bool SegmentedContentLexer::parse_string(PSToken& out, std::size_t start) {
@@ -534,7 +561,7 @@ bool SegmentedContentLexer::parse_string(PSToken& out, std::size_t start) {
     } else if (c == ')') {
       if (--depth == 0) {
         r.commit();
-        out = PSToken::string(std::move(s));
+        set_token(out, PSToken::string(std::move(s)));
         return true;
       }
       s.push_back(')');
@@ -685,7 +712,7 @@ bool SegmentedContentLexer::parse_hex_string(PSToken& out, std::size_t start) {
   }
   r.commit();
   if (hi >= 0) s.push_back(static_cast<char>(hi));  // an unpaired last digit is its own value
-  out = PSToken::string(std::move(s));
+  set_token(out, PSToken::string(std::move(s)));
   return true;
 }
 

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -23,6 +24,8 @@ class SegmentedCursor {
   SegmentedCursor() = default;
   // Takes the streams; empty ones are dropped, nothing is copied or joined.
   explicit SegmentedCursor(std::vector<std::string> streams);
+  // Over bytes the caller keeps alive.
+  explicit SegmentedCursor(std::span<const std::string_view> borrowed);
 
   std::size_t total_len() const noexcept { return total_len_; }
   std::size_t segment_count() const noexcept { return segs_.size(); }
@@ -72,6 +75,7 @@ class SegmentedCursor {
   // When the current segment is used up, moves to the next; false at the end.
   bool normalize_slow() const noexcept;
   void seat(std::size_t index, std::size_t within) const noexcept;
+  void add_segment(const char* data, std::size_t size);
 
   std::vector<std::string> owned_;
   std::vector<Segment> segs_;
@@ -101,6 +105,7 @@ enum class LexStatus : std::uint8_t { End, Token, Error };
 class SegmentedContentLexer {
  public:
   explicit SegmentedContentLexer(std::vector<std::string> streams) : cursor_(std::move(streams)) {}
+  explicit SegmentedContentLexer(std::span<const std::string_view> borrowed) : cursor_(borrowed) {}
 
   // Skips white space and comments, then lexes one token into `out` (which
   // must hold a scalar) and its start position into `start`. A restart after

@@ -40,18 +40,21 @@ PDFContentParser::PDFContentParser(std::vector<std::string> streams) : lexer_(st
   total_len_ = lexer_.total_len();
 }
 
+PDFContentParser::PDFContentParser(std::span<const std::string_view> borrowed) : lexer_(borrowed) {
+  total_len_ = lexer_.total_len();
+}
+
 void PDFContentParser::push_value(PSToken value, std::size_t start) {
   if (overflow_ > 0) return;
   if (!contexts_.empty()) {
     contexts_.back().items.push_back(std::move(value));
   } else {
     operands_.push_back(std::move(value));
-    operand_pos_.push_back(start);
+    if (want_positions_) operand_pos_.push_back(start);
   }
 }
 
-bool PDFContentParser::route_structural(PSToken& tok, std::size_t start) {
-  const Keyword::Id id = tok.if_keyword()->id();
+bool PDFContentParser::route_structural(Keyword::Id id, std::size_t start) {
   CtxKind kind;
   switch (id) {
     case Keyword::ArrayStart: kind = CtxKind::Array; break;
@@ -90,19 +93,21 @@ bool PDFContentParser::route_structural(PSToken& tok, std::size_t start) {
 PDFContentParser::Step PDFContentParser::step(Keyword& kw, PSToken::Dict& dict, std::string& data,
                                               std::size_t& at) {
   if (done_) return Step::End;
-  PSToken tok;
   std::size_t start = 0;
   bool restart = false;
   for (;;) {
+    // Lexed straight into a new operand slot, taken back when it is not one.
+    PSToken& tok = operands_.emplace_back();
     const LexStatus st = lexer_.next_token(tok, start, restart);
     restart = false;
-    if (st == LexStatus::End) {
-      done_ = true;
-      contexts_.clear();
-      overflow_ = 0;
-      return Step::End;
-    }
-    if (st == LexStatus::Error) {
+    if (st != LexStatus::Token) {
+      operands_.pop_back();
+      if (st == LexStatus::End) {
+        done_ = true;
+        contexts_.clear();
+        overflow_ = 0;
+        return Step::End;
+      }
       // Restart one byte after the last good token (or the last restart).
       ++pos_;
       lexer_.set_pos(pos_);
@@ -116,22 +121,35 @@ PDFContentParser::Step PDFContentParser::step(Keyword& kw, PSToken::Dict& dict, 
       pos_ = prev + 1;
       lexer_.set_pos(pos_);
     }
-    const Keyword* k = tok.if_keyword();
+    Keyword* k = const_cast<Keyword*>(tok.if_keyword());
     if (!k) {
-      push_value(std::move(tok), start);
-      tok = PSToken();
+      if (contexts_.empty() && overflow_ == 0) {
+        if (want_positions_) operand_pos_.push_back(start);
+      } else {
+        PSToken v = std::move(tok);
+        operands_.pop_back();
+        push_value(std::move(v), start);
+      }
       continue;
     }
-    if (route_structural(tok, start)) continue;
-    switch (k->id()) {
+    const Keyword::Id id = k->id();
+    if (id <= Keyword::BraceClose) {
+      operands_.pop_back();
+      route_structural(id, start);
+      continue;
+    }
+    switch (id) {
       case Keyword::BI:
         operands_.clear();
         operand_pos_.clear();
         in_inline_dict_ = true;
         continue;
-      case Keyword::EI: continue;
+      case Keyword::EI:
+        operands_.pop_back();
+        continue;
       case Keyword::ID:
         if (in_inline_dict_) {
+          operands_.pop_back();
           in_inline_dict_ = false;
           dict = build_dict(std::move(operands_));
           operands_.clear();
@@ -145,11 +163,13 @@ PDFContentParser::Step PDFContentParser::step(Keyword& kw, PSToken::Dict& dict, 
       default: break;
     }
     if (!contexts_.empty() || overflow_ > 0 || in_inline_dict_) {
-      push_value(std::move(tok), start);
-      tok = PSToken();
+      PSToken v = std::move(tok);
+      operands_.pop_back();
+      push_value(std::move(v), start);
       continue;
     }
-    kw = std::move(*const_cast<Keyword*>(k));
+    kw = std::move(*k);
+    operands_.pop_back();
     at = start;
     return Step::Keyword;
   }
@@ -165,6 +185,7 @@ PDFContentParser::Step PDFContentParser::next_operation(std::vector<PSToken>& ar
 }
 
 std::optional<std::pair<std::size_t, ContentToken>> PDFContentParser::next_with_pos() {
+  want_positions_ = true;
   if (pending_.empty()) {
     Keyword kw;
     PSToken::Dict dict;
@@ -172,7 +193,8 @@ std::optional<std::pair<std::size_t, ContentToken>> PDFContentParser::next_with_
     std::size_t at = 0;
     const Step s = step(kw, dict, data, at);
     for (std::size_t i = 0; i < operands_.size(); ++i)
-      pending_.emplace_back(operand_pos_[i], ContentToken::operand(std::move(operands_[i])));
+      pending_.emplace_back(i < operand_pos_.size() ? operand_pos_[i] : 0,
+                            ContentToken::operand(std::move(operands_[i])));
     operands_.clear();
     operand_pos_.clear();
     if (s == Step::Keyword) pending_.emplace_back(at, ContentToken::keyword(std::move(kw)));

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <deque>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
@@ -42,6 +44,8 @@ class PDFContentParser {
  public:
   // Takes the content's decoded streams in order; empty ones are dropped.
   explicit PDFContentParser(std::vector<std::string> streams);
+  // Over bytes the caller keeps alive for the parser's lifetime.
+  explicit PDFContentParser(std::span<const std::string_view> borrowed);
 
   // The next token with its position; nothing once the content is exhausted
   // (and on every later call).
@@ -71,8 +75,8 @@ class PDFContentParser {
   // in operands_ / operand_pos_; the position of the operator or image is
   // in *at.
   Step step(parser::Keyword& kw, parser::PSToken::Dict& dict, std::string& data, std::size_t& at);
-  // Routes one delimiter keyword; true when it was one.
-  bool route_structural(parser::PSToken& tok, std::size_t start);
+  // Routes one delimiter keyword ("[", "]", "<<", ">>", "{", "}"); true when it was one.
+  bool route_structural(parser::Keyword::Id id, std::size_t start);
   void push_value(parser::PSToken value, std::size_t start);
 
   SegmentedContentLexer lexer_;
@@ -80,6 +84,7 @@ class PDFContentParser {
   std::size_t total_len_ = 0;
   bool done_ = false;
   bool in_inline_dict_ = false;
+  bool want_positions_ = false;  // operand positions are kept for next_with_pos only
   std::vector<parser::PSToken> operands_;
   std::vector<std::size_t> operand_pos_;
   std::vector<Context> contexts_;
