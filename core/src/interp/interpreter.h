@@ -183,6 +183,9 @@ class PDFPageInterpreter {
   // True once the page's operator budget is spent: no further operator runs.
   bool budget_exhausted() const noexcept { return ops_left_ == 0; }
   std::uint64_t operators_executed() const noexcept { return ops_executed_; }
+  // Replaces what is left of the budget (tests; process_page starts each
+  // page at kMaxPageOperators).
+  void set_operator_budget(std::uint64_t n) noexcept { ops_left_ = n; }
 
  private:
   // Takes `units` from the page's budget; false (and nothing taken) once spent.

@@ -175,6 +175,51 @@ TEST(Interpreter, SkippedSavesKeepTheirRestoresAway) {
   EXPECT_EQ(r.interp.graphicstate().linewidth, 7.0);
 }
 
+// Runs a nested content (as a form would) at every paint_path.
+class NestingDevice : public RecordingDevice {
+ public:
+  PDFPageInterpreter* interp = nullptr;
+  std::string inner;
+  int depth = 0;
+  void paint_path(const model::PDFGraphicState& gs, bool s, bool f, bool e,
+                  std::span<const PathSegment> path) override {
+    RecordingDevice::paint_path(gs, s, f, e, path);
+    if (depth >= 10) return;
+    ++depth;
+    InterpreterState saved = interp->snapshot_state();
+    interp->render_contents({}, {inner}, utils::MATRIX_IDENTITY);
+    interp->restore_state(std::move(saved));
+    --depth;
+  }
+};
+
+TEST(Interpreter, OperatorBudgetCountsNestedRunsAndEndsThePage) {
+  auto rm = PDFResourceManager::with_caching(false);
+  NestingDevice dev;
+  PDFPageInterpreter in(rm, dev);
+  dev.interp = &in;
+  // Ten paintings per run, ten levels deep: 10^10 operators unbounded.
+  dev.inner = "0 0 m S 0 0 m S 0 0 m S 0 0 m S 0 0 m S 0 0 m S 0 0 m S 0 0 m S 0 0 m S 0 0 m S";
+  in.init_state(utils::MATRIX_IDENTITY);
+  in.set_operator_budget(1000);
+  const auto t0 = std::chrono::steady_clock::now();
+  in.execute({dev.inner + " 9 w"});
+  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 1.0);
+  EXPECT_TRUE(in.budget_exhausted());
+  EXPECT_EQ(in.operators_executed(), 1000u);
+  // The page's own operators after the budget do not run either.
+  EXPECT_EQ(in.graphicstate().linewidth, 0.0);
+}
+
+TEST(Interpreter, APageEndsWhenItsBudgetIsSpent) {
+  Harness r;
+  r.interp.init_state(utils::MATRIX_IDENTITY);
+  r.dev.log.clear();
+  r.interp.set_operator_budget(3);
+  r.interp.execute({"0 0 m S 1 1 m S 2 2 m S"});
+  EXPECT_EQ(r.dev.log, (Log{"paint_path S-- m(0 0)"}));
+}
+
 TEST(Interpreter, OperatorBudgetEndsThePage) {
   // Budget the content by operators: a run stops when it is spent.
   std::string ops;
