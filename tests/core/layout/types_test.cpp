@@ -105,6 +105,20 @@ TEST(Shapes, PointsAndBoxes) {
   EXPECT_EQ(d.curve.tag, "Artifact");
 }
 
+TEST(LTImageAndAnno, Constructors) {
+  const LTImage im("Im0", {1, 2, 3, 4}, {640, std::nullopt}, true, 1, {"Indexed", "DeviceRGB"});
+  EXPECT_EQ(im.name, "Im0");
+  EXPECT_EQ(im.bbox(), (Rect{1, 2, 3, 4}));
+  EXPECT_EQ(im.srcsize.first, 640);
+  EXPECT_FALSE(im.srcsize.second);
+  EXPECT_TRUE(im.imagemask);
+  EXPECT_EQ(im.bits, 1);
+  EXPECT_EQ(im.colorspace, (std::vector<std::string>{"Indexed", "DeviceRGB"}));
+  EXPECT_EQ(LTAnno("\n").get_text(), "\n");
+  EXPECT_EQ(TextLineElement(LTAnno(" ")).get_text(), " ");
+  EXPECT_EQ(TextLineElement(LTChar::builder({0, 0, 1, 1}, "(cid:7)", "F", 1).build()).get_text(), "(cid:7)");
+}
+
 TEST(Containers, FigureBoxIsTheMappedRectangle) {
   const LTFigure f("Fm0", {10, 20, 30, 40}, vantrel::utils::MATRIX_IDENTITY);
   EXPECT_EQ(f.bbox(), (Rect{10, 20, 40, 60}));
