@@ -1,0 +1,161 @@
+#include "layout/analyzer.h"
+
+#include <cmath>
+#include <stdexcept>
+#include <utility>
+
+#include "error/error.h"
+#include "image/image_writer.h"
+#include "layout/materialize.h"
+#include "model/objects.h"
+#include "parser/ps_token.h"
+
+// The analysis driver lives with the grouping code; pages are analysed as
+// soon as it is part of the build.
+#if __has_include("layout/analysis/analyze.h")
+#include "layout/analysis/analyze.h"
+#define VANTREL_HAVE_LAYOUT_ANALYZE 1
+#endif
+
+namespace vantrel::layout {
+
+namespace {
+
+// The low 32 bits, as the integer conversions of image dictionaries take them.
+std::int32_t truncate_i32(std::int64_t v) noexcept {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
+}
+
+std::optional<std::int32_t> int_entry(const model::PDFObject* o) noexcept {
+  if (o == nullptr) return std::nullopt;
+  if (const auto* i = std::get_if<std::int64_t>(&o->value())) return truncate_i32(*i);
+  return std::nullopt;
+}
+
+}  // namespace
+
+PDFLayoutAnalyzer::PDFLayoutAnalyzer(std::optional<LAParams> laparams, std::int32_t pageno,
+                                     std::shared_ptr<image::ImageWriter> image_writer, arena::PageArena& arena)
+    : pageno_(pageno),
+      laparams_(std::move(laparams)),
+      image_writer_(std::move(image_writer)),
+      arena_(arena.context()) {}
+
+void PDFLayoutAnalyzer::begin_page(const Rect& mediabox, const Matrix& ctm) {
+  const auto [x0, y0, x1, y1] = utils::apply_matrix_rect(ctm, mediabox);
+  marked_content_stack_.clear();
+  if (cur_item_) arena::clear_items(cur_item_->items);
+  // The page sits with its lower left corner at the origin, whatever the
+  // page box's origin and the rotation.
+  cur_item_ = ArenaContainer::new_in(arena_, Rect{0.0, 0.0, std::abs(x0 - x1), std::abs(y0 - y1)});
+}
+
+void PDFLayoutAnalyzer::begin_figure(std::string_view name, const Rect& bbox, const Matrix& matrix) {
+  if (cur_item_) {
+    stack_.push_back(std::move(*cur_item_));
+    cur_item_.reset();
+  }
+  const Matrix combined = utils::mult_matrix(matrix, ctm_);
+  // The box argument is (x, y, width, height): a form's BBox array arrives
+  // as given, so its far corner is added to its near one.
+  const auto [x, y, w, h] = bbox;
+  const Rect fig_bbox = utils::apply_matrix_rect(combined, Rect{x, y, x + w, y + h});
+  figure_stack_.push_back(FigureState{arena_.intern(name), bbox, combined});
+  cur_item_ = ArenaContainer::new_in(arena_, fig_bbox);
+}
+
+void PDFLayoutAnalyzer::end_figure(std::string_view) {
+  if (!cur_item_) return;
+  ArenaContainer closed = std::move(*cur_item_);
+  cur_item_.reset();
+  if (!figure_stack_.empty() && !stack_.empty()) {
+    FigureState fig = figure_stack_.back();
+    figure_stack_.pop_back();
+    ArenaContainer parent = std::move(stack_.back());
+    stack_.pop_back();
+    parent.add(arena::ArenaFigure(fig.name, fig.bbox, fig.matrix, std::move(closed.items)));
+    cur_item_ = std::move(parent);
+    return;
+  }
+  arena::clear_items(closed.items);
+  if (!figure_stack_.empty()) figure_stack_.pop_back();
+}
+
+void PDFLayoutAnalyzer::render_image(std::string_view name, const model::PDFStream& stream) {
+  if (!in_figure()) return;
+  const Rect bbox = cur_item_ ? cur_item_->bbox : Rect{0.0, 0.0, 0.0, 0.0};
+  const std::optional<std::int32_t> width = int_entry(stream.get_any({"Width", "W"}));
+  const std::optional<std::int32_t> height = int_entry(stream.get_any({"Height", "H"}));
+  bool imagemask = false;
+  if (const model::PDFObject* o = stream.get_any({"ImageMask", "IM"})) {
+    if (const bool* b = std::get_if<bool>(&o->value())) imagemask = *b;
+  }
+  const std::int32_t bits = int_entry(stream.get_any({"BitsPerComponent", "BPC"})).value_or(1);
+  std::vector<std::string_view> colorspace;
+  if (const model::PDFObject* o = stream.get_any({"ColorSpace", "CS"})) {
+    if (const std::string* n = o->if_name()) {
+      colorspace.push_back(*n);
+    } else if (const model::Array* a = o->if_array()) {
+      for (const model::PDFObject& e : *a) {
+        if (const std::string* en = e.if_name()) colorspace.push_back(*en);
+      }
+    }
+  }
+  const StringId name_key = arena_.intern(name);
+  ArenaList<StringId> cs_keys(arena_.bump());
+  cs_keys.reserve(colorspace.size());
+  for (std::string_view cs : colorspace) cs_keys.push_back(arena_.intern(cs));
+  if (image_writer_) {
+    // An image that cannot be written is still recorded; the failure is
+    // not reported.
+    try {
+      std::vector<std::string> names(colorspace.begin(), colorspace.end());
+      (void)image_writer_->export_image(name, stream, width, height, bits, names);
+    } catch (const PdfError&) {
+    } catch (const std::exception&) {
+    }
+  }
+  if (cur_item_) {
+    arena::ArenaImage img{name_key, bbox, {width, height}, imagemask, bits, std::move(cs_keys)};
+    cur_item_->add(std::move(img));
+  }
+}
+
+void PDFLayoutAnalyzer::begin_tag(const parser::PSLiteral& tag, const interp::PropertyList* props) {
+  std::optional<std::int32_t> mcid;
+  if (props != nullptr) {
+    if (auto it = props->find(std::string_view("MCID")); it != props->end()) {
+      if (const std::int64_t* v = it->second.if_int()) mcid = truncate_i32(*v);
+    }
+  }
+  const std::optional<std::int32_t> inherited = mcid ? mcid : current_mcid();
+  marked_content_stack_.push_back(MarkedContentState{arena_.intern(tag.name()), mcid, inherited});
+}
+
+void PDFLayoutAnalyzer::end_tag() noexcept {
+  if (!marked_content_stack_.empty()) marked_content_stack_.pop_back();
+}
+
+std::optional<arena::ArenaPage> PDFLayoutAnalyzer::end_page_arena() {
+  if (!stack_.empty()) throw std::logic_error("stack not empty");
+  if (!cur_item_) return std::nullopt;
+  ArenaContainer page = std::move(*cur_item_);
+  cur_item_.reset();
+  arena::ArenaPage out(pageno_, page.bbox, 0.0, std::move(page.items));
+  pageno_ += 1;
+  return out;
+}
+
+std::optional<LTPage> PDFLayoutAnalyzer::end_page() {
+  std::optional<arena::ArenaPage> page = end_page_arena();
+  if (!page) return std::nullopt;
+  LTPage ltpage = materialize(std::move(*page), arena_);
+  if (laparams_) {
+#ifdef VANTREL_HAVE_LAYOUT_ANALYZE
+    analyze(ltpage, *laparams_);
+#endif
+  }
+  return ltpage;
+}
+
+}  // namespace vantrel::layout

@@ -1,0 +1,96 @@
+#include "layout/devices.h"
+
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace vantrel::layout {
+
+// ---- page aggregator
+
+const LTPage& PDFPageAggregator::get_result() const {
+  if (!result_) throw std::logic_error("No result available");
+  return *result_;
+}
+
+void PDFPageAggregator::begin_page(std::uint32_t, const Rect& mediabox, const Matrix& ctm) {
+  analyzer_.begin_page(mediabox, ctm);
+}
+
+void PDFPageAggregator::end_page(std::uint32_t) {
+  if (std::optional<LTPage> page = analyzer_.end_page()) result_ = std::move(page);
+}
+
+void PDFPageAggregator::begin_figure(std::string_view name, const Rect& bbox, const Matrix& matrix) {
+  analyzer_.begin_figure(name, bbox, matrix);
+}
+
+void PDFPageAggregator::end_figure(std::string_view name) { analyzer_.end_figure(name); }
+
+void PDFPageAggregator::paint_path(const model::PDFGraphicState& graphicstate, bool stroke, bool fill,
+                                   bool evenodd, std::span<const interp::PathSegment> path) {
+  const std::vector<PathOperation> ops = path_segments_to_path_ops(path);
+  analyzer_.paint_path(graphicstate, stroke, fill, evenodd, ops);
+}
+
+void PDFPageAggregator::render_image(std::string_view name, const model::PDFStream& stream) {
+  analyzer_.render_image(name, stream);
+}
+
+void PDFPageAggregator::render_string(model::PDFTextState& textstate, std::span<const interp::PDFTextSeqItem> seq,
+                                      const model::PDFColorSpace&, const model::PDFGraphicState& graphicstate) {
+  render_text_sequence(analyzer_, textstate, seq, graphicstate);
+}
+
+void PDFPageAggregator::begin_tag(const parser::PSLiteral& tag, const interp::PropertyList* props) {
+  analyzer_.begin_tag(tag, props);
+}
+
+void PDFPageAggregator::end_tag() { analyzer_.end_tag(); }
+
+// ---- table collector
+
+void PDFTableCollector::begin_page(std::uint32_t, const Rect& mediabox, const Matrix& ctm) {
+  analyzer_.begin_page(mediabox, ctm);
+}
+
+void PDFTableCollector::end_page(std::uint32_t) {
+  if (std::optional<arena::ArenaPage> page = analyzer_.end_page_arena()) result_ = std::move(page);
+}
+
+void PDFTableCollector::begin_figure(std::string_view name, const Rect& bbox, const Matrix& matrix) {
+  analyzer_.begin_figure(name, bbox, matrix);
+}
+
+void PDFTableCollector::end_figure(std::string_view name) { analyzer_.end_figure(name); }
+
+void PDFTableCollector::paint_path(const model::PDFGraphicState& graphicstate, bool stroke, bool fill,
+                                   bool evenodd, std::span<const interp::PathSegment> path) {
+  const std::vector<PathOperation> ops = path_segments_to_path_ops(path);
+  analyzer_.paint_path(graphicstate, stroke, fill, evenodd, ops);
+}
+
+void PDFTableCollector::render_image(std::string_view name, const model::PDFStream& stream) {
+  analyzer_.render_image(name, stream);
+}
+
+void PDFTableCollector::render_string(model::PDFTextState& textstate, std::span<const interp::PDFTextSeqItem> seq,
+                                      const model::PDFColorSpace&, const model::PDFGraphicState& graphicstate) {
+  render_text_sequence(analyzer_, textstate, seq, graphicstate);
+}
+
+// ---- edge probe
+
+void PDFEdgeProbe::paint_path(const model::PDFGraphicState&, bool, bool, bool,
+                              std::span<const interp::PathSegment> path) {
+  if (has_edges) return;
+  for (const interp::PathSegment& seg : path) {
+    const auto k = seg.kind();
+    if (k == interp::PathSegment::Kind::LineTo || k == interp::PathSegment::Kind::CurveTo) {
+      has_edges = true;
+      return;
+    }
+  }
+}
+
+}  // namespace vantrel::layout

@@ -1,0 +1,223 @@
+// Text sequences into placed characters: each shown string is decoded with
+// the current font, every glyph is placed in device space and recorded as
+// one character, and the advanced text position is written back.
+#include <cmath>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "font/pdf_font.h"
+#include "layout/analyzer.h"
+#include "layout/color_cache.h"
+
+namespace vantrel::layout {
+
+namespace {
+
+std::string cid_text(std::uint32_t cid) { return "(cid:" + std::to_string(cid) + ")"; }
+
+// What every glyph of one text-showing operation shares: interned once, at
+// the first glyph, so that an operation showing nothing interns nothing.
+struct GlyphStyle {
+  StringId fontname;
+  arena::ColorId ncolor = 0;
+  arena::ColorId scolor = 0;
+  StringId ncs;
+  StringId scs;
+  std::optional<std::int32_t> mcid;
+  std::optional<StringId> tag;
+};
+
+bool is_upright(const Matrix& m, double scaling) noexcept {
+  return (m[0] * m[3]) * scaling > 0 && m[1] * m[2] <= 0;
+}
+
+}  // namespace
+
+// Has the analyzer's private parts at hand; one per text-showing call.
+struct TextRenderer {
+  PDFLayoutAnalyzer& a;
+  const model::PDFGraphicState& gs;
+  std::string_view fontname;
+  std::optional<GlyphStyle> style;
+
+  const GlyphStyle& get_style() {
+    if (!style) {
+      const arena::ArenaContext& ar = a.arena_;
+      GlyphStyle s;
+      s.fontname = ar.intern(fontname);
+      s.scolor = intern_color(ar, gs.scolor);
+      s.ncolor = intern_color(ar, gs.ncolor);
+      s.ncs = ar.intern(gs.ncs.name);
+      s.scs = ar.intern(gs.scs.name);
+      s.mcid = a.current_mcid();
+      s.tag = a.current_tag_key();
+      style = s;
+    }
+    return *style;
+  }
+
+  void record(const Rect& bbox, StringId text, double size, bool upright, double adv, const Matrix& matrix) {
+    if (!a.cur_item_) return;
+    const GlyphStyle& s = get_style();
+    a.cur_item_->add(arena::ArenaChar{bbox, text, s.fontname, size, upright, adv, matrix, s.mcid, s.tag, s.ncs,
+                                      s.scs, s.ncolor, s.scolor});
+  }
+
+  // A glyph of a font. Font is PDFCIDFont on the text path (so the calls
+  // bind statically) and the interface for direct callers.
+  template <class Font>
+  double place(const Matrix& matrix, const Font& font, std::optional<std::uint32_t> font_slot, double fontsize,
+               double scaling, double rise, std::uint32_t cid) {
+    const double width = font.char_width(cid);
+    const double adv = scaling * (fontsize * width);
+    const bool vertical = font.is_vertical();
+    Rect box;
+    const font::CharDisp::Vertical* vdisp = nullptr;
+    std::optional<font::CharDisp> disp;
+    // A horizontal font's displacement is its width, which the box below
+    // already has: only a vertical font is asked.
+    if (vertical) {
+      disp.emplace(font.char_disp(cid));
+      vdisp = std::get_if<font::CharDisp::Vertical>(&disp->value);
+    }
+    if (vdisp != nullptr) {
+      const double vx = vdisp->vx ? fontsize * *vdisp->vx * 0.001 : fontsize * 0.5;
+      const double base = rise + (fontsize * (1000.0 - vdisp->vy)) * 0.001;
+      box = {-vx, base, fontsize - vx, base + adv};
+    } else {
+      const double bottom = rise + fontsize * font.get_descent();
+      box = {0.0, bottom, adv, fontsize + bottom};
+    }
+    const Rect bbox = utils::apply_matrix_rect(matrix, box);
+    // Only a kept glyph needs its text.
+    if (!a.cur_item_) return adv;
+    const double size = vertical ? bbox[2] - bbox[0] : bbox[3] - bbox[1];
+    auto make_text = [&font, cid]() -> std::string {
+      if (auto t = font.to_unichr(cid)) return std::move(*t);
+      return cid_text(cid);
+    };
+    const StringId text = font_slot ? a.arena_.intern_code_text(*font_slot, cid, make_text)
+                                    : a.arena_.intern(make_text());
+    record(bbox, text, size, is_upright(matrix, scaling), adv, matrix);
+    return adv;
+  }
+
+  double place_without_font(const FallbackCharRender& r) {
+    const double adv = (r.fontsize * r.scaling) * 0.6;
+    const double bottom = r.rise + r.fontsize * -0.25;
+    const double top = r.fontsize + bottom;
+    const Rect bbox = utils::apply_matrix_rect(r.char_matrix, Rect{0.0, bottom, adv, top});
+    if (!a.cur_item_) return adv;
+    const StringId text = (r.cid >= 32 && r.cid <= 126) ? a.arena_.intern(std::string(1, static_cast<char>(r.cid)))
+                                                        : a.arena_.intern(cid_text(r.cid));
+    record(bbox, text, bbox[3] - bbox[1], is_upright(r.char_matrix, r.scaling), adv, r.char_matrix);
+    return adv;
+  }
+};
+
+double PDFLayoutAnalyzer::render_char(const Matrix& matrix, const font::PDFFont& font, double fontsize,
+                                      double scaling, double rise, std::uint32_t cid,
+                                      const model::PDFGraphicState& graphicstate) {
+  const std::optional<std::string_view> name = font.fontname();
+  TextRenderer r{*this, graphicstate, name ? *name : std::string_view("unknown"), std::nullopt};
+  return r.place(matrix, font, std::nullopt, fontsize, scaling, rise, cid);
+}
+
+double render_char_without_font(PDFLayoutAnalyzer& analyzer, const model::PDFGraphicState& graphicstate,
+                                const FallbackCharRender& render) {
+  TextRenderer r{analyzer, graphicstate,
+                 render.fallback_fontname ? std::string_view(*render.fallback_fontname) : std::string_view("unknown"),
+                 std::nullopt};
+  return r.place_without_font(render);
+}
+
+void render_text_sequence(PDFLayoutAnalyzer& analyzer, model::PDFTextState& textstate,
+                          std::span<const interp::PDFTextSeqItem> seq, const model::PDFGraphicState& graphicstate) {
+  // Modes 3 and 7 paint nothing and leave the position where it was.
+  if ((textstate.render & ~4) == 3) return;
+  const Matrix M = utils::mult_matrix(textstate.matrix, analyzer.ctm());
+  const std::shared_ptr<const font::PDFCIDFont> font = textstate.font;
+  const std::optional<std::string> fontname = textstate.fontname;
+  const bool vertical = font ? font->vertical : false;
+  const double s = textstate.scaling * 0.01;
+  const double dxscale = textstate.fontsize * 0.001 * s;
+  const double cs = textstate.charspace * s;
+  // Word spacing belongs to the single-byte code 32 only: in a font whose
+  // codes are not single bytes, code 32 is just some glyph.
+  const bool single_byte = !font || font->cid2unicode != nullptr;
+  const double ws = single_byte ? s * textstate.wordspace : 0.0;
+  const double fontsize = textstate.fontsize;
+  const double rise = textstate.rise;
+
+  std::string_view style_name;
+  std::optional<std::string_view> fname;
+  if (font) fname = font->fontname();
+  if (font) {
+    style_name = fname ? *fname : std::string_view("unknown");
+  } else {
+    style_name = fontname ? std::string_view(*fontname) : std::string_view("unknown");
+  }
+  TextRenderer r{analyzer, graphicstate, style_name, std::nullopt};
+  std::optional<std::uint32_t> slot;
+
+  auto [x, y] = textstate.linematrix;
+  bool needcharspace = false;
+  std::vector<std::uint32_t> codes;
+  for (const interp::PDFTextSeqItem& item : seq) {
+    if (const double* n = item.if_number()) {
+      const double t = dxscale * *n;
+      if (vertical) {
+        y -= t;
+      } else {
+        x -= t;
+      }
+      needcharspace = true;
+      continue;
+    }
+    const std::string& bytes = *item.if_bytes();
+    if (font) {
+      codes = font->decode(bytes);
+    } else {
+      codes.assign(reinterpret_cast<const unsigned char*>(bytes.data()),
+                   reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size());
+    }
+    if (codes.empty()) continue;
+    if (font && !slot && analyzer.cur_item()) {
+      slot = analyzer.arena().font_slot(std::shared_ptr<const void>(font));
+    }
+    for (const std::uint32_t code : codes) {
+      if (needcharspace) {
+        if (vertical) {
+          y += cs;
+        } else {
+          x += cs;
+        }
+      }
+      const Matrix char_matrix{M[0], M[1], M[2], M[3], M[4] + std::fma(M[0], x, M[2] * y),
+                               M[5] + std::fma(M[1], x, M[3] * y)};
+      double adv;
+      if (font) {
+        adv = r.place(char_matrix, *font, slot, fontsize, s, rise, code);
+      } else {
+        adv = r.place_without_font(FallbackCharRender{char_matrix, fontsize, s, rise, code, std::nullopt});
+      }
+      if (vertical) {
+        y += adv;
+      } else {
+        x += adv;
+      }
+      if (ws != 0 && code == 32) {
+        if (vertical) {
+          y += ws;
+        } else {
+          x += ws;
+        }
+      }
+      needcharspace = true;
+    }
+  }
+  textstate.linematrix = {x, y};
+}
+
+}  // namespace vantrel::layout
