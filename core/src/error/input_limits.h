@@ -88,6 +88,14 @@ inline constexpr std::size_t kMaxResolvedNodes = std::size_t{1} << 16;
 inline constexpr std::uint64_t kMinTableSweepBuckets = 64;
 inline constexpr std::uint64_t kMaxTableSweepBuckets = std::uint64_t{1} << 16;
 
+// Crossings (pairs of a vertical and a horizontal edge) one page's table
+// sweep records. Every vertical rule can cross every horizontal one, so a
+// content stream of a few tens of thousands of long lines would ask for
+// billions; past the cap the sweep stops and the page keeps the crossings
+// found above that point. A dense real table has a few tens of thousands;
+// at the cap the rest of the page still takes about a second and 250 MB.
+inline constexpr std::size_t kMaxTableIntersectionPairs = std::size_t{1} << 20;
+
 // Character grid of one layout-preserving table cell (columns times rows,
 // from the cell's size). A larger cell gets the plain cell text instead of
 // a grid of spaces the size of its coordinates.

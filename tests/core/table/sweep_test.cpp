@@ -5,6 +5,7 @@
 #include <limits>
 #include <random>
 
+#include "error/input_limits.h"
 #include "layout/table/intersections.h"
 
 namespace vantrel::table {
@@ -104,6 +105,19 @@ TEST(Sweep, FarApartEdgesUseFewBuckets) {
   const auto r = edges_to_intersections({v_edge(0, 0, 10), v_edge(1e9, 0, 10), h_edge(-1, 1, 5), h_edge(1e9 - 1, 1e9, 5)},
                                         3, 3);
   EXPECT_EQ(r.intersections.size(), 2u);
+}
+
+// 1,100 long vertical and 1,100 long horizontal rules would cross 1.2
+// million times; the sweep stops at the cap, keeping the upper crossings.
+TEST(Sweep, CrossingsAreCapped) {
+  std::vector<EdgeObj> edges;
+  for (int i = 0; i < 1100; ++i) {
+    edges.push_back(v_edge(i * 0.25, 0, 600));
+    edges.push_back(h_edge(0, 600, i * 0.25));
+  }
+  const auto r = edges_to_intersections(edges, 0, 0);
+  EXPECT_EQ(pairs(r.intersections), limits::kMaxTableIntersectionPairs);
+  EXPECT_EQ(r.intersections.points().front(), (Point{0, 0}));
 }
 
 TEST(Sweep, MatchesBruteForceOnRandomEdges) {

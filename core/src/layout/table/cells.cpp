@@ -7,6 +7,7 @@
 #include <limits>
 #include <numeric>
 #include <optional>
+#include <span>
 #include <tuple>
 
 #include "layout/table/float_key.h"
@@ -15,14 +16,34 @@ namespace vantrel::table {
 
 namespace {
 
-using KeyList = std::vector<BBoxKey>;
-
-void sort_dedup_edge_ids(KeyList& keys) {
-  std::sort(keys.begin(), keys.end());
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+// Edges are identified by their boxes (bit patterns): identical boxes are
+// one edge. Each edge gets a dense id in the order of its key.
+std::vector<std::uint32_t> canonical_ids(const std::vector<EdgeObj>& edges, std::uint32_t& count) {
+  std::vector<BBoxKey> keys(edges.size());
+  for (std::size_t i = 0; i < edges.size(); ++i) keys[i] = bbox_key(edges[i]);
+  std::vector<std::uint32_t> order(edges.size());
+  std::iota(order.begin(), order.end(), 0u);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+  std::vector<std::uint32_t> id(edges.size());
+  count = 0;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (k > 0 && keys[order[k]] != keys[order[k - 1]]) ++count;
+    id[order[k]] = count;
+  }
+  if (!order.empty()) ++count;
+  return id;
 }
 
-bool edge_lists_intersect(const KeyList& a, const KeyList& b) {
+// Lists of small integers, all in one array (list i is [start[i], start[i+1])).
+struct Lists {
+  std::vector<std::uint32_t> start{0};
+  std::vector<std::uint32_t> items;
+  std::span<const std::uint32_t> operator[](std::size_t i) const {
+    return std::span(items).subspan(start[i], start[i + 1] - start[i]);
+  }
+};
+
+bool sorted_lists_intersect(std::span<const std::uint32_t> a, std::span<const std::uint32_t> b) {
   auto i = a.begin(), j = b.begin();
   while (i != a.end() && j != b.end()) {
     if (*i == *j) return true;
@@ -32,131 +53,139 @@ bool edge_lists_intersect(const KeyList& a, const KeyList& b) {
   return false;
 }
 
-// Per-edge lists of the points on the edge, found through a sorted list of
-// (edge key, point) pairs.
-class EdgePoints {
+// The points further along a point's edges (down its vertical edges, or
+// right along its horizontal ones), in ascending order of that coordinate
+// without repeats: a merge over the edges' sorted point lists, taken one at
+// a time, since the nearest candidates usually close a cell.
+class Candidates {
  public:
-  void add(const BBoxKey& k, std::uint32_t point) { pairs_.push_back({k, point}); }
+  Candidates(const std::vector<Point>& pts, bool vertical) : pts_(pts), vertical_(vertical) {}
 
-  // Sorts each edge's points by `coord` (stable over the ascending indices
-  // they were entered in) and removes consecutive duplicates.
-  template <class Coord>
-  void finish(Coord coord) {
-    std::stable_sort(pairs_.begin(), pairs_.end(), [&](const Entry& a, const Entry& b) {
-      if (a.key != b.key) return a.key < b.key;
-      return total_key(coord(a.point)) < total_key(coord(b.point));
-    });
-    pairs_.erase(std::unique(pairs_.begin(), pairs_.end(),
-                             [](const Entry& a, const Entry& b) { return a.key == b.key && a.point == b.point; }),
-                 pairs_.end());
+  void reset(std::uint32_t p, std::span<const std::uint32_t> edges, const Lists& on_edge) {
+    runs_.clear();
+    last_ = kNone;
+    const std::uint64_t mine = key(p);
+    for (std::uint32_t e : edges) {
+      const auto run = on_edge[e];
+      auto it = std::lower_bound(run.begin(), run.end(), mine,
+                                 [&](std::uint32_t q, std::uint64_t k) { return key(q) < k; });
+      if (it == run.end() || key(*it) != mine) continue;
+      if (it + 1 != run.end()) runs_.push_back({it + 1, run.end()});
+    }
   }
+
+  // The next candidate, or kNone.
+  std::uint32_t next() {
+    for (;;) {
+      Run* best = nullptr;
+      for (Run& r : runs_) {
+        if (r.cur != r.end && (!best || key(*r.cur) < key(*best->cur))) best = &r;
+      }
+      if (!best) return kNone;
+      const std::uint32_t q = *best->cur++;
+      if (last_ != kNone && key(q) == key(last_)) continue;  // the same point again
+      last_ = q;
+      return q;
+    }
+  }
+
+  static constexpr std::uint32_t kNone = std::numeric_limits<std::uint32_t>::max();
 
  private:
-  struct Entry {
-    BBoxKey key;
-    std::uint32_t point;
+  std::uint64_t key(std::uint32_t q) const { return total_key(vertical_ ? pts_[q].second : pts_[q].first); }
+  struct Run {
+    std::span<const std::uint32_t>::iterator cur, end;
   };
-  std::vector<Entry> pairs_;
-
- public:
-  // Entries are laid out contiguously, so a run of points reads as an array
-  // through this view.
-  struct PointRun {
-    const Entry* first = nullptr;
-    const Entry* last = nullptr;
-  };
-  PointRun run(const BBoxKey& k) const {
-    auto lo = std::lower_bound(pairs_.begin(), pairs_.end(), k,
-                               [](const Entry& e, const BBoxKey& key) { return e.key < key; });
-    auto hi = lo;
-    while (hi != pairs_.end() && hi->key == k) ++hi;
-    return {pairs_.data() + (lo - pairs_.begin()), pairs_.data() + (hi - pairs_.begin())};
-  }
-  static std::uint32_t point_of(const Entry& e) { return e.point; }
+  const std::vector<Point>& pts_;
+  bool vertical_;
+  std::vector<Run> runs_;
+  std::uint32_t last_ = kNone;
 };
 
 class CellFinder {
  public:
   CellFinder(const IntersectionMap& map, const EdgeStore& store) : map_(map) {
-    const auto& pts = map.points();
-    const std::size_t n = pts.size();
-    v_keys_.resize(n);
-    h_keys_.resize(n);
+    std::uint32_t nv = 0, nh = 0;
+    const auto cv = canonical_ids(store.v, nv);
+    const auto ch = canonical_ids(store.h, nh);
+    const std::size_t n = map.size();
+    std::vector<std::uint32_t> tmp;
     for (std::uint32_t p = 0; p < n; ++p) {
       const IntersectionIdx idx = map.at(p);
-      for (VEdgeId v : idx.v) v_keys_[p].push_back(bbox_key(store.v[v]));
-      for (HEdgeId h : idx.h) h_keys_[p].push_back(bbox_key(store.h[h]));
-      sort_dedup_edge_ids(v_keys_[p]);
-      sort_dedup_edge_ids(h_keys_[p]);
-      for (const BBoxKey& k : v_keys_[p]) on_v_.add(k, p);
-      for (const BBoxKey& k : h_keys_[p]) on_h_.add(k, p);
+      append_sorted_unique(idx.v, cv, tmp, v_of_);
+      append_sorted_unique(idx.h, ch, tmp, h_of_);
     }
-    on_v_.finish([&](std::uint32_t p) { return pts[p].second; });
-    on_h_.finish([&](std::uint32_t p) { return pts[p].first; });
+    // Points are in (x, y) order and all points of a vertical edge share its
+    // x, so entering them in index order sorts each edge's list by y; the
+    // same holds for horizontal edges and x.
+    on_v_ = invert(v_of_, nv);
+    on_h_ = invert(h_of_, nh);
   }
 
   bool edge_connects(std::uint32_t a, std::uint32_t b) const {
     const auto& pts = map_.points();
-    if (key_equal(pts[a].first, pts[b].first)) return edge_lists_intersect(v_keys_[a], v_keys_[b]);
-    if (key_equal(pts[a].second, pts[b].second)) return edge_lists_intersect(h_keys_[a], h_keys_[b]);
+    if (key_equal(pts[a].first, pts[b].first)) return sorted_lists_intersect(v_of_[a], v_of_[b]);
+    if (key_equal(pts[a].second, pts[b].second)) return sorted_lists_intersect(h_of_[a], h_of_[b]);
     return false;
   }
 
   std::vector<BBox> run() {
     std::vector<BBox> cells;
     const auto& pts = map_.points();
-    std::vector<std::uint32_t> below, right;
+    Candidates below(pts, true), right(pts, false);
     for (std::uint32_t p = 0; p < pts.size(); ++p) {
-      candidates(p, v_keys_[p], on_v_, true, below);
-      candidates(p, h_keys_[p], on_h_, false, right);
-      if (auto cell = close_cell(p, below, right)) cells.push_back(*cell);
+      below.reset(p, v_of_[p], on_v_);
+      for (std::uint32_t b = below.next(); b != Candidates::kNone; b = below.next()) {
+        if (!edge_connects(p, b)) continue;
+        std::optional<BBox> cell;
+        right.reset(p, h_of_[p], on_h_);
+        for (std::uint32_t r = right.next(); r != Candidates::kNone; r = right.next()) {
+          if (!edge_connects(p, r)) continue;
+          const std::size_t br = map_.index_of({pts[r].first, pts[b].second});
+          if (br == map_.size()) continue;
+          const auto c = static_cast<std::uint32_t>(br);
+          if (edge_connects(c, r) && edge_connects(c, b)) {
+            cell = BBox{pts[p].first, pts[p].second, pts[r].first, pts[b].second};
+            break;
+          }
+        }
+        if (cell) {
+          cells.push_back(*cell);
+          break;
+        }
+      }
     }
     return cells;
   }
 
  private:
-  // Points further along the same edges (down for vertical, right for
-  // horizontal), sorted by that coordinate, duplicates removed.
-  void candidates(std::uint32_t p, const KeyList& keys, const EdgePoints& on, bool vertical,
-                  std::vector<std::uint32_t>& out) const {
-    const auto& pts = map_.points();
-    auto coord = [&](std::uint32_t q) { return vertical ? pts[q].second : pts[q].first; };
-    const std::uint64_t mine = total_key(coord(p));
-    out.clear();
-    for (const BBoxKey& k : keys) {
-      const auto run = on.run(k);
-      auto lo = std::lower_bound(run.first, run.last, mine, [&](const auto& e, std::uint64_t key) {
-        return total_key(coord(EdgePoints::point_of(e))) < key;
-      });
-      if (lo == run.last || total_key(coord(EdgePoints::point_of(*lo))) != mine) continue;
-      for (auto it = lo + 1; it != run.last; ++it) out.push_back(EdgePoints::point_of(*it));
-    }
-    std::stable_sort(out.begin(), out.end(),
-                     [&](std::uint32_t a, std::uint32_t b) { return total_key(coord(a)) < total_key(coord(b)); });
-    out.erase(std::unique(out.begin(), out.end()), out.end());
+  static void append_sorted_unique(std::span<const std::uint32_t> ids, const std::vector<std::uint32_t>& canon,
+                                   std::vector<std::uint32_t>& tmp, Lists& out) {
+    tmp.clear();
+    for (std::uint32_t i : ids) tmp.push_back(canon[i]);
+    std::sort(tmp.begin(), tmp.end());
+    tmp.erase(std::unique(tmp.begin(), tmp.end()), tmp.end());
+    out.items.insert(out.items.end(), tmp.begin(), tmp.end());
+    out.start.push_back(static_cast<std::uint32_t>(out.items.size()));
   }
 
-  std::optional<BBox> close_cell(std::uint32_t p, const std::vector<std::uint32_t>& below,
-                                 const std::vector<std::uint32_t>& right) const {
-    const auto& pts = map_.points();
-    for (std::uint32_t b : below) {
-      if (!edge_connects(p, b)) continue;
-      for (std::uint32_t r : right) {
-        if (!edge_connects(p, r)) continue;
-        const std::size_t br = map_.index_of({pts[r].first, pts[b].second});
-        if (br == map_.size()) continue;
-        const auto c = static_cast<std::uint32_t>(br);
-        if (edge_connects(c, r) && edge_connects(c, b)) {
-          return BBox{pts[p].first, pts[p].second, pts[r].first, pts[b].second};
-        }
-      }
+  // Edge -> its points, from point -> its edges.
+  static Lists invert(const Lists& of_point, std::uint32_t edges) {
+    Lists out;
+    out.start.assign(edges + 1, 0);
+    for (std::uint32_t e : of_point.items) ++out.start[e + 1];
+    for (std::uint32_t e = 0; e < edges; ++e) out.start[e + 1] += out.start[e];
+    out.items.resize(of_point.items.size());
+    std::vector<std::uint32_t> fill(out.start.begin(), out.start.end() - 1);
+    for (std::uint32_t p = 0; p + 1 < of_point.start.size(); ++p) {
+      for (std::uint32_t e : of_point[p]) out.items[fill[e]++] = p;
     }
-    return std::nullopt;
+    return out;
   }
 
   const IntersectionMap& map_;
-  std::vector<KeyList> v_keys_, h_keys_;
-  EdgePoints on_v_, on_h_;
+  Lists v_of_, h_of_;  // per point: its edges (dense ids, ascending)
+  Lists on_v_, on_h_;  // per edge: its points, ascending along the edge
 };
 
 }  // namespace

@@ -258,7 +258,8 @@ class Sweep {
     bk.blocks.pop_back();
   }
 
-  void query(std::uint32_t j, std::vector<Hit>& hits) const {
+  // False once the hits reached the cap (the sweep then stops).
+  bool query(std::uint32_t j, std::vector<Hit>& hits) const {
     const EdgeObj& e = store_.h[j];
     const double left = e.x0 - x_tol_, right = e.x1 + x_tol_;
     const double y_hi = e.top + y_tol_, y_lo = e.top - y_tol_;
@@ -271,12 +272,13 @@ class Sweep {
         unsigned m = match_v_edges_simd4(blk, left, right, y_hi, y_lo);
         for (unsigned k = 0; m != 0; ++k, m >>= 1) {
           if (m & 1u) {
-            const VEdgeId id = blk.ids[k];
-            hits.push_back({id, j});
+            if (hits.size() >= limits::kMaxTableIntersectionPairs) return false;
+            hits.push_back({blk.ids[k], j});
           }
         }
       }
     }
+    return true;
   }
 
  private:
@@ -338,10 +340,12 @@ IntersectionResult edges_to_intersections(const std::vector<EdgeObj>& edges, dou
   Sweep sweep(s, *params, x_tolerance, y_tolerance);
   std::vector<Hit> hits;
   for (const Event& ev : events) {
-    switch (ev.kind) {
-      case EventKind::AddV: sweep.add(ev.idx); break;
-      case EventKind::RemoveV: sweep.remove(ev.idx); break;
-      case EventKind::QueryH: sweep.query(ev.idx, hits); break;
+    if (ev.kind == EventKind::AddV) {
+      sweep.add(ev.idx);
+    } else if (ev.kind == EventKind::RemoveV) {
+      sweep.remove(ev.idx);
+    } else if (!sweep.query(ev.idx, hits)) {
+      break;  // the crossings found so far, from the top of the page down
     }
   }
   r.intersections = build_map(hits, s);
