@@ -131,4 +131,12 @@ inline constexpr std::uint64_t kMaxPageOperators = std::uint64_t{1} << 26;
 // a few q under a huge dash array or name, cannot exhaust memory.
 inline constexpr std::size_t kMaxSaveStackBytes = std::size_t{64} << 20;
 
+// Entries the best-first pair search of hierarchical text-box grouping may
+// push onto its queue for one page or figure. Its tree bounds weaken as
+// merged groups pile up in the trees, so n boxes can take about n^2 queue
+// operations: 1,000 boxes take about a million (a third of a second), 1,500
+// about two million. Past this the boxes are ordered by position, as without
+// boxes_flow, numbered in that order and gathered under one flat group.
+inline constexpr std::size_t kMaxGroupingQueueEntries = std::size_t{1} << 21;
+
 }  // namespace vantrel::limits

@@ -146,6 +146,29 @@ TEST(SpatialTree, NodesAreNumberedInPreOrder) {
   EXPECT_EQ(seen, boxes.size());
 }
 
+TEST(SpatialQueue, EntriesPackAndUnpack) {
+  FrontierEntry f = FrontierEntry{};
+  f.lb_dist = -5;
+  f.lb_id1 = 7;
+  f.lb_id2 = 9;
+  f.node_a = 3;
+  f.node_b = 4;
+  f.mode = PairMode{PairMode::Kind::GroupOther, 7, 12};
+  f.tree = TreeKind::Dynamic;
+  const FrontierEntry g = BestEntry(f).frontier();
+  EXPECT_EQ(g.lb_dist, -5);
+  EXPECT_EQ(g.node_b, 4u);
+  EXPECT_EQ(g.mode.kind, PairMode::Kind::GroupOther);
+  EXPECT_EQ(g.mode.group_id, 7u);
+  EXPECT_EQ(g.mode.group_idx, 12u);
+  EXPECT_EQ(g.tree, TreeKind::Dynamic);
+  const GroupHeapEntry p = BestEntry(GroupHeapEntry{true, 4, 1, 2, 5, 6}).pair();
+  EXPECT_TRUE(p.skip_isany);
+  EXPECT_EQ(p.elem2_idx, 6u);
+  EXPECT_FALSE(BestEntry(p).is_frontier());
+  EXPECT_LE(sizeof(BestEntry), 40u);
+}
+
 TEST(SpatialQueue, OrderOfEntries) {
   auto pair = [](bool skip, std::int64_t d, std::uint64_t i1, std::uint64_t i2) -> BestEntry {
     return GroupHeapEntry{skip, d, i1, i2, 0, 0};
@@ -171,7 +194,7 @@ TEST(SpatialQueue, OrderOfEntries) {
   heap.push(pair(false, f64_total_key(5.0), 1, 2));
   std::vector<int> kinds;
   while (!heap.empty()) {
-    kinds.push_back(std::holds_alternative<FrontierEntry>(heap.top()) ? 0 : 1);
+    kinds.push_back(heap.top().is_frontier() ? 0 : 1);
     heap.pop();
   }
   EXPECT_EQ(kinds, (std::vector<int>{1, 0, 1, 1}));  // dist 10 < key(5.0): keys are raw integers here
@@ -198,13 +221,14 @@ TEST(SpatialQueue, InitialEntryYieldsEveryPairOnceInOrder) {
     while (!heap.empty()) {
       const BestEntry top = heap.top();
       heap.pop();
-      if (const auto* f = std::get_if<FrontierEntry>(&top)) {
-        EXPECT_GE(std::tie(f->lb_dist, f->lb_id1, f->lb_id2), last);
-        expand_frontier_best(params, *f);
+      if (top.is_frontier()) {
+        const FrontierEntry f = top.frontier();
+        EXPECT_GE(std::tie(f.lb_dist, f.lb_id1, f.lb_id2), last);
+        expand_frontier_best(params, f);
         ++expanded_leaf_pairs;
         continue;
       }
-      const auto& p = std::get<GroupHeapEntry>(top);
+      const GroupHeapEntry p = top.pair();
       const std::tuple<std::int64_t, std::uint64_t, std::uint64_t> k{p.dist, p.id1, p.id2};
       EXPECT_GE(k, last) << "n=" << n;
       last = k;
@@ -273,11 +297,11 @@ TEST(SpatialDynamic, GroupEntryPairsTheGroupWithEveryLiveElement) {
   while (!heap.empty()) {
     const BestEntry top = heap.top();
     heap.pop();
-    if (const auto* f = std::get_if<FrontierEntry>(&top)) {
-      expand_frontier_best(params, *f);
+    if (top.is_frontier()) {
+      expand_frontier_best(params, top.frontier());
       continue;
     }
-    const auto& p = std::get<GroupHeapEntry>(top);
+    const GroupHeapEntry p = top.pair();
     EXPECT_EQ(p.elem1_idx, g);
     EXPECT_EQ(p.id1, 100u);
     EXPECT_GE(p.dist, last);

@@ -65,20 +65,6 @@ std::uint32_t build_range(std::vector<SpatialNode>& nodes, std::vector<std::uint
   return me;
 }
 
-struct EntryKey {
-  bool skip;
-  std::int64_t dist;
-  std::uint64_t id1;
-  std::uint64_t id2;
-  int kind;  // frontier 0, pair 1
-};
-
-EntryKey key_of(const BestEntry& e) noexcept {
-  if (const auto* f = std::get_if<FrontierEntry>(&e)) return {false, f->lb_dist, f->lb_id1, f->lb_id2, 0};
-  const auto& p = std::get<GroupHeapEntry>(e);
-  return {p.skip_isany, p.dist, p.id1, p.id2, 1};
-}
-
 void push_pair(BestHeap& heap, std::int64_t dist, std::uint64_t id1, std::uint64_t id2, std::uint32_t e1,
                std::uint32_t e2) {
   heap.push(GroupHeapEntry{false, dist, id1, id2, e1, e2});
@@ -264,15 +250,28 @@ FrontierEntry FrontierEntry::new_group_other(const std::vector<SpatialNode>& nod
   return e;
 }
 
-bool best_entry_before(const BestEntry& a, const BestEntry& b) noexcept {
-  const EntryKey ka = key_of(a);
-  const EntryKey kb = key_of(b);
-  return std::tie(ka.skip, ka.dist, ka.id1, ka.id2, ka.kind) < std::tie(kb.skip, kb.dist, kb.id1, kb.id2, kb.kind);
+BestEntry::BestEntry(const FrontierEntry& f) noexcept
+    : dist(f.lb_dist), id1(f.lb_id1), id2(f.lb_id2), a(f.node_a), b(f.node_b), group_idx(f.mode.group_idx),
+      tag(static_cast<std::uint8_t>((f.mode.kind == PairMode::Kind::GroupOther ? kGroupOther : 0) |
+                                    (f.tree == TreeKind::Dynamic ? kDynamic : 0))) {}
+
+BestEntry::BestEntry(const GroupHeapEntry& p) noexcept
+    : dist(p.dist), id1(p.id1), id2(p.id2), a(p.elem1_idx), b(p.elem2_idx),
+      tag(static_cast<std::uint8_t>(kPair | (p.skip_isany ? kSkip : 0))) {}
+
+FrontierEntry BestEntry::frontier() const noexcept {
+  FrontierEntry f;
+  f.lb_dist = dist;
+  f.lb_id1 = id1;
+  f.lb_id2 = id2;
+  f.node_a = a;
+  f.node_b = b;
+  if (tag & kGroupOther) f.mode = PairMode{PairMode::Kind::GroupOther, id1, group_idx};
+  f.tree = (tag & kDynamic) ? TreeKind::Dynamic : TreeKind::Initial;
+  return f;
 }
 
-bool BestEntryAfter::operator()(const BestEntry& a, const BestEntry& b) const noexcept {
-  return best_entry_before(b, a);
-}
+GroupHeapEntry BestEntry::pair() const noexcept { return GroupHeapEntry{(tag & kSkip) != 0, dist, id1, id2, a, b}; }
 
 void expand_frontier_best(FrontierBestParams& p, const FrontierEntry& e) {
   const std::vector<SpatialNode>& nodes = e.tree == TreeKind::Initial ? p.initial_nodes : p.dynamic_tree.nodes;

@@ -13,7 +13,6 @@
 #include <cstdint>
 #include <queue>
 #include <span>
-#include <variant>
 #include <vector>
 
 namespace vantrel::layout {
@@ -123,15 +122,43 @@ struct GroupHeapEntry {
   std::uint32_t elem2_idx = 0;
 };
 
-using BestEntry = std::variant<FrontierEntry, GroupHeapEntry>;
+// One queue entry, a frontier entry or a concrete pair, packed into 40 bytes
+// with its ordering key in plain fields: the queue holds millions of them on
+// large pages, and comparing is most of the grouping's time.
+struct BestEntry {
+  std::int64_t dist = 0;  // dist, or lb_dist
+  std::uint64_t id1 = 0;  // id1, or lb_id1 (the group id of a GroupOther entry)
+  std::uint64_t id2 = 0;
+  std::uint32_t a = 0;  // elem1_idx, or node_a
+  std::uint32_t b = 0;  // elem2_idx, or node_b
+  std::uint32_t group_idx = 0;
+  std::uint8_t tag = 0;
 
-// "a after b" in queue order, so that std::priority_queue hands out the
-// smallest entry first.
-struct BestEntryAfter {
-  bool operator()(const BestEntry& a, const BestEntry& b) const noexcept;
+  static constexpr std::uint8_t kPair = 1, kSkip = 2, kGroupOther = 4, kDynamic = 8;
+
+  BestEntry() = default;
+  BestEntry(const FrontierEntry& f) noexcept;    // NOLINT: implicit on purpose
+  BestEntry(const GroupHeapEntry& p) noexcept;   // NOLINT
+  bool is_frontier() const noexcept { return !(tag & kPair); }
+  FrontierEntry frontier() const noexcept;
+  GroupHeapEntry pair() const noexcept;
 };
-// Strict queue order: true when a leaves the queue before b.
-bool best_entry_before(const BestEntry& a, const BestEntry& b) noexcept;
+
+// Strict queue order: the skip flag (false first; a frontier counts as
+// false), the distance key, id1, id2, then a frontier before a pair.
+inline bool best_entry_before(const BestEntry& x, const BestEntry& y) noexcept {
+  const unsigned sx = x.tag & BestEntry::kSkip, sy = y.tag & BestEntry::kSkip;
+  if (sx != sy) return sx < sy;
+  if (x.dist != y.dist) return x.dist < y.dist;
+  if (x.id1 != y.id1) return x.id1 < y.id1;
+  if (x.id2 != y.id2) return x.id2 < y.id2;
+  return (x.tag & BestEntry::kPair) < (y.tag & BestEntry::kPair);
+}
+
+// "x after y", so that std::priority_queue hands out the smallest entry first.
+struct BestEntryAfter {
+  bool operator()(const BestEntry& x, const BestEntry& y) const noexcept { return best_entry_before(y, x); }
+};
 
 using BestHeap = std::priority_queue<BestEntry, std::vector<BestEntry>, BestEntryAfter>;
 

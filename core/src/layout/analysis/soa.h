@@ -1,0 +1,54 @@
+// Line boxes in structure-of-arrays form for the neighbour search of box
+// grouping, and an index over them for pages with many lines. Both answer the
+// same question with the same result: the positions, ascending, whose box
+// strictly overlaps a query box (touching is no overlap, a NaN never
+// overlaps).
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "utils/packed_rtree.h"
+
+namespace vantrel::layout {
+
+using SoABox = std::array<double, 4>;  // x0, y0, x1, y1
+
+struct RectSoA {
+  // Two boxes per entry; x1 and y1 stored negated, so that all four overlap
+  // conditions are "stored < bound". An odd last slot holds +0.0 and is never reported.
+  std::vector<std::array<double, 2>> x0;
+  std::vector<std::array<double, 2>> y0;
+  std::vector<std::array<double, 2>> x1;
+  std::vector<std::array<double, 2>> y1;
+  std::size_t len = 0;
+
+  static RectSoA from_bboxes(std::span<const SoABox> bboxes, std::size_t n);
+  std::vector<std::uint32_t> overlap_simd(const SoABox& query) const;
+  // The same, appended to `out` (cleared first), reusing its storage.
+  void overlap_into(const SoABox& query, std::vector<std::uint32_t>& out) const;
+};
+
+// The neighbour search over n boxes: a plain scan of the structure of arrays
+// for few boxes, a packed R-tree (plus a scan of the boxes the tree cannot
+// hold) for many. Results are identical to RectSoA::overlap_simd.
+class LineIndex {
+ public:
+  explicit LineIndex(std::span<const SoABox> bboxes);
+  void overlap_into(const SoABox& query, std::vector<std::uint32_t>& out) const;
+
+  // Below this many boxes the scan is at least as fast as the tree.
+  static constexpr std::size_t kIndexFrom = 128;
+
+ private:
+  std::span<const SoABox> boxes_;
+  RectSoA soa_;
+  std::optional<utils::PackedRTree> tree_;
+  std::vector<std::uint32_t> outside_;  // boxes kept out of the tree, ascending
+};
+
+}  // namespace vantrel::layout
