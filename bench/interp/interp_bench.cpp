@@ -45,15 +45,13 @@ void BM_TokenizeTypical(benchmark::State& state) {
   const std::string_view view[] = {s};
   for (auto _ : state) {
     interp::PDFContentParser p(view);
-    interp::Args args;
     parser::Keyword kw;
     parser::PSToken::Dict dict;
     std::string data;
     for (;;) {
-      const auto st = p.next_operation(args, kw, dict, data);
+      const auto st = p.next_operation(kw, dict, data);
       if (st == interp::PDFContentParser::Step::End) break;
-      tokens += args.size() + 1;
-      args.clear();
+      tokens += p.operands().size() + 1;
     }
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.size()));
@@ -69,14 +67,11 @@ void BM_TokenizeTypicalSegmented(benchmark::State& state) {
   std::size_t tokens = 0;
   for (auto _ : state) {
     interp::PDFContentParser p(parts);
-    interp::Args args;
     parser::Keyword kw;
     parser::PSToken::Dict dict;
     std::string data;
-    while (p.next_operation(args, kw, dict, data) != interp::PDFContentParser::Step::End) {
-      tokens += args.size() + 1;
-      args.clear();
-    }
+    while (p.next_operation(kw, dict, data) != interp::PDFContentParser::Step::End)
+      tokens += p.operands().size() + 1;
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.size()));
   state.counters["tokens/s"] = benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kIsRate);

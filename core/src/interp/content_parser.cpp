@@ -175,13 +175,11 @@ PDFContentParser::Step PDFContentParser::step(Keyword& kw, PSToken::Dict& dict, 
   }
 }
 
-PDFContentParser::Step PDFContentParser::next_operation(std::vector<PSToken>& args, Keyword& kw,
-                                                        PSToken::Dict& dict, std::string& data) {
-  std::size_t at = 0;
-  const Step s = step(kw, dict, data, at);
-  args.swap(operands_);
+PDFContentParser::Step PDFContentParser::next_operation(Keyword& kw, PSToken::Dict& dict, std::string& data) {
+  operands_.clear();
   operand_pos_.clear();
-  return s;
+  std::size_t at = 0;
+  return step(kw, dict, data, at);
 }
 
 std::optional<std::pair<std::size_t, ContentToken>> PDFContentParser::next_with_pos() {

@@ -52,13 +52,13 @@ class PDFContentParser {
   std::optional<std::pair<std::size_t, ContentToken>> next_with_pos();
   std::optional<ContentToken> next();
 
-  // The interpreter's reading: the operands of the next operator are moved
-  // into `args` (which the caller has emptied), with the operator in `kw`;
-  // or an inline image into `dict` and `data` (no operands); or the end,
-  // with any operands that no operator took left in `args`.
+  // The interpreter's reading: runs to the next operator (into `kw`), inline
+  // image (into `dict` and `data`, with no operands) or the end. The
+  // operands of that operator are then in operands(), until the next call;
+  // at the end they hold any operands that no operator took.
   enum class Step : std::uint8_t { End, Keyword, InlineImage };
-  Step next_operation(std::vector<parser::PSToken>& args, parser::Keyword& kw, parser::PSToken::Dict& dict,
-                      std::string& data);
+  Step next_operation(parser::Keyword& kw, parser::PSToken::Dict& dict, std::string& data);
+  std::vector<parser::PSToken>& operands() noexcept { return operands_; }
 
   std::size_t total_len() const noexcept { return total_len_; }
   void disable_recovery_memos() noexcept { lexer_.disable_recovery_memos(); }

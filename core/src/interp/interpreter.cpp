@@ -126,12 +126,13 @@ void PDFPageInterpreter::execute(std::vector<std::string> streams) {
   if (exec_depth_ > limits::kMaxFormNesting) return;
   ++exec_depth_;
   PDFContentParser parser(std::move(streams));
-  Args args;
+  // The parser's operand list is the operand stack: reused, never reallocated.
+  Args& args = parser.operands();
   Keyword kw;
   PSToken::Dict dict;
   std::string data;
   for (;;) {
-    const auto step = parser.next_operation(args, kw, dict, data);
+    const auto step = parser.next_operation(kw, dict, data);
     if (step == PDFContentParser::Step::End) break;
     if (!charge(1)) break;
     ++ops_executed_;
