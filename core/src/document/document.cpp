@@ -1,4 +1,5 @@
 #include "document/document.h"
+#include "error/input_limits.h"
 
 #include <limits>
 
@@ -37,7 +38,10 @@ std::pair<std::int64_t, std::size_t> read_number(std::string_view bytes) {
 }
 
 PDFDocument::PDFDocument(PdfBytes data, std::size_t cache_capacity)
-    : data_(std::move(data)), cache_(cache_capacity) {}
+    : data_(std::move(data)),
+      cache_(cache_capacity),
+      objstm_cache_(kObjStmCacheEntries, limits::kMaxObjStmCacheBytes, 2),
+      objstm_by_objid_(kObjStmCacheEntries * 64) {}
 
 PDFDocument::~PDFDocument() = default;
 

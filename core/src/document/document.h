@@ -33,6 +33,7 @@
 #include "model/hash.h"
 #include "model/objects.h"
 #include "model/shared_bytes.h"
+#include "utils/bounded_cache.h"
 
 namespace vantrel::document {
 
@@ -152,6 +153,9 @@ class PDFDocument {
 
   // Number of entries in the object cache (for tests and diagnostics).
   std::size_t cache_size() const;
+  // Decoded bytes of all object-stream inflations so far, first and again
+  // (for tests and diagnostics).
+  std::uint64_t objstm_inflated_bytes() const;
 
   // A simple font's code map for the encoding object `objid`, built from
   // `encoding` on the first call and shared afterwards (font_cache.cpp).
@@ -206,8 +210,8 @@ class PDFDocument {
   // far the next "endstream" is.
   std::optional<std::size_t> find_endstream_from(std::size_t start) const;
   void build_endstream_blocks() const;
-  std::shared_ptr<const ObjStmContents> cached_objstm(std::uint32_t stream_objid) const;
-  void cache_objstm(std::uint32_t stream_objid, std::shared_ptr<const ObjStmContents> contents) const;
+  // The decoded object stream `stream_objid`, from the caches or inflated.
+  std::shared_ptr<const ObjStmContents> objstm_contents(std::uint32_t stream_objid) const;
   ObjStmIndex build_objstm_index() const;
   // Objects that the file stores unencrypted in an encrypted document.
   bool exempt_from_decryption(std::uint32_t objid, const model::PDFObject& obj) const;
@@ -219,6 +223,12 @@ class PDFDocument {
 
   mutable std::mutex cache_mutex_;
   mutable ObjectCache cache_;
+  // Objects parsed at each file offset, while anyone holds them: several
+  // cross-reference entries naming one offset share one parsed object (in a
+  // caching document without decryption, where the value cannot depend on
+  // the number).
+  mutable std::unordered_map<std::uint64_t, std::weak_ptr<const model::PDFObject>, model::SeededIntHash> by_offset_;
+  mutable std::size_t by_offset_sweep_at_ = 1024;
 
   // Simple-font code maps by encoding object; its own lock.
   mutable FontEncodingCache font_encoding_cache_;
@@ -230,13 +240,35 @@ class PDFDocument {
   mutable std::optional<ObjStmIndex> objstm_index_;
 
   // Decoded object streams with their parsed headers, so that fetching the
-  // objects of one stream one after another inflates it once. Bounded by
-  // total size; oldest first out.
-  mutable std::shared_mutex objstm_cache_mutex_;
-  mutable std::unordered_map<std::uint32_t, std::shared_ptr<const ObjStmContents>, model::SeededIntHash>
-      objstm_cache_;
-  mutable std::vector<std::uint32_t> objstm_cache_order_;
-  mutable std::size_t objstm_cache_bytes_ = 0;
+  // objects of one stream one after another inflates it once. Keyed by what
+  // they decode (the raw bytes and the dictionary), so that many numbers
+  // naming one stream share one decoding; bounded by size with at least two
+  // kept. By number, the streams a fetch used last (weak: the size-bounded
+  // cache owns them).
+  struct ObjStmKey {
+    std::uint64_t raw = 0;    // the raw bytes' address in the file, or a hash of decrypted ones
+    std::uint64_t size = 0;   // their length; the top bit set for a hash
+    std::uint64_t attrs = 0;  // a hash of the stream dictionary
+    friend bool operator==(const ObjStmKey&, const ObjStmKey&) = default;
+  };
+  struct ObjStmKeyHash {
+    std::size_t operator()(const ObjStmKey& k) const noexcept;
+  };
+  using SharedObjStm = std::shared_ptr<const ObjStmContents>;
+  static constexpr std::size_t kObjStmCacheEntries = 64;
+  ObjStmKey objstm_key(const model::PDFStream& stream) const;
+  mutable std::mutex objstm_mutex_;
+  mutable utils::BoundedCache<ObjStmKey, SharedObjStm, ObjStmKeyHash> objstm_cache_;
+  mutable utils::BoundedCache<std::uint32_t, std::weak_ptr<const ObjStmContents>, model::SeededIntHash>
+      objstm_by_objid_;
+  // Streams inflated once already, and the bytes that first inflations and
+  // inflations again have decoded: inflating again (a stream dropped from the
+  // cache) stops at limits::kMaxObjStmReinflateBytes plus four times the first
+  // inflations, so that fetches alternating between large streams cannot
+  // repeat the work without end.
+  mutable std::unordered_set<ObjStmKey, ObjStmKeyHash> objstm_inflated_;
+  mutable std::uint64_t objstm_first_bytes_ = 0;
+  mutable std::uint64_t objstm_again_bytes_ = 0;
 
   // For each block of the data, the first "endstream" at or after its start
   // (kNoEndstream for none); built on the first search that leaves its

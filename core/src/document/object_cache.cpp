@@ -4,38 +4,36 @@
 
 namespace vantrel::document {
 
-SharedObject ObjectCache::get(std::uint32_t objid) {
-  if (capacity_ == 0) return nullptr;
-  auto it = map_.find(objid);
-  if (it == map_.end()) return nullptr;
-  order_.splice(order_.end(), order_, it->second);
-  return it->second->second;
-}
-
-SharedObject ObjectCache::insert(std::uint32_t objid, SharedObject value) {
-  if (capacity_ == 0) return value;
-  auto it = map_.find(objid);
-  if (it != map_.end()) {
-    std::swap(it->second->second, value);
-    order_.splice(order_.end(), order_, it->second);
-    return value;
+std::size_t estimated_size(const model::PDFObject& obj) {
+  // A walk with a work list: nesting is bounded by memory, not the stack.
+  std::size_t total = 0;
+  std::vector<const model::PDFObject*> work{&obj};
+  auto add_dict = [&](const model::Dict& d) {
+    for (const auto& [k, v] : d) {
+      total += sizeof(std::pair<std::string, model::PDFObject>) + (k.size() > 15 ? k.size() : 0);
+      work.push_back(&v);
+    }
+  };
+  while (!work.empty()) {
+    const model::PDFObject* o = work.back();
+    work.pop_back();
+    total += sizeof(model::PDFObject);
+    if (const std::string* n = o->if_name()) {
+      total += n->size() > 15 ? n->size() : 0;
+    } else if (const model::Bytes* s = o->if_string()) {
+      total += s->size() > 15 ? s->size() : 0;
+    } else if (const model::Array* a = o->if_array()) {
+      for (const model::PDFObject& e : *a) work.push_back(&e);
+    } else if (const model::Dict* d = o->if_dict()) {
+      add_dict(*d);
+    } else if (const model::PDFStream* st = o->if_stream()) {
+      total += sizeof(model::PDFStream);
+      if (st->rawdata_decrypted()) total += st->get_rawdata().size();
+      if (st->data()) total += st->data()->size();
+      add_dict(st->attrs);
+    }
   }
-  order_.emplace_back(objid, std::move(value));
-  map_.emplace(objid, std::prev(order_.end()));
-  SharedObject dropped;
-  if (map_.size() > capacity_) {
-    dropped = std::move(order_.front().second);
-    map_.erase(order_.front().first);
-    order_.pop_front();
-  }
-  return dropped;
-}
-
-std::vector<std::uint32_t> ObjectCache::order() const {
-  std::vector<std::uint32_t> out;
-  out.reserve(order_.size());
-  for (const auto& e : order_) out.push_back(e.first);
-  return out;
+  return total;
 }
 
 }  // namespace vantrel::document

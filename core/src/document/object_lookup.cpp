@@ -11,6 +11,7 @@
 #include "document/object_scan.h"
 #include "document/object_stream.h"
 #include "error/error.h"
+#include "error/input_limits.h"
 #include "parser/pdf_parser.h"
 
 namespace vantrel::document {
@@ -19,13 +20,6 @@ using model::Dict;
 using model::PDFObject;
 
 namespace {
-
-// Decoded object streams kept per document: enough for the streams a page
-// or a walk over all objects touches. A stream larger than the budget is
-// kept alone (it is at most the decoded-stream cap): not keeping it would
-// inflate it again for every object it holds.
-constexpr std::size_t kObjStmCacheBytes = std::size_t{64} << 20;
-constexpr std::size_t kObjStmCacheEntries = 64;
 
 // The /Type of a dictionary as stored, when it is a name.
 std::string_view type_of(const Dict& d) {
@@ -48,7 +42,7 @@ SharedObject PDFDocument::getobj_shared(std::uint32_t objid) const {
   }
   SharedObject obj = fetch_uncached(objid);
   if (caching) {
-    SharedObject dropped;  // released after unlocking
+    std::vector<SharedObject> dropped;  // released after unlocking
     std::lock_guard lock(cache_mutex_);
     dropped = cache_.insert(objid, obj);
   }
@@ -62,7 +56,13 @@ std::size_t PDFDocument::cache_size() const {
   return cache_.size();
 }
 
+std::uint64_t PDFDocument::objstm_inflated_bytes() const {
+  std::lock_guard lock(objstm_mutex_);
+  return objstm_first_bytes_ + objstm_again_bytes_;
+}
+
 SharedObject PDFDocument::fetch_uncached(std::uint32_t objid) const {
+  std::string why;  // the reason an object stream gave for not reading it
   for (const XRef& x : xrefs_) {
     const XRefEntry* e = x.get_pos(objid);
     if (!e) continue;
@@ -70,10 +70,21 @@ SharedObject PDFDocument::fetch_uncached(std::uint32_t objid) const {
       if (!e->stream_objid) continue;
       try {
         // Objects in object streams were decrypted with their stream.
-        return std::make_shared<const PDFObject>(parse_object_from_stream(*e->stream_objid, e->offset));
-      } catch (const PdfError&) {
+        return objstm_contents(*e->stream_objid)->parse_shared(e->offset);
+      } catch (const PdfError& err) {
+        if (err.kind() == ErrorKind::ObjectNotFound && !err.text().empty()) why = err.text();
         continue;
       }
+    }
+    // Without decryption the object at an offset is the same whatever
+    // number names it: in a caching document, many entries naming one offset
+    // share one object (without a cache every fetch parses anew).
+    const std::uint64_t place = (static_cast<std::uint64_t>(e->offset) << 1) | (x.is_fallback ? 1 : 0);
+    const bool share = !security_handler_ && cache_.capacity() != 0;
+    if (share) {
+      std::lock_guard lock(cache_mutex_);
+      if (auto it = by_offset_.find(place); it != by_offset_.end())
+        if (SharedObject same = it->second.lock()) return same;
     }
     PDFObject obj;
     try {
@@ -83,7 +94,20 @@ SharedObject PDFDocument::fetch_uncached(std::uint32_t objid) const {
     }
     if (security_handler_ && !exempt_from_decryption(objid, obj))
       obj = decrypt_object(std::move(obj), objid, static_cast<std::uint16_t>(e->genno));
-    return std::make_shared<const PDFObject>(std::move(obj));
+    if (!share) return std::make_shared<const PDFObject>(std::move(obj));
+    auto shared = std::make_shared<const PDFObject>(std::move(obj));
+    std::lock_guard lock(cache_mutex_);
+    // Expired entries go when the map has doubled since the last sweep.
+    if (by_offset_.size() >= by_offset_sweep_at_) {
+      std::erase_if(by_offset_, [](const auto& kv) { return kv.second.expired(); });
+      by_offset_sweep_at_ = std::max<std::size_t>(2 * by_offset_.size(), 1024);
+    }
+    auto [it, added] = by_offset_.try_emplace(place, shared);
+    if (!added) {
+      if (SharedObject same = it->second.lock()) return same;  // another thread parsed it meanwhile
+      it->second = shared;
+    }
+    return shared;
   }
   const bool all_fallback =
       std::all_of(xrefs_.begin(), xrefs_.end(), [](const XRef& x) { return x.is_fallback; });
@@ -93,6 +117,7 @@ SharedObject PDFDocument::fetch_uncached(std::uint32_t objid) const {
     } catch (const PdfError&) {
     }
   }
+  if (!why.empty()) throw PdfError::object_not_found(objid, why);
   throw PdfError::object_not_found(objid);
 }
 
@@ -223,43 +248,72 @@ void PDFDocument::build_endstream_blocks() const {
 }
 
 PDFObject PDFDocument::parse_object_from_stream(std::uint32_t stream_objid, std::size_t index) const {
+  return objstm_contents(stream_objid)->parse(index);
+}
+
+std::size_t PDFDocument::ObjStmKeyHash::operator()(const ObjStmKey& k) const noexcept {
+  const std::uint64_t v[3] = {k.raw, k.size, k.attrs};
+  return static_cast<std::size_t>(model::seeded_hash(v, sizeof v));
+}
+
+PDFDocument::ObjStmKey PDFDocument::objstm_key(const model::PDFStream& stream) const {
+  ObjStmKey key;
+  const std::string_view raw = stream.get_rawdata();
+  if (stream.rawdata_decrypted()) {
+    key.raw = model::seeded_hash(raw.data(), raw.size());
+    key.size = raw.size() | (std::uint64_t{1} << 63);
+  } else {
+    // Undecrypted raw data slice the file: one place, one stream.
+    key.raw = reinterpret_cast<std::uintptr_t>(raw.data());
+    key.size = raw.size();
+  }
+  key.attrs = model::fingerprint(stream.attrs);
+  return key;
+}
+
+std::shared_ptr<const ObjStmContents> PDFDocument::objstm_contents(std::uint32_t stream_objid) const {
   // A stream decoded before is neither fetched nor inflated again; the
   // document never changes, so its contents are what a fetch would give.
   // Fetching it would be refused while this thread is fetching it already.
-  if (auto contents = cached_objstm(stream_objid)) {
+  SharedObjStm contents;
+  {
+    std::lock_guard lock(objstm_mutex_);
+    contents = objstm_by_objid_.get(stream_objid).lock();
+  }
+  if (contents) {
     if (ThreadLocalGuard::resolving(stream_objid))
       throw PdfError::syntax(fmt::format("circular reference detected for obj {}", stream_objid));
-    return contents->parse(index);
+    return contents;
   }
   SharedObject holder = getobj_shared(stream_objid);
   const model::PDFStream& stream = holder->as_stream();
-  auto contents = std::make_shared<const ObjStmContents>(stream, decode_stream(stream));
-  cache_objstm(stream_objid, contents);
-  return contents->parse(index);
-}
-
-std::shared_ptr<const ObjStmContents> PDFDocument::cached_objstm(std::uint32_t stream_objid) const {
-  std::shared_lock lock(objstm_cache_mutex_);
-  auto it = objstm_cache_.find(stream_objid);
-  return it == objstm_cache_.end() ? nullptr : it->second;
-}
-
-void PDFDocument::cache_objstm(std::uint32_t stream_objid, std::shared_ptr<const ObjStmContents> contents) const {
-  const std::size_t size = contents->footprint();
-  std::vector<std::shared_ptr<const ObjStmContents>> dropped;  // released after unlocking
-  std::unique_lock lock(objstm_cache_mutex_);
-  if (objstm_cache_.contains(stream_objid)) return;
-  while (!objstm_cache_order_.empty() &&
-         (objstm_cache_bytes_ + size > kObjStmCacheBytes || objstm_cache_order_.size() >= kObjStmCacheEntries)) {
-    auto old = objstm_cache_.find(objstm_cache_order_.front());
-    objstm_cache_bytes_ -= old->second->footprint();
-    dropped.push_back(std::move(old->second));
-    objstm_cache_.erase(old);
-    objstm_cache_order_.erase(objstm_cache_order_.begin());
+  const ObjStmKey key = objstm_key(stream);
+  bool again = false;
+  {
+    std::lock_guard lock(objstm_mutex_);
+    contents = objstm_cache_.get(key);
+    if (!contents) {
+      again = objstm_inflated_.contains(key);
+      if (again && objstm_again_bytes_ > limits::kMaxObjStmReinflateBytes + 4 * objstm_first_bytes_)
+        throw PdfError::object_not_found(
+            stream_objid, "object stream not inflated again: the document's inflate budget is spent");
+    }
   }
-  objstm_cache_.emplace(stream_objid, std::move(contents));
-  objstm_cache_order_.push_back(stream_objid);
-  objstm_cache_bytes_ += size;
+  std::vector<SharedObjStm> dropped;  // released after unlocking
+  if (!contents) {
+    contents = std::make_shared<const ObjStmContents>(stream, decode_stream(stream));
+    const std::size_t size = contents->footprint();
+    std::lock_guard lock(objstm_mutex_);
+    if (again) {
+      objstm_again_bytes_ += size;
+    } else if (objstm_inflated_.insert(key).second) {
+      objstm_first_bytes_ += size;
+    }
+    dropped = objstm_cache_.insert(key, contents, size);
+  }
+  std::lock_guard lock(objstm_mutex_);
+  objstm_by_objid_.insert(stream_objid, contents);
+  return contents;
 }
 
 std::optional<PDFObject> PDFDocument::find_obj_in_objstms(std::uint32_t objid) const {
@@ -287,6 +341,7 @@ std::optional<PDFObject> PDFDocument::find_obj_in_objstms(std::uint32_t objid) c
 PDFDocument::ObjStmIndex PDFDocument::build_objstm_index() const {
   ObjStmIndex index;
   for_each_object_header(data_.as_slice(), 0xFFFFu, [&](std::size_t at, std::uint32_t num, std::uint32_t gen) {
+    if (index.size() >= limits::kMaxXRefEntries) return;
     PDFObject obj;
     try {
       obj = parse_object_at(at, true);
@@ -315,6 +370,8 @@ PDFDocument::ObjStmIndex PDFDocument::build_objstm_index() const {
         PDFObject b = p.parse_object();
         if (!a.is_int() || !b.is_int()) break;
         const auto listed = static_cast<std::uint32_t>(static_cast<std::uint64_t>(a.as_int()));
+        // As many entries as a cross-reference section may have.
+        if (index.size() >= limits::kMaxXRefEntries) return;
         index.try_emplace(listed, num, static_cast<std::size_t>(k));
       }
     } catch (const PdfError&) {

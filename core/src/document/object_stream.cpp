@@ -1,5 +1,6 @@
 #include "document/object_stream.h"
 
+#include <algorithm>
 #include <limits>
 #include <string_view>
 
@@ -55,6 +56,15 @@ ObjStmContents::ObjStmContents(const model::PDFStream& stream, std::string decod
     header_error_ = e;
     offsets_.clear();
     offsets_.shrink_to_fit();
+    return;
+  }
+  std::vector<std::uint64_t> starts(offsets_);
+  std::sort(starts.begin(), starts.end());
+  starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+  ends_.reserve(offsets_.size());
+  for (std::uint64_t off : offsets_) {
+    auto next = std::upper_bound(starts.begin(), starts.end(), off);
+    ends_.push_back(next == starts.end() ? std::numeric_limits<std::uint64_t>::max() : *next);
   }
 }
 
@@ -68,7 +78,26 @@ PDFObject ObjStmContents::parse(std::size_t index) const {
   const std::size_t start = first_ + static_cast<std::size_t>(off);
   if (start > data_.size())
     throw PdfError::syntax(fmt::format("ObjStm object offset {} exceeds data length {}", start, data_.size()));
-  return detail::parse_one(std::string_view(data_).substr(start));
+  const std::uint64_t end = ends_[index];
+  const std::size_t len = end - off > data_.size() - start ? data_.size() - start : static_cast<std::size_t>(end - off);
+  return detail::parse_one(std::string_view(data_).substr(start, len));
+}
+
+std::shared_ptr<const PDFObject> ObjStmContents::parse_shared(std::size_t index) const {
+  const std::uint64_t key = index < offsets_.size() ? offsets_[index] : std::numeric_limits<std::uint64_t>::max();
+  if (key != std::numeric_limits<std::uint64_t>::max()) {
+    std::lock_guard lock(memo_mutex_);
+    if (auto it = memo_.find(key); it != memo_.end())
+      if (auto same = it->second.lock()) return same;
+  }
+  auto obj = std::make_shared<const PDFObject>(parse(index));  // throws for a bad index first
+  std::lock_guard lock(memo_mutex_);
+  auto [it, added] = memo_.try_emplace(key, obj);
+  if (!added) {
+    if (auto same = it->second.lock()) return same;
+    it->second = obj;
+  }
+  return obj;
 }
 
 }  // namespace vantrel::document

@@ -5,11 +5,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
 #include "error/error.h"
+#include "model/hash.h"
 #include "model/objects.h"
 
 namespace vantrel::document {
@@ -19,9 +23,13 @@ class ObjStmContents {
   // Reads /N and /First of `stream` (as stored) and the header of `decoded`.
   ObjStmContents(const model::PDFStream& stream, std::string decoded);
 
-  // Object `index`, parsed from its start in the decoded bytes. Throws the
-  // PdfError that the stream or the index gives.
+  // Object `index`, parsed from its start in the decoded bytes up to the
+  // next listed start (or the end). Throws the PdfError that the stream or
+  // the index gives.
   model::PDFObject parse(std::size_t index) const;
+  // The same, shared: indices listing one start share one parsed object
+  // while anyone holds it, so that many numbers naming one place parse it once.
+  std::shared_ptr<const model::PDFObject> parse_shared(std::size_t index) const;
 
   // Bytes this entry holds, for the cache's budget.
   std::size_t footprint() const noexcept { return data_.size() + offsets_.size() * sizeof(std::uint64_t); }
@@ -35,6 +43,12 @@ class ObjStmContents {
   // Errors of the header pairs (raised after it).
   std::optional<PdfError> header_error_;
   std::vector<std::uint64_t> offsets_;
+  // Per index, where its object's bytes end: the next larger listed start.
+  // Without it, one start followed by megabytes of white space cost that
+  // scan on every parse of every object listed before it.
+  std::vector<std::uint64_t> ends_;
+  mutable std::mutex memo_mutex_;
+  mutable std::unordered_map<std::uint64_t, std::weak_ptr<const model::PDFObject>, model::SeededIntHash> memo_;
 };
 
 }  // namespace vantrel::document

@@ -1,9 +1,12 @@
 #include "document/page.h"
 
 #include <cstdint>
+#include <unordered_map>
 
 #include "document/document.h"
 #include "error/error.h"
+#include "error/input_limits.h"
+#include "model/hash.h"
 
 namespace vantrel::document {
 
@@ -124,19 +127,42 @@ PDFPage PDFPage::from_attrs(std::uint32_t pageid, Dict attrs, std::optional<std:
   return page;
 }
 
-std::vector<model::Bytes> PDFPage::parse_contents(const Dict& attrs, const PDFDocument& doc) {
-  std::vector<model::Bytes> out;
+std::vector<model::SharedBytes> PDFPage::parse_contents_shared(const Dict& attrs, const PDFDocument& doc) {
+  std::vector<model::SharedBytes> out;
   auto it = attrs.find(std::string_view("Contents"));
   if (it == attrs.end()) return out;
+  // The content presented so far: past the cap the rest is dropped, as for a
+  // damaged stream (the part that crosses it is cut).
+  std::size_t left = limits::kMaxPageContentBytes;
+  auto add = [&](model::SharedBytes bytes) {
+    if (left == 0) return;
+    if (bytes.size() > left) bytes = bytes.slice(0, left);
+    left -= bytes.size();
+    out.push_back(std::move(bytes));
+  };
   try {
     SharedObject contents = doc.resolve_shared(it->second);
     if (const model::PDFStream* s = contents->if_stream()) {
-      out.push_back(doc.decode_stream(*s));
+      add(model::SharedBytes::from_string(doc.decode_stream(*s)));
     } else if (const model::Array* a = contents->if_array()) {
+      // A stream listed again shares the bytes decoded the first time.
+      std::unordered_map<std::uint32_t, model::SharedBytes, model::SeededIntHash> decoded;
       for (const PDFObject& e : *a) {
+        if (left == 0) break;
+        const model::PDFObjRef* ref = e.if_ref();
+        if (ref) {
+          if (auto hit = decoded.find(ref->objid); hit != decoded.end()) {
+            add(hit->second);
+            continue;
+          }
+        }
         try {
           SharedObject part = doc.resolve_shared(e);
-          if (const model::PDFStream* s = part->if_stream()) out.push_back(doc.decode_stream(*s));
+          if (const model::PDFStream* s = part->if_stream()) {
+            auto bytes = model::SharedBytes::from_string(doc.decode_stream(*s));
+            if (ref) decoded.emplace(ref->objid, bytes);
+            add(std::move(bytes));
+          }
         } catch (const PdfError&) {
           // An unreadable part is left out; the others still count.
         }
@@ -148,8 +174,18 @@ std::vector<model::Bytes> PDFPage::parse_contents(const Dict& attrs, const PDFDo
   return out;
 }
 
+std::vector<model::Bytes> PDFPage::parse_contents(const Dict& attrs, const PDFDocument& doc) {
+  std::vector<model::Bytes> out;
+  for (const model::SharedBytes& b : parse_contents_shared(attrs, doc)) out.emplace_back(b.view());
+  return out;
+}
+
 std::vector<model::Bytes> PDFPage::get_contents(const PDFDocument& doc) const {
   return parse_contents(attrs, doc);
+}
+
+std::vector<model::SharedBytes> PDFPage::get_contents_shared(const PDFDocument& doc) const {
+  return parse_contents_shared(attrs, doc);
 }
 
 }  // namespace vantrel::document

@@ -84,9 +84,13 @@ class PDFPage {
   static std::optional<Box> parse_box_obj(const model::PDFObject& obj, const PDFDocument& doc);
 
   // The decoded content streams of /Contents, in order; unreadable parts
-  // are skipped silently. Decodes on every call.
+  // are skipped silently. Decodes on every call, a stream listed again once
+  // per call; at most limits::kMaxPageContentBytes in all (the rest dropped).
   static std::vector<model::Bytes> parse_contents(const model::Dict& attrs, const PDFDocument& doc);
   std::vector<model::Bytes> get_contents(const PDFDocument& doc) const;
+  // The same without copies: a stream listed again shares its bytes.
+  static std::vector<model::SharedBytes> parse_contents_shared(const model::Dict& attrs, const PDFDocument& doc);
+  std::vector<model::SharedBytes> get_contents_shared(const PDFDocument& doc) const;
 
   // A lazy walk over the document's pages in order (page_tree.cpp).
   static PageIterator create_pages(const PDFDocument& doc);

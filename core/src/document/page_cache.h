@@ -5,11 +5,10 @@
 #pragma once
 
 #include <cstddef>
-#include <list>
 #include <memory>
-#include <unordered_map>
-#include <utility>
 #include <vector>
+
+#include "utils/bounded_cache.h"
 
 namespace vantrel::document {
 
@@ -22,26 +21,22 @@ class PageCache {
   static constexpr std::size_t kDocumentCapacity = 64;
 
   // A capacity of 0 keeps nothing.
-  explicit PageCache(std::size_t capacity) : capacity_(capacity) {}
+  explicit PageCache(std::size_t capacity) : cache_(capacity) {}
 
   // The page under `index`, made the newest entry; null when absent.
-  SharedPage get(std::size_t index);
+  SharedPage get(std::size_t index) { return cache_.get(index); }
   // Stores `page` as the newest entry (replacing one under the same index)
   // and evicts the oldest beyond capacity. Returns what it dropped, so that
   // the caller can release it after unlocking.
-  SharedPage insert(std::size_t index, SharedPage page);
+  std::vector<SharedPage> insert(std::size_t index, SharedPage page) { return cache_.insert(index, std::move(page)); }
 
-  std::size_t capacity() const noexcept { return capacity_; }
-  std::size_t size() const noexcept { return map_.size(); }
+  std::size_t capacity() const noexcept { return cache_.capacity(); }
+  std::size_t size() const noexcept { return cache_.size(); }
   // Page indices from oldest to newest.
-  std::vector<std::size_t> order() const;
+  std::vector<std::size_t> order() const { return cache_.order(); }
 
  private:
-  using Order = std::list<std::pair<std::size_t, SharedPage>>;
-
-  std::size_t capacity_;
-  Order order_;
-  std::unordered_map<std::size_t, Order::iterator> map_;
+  utils::BoundedCache<std::size_t, SharedPage> cache_;
 };
 
 }  // namespace vantrel::document

@@ -94,6 +94,10 @@ struct TreeReader {
   std::unordered_set<std::uint32_t, model::SeededIntHash> visited;
   std::vector<Entry> heap;  // the last kept range on top
   std::uint64_t seq = 0;
+  // Pairs the walk may still read (limits::kMaxNumberTreePairs in all): nodes
+  // sharing one large Nums array would otherwise cost nodes x pairs. At zero
+  // the walk ends as if the tree stopped there.
+  std::size_t pairs_left = limits::kMaxNumberTreePairs;
 
   void add(std::int64_t key, SharedObject dict) {
     Entry e{{key, std::move(dict)}, seq++};
@@ -117,11 +121,14 @@ struct TreeReader {
   }
 
   void read(const Dict& node, std::size_t depth) {
+    if (pairs_left == 0) return;
     if (auto it = node.find(std::string_view("Nums")); it != node.end()) {
-      const PDFObject nums = doc.resolve(it->second);
-      const model::Array* a = nums.if_array();
-      if (!a) throw PdfError::type_error("array", nums.type_name());
+      const ResolvedView nums = doc.resolve_view(it->second);
+      const model::Array* a = nums->if_array();
+      if (!a) throw PdfError::type_error("array", nums->type_name());
       for (std::size_t i = 0; i + 1 < a->size(); i += 2) {
+        if (pairs_left == 0) return;
+        --pairs_left;
         const PDFObject& key = (*a)[i];
         if (!key.is_int()) throw PdfError::type_error("int", key.type_name());
         SharedObject value = doc.resolve_shared((*a)[i + 1]);
@@ -129,9 +136,9 @@ struct TreeReader {
       }
     }
     if (auto it = node.find(std::string_view("Kids")); it != node.end()) {
-      const PDFObject kids = doc.resolve(it->second);
-      const model::Array* a = kids.if_array();
-      if (!a) throw PdfError::type_error("array", kids.type_name());
+      const ResolvedView kids = doc.resolve_view(it->second);
+      const model::Array* a = kids->if_array();
+      if (!a) throw PdfError::type_error("array", kids->type_name());
       for (const PDFObject& kid : *a) {
         if (const model::PDFObjRef* r = kid.if_ref(); r && !visited.insert(r->objid).second) continue;
         SharedObject resolved = doc.resolve_shared(kid);

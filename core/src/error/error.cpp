@@ -46,6 +46,10 @@ PdfError PdfError::io(std::string description) {
 PdfError PdfError::object_not_found(std::uint32_t objid) {
   return PdfError(ErrorKind::ObjectNotFound, {}, objid, fmt::format("PDF object not found: {}", objid));
 }
+PdfError PdfError::object_not_found(std::uint32_t objid, std::string why) {
+  std::string display = fmt::format("PDF object not found: {} ({})", objid, why);
+  return PdfError(ErrorKind::ObjectNotFound, std::move(why), objid, std::move(display));
+}
 PdfError PdfError::no_valid_xref() {
   return PdfError(ErrorKind::NoValidXRef, {}, 0, "no valid xref table found");
 }

@@ -43,6 +43,8 @@ class PdfError : public std::exception {
   static PdfError io(int errno_value);  // description from strerror
   static PdfError io(std::string description);
   static PdfError object_not_found(std::uint32_t objid);
+  // The same with the reason the object cannot be read (kept in `text`).
+  static PdfError object_not_found(std::uint32_t objid, std::string why);
   static PdfError no_valid_xref();
   static PdfError syntax(std::string msg);
   static PdfError no_page_labels();

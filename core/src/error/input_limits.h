@@ -139,4 +139,39 @@ inline constexpr std::size_t kMaxSaveStackBytes = std::size_t{64} << 20;
 // boxes_flow, numbered in that order and gathered under one flat group.
 inline constexpr std::size_t kMaxGroupingQueueEntries = std::size_t{1} << 21;
 
+// The document's caches and decoding work (one block for the cache and
+// object-stream budgets, the page content cap and per-code text).
+//
+// Estimated bytes of the objects one document's object cache holds, besides
+// its entry count: many cross-reference entries naming one large object
+// could otherwise keep about a gigabyte of copies. Oldest first out.
+inline constexpr std::size_t kMaxObjectCacheBytes = std::size_t{256} << 20;
+
+// Decoded object streams one document keeps (at least the two newest, so an
+// object stream larger than this is kept rather than inflated per object).
+inline constexpr std::size_t kMaxObjStmCacheBytes = std::size_t{64} << 20;
+
+// Decoded bytes one document may spend inflating object streams again after
+// the cache dropped them, on top of four times what their first inflations
+// decoded. Past it, objects in a dropped stream are "not found" (with the
+// reason), so fetches alternating between large object streams cannot
+// repeat gigabytes of inflation per object.
+inline constexpr std::uint64_t kMaxObjStmReinflateBytes = std::uint64_t{1} << 30;
+
+// Decoded content one page presents (/Contents elements summed, a stream
+// listed again counted again, though decoded once): the rest is dropped, as
+// for a damaged stream.
+inline constexpr std::size_t kMaxPageContentBytes = std::size_t{256} << 20;
+
+// Pairs one number-tree walk reads in total. Nodes sharing one large /Nums
+// array by reference would otherwise cost nodes x pairs; the walk ends there
+// as if the tree stopped. Real trees hold one pair per page or per
+// marked-content parent, far below this (4,194,304).
+inline constexpr std::size_t kMaxNumberTreePairs = std::size_t{1} << 22;
+
+// Bytes of text (UTF-8) one character code may map to (a ToUnicode
+// destination, a Differences glyph name's text); longer text is cut at a
+// character boundary. Real ligatures and decompositions take a few dozen.
+inline constexpr std::size_t kMaxCodeTextBytes = 1024;
+
 }  // namespace vantrel::limits

@@ -1,6 +1,7 @@
 #include "font/glyph_names.h"
 
 #include "error/error.h"
+#include "error/input_limits.h"
 #include "font/glyph_list_data.h"
 #include "font/unicode_map.h"
 
@@ -76,12 +77,13 @@ std::string name2unicode(std::string_view name) {
   std::string_view base = name.substr(0, name.find('.'));
   if (base.empty() || base == "notdef") throw PdfError::unknown_glyph(std::string(base));
   std::string out;
-  while (true) {
+  while (out.size() <= limits::kMaxCodeTextBytes) {
     std::size_t us = base.find('_');
     append_component(out, base.substr(0, us));
     if (us == std::string_view::npos) break;
     base.remove_prefix(us + 1);
   }
+  cap_code_text(out);
   return out;
 }
 

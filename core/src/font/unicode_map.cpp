@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <iterator>
 
+#include "error/input_limits.h"
+
 namespace vantrel::font {
 
 std::string decode_utf16be(std::string_view bytes) {
@@ -30,7 +32,15 @@ std::string decode_utf16be(std::string_view bytes) {
   return out;
 }
 
+void cap_code_text(std::string& text) noexcept {
+  if (text.size() <= limits::kMaxCodeTextBytes) return;
+  std::size_t cut = limits::kMaxCodeTextBytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  text.resize(cut);
+}
+
 void UnicodeMap::add_cid2unichr(std::uint32_t cid, std::string text) {
+  cap_code_text(text);
   auto it = cid2unichr.find(cid);
   if (it == cid2unichr.end()) {
     cid2unichr.emplace(cid, std::move(text));
@@ -41,11 +51,14 @@ void UnicodeMap::add_cid2unichr(std::uint32_t cid, std::string text) {
 }
 
 void UnicodeMap::add_cid2unichr_bytes(std::uint32_t cid, std::string_view utf16be) {
-  cid2unichr.insert_or_assign(cid, decode_utf16be(utf16be));
+  std::string text = decode_utf16be(utf16be.substr(0, 2 * limits::kMaxCodeTextBytes));
+  cap_code_text(text);
+  cid2unichr.insert_or_assign(cid, std::move(text));
 }
 
 void UnicodeMap::add_bf_range(std::uint32_t cid_start, std::uint32_t cid_end, std::string_view utf16be) {
-  ranges.push_back(BfRange{cid_start, cid_end, std::string(utf16be)});
+  // Two bytes per unit give at most three of UTF-8 (cut again on lookup).
+  ranges.push_back(BfRange{cid_start, cid_end, std::string(utf16be.substr(0, 2 * limits::kMaxCodeTextBytes))});
   range_index_.clear();
   indexed_ranges_ = 0;
 }
@@ -145,7 +158,9 @@ std::optional<std::string> UnicodeMap::get_unichr(std::uint32_t cid) const {
         p[len - 1 - i] = static_cast<char>(v & 0xFF);
         v >>= 8;
       }
-      return decode_utf16be(src);
+      std::string text = decode_utf16be(src);
+      cap_code_text(text);
+      return text;
     }
   }
   return std::nullopt;

@@ -29,6 +29,9 @@ struct BfRange {
 using utils::append_utf8;
 // UTF-16BE to UTF-8: a final odd byte is ignored, unpaired surrogates dropped.
 std::string decode_utf16be(std::string_view bytes);
+// Cuts the text of one character code to limits::kMaxCodeTextBytes at a
+// character boundary.
+void cap_code_text(std::string& text) noexcept;
 inline bool is_unicode_scalar(std::uint32_t cp) noexcept {
   return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
 }

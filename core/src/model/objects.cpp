@@ -1,5 +1,7 @@
 #include "model/objects.h"
 
+#include <atomic>
+
 #include <utility>
 #include <vector>
 
@@ -251,5 +253,80 @@ bool PDFStream::equal_except_attrs(const PDFStream& o) const noexcept {
 bool operator==(const PDFStream& a, const PDFStream& b) {
   return a.equal_except_attrs(b) && a.attrs == b.attrs;
 }
+
+namespace {
+
+// Mixes `v` into `h` (the xxHash of the pair, seeded per process).
+void mix(std::uint64_t& h, const void* data, std::size_t len) {
+  const std::uint64_t part = seeded_hash(data, len);
+  const std::uint64_t pair[2] = {h, part};
+  h = seeded_hash(pair, sizeof pair);
+}
+
+std::uint64_t fingerprint_walk(const PDFObject* root, const Dict* root_dict) {
+  constexpr std::size_t kMaxNodes = std::size_t{1} << 16;
+  static std::atomic<std::uint64_t> unique{0};
+  std::uint64_t h = 0;
+  std::size_t nodes = 0;
+  std::vector<const PDFObject*> work;
+  auto add_dict = [&](const Dict& d) {
+    const std::uint64_t n = d.size();
+    mix(h, &n, sizeof n);
+    // Pushed in reverse so that values come off the list in key order.
+    for (auto it = d.end(); it != d.begin();) {
+      --it;
+      work.push_back(&it->second);
+    }
+    for (const auto& [k, v] : d) mix(h, k.data(), k.size());
+  };
+  if (root_dict) {
+    add_dict(*root_dict);
+  } else {
+    work.push_back(root);
+  }
+  while (!work.empty()) {
+    if (++nodes > kMaxNodes) {
+      const std::uint64_t u = unique.fetch_add(1) | (std::uint64_t{1} << 63);
+      mix(h, &u, sizeof u);
+      return h;
+    }
+    const PDFObject* o = work.back();
+    work.pop_back();
+    const auto kind = static_cast<std::uint8_t>(o->kind());
+    mix(h, &kind, 1);
+    const PDFObject::Value& v = o->value();
+    if (auto* b = std::get_if<bool>(&v)) {
+      const std::uint8_t x = *b;
+      mix(h, &x, 1);
+    } else if (auto* i = std::get_if<std::int64_t>(&v)) {
+      mix(h, i, sizeof *i);
+    } else if (auto* r = std::get_if<double>(&v)) {
+      mix(h, r, sizeof *r);
+    } else if (auto* n = std::get_if<NameT>(&v)) {
+      mix(h, n->text.data(), n->text.size());
+    } else if (auto* s = std::get_if<StringT>(&v)) {
+      mix(h, s->bytes.data(), s->bytes.size());
+    } else if (auto* a = std::get_if<Array>(&v)) {
+      const std::uint64_t n = a->size();
+      mix(h, &n, sizeof n);
+      for (auto it = a->rbegin(); it != a->rend(); ++it) work.push_back(&*it);
+    } else if (auto* d = std::get_if<Dict>(&v)) {
+      add_dict(*d);
+    } else if (auto* st = std::get_if<StreamBox>(&v)) {
+      const std::string_view raw = st->get().get_rawdata();
+      mix(h, raw.data(), raw.size());
+      add_dict(st->get().attrs);
+    } else if (auto* ref = std::get_if<PDFObjRef>(&v)) {
+      const std::uint32_t x[2] = {ref->objid, ref->genno};
+      mix(h, x, sizeof x);
+    }
+  }
+  return h;
+}
+
+}  // namespace
+
+std::uint64_t fingerprint(const PDFObject& obj) { return fingerprint_walk(&obj, nullptr); }
+std::uint64_t fingerprint(const Dict& dict) { return fingerprint_walk(nullptr, &dict); }
 
 }  // namespace vantrel::model

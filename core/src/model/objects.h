@@ -71,6 +71,12 @@ class StreamBox {
 
 const char* kind_word(ObjKind k) noexcept;
 
+// A seeded hash of a value: kinds, numbers, names, strings, containers in
+// order, stream bytes. Equal values of the same layout hash alike; a value of
+// more than 65,536 nodes hashes as unique (it is never found equal).
+std::uint64_t fingerprint(const PDFObject& obj);
+std::uint64_t fingerprint(const Dict& dict);
+
 class PDFObject {
  public:
   using Value = std::variant<NullT, bool, std::int64_t, double, NameT, StringT, Array, Dict, StreamBox,

@@ -60,6 +60,7 @@ class Walk {
   Pairs pairs;
 
   void visit(PyObject* node, std::size_t depth) {
+    if (pairs_left_ == 0) return;
     if (is_pdf_obj_ref(node)) {
       Ref objid = own(PyObject_GetAttrString(node, "objid"));
       if (PyLong_Check(objid.get())) {
@@ -81,6 +82,10 @@ class Walk {
           PyErr_Clear();
         } else {
           for (Py_ssize_t i = 0; i + 1 < n; i += 2) {
+            // Nodes sharing one large Nums list would cost nodes x pairs:
+            // the walk ends as if the tree stopped.
+            if (pairs_left_ == 0) return;
+            --pairs_left_;
             Ref key = resolve_pdf_obj(own(PySequence_GetItem(seq.get(), i)));
             Ref value = own(PySequence_GetItem(seq.get(), i + 1));
             if (auto k = as_int64(key.get())) pairs.emplace_back(*k, std::move(value));
@@ -112,6 +117,7 @@ class Walk {
     return Ref::borrow(v);
   }
 
+  std::size_t pairs_left_ = limits::kMaxNumberTreePairs;
   std::unordered_set<std::int64_t> seen_objids_;
   std::unordered_set<PyObject*> seen_nodes_;
   std::vector<Ref> held_;

@@ -1,9 +1,11 @@
 // Page records: boxes, rotation, user unit, resources, contents and the
 // inheritance of the four inheritable attributes.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include "document/page.h"
 #include "error/error.h"
+#include "error/input_limits.h"
 #include "pages_pdf.h"
 
 namespace vantrel::document {
@@ -143,6 +145,37 @@ TEST(PageContents, DecodedOnDemandSkippingWhatCannotBeRead) {
     PDFPage p = first_page(*doc);  // unreadable contents do not fail the page
     EXPECT_EQ(p.get_contents(*doc), c.expected);
   }
+}
+
+TEST(PageContents, RepeatedStreamsShareTheirBytesAndThePageHasACap) {
+  // A 16 KiB Flate stream that inflates to 16 MiB, listed 20 times: decoded
+  // once, shared, and cut where the page's content reaches the cap.
+  const std::string big(std::size_t{16} << 20, ' ');
+  std::string packed(compressBound(big.size()), '\0');
+  uLongf packed_size = packed.size();
+  ASSERT_EQ(compress2(reinterpret_cast<Bytef*>(packed.data()), &packed_size,
+                      reinterpret_cast<const Bytef*>(big.data()), big.size(), 9),
+            Z_OK);
+  packed.resize(packed_size);
+  std::string list = "/Contents [";
+  for (int i = 0; i < 20; ++i) list += "6 0 R ";
+  list += "7 0 R]";
+  auto doc = page_doc("/MediaBox [0 0 1 1] " + list, "",
+                      {{6, "<< /Filter /FlateDecode /Length " + std::to_string(packed.size()) + " >>\nstream\n" +
+                               packed + "\nendstream"},
+                       {7, pages_test::stream_body("0 0 m")}});
+  const auto parts = first_page(*doc).get_contents_shared(*doc);
+  const std::size_t per = big.size();
+  ASSERT_EQ(parts.size(), limits::kMaxPageContentBytes / per);
+  std::size_t total = 0;
+  for (const auto& b : parts) {
+    EXPECT_EQ(b.view().data(), parts[0].view().data());
+    total += b.size();
+  }
+  EXPECT_EQ(total, limits::kMaxPageContentBytes);
+  // Below the cap nothing changes, and the copying form gives the same.
+  auto small = page_doc("/MediaBox [0 0 1 1] /Contents [7 0 R 7 0 R]", "", {{7, pages_test::stream_body("0 0 m")}});
+  EXPECT_EQ(first_page(*small).get_contents(*small), (std::vector<std::string>{"0 0 m", "0 0 m"}));
 }
 
 TEST(Inheritance, NearestAncestorWinsAndOwnEntriesStay) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "error/input_limits.h"
+#include "font/glyph_names.h"
 
 namespace vantrel::font {
 namespace {
@@ -160,6 +161,39 @@ TEST(ToUnicodeHelpers, HexBytes) {
       {"<aBcD>", std::string("\xAB\xCD", 2)}, {"<<<0041>", std::string("\x00\x41", 2)},
   };
   for (const Case& c : cases) EXPECT_EQ(parse_hex_bytes(c.in), c.want) << c.in;
+}
+
+}  // namespace
+}  // namespace vantrel::font
+
+namespace vantrel::font {
+namespace {
+
+TEST(CodeText, OneCodeMapsToAtMostTheCappedText) {
+  // Destinations of 3,000 UTF-16 units ("é" and a surrogate pair in turn):
+  // cut at a character boundary, whichever way the map was written.
+  std::string dest;
+  for (int i = 0; i < 1500; ++i) dest += "00E9D83DDE00";
+  const std::string cmap = "beginbfchar\n<01> <" + dest + ">\nendbfchar\nbeginbfrange\n<10> <12> <" + dest +
+                           ">\nendbfrange\n";
+  UnicodeMap m = parse_tounicode_cmap(cmap);
+  for (std::uint32_t code : {0x01u, 0x10u, 0x12u}) {
+    SCOPED_TRACE(code);
+    auto text = m.get_unichr(code);
+    ASSERT_TRUE(text);
+    EXPECT_LE(text->size(), limits::kMaxCodeTextBytes);
+    EXPECT_GT(text->size(), limits::kMaxCodeTextBytes - 4);
+    EXPECT_TRUE(text->starts_with("\xC3\xA9\xF0\x9F\x98\x80"));
+    // Ends with a whole character.
+    std::size_t lead = text->size() - 1;
+    while (lead > 0 && (static_cast<unsigned char>((*text)[lead]) & 0xC0) == 0x80) --lead;
+    const auto c = static_cast<unsigned char>((*text)[lead]);
+    const std::size_t want = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : 2;
+    EXPECT_EQ(text->size() - lead, want);
+  }
+  std::string name = "a";
+  for (int i = 0; i < 3000; ++i) name += "_uni00E9";
+  EXPECT_EQ(name2unicode(name).size(), limits::kMaxCodeTextBytes - 1);  // "a" then 2-byte characters
 }
 
 }  // namespace
