@@ -132,7 +132,10 @@ std::string decode_text(std::string_view data) {
   return out;
 }
 
-std::string enc(std::string text) {
+namespace {
+
+// Extra bytes the escaped form of `text` needs.
+std::size_t enc_extra(std::string_view text) {
   std::size_t extra = 0;
   for (char ch : text) {
     switch (ch) {
@@ -144,21 +147,40 @@ std::string enc(std::string text) {
       default: break;
     }
   }
+  return extra;
+}
+
+void append_escaped(std::string& out, std::string_view text) {
+  std::size_t run = 0;  // start of the pending unescaped run
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char* rep = nullptr;
+    switch (text[i]) {
+      case '&': rep = "&amp;"; break;
+      case '<': rep = "&lt;"; break;
+      case '>': rep = "&gt;"; break;
+      case '"': rep = "&quot;"; break;
+      case '\'': rep = "&#x27;"; break;
+      default: continue;
+    }
+    out.append(text.substr(run, i - run));
+    out += rep;
+    run = i + 1;
+  }
+  out.append(text.substr(run));
+}
+
+}  // namespace
+
+std::string enc(std::string text) {
+  const std::size_t extra = enc_extra(text);
   if (extra == 0) return text;
   std::string out;
   out.reserve(text.size() + extra);
-  for (char ch : text) {
-    switch (ch) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      case '\'': out += "&#x27;"; break;
-      default: out.push_back(ch);
-    }
-  }
+  append_escaped(out, text);
   return out;
 }
+
+void append_enc(std::string& out, std::string_view text) { append_escaped(out, text); }
 
 std::string make_compat_str(std::string_view text) {
   std::string out;
@@ -184,18 +206,24 @@ std::string shorten_str(std::string_view s, std::size_t size) {
 }
 
 std::string bbox2str(double x0, double y0, double x1, double y1) {
+  std::string out;
+  append_bbox2str(out, x0, y0, x1, y1);
+  return out;
+}
+
+void append_bbox2str(std::string& out, double x0, double y0, double x1, double y1) {
   // The output spells a NaN "NaN" whatever its sign bit (fmt would write
   // "nan" or "-nan"); infinities stay "inf" and "-inf".
-  std::string out;
+  bool first = true;
   for (double v : {x0, y0, x1, y1}) {
-    if (!out.empty()) out.push_back(',');
+    if (!first) out.push_back(',');
+    first = false;
     if (std::isnan(v)) {
       out += "NaN";
     } else {
       fmt::format_to(std::back_inserter(out), "{:.3f}", v);
     }
   }
-  return out;
 }
 
 bool valid_utf8(std::string_view s) {

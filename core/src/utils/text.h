@@ -22,6 +22,9 @@ std::string decode_text(std::string_view data);
 // Escapes & < > " ' for XML and HTML; returns the argument itself when none
 // of them occurs.
 std::string enc(std::string text);
+// Appends the escaped text to `out` (the converters build a whole template
+// instance in one buffer before writing it).
+void append_enc(std::string& out, std::string_view text);
 
 // The text without its U+0000 characters.
 std::string make_compat_str(std::string_view text);
@@ -31,6 +34,7 @@ std::string shorten_str(std::string_view s, std::size_t size);
 
 // "x0,y0,x1,y1" with three decimals each.
 std::string bbox2str(double x0, double y0, double x1, double y1);
+void append_bbox2str(std::string& out, double x0, double y0, double x1, double y1);
 
 // Bijective base-26 lower-case letters; throws InvalidArgument below 1.
 std::string format_int_alpha(std::uint64_t value);

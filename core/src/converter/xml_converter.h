@@ -1,0 +1,75 @@
+// XML of analysed pages: a declaration and <pages> written at construction,
+// one <page> element per page with every character and annotation as a
+// <text> element inside its line, box or figure, shapes and images as
+// empty elements, the text-box grouping as a <layout> tree, and </pages>
+// at close. Lines are written in display order (right-to-left text
+// reordered); text bodies are escaped, and stripped of control characters
+// when asked.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "converter/output.h"
+#include "layout/params.h"
+#include "layout/types.h"
+
+namespace vantrel::converter {
+
+class XMLConverter {
+ public:
+  // Writes the declaration (naming `codec` unless it is empty) and "<pages>\n".
+  XMLConverter(std::unique_ptr<ByteWriter> outfp, std::string codec, std::int32_t pageno,
+               std::optional<layout::LAParams> laparams, bool stripcontrol = false);
+
+  void set_stripcontrol(bool v) noexcept { stripcontrol_ = v; }
+
+  void receive_layout(const layout::LTPage& page);
+  // One item; figures are walked into with a work list.
+  void render_item(const layout::LTItem& item);
+  // One group as a <textgroup> tree (nested groups walked with a work list).
+  void show_group(const layout::LTTextGroup& group);
+  void render_textline_element(const layout::TextLineElement& e);
+  // The elements of one line in display order; trailing newline
+  // annotations last.
+  void render_textline_elements_with_bidi(std::span<const layout::TextLineElement> elements);
+  // A text body: control characters removed when stripcontrol is set, then
+  // escaped.
+  void write_text(std::string_view text);
+  void write_footer() { write("</pages>\n"); }
+  void close() { write_footer(); }
+  void flush() { out_.flush(); }
+  void write(std::string_view text) { out_.write(text); }
+
+  ByteWriter& writer() const noexcept { return out_.writer(); }
+  const std::string& codec() const noexcept { return codec_; }
+  std::int32_t pageno() const noexcept { return pageno_; }
+  const std::optional<layout::LAParams>& laparams() const noexcept { return laparams_; }
+  bool stripcontrol() const noexcept { return stripcontrol_; }
+
+ private:
+  void write_header();
+  void render_items(std::span<const layout::LTItem> items);
+  // Everything but figures and pages.
+  void render_leaf(const layout::LTItem& item);
+  void render_char(const layout::LTChar& c);
+  void render_anno(const layout::LTAnno& a);
+  template <class Line>
+  void render_line(const Line& line);
+  template <class Box>
+  void render_box(const Box& box, bool vertical);
+  void write_curve_like(std::string_view tag, const layout::LTCurve& c);
+
+  Output out_;
+  std::string codec_;
+  std::int32_t pageno_;
+  std::optional<layout::LAParams> laparams_;
+  bool stripcontrol_;
+  std::string buf_;  // one template instance at a time
+};
+
+}  // namespace vantrel::converter
