@@ -20,10 +20,15 @@ import os
 import sys
 
 import pdfplumber
+from reportlab import rl_config
 from reportlab.lib import colors
 from reportlab.lib.pagesizes import letter
 from reportlab.pdfgen import canvas
 from reportlab.platypus import SimpleDocTemplate, Table, TableStyle
+
+# Content streams Flate-compressed only (no ASCII85 layer on top), which is
+# what the core's stream decoding reads.
+rl_config.useA85 = 0
 
 OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "tests", "fixtures", "tables")
 
