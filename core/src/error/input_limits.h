@@ -174,4 +174,15 @@ inline constexpr std::size_t kMaxNumberTreePairs = std::size_t{1} << 22;
 // character boundary. Real ligatures and decompositions take a few dozen.
 inline constexpr std::size_t kMaxCodeTextBytes = 1024;
 
+// What one run of a Form XObject costs against the page's operator budget
+// (kMaxPageOperators) besides its own operators: a fixed charge for setting
+// it up (decoding, loading its resources, saving and restoring the state),
+// and one operator per so many bytes of its decoded content, which is
+// decoded and read again on every run. A 3 KB page whose forms draw each
+// other ten times over ten levels took 30 s to spend the budget on
+// operators alone; a form of a megabyte of blanks, drawn over and over,
+// would have read gigabytes while running next to no operators.
+inline constexpr std::uint64_t kFormRunOperators = 256;
+inline constexpr std::uint64_t kFormContentBytesPerOperator = 16;
+
 }  // namespace vantrel::limits

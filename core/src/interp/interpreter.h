@@ -191,6 +191,8 @@ class PDFPageInterpreter {
   // Takes `units` from the page's budget; false (and nothing taken) once spent.
   bool charge(std::uint64_t units) noexcept;
   void paint(bool close, bool stroke, bool fill, bool evenodd);
+  // The form steps of Do (ops_xobject.cpp); `outer` holds the resources in force.
+  void run_form(const std::string& name, const model::PDFStream& xobj, const SharedResources& outer);
 
   PDFResourceManager& rsrcmgr_;
   PDFDevice& device_;

@@ -1,11 +1,119 @@
-// XObjects (Do) and inline images. Not run yet: a Do and an inline image
-// report nothing.
+// Do (Form and Image XObjects) and inline images.
+#include <algorithm>
+
+#include "document/document.h"
+#include "error/error.h"
+#include "error/input_limits.h"
 #include "interp/interpreter.h"
+#include "interp/xobjects.h"
 
 namespace vantrel::interp {
 
-void PDFPageInterpreter::do_Do(std::string) {}
+using model::PDFObject;
+using model::PDFStream;
 
-void PDFPageInterpreter::do_inline_image(parser::PSToken::Dict, std::string) {}
+namespace {
+
+bool subtype_is(const PDFStream& s, std::string_view want) {
+  const PDFObject* st = s.get("Subtype");
+  const std::string* n = st ? st->if_name() : nullptr;
+  return n && *n == want;
+}
+
+// One trace line: the name between a fixed head and tail.
+void trace(std::string_view head, std::string_view name, std::string_view tail = {}) {
+  if (!debug_xobj_enabled()) return;
+  std::string line(head);
+  line += name;
+  line += tail;
+  trace_xobj(line);
+}
+
+}  // namespace
+
+void PDFPageInterpreter::do_Do(std::string name) {
+  trace("Do XObject: ", name);
+  // The stream belongs to the resources in force; a form replaces them, so
+  // they are held here until the Do ends.
+  const SharedResources keep = resources_;
+  const PDFStream* xobj = keep ? keep->find_xobject(name) : nullptr;
+  if (!xobj) return;
+  if (subtype_is(*xobj, "Form") && xobj->get("BBox")) {
+    run_form(name, *xobj, keep);
+    return;
+  }
+  if (subtype_is(*xobj, "Image") && xobj->get("Width") && xobj->get("Height")) {
+    device_.begin_figure(name, kUnitSquare, kIdentityMatrix);
+    device_.render_image(name, *xobj);
+    device_.end_figure(name);
+  }
+}
+
+void PDFPageInterpreter::run_form(const std::string& name, const PDFStream& xobj, const SharedResources& outer) {
+  if (std::find(xobj_stack_.begin(), xobj_stack_.end(), name) != xobj_stack_.end()) {
+    trace("Skip recursive Form XObject: ", name);
+    return;
+  }
+  // Distinct names can still chain deeply; past the cap the form is passed
+  // over like a recursive one.
+  if (xobj_stack_.size() >= limits::kMaxFormNesting) return;
+  trace("Do Form XObject: ", name);
+  const std::optional<Rect> bbox = parse_bbox(xobj.get("BBox"));
+  if (!bbox) return;
+  const Matrix matrix = parse_matrix(xobj.get("Matrix"));
+
+  // The form's own resources, else those in force (borrowed: `outer` and
+  // `holder` keep them alive while the form runs; loading copies them).
+  static const model::Dict kNoResources;
+  const model::Dict* resources = outer ? &outer->resources : &kNoResources;
+  document::SharedObject holder;
+  if (const PDFObject* r = xobj.get("Resources")) {
+    if (const model::Dict* d = r->if_dict()) {
+      resources = d;
+    } else if (r->is_ref() && doc_) {
+      try {
+        holder = doc_->resolve_shared(*r);
+        if (const model::Dict* d2 = holder->if_dict()) resources = d2;
+      } catch (const PdfError&) {
+      }
+    }
+  }
+
+  std::string data;
+  if (doc_) {
+    try {
+      data = doc_->decode_stream(xobj);
+    } catch (const PdfError&) {
+      trace("Do Form XObject: ", name, " decode failed");
+      return;
+    }
+  } else {
+    data = std::string(xobj.get_data());
+  }
+  trace("Do Form XObject: ", name, " data len " + std::to_string(data.size()));
+
+  // A run costs more than its operators: see kFormRunOperators. Past the
+  // budget the page ends here, as it would at its next operator.
+  if (!charge(limits::kFormRunOperators + data.size() / limits::kFormContentBytesPerOperator)) return;
+
+  const Matrix form_ctm = utils::mult_matrix(matrix, ctm_);
+  InterpreterState saved = snapshot_state();
+  xobj_stack_.push_back(name);
+  device_.begin_figure(name, *bbox, matrix);
+  std::vector<std::string> streams;
+  streams.push_back(std::move(data));
+  render_contents(*resources, std::move(streams), form_ctm);
+  device_.end_figure(name);
+  xobj_stack_.pop_back();
+  restore_state(std::move(saved));
+}
+
+void PDFPageInterpreter::do_inline_image(parser::PSToken::Dict dict, std::string data) {
+  const PDFStream stream = inline_image_stream(dict, std::move(data));
+  const std::string name = inline_image_name(inline_image_id_++);
+  device_.begin_figure(name, kUnitSquare, kIdentityMatrix);
+  device_.render_image(name, stream);
+  device_.end_figure(name);
+}
 
 }  // namespace vantrel::interp
