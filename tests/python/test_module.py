@@ -113,3 +113,33 @@ def test_second_interpreter_is_refused_while_the_first_keeps_working():
     # The first interpreter's module is untouched and can still be imported.
     assert _vantrel.__version__ == "1.1.0"
     assert importlib.import_module("_vantrel") is _vantrel
+
+
+def test_method_text_signatures_name_self_or_cls_first():
+    # Every method of every registered class carries its text signature with
+    # "$self" (or "$cls" for class methods) first: inspect then shows the
+    # bound method without it, and the unbound one with self positional-only.
+    import inspect
+
+    checked = 0
+    for name in dir(_vantrel):
+        cls = getattr(_vantrel, name)
+        if not isinstance(cls, type):
+            continue
+        for attr, member in vars(cls).items():
+            if attr.startswith("__"):
+                continue
+            sig = getattr(member, "__text_signature__", None)
+            if sig is None and isinstance(member, classmethod):
+                sig = member.__func__.__text_signature__
+            if sig is None:
+                continue
+            checked += 1
+            assert sig.startswith(("($self", "($cls")), f"{name}.{attr}: {sig}"
+    assert checked > 40
+    import io
+
+    parser = _vantrel.PSBaseParser(io.BytesIO(b"1"))
+    assert str(inspect.signature(parser.nexttoken)) == "()"
+    assert str(inspect.signature(parser.seek)) == "(pos)"
+    assert str(inspect.signature(_vantrel.PDFDocument.from_path)) == "(path, password='', caching=True)"
