@@ -412,17 +412,18 @@ def test_a_document_in_a_reference_cycle_is_collected(tmp_path):
 
 def test_conversions_may_call_back_into_the_document(monkeypatch):
     # pdfminer's classes run Python code during a conversion; that code may
-    # use the same document (no lock is held meanwhile).
+    # use the same document (no lock is held meanwhile). The classes are
+    # looked up once, so the hooks go into the classes themselves.
     doc = v.PDFDocument(SIMPLE)
     seen = []
+    literal_init = psparser.PSLiteral.__init__
 
-    class Hooked(psparser.PSLiteral):
-        def __init__(self, name):
-            super().__init__(name)
-            if not seen:
-                seen.append(doc.getobj(21))
+    def hooked(self, name):
+        literal_init(self, name)
+        if not seen:
+            seen.append(doc.getobj(21))
 
-    monkeypatch.setattr(psparser, "PSLiteral", Hooked)
+    monkeypatch.setattr(psparser.PSLiteral, "__init__", hooked)
     obj = doc.getobj(20)
     assert seen and doc.getobj(21) is seen[0] and doc.getobj(20) is obj
 
@@ -430,13 +431,14 @@ def test_conversions_may_call_back_into_the_document(monkeypatch):
     page = doc.get_page(0)
     calls = []
 
-    class HookedRef(pdftypes.PDFObjRef):
-        def __init__(self, *args):
-            super().__init__(*args)
-            if not calls:
-                calls.append(page.attrs)  # another slot of the same page
+    ref_init = pdftypes.PDFObjRef.__init__
 
-    monkeypatch.setattr(pdftypes, "PDFObjRef", HookedRef)
+    def hooked_ref(self, *args):
+        ref_init(self, *args)
+        if not calls:
+            calls.append(page.attrs)  # another slot of the same page
+
+    monkeypatch.setattr(pdftypes.PDFObjRef, "__init__", hooked_ref)
     assert isinstance(page.resources, dict) and calls
 
 

@@ -2,6 +2,7 @@
 NumberTree and PDFResourceManager."""
 import inspect
 import io
+import os
 import sys
 import pathlib
 
@@ -283,22 +284,36 @@ def test_resource_manager():
 # ---- without pdfminer, signatures ------------------------------------------------
 
 
-def test_without_pdfminer(monkeypatch):
-    for name in ["pdfminer.psexceptions", "pdfminer.psparser", "pdfminer.pdftypes"]:
-        monkeypatch.setitem(sys.modules, name, None)  # makes the import fail
-    with pytest.raises(ValueError, match="^Unexpected EOF$"):
-        v.PSBaseParser(b"").nexttoken()
-    with pytest.raises(ValueError, match="^unexpected end of input$"):
-        v.PDFParser(b"").nextobject()
-    assert v.PDFParser(b"/A").nextobject() == (0, v.LIT("A"))  # interned names need no pdfminer
+WITHOUT_PDFMINER = r"""
+import sys
+for name in ["pdfminer.psexceptions", "pdfminer.psparser", "pdfminer.pdftypes"]:
+    sys.modules[name] = None  # makes the import fail
+import pytest
+import _vantrel as v
+with pytest.raises(ValueError, match="^Unexpected EOF$"):
+    v.PSBaseParser(b"").nexttoken()
+with pytest.raises(ValueError, match="^unexpected end of input$"):
+    v.PDFParser(b"").nextobject()
+assert v.PDFParser(b"/A").nextobject() == (0, v.LIT("A"))  # interned names need no pdfminer
+for _ in range(2):  # a failed import is tried again, never kept
     with pytest.raises(ImportError):
         v.PDFParser(b"1 0 R").nextobject()
-    from pdfbuild import pages_pdf
+from pdfbuild import pages_pdf
 
-    doc = v.PDFDocument(pages_pdf(1))
-    with pytest.raises(ImportError):
-        doc.getobj(1)  # names become pdfminer literals
-    assert doc.get_page(0).attrs["Type"] == "Page"  # page attributes keep names as str
+doc = v.PDFDocument(pages_pdf(1))
+with pytest.raises(ImportError):
+    doc.getobj(1)  # names become pdfminer literals
+assert doc.get_page(0).attrs["Type"] == "Page"  # page attributes keep names as str
+"""
+
+
+def test_without_pdfminer():
+    # The classes are kept once imported, so a fresh interpreter shows the
+    # behaviour without them.
+    import subprocess
+
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(sys.path))
+    subprocess.run([sys.executable, "-c", WITHOUT_PDFMINER], check=True, env=env)
 
 
 @pytest.mark.parametrize(

@@ -1,7 +1,9 @@
 #include "convert/names.h"
 
 #include <mutex>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "document/literals.h"
 #include "model/hash.h"
@@ -111,19 +113,35 @@ std::string ps_name_to_bytes(PyObject* name) {
   raise_wrong_type("str", name);
 }
 
+PyObject* pdfminer_class(const char* module, const char* name) {
+  // A handful of classes: a short list searched by name, filled under the GIL.
+  struct Entry {
+    std::string module, name;
+    PyObject* cls;
+  };
+  static std::vector<Entry>* classes = new std::vector<Entry>();
+  for (const Entry& e : *classes)
+    if (e.name == name && e.module == module) return e.cls;
+  Ref m = own(PyImport_ImportModule(module));
+  Ref cls = own(PyObject_GetAttrString(m.get(), name));
+  // The import may have run Python code that filled the entry meanwhile.
+  for (const Entry& e : *classes)
+    if (e.name == name && e.module == module) return e.cls;
+  classes->push_back(Entry{module, name, cls.release()});
+  return classes->back().cls;
+}
+
 Ref name_to_psliteral(std::string_view name) {
-  Ref module = own(PyImport_ImportModule("pdfminer.psparser"));
-  Ref cls = own(PyObject_GetAttrString(module.get(), "PSLiteral"));
+  PyObject* cls = pdfminer_class("pdfminer.psparser", "PSLiteral");
   Ref arg = new_bytes(name);
-  return own(PyObject_CallOneArg(cls.get(), arg.get()));
+  return own(PyObject_CallOneArg(cls, arg.get()));
 }
 
 Ref ps_exception(const char* class_name, const std::string& msg) {
   try {
-    Ref module = own(PyImport_ImportModule("pdfminer.psexceptions"));
-    Ref cls = own(PyObject_GetAttrString(module.get(), class_name));
+    PyObject* cls = pdfminer_class("pdfminer.psexceptions", class_name);
     Ref text = new_str(msg);
-    return own(PyObject_CallOneArg(cls.get(), text.get()));
+    return own(PyObject_CallOneArg(cls, text.get()));
   } catch (const Error&) {
     PyErr_Clear();
   }

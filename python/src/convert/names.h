@@ -27,6 +27,12 @@ std::optional<std::string> psliteral_name(PyObject* obj);
 // else raises the str conversion's TypeError.
 std::string ps_name_to_bytes(PyObject* name);
 
+// A class of pdfminer.six, imported once and kept for the life of the process
+// (the module serves one interpreter): the conversions make these per value,
+// so they are never looked up per call. Borrowed; raises when the import fails
+// (and tries again next time).
+PyObject* pdfminer_class(const char* module, const char* name);
+
 // A new pdfminer.psparser.PSLiteral holding the name as bytes.
 Ref name_to_psliteral(std::string_view name);
 

@@ -14,14 +14,13 @@ namespace {
 constexpr const char* kWhere = " while converting a PDF object";
 
 Ref new_pdfobjref(PyObject* doc, std::uint32_t objid, const std::uint32_t* genno) {
-  Ref module = own(PyImport_ImportModule("pdfminer.pdftypes"));
-  Ref cls = own(PyObject_GetAttrString(module.get(), "PDFObjRef"));
+  PyObject* cls = pdfminer_class("pdfminer.pdftypes", "PDFObjRef");
   Ref id = new_uint(objid);
   if (genno) {
     Ref gen = new_uint(*genno);
-    return own(PyObject_CallFunctionObjArgs(cls.get(), doc ? doc : Py_None, id.get(), gen.get(), nullptr));
+    return own(PyObject_CallFunctionObjArgs(cls, doc ? doc : Py_None, id.get(), gen.get(), nullptr));
   }
-  return own(PyObject_CallFunctionObjArgs(cls.get(), doc ? doc : Py_None, id.get(), nullptr));
+  return own(PyObject_CallFunctionObjArgs(cls, doc ? doc : Py_None, id.get(), nullptr));
 }
 
 void set_item(PyObject* dict, const std::string& key, const Ref& value) {
