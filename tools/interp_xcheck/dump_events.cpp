@@ -31,7 +31,13 @@ struct Dev : interp::PDFDevice {
   }
 };
 int main(int argc, char** argv) {
-  auto doc = document::PDFDocument::new_from_mmap_with_cache(model::map_file(argv[1]), "", 1024);
+  std::shared_ptr<document::PDFDocument> doc;
+  try {
+    doc = document::PDFDocument::new_from_mmap_with_cache(model::map_file(argv[1]), "", 1024);
+  } catch (const std::exception&) {
+    puts("error");
+    return 1;
+  }
   const std::size_t n = doc->page_index().len();
   for (std::size_t i = 0; i < n; ++i) {
     printf("page %zu\n", i);
