@@ -52,7 +52,14 @@ struct ArenaContainer {
   static ArenaContainer new_in(const arena::ArenaContext& arena, const Rect& bbox) {
     return ArenaContainer{bbox, ArenaList<ArenaItem>(arena.bump())};
   }
-  void add(ArenaItem item) { items.push_back(std::move(item)); }
+  // Grows four-fold: each growth moves every item (the old storage stays in
+  // the bump memory until the page ends), so fewer, larger steps move a
+  // page's items about a third as often as doubling does, for about the
+  // same bump memory in all.
+  void add(ArenaItem&& item) {
+    if (items.size() == items.capacity()) items.reserve(items.capacity() < 16 ? 64 : items.capacity() * 4);
+    items.push_back(std::move(item));
+  }
 };
 
 struct FigureState {
@@ -142,6 +149,8 @@ class PDFLayoutAnalyzer {
 
  private:
   friend struct TextRenderer;
+  friend void render_text_sequence(PDFLayoutAnalyzer&, model::PDFTextState&, std::span<const interp::PDFTextSeqItem>,
+                                   const model::PDFGraphicState&);
 
   void paint_single(const model::PDFGraphicState& gstate, bool stroke, bool fill, bool evenodd,
                     std::span<const PathOperation> path);
@@ -155,6 +164,22 @@ class PDFLayoutAnalyzer {
   std::shared_ptr<image::ImageWriter> image_writer_;
   arena::ArenaContext arena_;
   std::vector<MarkedContentState> marked_content_stack_;
+
+  // What one code gives within one text-showing call, whose font, size,
+  // scaling, rise and matrix are fixed: its advance, its text key and its
+  // box corners relative to the glyph origin. Repeated codes (most of a
+  // page) skip the font lookups, the interning and the corner products.
+  struct GlyphCacheEntry {
+    std::uint32_t generation = 0;  // the call it was filled in; 0 never
+    std::uint32_t code = 0;
+    StringId text;  // 0 until a kept glyph needed it
+    double adv = 0.0;
+    std::array<double, 4> ox{};
+    std::array<double, 4> oy{};
+  };
+  static constexpr std::size_t kGlyphCacheSize = 256;
+  std::unique_ptr<GlyphCacheEntry[]> glyph_cache_;
+  std::uint32_t glyph_cache_generation_ = 0;
 };
 
 // Places the glyphs of one text-showing operation and writes the advanced

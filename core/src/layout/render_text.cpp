@@ -1,6 +1,7 @@
 // Text sequences into placed characters: each shown string is decoded with
 // the current font, every glyph is placed in device space and recorded as
 // one character, and the advanced text position is written back.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <utility>
@@ -69,26 +70,9 @@ struct TextRenderer {
   template <class Font>
   double place(const Matrix& matrix, const Font& font, std::optional<std::uint32_t> font_slot, double fontsize,
                double scaling, double rise, std::uint32_t cid) {
-    const double width = font.char_width(cid);
-    const double adv = scaling * (fontsize * width);
+    double adv = 0.0;
+    const Rect box = glyph_box(font, fontsize, scaling, rise, cid, adv);
     const bool vertical = font.is_vertical();
-    Rect box;
-    const font::CharDisp::Vertical* vdisp = nullptr;
-    std::optional<font::CharDisp> disp;
-    // A horizontal font's displacement is its width, which the box below
-    // already has: only a vertical font is asked.
-    if (vertical) {
-      disp.emplace(font.char_disp(cid));
-      vdisp = std::get_if<font::CharDisp::Vertical>(&disp->value);
-    }
-    if (vdisp != nullptr) {
-      const double vx = vdisp->vx ? fontsize * *vdisp->vx * 0.001 : fontsize * 0.5;
-      const double base = rise + (fontsize * (1000.0 - vdisp->vy)) * 0.001;
-      box = {-vx, base, fontsize - vx, base + adv};
-    } else {
-      const double bottom = rise + fontsize * font.get_descent();
-      box = {0.0, bottom, adv, fontsize + bottom};
-    }
     const Rect bbox = utils::apply_matrix_rect(matrix, box);
     // Only a kept glyph needs its text.
     if (!a.cur_item_) return adv;
@@ -101,6 +85,67 @@ struct TextRenderer {
                                     : a.arena_.intern(make_text());
     record(bbox, text, size, is_upright(matrix, scaling), adv, matrix);
     return adv;
+  }
+
+  // The glyph box of `font` for `cid` in glyph space, and the advance.
+  template <class Font>
+  static Rect glyph_box(const Font& font, double fontsize, double scaling, double rise, std::uint32_t cid,
+                        double& adv) {
+    const double width = font.char_width(cid);
+    adv = scaling * (fontsize * width);
+    if (font.is_vertical()) {
+      // A horizontal font's displacement is its width, which the box below
+      // already has: only a vertical font is asked.
+      const font::CharDisp disp = font.char_disp(cid);
+      if (const auto* v = std::get_if<font::CharDisp::Vertical>(&disp.value)) {
+        const double vx = v->vx ? fontsize * *v->vx * 0.001 : fontsize * 0.5;
+        const double base = rise + (fontsize * (1000.0 - v->vy)) * 0.001;
+        return {-vx, base, fontsize - vx, base + adv};
+      }
+    }
+    const double bottom = rise + fontsize * font.get_descent();
+    return {0.0, bottom, adv, fontsize + bottom};
+  }
+
+  // One glyph of the text path. Same values as place(): the corners are
+  // mapped as apply_matrix_rect maps them (the products fused, then the
+  // origin added), only computed once per code and call.
+  double place_cached(const Matrix& matrix, const font::PDFCIDFont& font, std::uint32_t font_slot, double fontsize,
+                      double scaling, double rise, std::uint32_t cid, bool upright) {
+    PDFLayoutAnalyzer::GlyphCacheEntry& ce = a.glyph_cache_[cid % PDFLayoutAnalyzer::kGlyphCacheSize];
+    if (ce.generation != a.glyph_cache_generation_ || ce.code != cid) {
+      double adv = 0.0;
+      const auto [x0, y0, x1, y1] = glyph_box(font, fontsize, scaling, rise, cid, adv);
+      const auto [ma, mb, mc, md, me, mf] = matrix;
+      const Point corners[4] = {{x0, y0}, {x0, y1}, {x1, y0}, {x1, y1}};
+      for (int i = 0; i < 4; ++i) {
+        ce.ox[i] = std::fma(ma, corners[i][0], mc * corners[i][1]);
+        ce.oy[i] = std::fma(mb, corners[i][0], md * corners[i][1]);
+      }
+      ce.generation = a.glyph_cache_generation_;
+      ce.code = cid;
+      ce.adv = adv;
+      ce.text = StringId{};
+    }
+    if (!a.cur_item_) return ce.adv;
+    const double e = matrix[4], f = matrix[5];
+    Rect bbox{ce.ox[0] + e, ce.oy[0] + f, ce.ox[0] + e, ce.oy[0] + f};
+    for (int i = 1; i < 4; ++i) {
+      const double x = ce.ox[i] + e, y = ce.oy[i] + f;
+      bbox[0] = utils::min_num(bbox[0], x);
+      bbox[1] = utils::min_num(bbox[1], y);
+      bbox[2] = utils::max_num(bbox[2], x);
+      bbox[3] = utils::max_num(bbox[3], y);
+    }
+    if (ce.text.value == 0) {
+      ce.text = a.arena_.intern_code_text(font_slot, cid, [&font, cid]() -> std::string {
+        if (auto t = font.to_unichr(cid)) return std::move(*t);
+        return cid_text(cid);
+      });
+    }
+    const double size = font.vertical ? bbox[2] - bbox[0] : bbox[3] - bbox[1];
+    record(bbox, ce.text, size, upright, ce.adv, matrix);
+    return ce.adv;
   }
 
   double place_without_font(const FallbackCharRender& r) {
@@ -164,6 +209,19 @@ void render_text_sequence(PDFLayoutAnalyzer& analyzer, model::PDFTextState& text
   auto [x, y] = textstate.linematrix;
   bool needcharspace = false;
   std::vector<std::uint32_t> codes;
+  if (font) {
+    if (!analyzer.glyph_cache_) {
+      analyzer.glyph_cache_ = std::make_unique<PDFLayoutAnalyzer::GlyphCacheEntry[]>(PDFLayoutAnalyzer::kGlyphCacheSize);
+    }
+    // A new call: every entry of an earlier one is stale. Past 2^32 - 1
+    // calls the entries are cleared, so an old generation never matches.
+    if (++analyzer.glyph_cache_generation_ == 0) {
+      std::fill_n(analyzer.glyph_cache_.get(), PDFLayoutAnalyzer::kGlyphCacheSize,
+                  PDFLayoutAnalyzer::GlyphCacheEntry{});
+      analyzer.glyph_cache_generation_ = 1;
+    }
+  }
+  const bool upright = is_upright(M, s);
   for (const interp::PDFTextSeqItem& item : seq) {
     if (const double* n = item.if_number()) {
       const double t = dxscale * *n;
@@ -198,7 +256,7 @@ void render_text_sequence(PDFLayoutAnalyzer& analyzer, model::PDFTextState& text
                                M[5] + std::fma(M[1], x, M[3] * y)};
       double adv;
       if (font) {
-        adv = r.place(char_matrix, *font, slot, fontsize, s, rise, code);
+        adv = r.place_cached(char_matrix, *font, slot.value_or(0), fontsize, s, rise, code, upright);
       } else {
         adv = r.place_without_font(FallbackCharRender{char_matrix, fontsize, s, rise, code, std::nullopt});
       }
