@@ -307,6 +307,35 @@ TEST(RenderText, NoContainerStillAdvancesAndFiguresReceiveCharacters) {
   EXPECT_DOUBLE_EQ(std::get<LTChar>(fig->iter()[0]).x0(), 5);
 }
 
+// Codes repeat across calls whose size differs, and codes that share a slot
+// of the per-call glyph values alternate within one call.
+TEST(RenderText, RepeatedCodesKeepTheirOwnValues) {
+  PageRecorder rec;
+  model::PDFGraphicState gs;
+  auto ts = state(simple_font(), 10);
+  auto s = seq({b("AA")});
+  rec.dev.render_string(ts, s, gs.ncs, gs);
+  ts.fontsize = 20;
+  ts.linematrix = {0, 100};
+  rec.dev.render_string(ts, s, gs.ncs, gs);
+
+  auto cid = state(identity_font(false), 10);
+  cid.linematrix = {0, 200};
+  // 0x0041 and 0x0141 fall on the same slot; their texts differ.
+  auto s2 = seq({b(std::string("\x00\x41\x01\x41\x00\x41", 6))});
+  rec.dev.render_string(cid, s2, gs.ncs, gs);
+
+  const auto chars = items_of<LTChar>(rec.finish().iter());
+  ASSERT_EQ(chars.size(), 7u);
+  expect_rect_near(chars[1]->bbox(), {5, 0, 10, 10});
+  expect_rect_near(chars[2]->bbox(), {0, 100, 10, 120});
+  expect_rect_near(chars[3]->bbox(), {10, 100, 20, 120});
+  EXPECT_EQ(chars[4]->text, "(cid:65)");
+  EXPECT_EQ(chars[5]->text, "(cid:321)");
+  EXPECT_EQ(chars[6]->text, "(cid:65)");
+  expect_rect_near(chars[6]->bbox(), {12, 200, 18, 210});
+}
+
 TEST(RenderText, DirectCalls) {
   arena::PageArena arena;
   PDFLayoutAnalyzer a(std::nullopt, 1, nullptr, arena);
