@@ -98,7 +98,9 @@ inline constexpr std::size_t kMaxTableIntersectionPairs = std::size_t{1} << 20;
 
 // Character grid of one layout-preserving table cell (columns times rows,
 // from the cell's size). A larger cell gets the plain cell text instead of
-// a grid of spaces the size of its coordinates.
+// a grid of spaces the size of its coordinates. The same bound holds for the
+// grid of vertical text lines (longest line times lines), past which the
+// lines are given one per row.
 inline constexpr std::uint64_t kMaxTableLayoutGridCells = std::uint64_t{1} << 22;
 
 // Bytes one CMap or Unicode map data file may decompress to. The shipped

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <random>
 
 #include "layout/table/intersections.h"
 #include "layout/table/table.h"
@@ -157,6 +159,38 @@ TEST(Rows, OverlappingCellsBothGetTheChar) {
   EXPECT_EQ(ids[2], (std::vector<CharId>{0}));
   EXPECT_EQ(ids[3], (std::vector<CharId>{0}));
   EXPECT_EQ(ids[4], (std::vector<CharId>{0}));
+}
+
+// Wide rows (many cells active at once) and overlapping, wide or reversed
+// cells: the same assignment as testing every char against every cell.
+TEST(Rows, CharAssignmentMatchesTheAllPairsTest) {
+  std::mt19937_64 rng(99);
+  for (int round = 0; round < 40; ++round) {
+    std::uniform_real_distribution<double> pos(0, 500), size(0.5, round % 4 == 0 ? 400 : 12);
+    std::vector<BBox> cells;
+    const int ncells = 20 + round * 10;
+    for (int i = 0; i < ncells; ++i) {
+      const double x = std::round(pos(rng)), y = std::round(pos(rng) / 10);
+      cells.push_back({x, y, x + std::round(size(rng)), y + std::round(size(rng))});
+    }
+    if (round % 5 == 1) cells.push_back({300, 0, 200, 50});  // reversed: holds nothing
+    if (round % 7 == 2) cells.push_back({0, 0, std::numeric_limits<double>::infinity(), 60});
+    std::vector<CharObj> chars;
+    for (int i = 0; i < 600; ++i) {
+      const double x = std::round(pos(rng)) - 1, y = std::round(pos(rng) / 8) - 1;
+      chars.push_back(ch(x, y, x + 2, y + 2));  // centres on whole numbers: on borders often
+    }
+    chars.push_back(ch(std::numeric_limits<double>::quiet_NaN(), 1, 2, 3));
+    const auto got = assign_chars_to_cells(cells, chars);
+    for (std::size_t c = 0; c < cells.size(); ++c) {
+      std::vector<CharId> want;
+      for (CharId i = 0; i < chars.size(); ++i) {
+        const double h = (chars[i].x0 + chars[i].x1) * 0.5, v = (chars[i].top + chars[i].bottom) * 0.5;
+        if (cells[c].x0 <= h && h < cells[c].x1 && cells[c].top <= v && v < cells[c].bottom) want.push_back(i);
+      }
+      ASSERT_EQ(got[c], want) << "round " << round << " cell " << c;
+    }
+  }
 }
 
 }  // namespace

@@ -231,6 +231,14 @@ TEST(CellText, VerticalLinesBecomeAGrid) {
   EXPECT_EQ(textmap_to_string({"\xC3\xA9t", "a"}, TextDir::Ltr, TextDir::Ttb), "\xC3\xA9" "a\nt ");
 }
 
+TEST(CellText, HugeVerticalGridFallsBackToRows) {
+  std::vector<std::string> lines(2100, "a");
+  lines[0] = std::string(2100, 'b');
+  const std::string out = textmap_to_string(lines, TextDir::Ltr, TextDir::Ttb);
+  EXPECT_EQ(out.size(), 2100u + 2099u * 2u);
+  EXPECT_EQ(out.substr(0, 2101), std::string(2100, 'b') + "\n");
+}
+
 TEST(CellText, RightToLeftRunsInReadingOrder) {
   Chars c;
   // "abc" "<hebrew shalom>" "def" left to right on one line.

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "error/input_limits.h"
 #include "layout/table/clustering.h"
 #include "layout/table/float_key.h"
 #include "layout/table/words.h"
@@ -111,6 +112,16 @@ std::string textmap_to_string(std::vector<std::string> lines, TextDir line_dir, 
   }
   std::size_t max_len = 0;
   for (const auto& l : cps) max_len = std::max(max_len, l.size());
+  // One long line among many short ones would make a grid of their product;
+  // past the cap the lines are given one per row instead.
+  if (static_cast<double>(max_len) * static_cast<double>(cps.size()) >
+      static_cast<double>(limits::kMaxTableLayoutGridCells)) {
+    for (std::size_t i = 0; i < cps.size(); ++i) {
+      if (i > 0) out += '\n';
+      for (char32_t c : cps[i]) utils::append_utf8(out, c);
+    }
+    return out;
+  }
   for (auto& l : cps) {
     const std::size_t pad = max_len - l.size();
     if (char_dir == TextDir::Btt) l.insert(l.begin(), pad, U' ');

@@ -75,6 +75,48 @@ inline unsigned char_in_bboxes_simd4(const ActiveCells& a, std::size_t k, double
   return m;
 }
 
+// The active cells ordered by x0, rebuilt when the active set changed:
+// a char's centre can only lie in cells whose x0 is at most the centre and
+// more than (widest cell) left of it. Results are those of testing every
+// active cell; only the work differs.
+struct XIndex {
+  static constexpr std::size_t kMinCells = 64;
+  bool dirty = true;
+  std::vector<std::uint32_t> order;  // positions in the active arrays
+  std::vector<double> x0;            // their x0, ascending
+  double max_width = 0.0;
+
+  void rebuild(const ActiveCells& a) {
+    const std::size_t n = a.ids.size();
+    order.resize(n);
+    std::iota(order.begin(), order.end(), 0u);
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t p, std::uint32_t q) { return total_key(a.x0[p]) < total_key(a.x0[q]); });
+    x0.resize(n);
+    max_width = 0.0;
+    bool bounded = true;
+    for (std::size_t i = 0; i < n; ++i) {
+      x0[i] = a.x0[order[i]];
+      const double w = a.x1[order[i]] - a.x0[order[i]];
+      if (!std::isfinite(w)) bounded = false;
+      else max_width = std::max(max_width, w);
+    }
+    if (!bounded) max_width = std::numeric_limits<double>::infinity();
+    dirty = false;
+  }
+
+  // Candidates for a centre at h: x0 in (h - max_width, h], widened a little
+  // against rounding (extra candidates are tested exactly anyway).
+  std::pair<const std::uint32_t*, const std::uint32_t*> window(double h) const {
+    const double margin = (std::abs(h) + max_width) * 1e-9 + 1e-300;
+    const double lo = h - max_width - margin;
+    const auto key_less = [](double a, double b) { return total_key(a) < total_key(b); };
+    const auto first = std::lower_bound(x0.begin(), x0.end(), lo, key_less);
+    const auto last = std::upper_bound(first, x0.end(), h, key_less);
+    return {order.data() + (first - x0.begin()), order.data() + (last - x0.begin())};
+  }
+};
+
 }  // namespace
 
 BBox Table::bbox() const noexcept {
@@ -148,6 +190,7 @@ std::vector<std::vector<CharId>> assign_chars_to_cells(const std::vector<BBox>& 
     return std::pair(total_key(a.v), a.id) < std::pair(total_key(b.v), b.id);
   });
   ActiveCells active(cells.size());
+  XIndex by_x;
   std::size_t cursor = 0;
   for (const Mid& m : mids) {
     // NaN middles sort last and pass no test; events at NaN never apply.
@@ -155,8 +198,23 @@ std::vector<std::vector<CharId>> assign_chars_to_cells(const std::vector<BBox>& 
       const CellEvent& ev = events[cursor++];
       if (ev.kind == CellEventKind::Add) active.add(ev.cell_id, cells[ev.cell_id]);
       else active.remove(ev.cell_id);
+      by_x.dirty = true;
     }
+    if (std::isnan(m.h) || std::isnan(m.v)) continue;
     const std::size_t n = active.ids.size();
+    if (n > XIndex::kMinCells) {
+      // Many cells side by side (a wide row): only those whose x0 lies
+      // within the widest active cell's width left of the centre can hold it.
+      if (by_x.dirty) by_x.rebuild(active);
+      auto [first, last] = by_x.window(m.h);
+      for (; first != last; ++first) {
+        const std::size_t k = *first;
+        if (char_in_bbox_mid(active.x0[k], active.x1[k], active.top[k], active.bottom[k], m.h, m.v)) {
+          out[active.ids[k]].push_back(m.id);
+        }
+      }
+      continue;
+    }
     std::size_t k = 0;
     for (; k + 4 <= n; k += 4) {
       unsigned hits = char_in_bboxes_simd4(active, k, m.h, m.v);
