@@ -1,0 +1,93 @@
+#include "api/high_level.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <utility>
+
+#include "api/page_order.h"
+#include "document/document.h"
+#include "document/page.h"
+#include "image/image_writer.h"
+#include "interp/interpreter.h"
+#include "interp/resource_manager.h"
+#include "layout/devices.h"
+
+namespace vantrel::api::high_level {
+
+namespace {
+
+std::int32_t pageno_of(std::size_t index) {
+  return static_cast<std::int32_t>(std::min<std::size_t>(index, INT32_MAX - 1) + 1);
+}
+
+bool has_pdf_header(std::string_view bytes) { return bytes.size() >= 8 && bytes.substr(0, 5) == "%PDF-"; }
+
+}  // namespace
+
+layout::LTPage process_page(const document::PDFPage& page, layout::PDFPageAggregator& aggregator,
+                            interp::PDFResourceManager& rsrcmgr,
+                            const std::shared_ptr<const document::PDFDocument>& doc) {
+  interp::PDFPageInterpreter interpreter(rsrcmgr, aggregator);
+  interpreter.process_page(page, doc);
+  return aggregator.get_result();
+}
+
+arena::ArenaPage process_page_arena(const document::PDFPage& page, layout::PDFTableCollector& collector,
+                                    interp::PDFResourceManager& rsrcmgr,
+                                    const std::shared_ptr<const document::PDFDocument>& doc) {
+  interp::PDFPageInterpreter interpreter(rsrcmgr, collector);
+  interpreter.process_page(page, doc);
+  std::optional<arena::ArenaPage> result = collector.take_result();
+  if (!result) throw PdfError::decode("table collector produced no result");
+  return std::move(*result);
+}
+
+PageStream extract_pages_stream(std::string_view bytes, const std::optional<ExtractOptions>& options) {
+  // Checked before the copy so that a refused input costs nothing.
+  if (!has_pdf_header(bytes)) throw PdfError::syntax("Invalid PDF header");
+  return extract_pages_stream(model::SharedBytes::copy_of(bytes), options);
+}
+
+PageStream extract_pages_stream(model::SharedBytes bytes, const std::optional<ExtractOptions>& options,
+                                std::optional<std::size_t> thread_count) {
+  const ExtractOptions opts = options.value_or(ExtractOptions{});
+  // No later header is looked for: anything before "%PDF-" is refused.
+  if (!has_pdf_header(bytes.view())) throw PdfError::syntax("Invalid PDF header");
+  std::shared_ptr<const document::PDFDocument> doc =
+      document::PDFDocument::new_from_bytes_with_cache(std::move(bytes), opts.password, cache_capacity(opts.caching));
+  return stream::extract_pages_stream_from_doc(std::move(doc), opts, thread_count.value_or(default_thread_count()));
+}
+
+std::vector<layout::LTPage> extract_pages_with_document(const std::shared_ptr<const document::PDFDocument>& doc,
+                                                        const ExtractOptions& options,
+                                                        std::optional<std::size_t> thread_count) {
+  // The second opening shares the first one's bytes: only the parse is paid.
+  PageStream stream = extract_pages_stream(doc->data().buffer(), options, thread_count);
+  std::vector<layout::LTPage> pages;
+  pages.reserve(stream.order().size());
+  while (std::optional<PageResult<layout::LTPage>> item = stream.next()) {
+    if (auto* err = std::get_if<PdfError>(&*item)) throw std::move(*err);
+    pages.push_back(std::move(std::get<layout::LTPage>(*item)));
+  }
+  return pages;
+}
+
+std::vector<layout::LTPage> extract_pages_with_images_with_document(
+    const std::shared_ptr<const document::PDFDocument>& doc, const ExtractOptions& options,
+    const std::string& output_dir) {
+  auto writer = std::make_shared<image::ImageWriter>(output_dir);
+  const layout::LAParams laparams = laparams_or_default(options.laparams);
+  // One manager for the call, so font ids run on across its pages.
+  interp::PDFResourceManager rsrcmgr = interp::PDFResourceManager::with_caching(options.caching);
+  arena::PageArena arena;
+  std::vector<layout::LTPage> pages;
+  walk_selected_pages(*doc, options, [&](std::size_t position, document::PDFPage page) {
+    arena.reset();
+    layout::PDFPageAggregator aggregator =
+        layout::PDFPageAggregator::new_with_imagewriter(laparams, pageno_of(position), writer, arena);
+    pages.push_back(process_page(page, aggregator, rsrcmgr, doc));
+  });
+  return pages;
+}
+
+}  // namespace vantrel::api::high_level

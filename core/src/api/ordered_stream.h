@@ -1,0 +1,257 @@
+// The machinery of the ordered result streams (pages, tables): a detached
+// producer thread runs a private WorkerPool whose workers claim positions of
+// the page order one at a time, run the per-page work with their own page
+// arena, and send (page index, result) through a bounded channel; the
+// consumer's next() hands results out strictly in the order, parking early
+// ones in a reorder buffer.
+//
+// Stopping: the shared cancel flag is set when the stream is dropped or
+// cancelled, when a send fails (the stream is gone), and when the consumer
+// meets the first error. Workers look at it before each claim and before
+// each send, so after a drop each stops at the latest after the page in
+// hand; dropping the receiving end also fails every blocked send at once.
+// The stream never waits for the producer: the producer owns everything the
+// workers read (the work, hence the document) and frees it when it ends.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <exception>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "api/channel.h"
+#include "api/worker_pool.h"
+#include "arena/page_arena.h"
+#include "error/error.h"
+
+namespace vantrel::api {
+
+// Results waiting in a stream's channel before the workers block.
+inline constexpr std::size_t kStreamChannelCapacity = 50;
+
+// One page's result: its value or the error it ended with.
+template <class T>
+using PageResult = std::variant<T, PdfError>;
+
+// The work of one page on a worker thread: page index and the worker's
+// arena (already holding whatever the previous page left; reset it first).
+template <class T>
+using PageWork = std::function<PageResult<T>(std::size_t page_index, arena::PageArena& arena)>;
+
+// What the consumer and the producer share besides the channel.
+struct StreamControl {
+  std::atomic<bool> cancel{false};
+  // Why the producer ended without running every worker to its end (a
+  // fault outside any page), when it did.
+  std::mutex mutex;
+  std::optional<PdfError> fault;
+};
+
+// The stream's own message when its producer is gone before the wanted
+// page arrived and nobody cancelled: a truncated result is never a success.
+PdfError stream_truncated_error(std::size_t page_index, const std::optional<PdfError>& fault);
+
+// Starts a detached thread running `body`. Throws std::runtime_error
+// "failed to spawn thread: {system error}" when it cannot be started.
+void spawn_detached(std::function<void()> body);
+
+template <class T>
+class OrderedStream {
+ public:
+  using Result = PageResult<T>;
+  struct Message {
+    std::size_t index;
+    Result result;
+  };
+
+  OrderedStream() = default;
+  OrderedStream(Receiver<Message> rx, std::vector<std::size_t> order, std::shared_ptr<StreamControl> control,
+                std::weak_ptr<const void> producer)
+      : rx_(std::move(rx)), order_(std::move(order)), control_(std::move(control)), producer_(std::move(producer)) {}
+  OrderedStream(OrderedStream&&) noexcept = default;
+  OrderedStream& operator=(OrderedStream&& o) noexcept {
+    if (this != &o) {
+      stop_workers();
+      rx_ = std::move(o.rx_);
+      order_ = std::move(o.order_);
+      next_pos_ = o.next_pos_;
+      buffer_ = std::move(o.buffer_);
+      done_ = o.done_;
+      failed_ = o.failed_;
+      cancelled_ = o.cancelled_;
+      control_ = std::move(o.control_);
+      producer_ = std::move(o.producer_);
+    }
+    return *this;
+  }
+  // Sets the cancel flag; the receiving end then goes, failing every send.
+  ~OrderedStream() { stop_workers(); }
+
+  // The next result in order with its page index: a value, the first error
+  // (after which the stream is finished), or nothing at the end.
+  std::optional<std::pair<std::size_t, Result>> next_indexed() {
+    if (failed_ || cancelled_) return std::nullopt;
+    while (next_pos_ < order_.size()) {
+      const std::size_t want = order_[next_pos_];
+      if (auto it = buffer_.find(want); it != buffer_.end()) {
+        Result r = std::move(it->second);
+        buffer_.erase(it);
+        return deliver(want, std::move(r));
+      }
+      if (done_) {
+        // Every sender is gone and the wanted page never came.
+        std::optional<PdfError> fault;
+        {
+          std::lock_guard lock(control_->mutex);
+          fault = control_->fault;
+        }
+        return deliver(want, Result(stream_truncated_error(want, fault)));
+      }
+      std::optional<Message> m = rx_.recv();
+      if (!m) {
+        done_ = true;
+      } else if (m->index == want) {
+        return deliver(want, std::move(m->result));
+      } else {
+        buffer_.insert_or_assign(m->index, std::move(m->result));
+      }
+    }
+    return std::nullopt;
+  }
+
+  // Stops the workers; from now on next_indexed() gives the end.
+  void cancel() noexcept {
+    cancelled_ = true;
+    if (control_) control_->cancel.store(true, std::memory_order_relaxed);
+  }
+
+  const std::vector<std::size_t>& order() const noexcept { return order_; }
+  // Results parked out of order (tests and diagnostics).
+  std::size_t buffered() const noexcept { return buffer_.size(); }
+  // Expires once the producer thread and its workers have ended and let go
+  // of everything they held (tests and diagnostics).
+  const std::weak_ptr<const void>& producer() const noexcept { return producer_; }
+
+ private:
+  std::optional<std::pair<std::size_t, Result>> deliver(std::size_t index, Result r) {
+    ++next_pos_;
+    if (std::holds_alternative<PdfError>(r)) {
+      failed_ = true;
+      if (control_) control_->cancel.store(true, std::memory_order_relaxed);
+    }
+    return std::pair<std::size_t, Result>(index, std::move(r));
+  }
+
+  void stop_workers() noexcept {
+    if (control_) control_->cancel.store(true, std::memory_order_relaxed);
+  }
+
+  Receiver<Message> rx_;
+  std::vector<std::size_t> order_;
+  std::size_t next_pos_ = 0;
+  std::map<std::size_t, Result> buffer_;
+  bool done_ = false;
+  bool failed_ = false;
+  bool cancelled_ = false;
+  std::shared_ptr<StreamControl> control_;
+  std::weak_ptr<const void> producer_;
+};
+
+namespace stream_detail {
+
+// Everything the producer thread owns; the workers borrow it.
+template <class T>
+struct Producer {
+  using Message = typename OrderedStream<T>::Message;
+
+  Producer(std::unique_ptr<WorkerPool> p, Sender<Message> s, std::vector<std::size_t> o, PageWork<T> w,
+           std::shared_ptr<StreamControl> c)
+      : pool(std::move(p)), tx(std::move(s)), work_order(std::move(o)), cursor(work_order.size()), work(std::move(w)),
+        control(std::move(c)) {}
+
+  void worker_loop() {
+    arena::PageArena arena;
+    std::atomic<bool>& cancel = control->cancel;
+    while (!cancel.load(std::memory_order_relaxed)) {
+      const std::optional<std::size_t> pos = cursor.claim();
+      if (!pos) return;
+      const std::size_t idx = work_order[*pos];
+      std::optional<PageResult<T>> result;
+      try {
+        result.emplace(work(idx, arena));
+      } catch (...) {
+        result.emplace(current_exception_as_error());
+      }
+      if (cancel.load(std::memory_order_relaxed)) return;
+      if (!tx.send(Message{idx, std::move(*result)})) {
+        cancel.store(true, std::memory_order_relaxed);
+        return;
+      }
+    }
+  }
+
+  void run() noexcept {
+    try {
+      if (std::optional<PdfError> fault = pool->run([this](std::size_t) { worker_loop(); })) {
+        std::lock_guard lock(control->mutex);
+        control->fault = std::move(fault);
+      }
+    } catch (...) {
+      try {
+        PdfError e = current_exception_as_error();
+        std::lock_guard lock(control->mutex);
+        control->fault = std::move(e);
+      } catch (...) {
+      }
+    }
+    // The pool's threads end first; then the channel disconnects, so a
+    // consumer waiting for the end wakes, and only then is the work (and
+    // with it the document) let go, which may take a while (a Python
+    // buffer is released under the interpreter lock).
+    pool.reset();
+    tx.reset();
+    work = nullptr;
+  }
+
+  std::unique_ptr<WorkerPool> pool;
+  Sender<Message> tx;
+  const std::vector<std::size_t> work_order;
+  PageCursor cursor;
+  PageWork<T> work;
+  std::shared_ptr<StreamControl> control;
+};
+
+}  // namespace stream_detail
+
+// Starts a stream over `order` with `thread_count` workers running `work`.
+// Throws PdfError DecodeError when the pool cannot be built (no thread is
+// left running) and std::runtime_error "failed to spawn thread: ..." when
+// the producer cannot be started.
+template <class T, class Stream = OrderedStream<T>>
+Stream start_ordered_stream(std::vector<std::size_t> order, std::size_t thread_count, PageWork<T> work) {
+  using Message = typename OrderedStream<T>::Message;
+  auto pool = std::make_unique<WorkerPool>(thread_count);
+  auto [tx, rx] = make_channel<Message>(kStreamChannelCapacity);
+  auto control = std::make_shared<StreamControl>();
+  auto producer = std::make_shared<stream_detail::Producer<T>>(std::move(pool), std::move(tx), order,
+                                                               std::move(work), control);
+  std::weak_ptr<const void> watch = producer;
+  spawn_detached([producer = std::move(producer)]() mutable {
+    producer->run();
+    producer.reset();
+  });
+  return Stream(std::move(rx), std::move(order), std::move(control), std::move(watch));
+}
+
+}  // namespace vantrel::api
