@@ -212,6 +212,8 @@ class PDFPageInterpreter {
 
   std::size_t inline_image_id_ = 0;
   std::vector<std::string> xobj_stack_;
+  // The object number of each form on xobj_stack_, when it has one.
+  std::vector<std::optional<std::uint32_t>> xobj_objids_;
   std::size_t exec_depth_ = 0;
   std::uint64_t ops_left_;
   std::uint64_t ops_executed_ = 0;

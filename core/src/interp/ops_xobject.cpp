@@ -50,7 +50,16 @@ void PDFPageInterpreter::do_Do(std::string name) {
 }
 
 void PDFPageInterpreter::run_form(const std::string& name, const PDFStream& xobj, const SharedResources& outer) {
-  if (std::find(xobj_stack_.begin(), xobj_stack_.end(), name) != xobj_stack_.end()) {
+  // A form already running is not run again inside itself. A form known by
+  // its object number is recognised by that number: files often give each
+  // nested form's resources a form of the same name (Fm0 within Fm0), and
+  // comparing names alone would drop those forms and all their text. A form
+  // without a number is recognised by its name.
+  const std::optional<std::uint32_t> objid = outer ? outer->xobject_objid(name) : std::nullopt;
+  const bool running =
+      objid ? std::find(xobj_objids_.begin(), xobj_objids_.end(), objid) != xobj_objids_.end()
+            : std::find(xobj_stack_.begin(), xobj_stack_.end(), name) != xobj_stack_.end();
+  if (running) {
     trace("Skip recursive Form XObject: ", name);
     return;
   }
@@ -99,12 +108,14 @@ void PDFPageInterpreter::run_form(const std::string& name, const PDFStream& xobj
   const Matrix form_ctm = utils::mult_matrix(matrix, ctm_);
   InterpreterState saved = snapshot_state();
   xobj_stack_.push_back(name);
+  xobj_objids_.push_back(objid);
   device_.begin_figure(name, *bbox, matrix);
   std::vector<std::string> streams;
   streams.push_back(std::move(data));
   render_contents(*resources, std::move(streams), form_ctm);
   device_.end_figure(name);
   xobj_stack_.pop_back();
+  xobj_objids_.pop_back();
   restore_state(std::move(saved));
 }
 

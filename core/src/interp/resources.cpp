@@ -186,6 +186,12 @@ const model::PDFStream* PageResources::find_xobject(std::string_view name) const
   return it == xobjmap.end() ? nullptr : &it->second;
 }
 
+std::optional<std::uint32_t> PageResources::xobject_objid(std::string_view name) const {
+  if (auto it = xobjids.find(name); it != xobjids.end()) return it->second;
+  const PDFStream* s = find_xobject(name);
+  return s ? s->objid() : std::nullopt;
+}
+
 FontHandle load_font(std::string_view fontid, const PDFObject& entry, const PDFDocument* doc) {
   if (const Dict* d = entry.if_dict()) return build_font(fontid, *d, doc);
   const model::PDFObjRef* ref = entry.if_ref();
@@ -228,6 +234,7 @@ PageResources init_resources(const Dict& resources, const PDFDocument* doc) {
     PDFStream copy = *stream;
     if (doc) resolve_jbig2_globals(copy, *doc);
     out.xobjmap.insert_or_assign(name, std::move(copy));
+    if (holder) out.xobjids.insert_or_assign(name, entry.if_ref()->objid);
   }
   return out;
 }

@@ -10,6 +10,7 @@
 // build would give.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,10 +38,15 @@ struct PageResources {
   model::Dict resources;  // a copy of the dictionary loaded
   FontMap fontmap;
   XObjectMap xobjmap;
+  // The object number of each XObject given by reference, which tells forms
+  // apart that different resources register under one name.
+  std::unordered_map<std::string, std::uint32_t, model::SeededHash, std::equal_to<>> xobjids;
 
   // Null when the name is absent.
   const FontHandle* find_font(std::string_view name) const;
   const model::PDFStream* find_xobject(std::string_view name) const;
+  // The XObject's object number: its reference's, else the stream's own.
+  std::optional<std::uint32_t> xobject_objid(std::string_view name) const;
 };
 using SharedResources = std::shared_ptr<const PageResources>;
 

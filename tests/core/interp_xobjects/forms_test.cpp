@@ -193,6 +193,21 @@ TEST(XObjects, FormsThatDrawThemselvesRunOnce) {
                             "set_ctm 1 0 0 1 0 0"}));
 }
 
+TEST(XObjects, NestedFormsOfOneNameAreToldApartByObject) {
+  // Each level's resources name the next form Fm0, as some producers write
+  // them; the text sits in the innermost one. /Self names the page's Fm0
+  // object under another name, and the innermost form draws it again.
+  auto p = make_page("<< /XObject << /Fm0 10 0 R >> >>", "/Fm0 Do",
+                     {{10, form("/Fm0 Do", "/Resources << /XObject << /Fm0 11 0 R >> >>")},
+                      {11, form("/Fm0 Do", "/Resources << /XObject << /Fm0 12 0 R >> >>")},
+                      {12, form("0 0 m 1 1 l S /Self Do", "/Resources << /XObject << /Self 10 0 R >> >>")}});
+  Harness r;
+  Log log = r.page(p);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "begin_figure Fm0 0 0 100 100 | 1 0 0 1 0 0"), 3);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "paint_path S-- m(0 0) l(1 1)"), 1);
+  EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& s) { return s.find("Self") != s.npos; }), 0);
+}
+
 TEST(XObjects, ChainsOfDistinctFormsStopAtTheNestingCap) {
   Objects objs;
   constexpr int kChain = 100;
