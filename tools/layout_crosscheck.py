@@ -16,10 +16,12 @@ replay (and its differences, kept in layout_crosscheck.dump.diff).
 """
 import argparse
 import copy
+import math
 import os
 import subprocess
 import sys
 import time
+from fractions import Fraction
 from pathlib import Path
 
 from pdfminer.converter import PDFPageAggregator
@@ -109,8 +111,11 @@ def as_designed():
       str.isspace), so a line of characters with empty text is blank;
     - without boxes_flow boxes are sorted on coordinates truncated to
       thousandths (pdfminer.six on the doubles).
-    Ties of the hierarchical grouping (pdfminer.six breaks them by object
-    address, we by creation order) are not emulated."""
+    - hierarchical grouping breaks ties by creation order (boxes in input
+      order, then groups as made) where pdfminer.six uses object addresses;
+    - the reading-order keys of groups are fused multiply-adds.
+    What remains are pairs taken in the pair search's leaf order (ours) or in
+    input order (pdfminer.six), and distances rounded once (fused) or twice."""
     import pdfminer.layout as L
 
     orig_group_textlines = L.LTLayoutContainer.group_textlines
@@ -163,6 +168,50 @@ def as_designed():
         self._objs[:n] = sorted(self._objs[:n], key=key)
 
     L.LTLayoutContainer.analyze = analyze
+
+    # id() inside pdfminer.layout: numbers in order of first use, which in
+    # group_textboxes is the boxes' input order, then each new group.
+    ids = {}
+    keep = []
+
+    def creation_id(obj):
+        k = id(obj)
+        if k not in ids:
+            ids[k] = len(ids)
+            keep.append(obj)
+        return ids[k]
+
+    orig_group_textboxes = L.LTLayoutContainer.group_textboxes
+
+    def group_textboxes(self, laparams, boxes):
+        ids.clear()
+        keep.clear()
+        try:
+            return orig_group_textboxes(self, laparams, boxes)
+        finally:
+            ids.clear()
+            keep.clear()
+
+    L.LTLayoutContainer.group_textboxes = group_textboxes
+    L.id = creation_id
+
+    def fma(a, b, c):
+        if not all(map(math.isfinite, (a, b, c))):
+            return a * b + c
+        return float(Fraction(a) * Fraction(b) + Fraction(c))
+
+    def lrtb(self, laparams):
+        L.LTTextGroup.analyze(self, laparams)
+        bf = laparams.boxes_flow
+        self._objs.sort(key=lambda o: fma(1 - bf, o.x0, -((o.y0 + o.y1) * (bf + 1))))
+
+    def tbrl(self, laparams):
+        L.LTTextGroup.analyze(self, laparams)
+        bf = laparams.boxes_flow
+        self._objs.sort(key=lambda o: fma(-(1 + bf), o.x0 + o.x1, -(o.y1 * (1 - bf))))
+
+    L.LTTextGroupLRTB.analyze = lrtb
+    L.LTTextGroupTBRL.analyze = tbrl
 
 
 def main():
