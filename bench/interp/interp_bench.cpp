@@ -94,6 +94,44 @@ void BM_InterpretTypical(benchmark::State& state) {
 }
 BENCHMARK(BM_InterpretTypical)->Unit(benchmark::kMillisecond);
 
+// One operator family at a time through the interpreter (null device): the
+// cost per operator, operands and dispatch included.
+const std::string& family_content(int family) {
+  static std::map<int, std::string> cache;
+  auto it = cache.find(family);
+  if (it != cache.end()) return it->second;
+  static const char* units[] = {
+      "q 1 0 0 1 10.5 20 cm 0.75 w 1 J 0 j 10 M [3 2] 0 d /RelativeColorimetric ri 1 i /GS0 gs Q\n",
+      "10 20 m 30.5 40 l 1 2 3 4 5 6 c 7 8 9 10 v 11 12 13 14 y h 0 0 100 50 re S f B* n\n",
+      "BT /F1 12 Tf 1.5 Tc 0.5 Tw 95 Tz 14 TL 0 Tr 2 Ts 1 0 0 1 72 700 Tm 10 -14 Td T* (abc) Tj "
+      "[(A) -120 (B)] TJ (x) ' 1 2 (y) \" ET\n",
+      "0.5 g 0.25 G 1 0 0 rg 0 1 0 RG 0 0 0 1 k 1 0 0 0 K /DeviceRGB cs 0.1 0.2 0.3 sc /Pattern CS /P1 SCN\n",
+  };
+  std::string out;
+  while (out.size() < (4u << 20)) out += units[family];
+  return cache.emplace(family, std::move(out)).first->second;
+}
+
+void BM_InterpretFamily(benchmark::State& state) {
+  const std::string& s = family_content(static_cast<int>(state.range(0)));
+  std::uint64_t ops = 0;
+  for (auto _ : state) {
+    auto rm = interp::PDFResourceManager::with_caching(false);
+    interp::PDFNullDevice dev;
+    interp::PDFPageInterpreter in(rm, dev);
+    in.init_state(utils::MATRIX_IDENTITY);
+    in.execute({s});
+    ops += in.operators_executed();
+  }
+  static const char* names[] = {"graphics state", "path", "text", "colour"};
+  state.SetLabel(names[state.range(0)]);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.size()));
+  state.counters["ops/s"] = benchmark::Counter(static_cast<double>(ops), benchmark::Counter::kIsRate);
+  state.counters["s/op"] =
+      benchmark::Counter(static_cast<double>(ops), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_InterpretFamily)->DenseRange(0, 3)->Unit(benchmark::kMillisecond);
+
 std::filesystem::path corpus_dir() {
   if (const char* env = std::getenv("VANTREL_CORPUS")) return env;
   return VANTREL_CORPUS_DIR;
