@@ -10,7 +10,7 @@
 #include <benchmark/benchmark.h>
 
 #include "document/document.h"
-#include "document/inflate.h"
+#include "codec/flate.h"
 #include "error/error.h"
 #include "model/shared_bytes.h"
 
@@ -71,7 +71,7 @@ BENCHMARK(BM_InflateRawZlib)->Unit(benchmark::kMillisecond);
 void BM_InflateDocument(benchmark::State& state) {
   const std::string& z = sample_z();
   for (auto _ : state) {
-    auto out = inflate_zlib(z);
+    auto out = codec::inflate_zlib(z);
     benchmark::DoNotOptimize(out->data());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sample_plain().size()));
@@ -83,7 +83,7 @@ BENCHMARK(BM_InflateDocument)->Unit(benchmark::kMillisecond);
 void BM_RecoveryInflate(benchmark::State& state) {
   std::string z = sample_z();
   z.back() ^= 1;
-  for (auto _ : state) benchmark::DoNotOptimize(decompress_corrupted(z).size());
+  for (auto _ : state) benchmark::DoNotOptimize(codec::decompress_corrupted(z).size());
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * sample_plain().size()));
 }
 BENCHMARK(BM_RecoveryInflate)->Unit(benchmark::kMillisecond);

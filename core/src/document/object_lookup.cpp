@@ -350,32 +350,20 @@ PDFDocument::ObjStmIndex PDFDocument::build_objstm_index() const {
     }
     const model::PDFStream* s = obj.if_stream();
     if (!s || type_of(s->attrs) != "ObjStm") return;
-    const PDFObject* n = s->get("N");
-    const PDFObject* first = s->get("First");
-    if (!n || !n->is_int() || !first || !first->is_int()) return;
     std::string decoded;
     try {
       decoded = decode_stream_with_objid(*s, num, static_cast<std::uint16_t>(gen));
     } catch (const PdfError&) {
       return;
     }
-    const std::int64_t f = first->as_int();
-    if (f < 0 || static_cast<std::uint64_t>(f) > decoded.size()) return;
-    const std::string_view header = std::string_view(decoded).substr(0, static_cast<std::size_t>(f));
-    const std::int64_t count = n->as_int();
-    try {
-      parser::PDFParser p(header);
-      for (std::int64_t k = 0; k < count; ++k) {
-        PDFObject a = p.parse_object();
-        PDFObject b = p.parse_object();
-        if (!a.is_int() || !b.is_int()) break;
-        const auto listed = static_cast<std::uint32_t>(static_cast<std::uint64_t>(a.as_int()));
-        // As many entries as a cross-reference section may have.
-        if (index.size() >= limits::kMaxXRefEntries) return;
-        index.try_emplace(listed, num, static_cast<std::size_t>(k));
-      }
-    } catch (const PdfError&) {
-      // The first pair that does not parse ends this stream's list.
+    // The header read as a fetch reads it; the pairs before the first that
+    // does not parse count.
+    const ObjStmContents contents(*s, std::move(decoded));
+    const std::vector<std::uint32_t>& listed = contents.listed_objids();
+    for (std::size_t k = 0; k < listed.size(); ++k) {
+      // As many entries as a cross-reference section may have.
+      if (index.size() >= limits::kMaxXRefEntries) return;
+      index.try_emplace(listed[k], num, k);
     }
   });
   return index;

@@ -44,13 +44,15 @@ ObjStmContents::ObjStmContents(const model::PDFStream& stream, std::string decod
   try {
     parser::PDFParser p(std::string_view(data_).substr(0, first_));
     offsets_.reserve(std::min<std::size_t>(n_, first_ / 2 + 1));
+    objids_.reserve(offsets_.capacity());
     for (std::size_t k = 0; k < n_; ++k) {
-      p.parse_object().as_int();
+      const std::int64_t objid = p.parse_object().as_int();
       const std::int64_t off = p.parse_object().as_int();
       if (off < 0) throw PdfError::syntax(fmt::format("negative ObjStm object offset: {}", off));
       if (static_cast<std::uint64_t>(off) > std::numeric_limits<std::size_t>::max())
         throw PdfError::syntax(fmt::format("ObjStm offset out of range: {}", off));
       offsets_.push_back(static_cast<std::uint64_t>(off));
+      objids_.push_back(static_cast<std::uint32_t>(static_cast<std::uint64_t>(objid)));
     }
   } catch (const PdfError& e) {
     header_error_ = e;

@@ -31,8 +31,15 @@ class ObjStmContents {
   // while anyone holds it, so that many numbers naming one place parse it once.
   std::shared_ptr<const model::PDFObject> parse_shared(std::size_t index) const;
 
+  // The object numbers the header lists, by index: every pair read before
+  // the first that fails (a fetch refuses the whole header then, while the
+  // scan of a damaged file takes what it can).
+  const std::vector<std::uint32_t>& listed_objids() const noexcept { return objids_; }
+
   // Bytes this entry holds, for the cache's budget.
-  std::size_t footprint() const noexcept { return data_.size() + offsets_.size() * sizeof(std::uint64_t); }
+  std::size_t footprint() const noexcept {
+    return data_.size() + offsets_.size() * 2 * sizeof(std::uint64_t) + objids_.size() * sizeof(std::uint32_t);
+  }
 
  private:
   std::string data_;
@@ -43,6 +50,7 @@ class ObjStmContents {
   // Errors of the header pairs (raised after it).
   std::optional<PdfError> header_error_;
   std::vector<std::uint64_t> offsets_;
+  std::vector<std::uint32_t> objids_;
   // Per index, where its object's bytes end: the next larger listed start.
   // Without it, one start followed by megabytes of white space cost that
   // scan on every parse of every object listed before it.

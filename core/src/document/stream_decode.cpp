@@ -4,7 +4,7 @@
 
 #include "codec/predictor.h"
 #include "document/document.h"
-#include "document/inflate.h"
+#include "codec/flate.h"
 #include "error/error.h"
 #include "error/input_limits.h"
 
@@ -74,10 +74,8 @@ std::uint64_t uint_param(const Dict& parms, std::string_view key, std::uint64_t 
 
 model::Bytes PDFDocument::apply_filters(model::Bytes data, const model::PDFStream& stream) const {
   if (auto filter = resolved_entry(*this, stream.attrs, "Filter"); filter && is_flate(*filter)) {
-    if (auto out = inflate_zlib(data, limits::kMaxDecodedStream))
-      data = std::move(*out);
-    else
-      data = decompress_corrupted(data, limits::kMaxDecodedStream);
+    // Damaged data give what precedes the damage.
+    data = codec::inflate_zlib(data, limits::kMaxDecodedStream, codec::FlateDamage::Recover).value_or(std::string());
   }
   auto parms_obj = resolved_entry(*this, stream.attrs, "DecodeParms");
   if (!parms_obj) return data;

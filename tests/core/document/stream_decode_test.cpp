@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "document/document.h"
-#include "document/inflate.h"
+#include "codec/flate.h"
 #include "pdf_builder.h"
 
 namespace vantrel::document {
@@ -105,15 +105,17 @@ TEST(DecodeStream, PredictorsApplyWhateverTheFilter) {
 TEST(Inflate, OutputStopsAtTheCap) {
   const std::string big(100000, 'a');
   const std::string z = zlib_compress(big);
-  EXPECT_EQ(inflate_zlib(z, 1000).value(), std::string(1000, 'a'));
-  EXPECT_EQ(inflate_zlib(z).value(), big);
+  EXPECT_EQ(codec::inflate_zlib(z, 1000).value(), std::string(1000, 'a'));
+  EXPECT_EQ(codec::inflate_zlib(z).value(), big);
   std::string damaged = z;
   damaged.back() ^= 1;
-  EXPECT_EQ(inflate_zlib(damaged), std::nullopt);
-  EXPECT_EQ(decompress_corrupted(damaged, 5000), std::string(5000, 'a'));
-  EXPECT_EQ(decompress_corrupted(damaged), big);
-  EXPECT_EQ(decompress_corrupted(""), "");
-  EXPECT_EQ(inflate_zlib("").value(), "");
+  EXPECT_EQ(codec::inflate_zlib(damaged), std::nullopt);
+  EXPECT_EQ(codec::decompress_corrupted(damaged, 5000), std::string(5000, 'a'));
+  EXPECT_EQ(codec::decompress_corrupted(damaged), big);
+  EXPECT_EQ(codec::inflate_zlib(damaged, 5000, codec::FlateDamage::Recover).value(), std::string(5000, 'a'));
+  EXPECT_EQ(codec::inflate_zlib(z, 1000, codec::FlateDamage::Recover).value(), std::string(1000, 'a'));
+  EXPECT_EQ(codec::decompress_corrupted(""), "");
+  EXPECT_EQ(codec::inflate_zlib("").value(), "");
 }
 
 }  // namespace
