@@ -3,13 +3,20 @@
 // characters and edges pdfplumber read from it, tests/fixtures/tables).
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
 
 #include "arena/page_arena.h"
+#include "document/document.h"
+#include "document/page.h"
+#include "interp/interpreter.h"
+#include "interp/resource_manager.h"
+#include "layout/devices.h"
 #include "layout/table/finder.h"
 #include "layout/table/intersections.h"
+#include "layout/table/page_objects.h"
 
 namespace {
 
@@ -204,5 +211,39 @@ void BM_FindTablesRealPage2(benchmark::State& state) {
   real_page(state, "corpus-issue-598-cmap-other-fonts-p0.txt", false);
 }
 BENCHMARK(BM_FindTablesRealPage2)->Unit(benchmark::kMicrosecond);
+
+// The whole table path of one real page: interpretation with the table
+// collector, chars and edges from the arena, tables found.
+void BM_TablePipelineRealPage(benchmark::State& state) {
+  const char* env = std::getenv("VANTREL_CORPUS_DIR");
+  const std::string path = std::string(env ? env : VANTREL_CORPUS_DIR) +
+                           "/pdfminer-samples/contrib/issue-00352-asw-oct96-p41.pdf";
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    state.SkipWithError("corpus missing");
+    return;
+  }
+  const std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto doc = document::PDFDocument::new_with_cache(data, "", 1024);
+  const auto page = document::PDFPage::get_page_by_index(*doc, 0);
+  PageGeometry g;
+  g.page_bbox = g.mediabox = {0, 0, 612, 792};
+  if (page.mediabox) {
+    for (int i = 0; i < 4; ++i) g.mediabox[i] = g.page_bbox[i] = (*page.mediabox)[i];
+  }
+  arena::PageArena arena;
+  TableSettings s;
+  for (auto _ : state) {
+    arena.reset();
+    auto rsrcmgr = interp::PDFResourceManager::with_caching(true);
+    layout::PDFTableCollector collector(std::nullopt, 1, arena);
+    interp::PDFPageInterpreter interpreter(rsrcmgr, collector);
+    interpreter.process_page(page, doc);
+    auto recorded = collector.take_result();
+    auto [chars, edges] = collect_table_objects_from_arena(*recorded, g);
+    benchmark::DoNotOptimize(extract_tables_from_objects(std::move(chars), std::move(edges), g, s, arena));
+  }
+}
+BENCHMARK(BM_TablePipelineRealPage)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

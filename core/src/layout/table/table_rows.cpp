@@ -177,6 +177,7 @@ std::vector<std::vector<CharId>> assign_chars_to_cells(const std::vector<BBox>& 
     return std::tuple(total_key(a.y), a.kind, a.cell_id) < std::tuple(total_key(b.y), b.kind, b.cell_id);
   });
   struct Mid {
+    std::uint64_t key;  // total-order key of v
     CharId id;
     double v, h;
   };
@@ -184,11 +185,11 @@ std::vector<std::vector<CharId>> assign_chars_to_cells(const std::vector<BBox>& 
   mids.reserve(chars.size());
   for (CharId i = 0; i < chars.size(); ++i) {
     const CharObj& c = chars[i];
-    mids.push_back({i, (c.top + c.bottom) * 0.5, (c.x0 + c.x1) * 0.5});
+    const double v = (c.top + c.bottom) * 0.5;
+    mids.push_back({total_key(v), i, v, (c.x0 + c.x1) * 0.5});
   }
-  std::sort(mids.begin(), mids.end(), [](const Mid& a, const Mid& b) {
-    return std::pair(total_key(a.v), a.id) < std::pair(total_key(b.v), b.id);
-  });
+  std::sort(mids.begin(), mids.end(),
+            [](const Mid& a, const Mid& b) { return a.key != b.key ? a.key < b.key : a.id < b.id; });
   ActiveCells active(cells.size());
   XIndex by_x;
   std::size_t cursor = 0;
