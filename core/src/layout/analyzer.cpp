@@ -6,16 +6,10 @@
 
 #include "error/error.h"
 #include "image/image_writer.h"
+#include "layout/analysis/analyze.h"
 #include "layout/materialize.h"
 #include "model/objects.h"
 #include "parser/ps_token.h"
-
-// The analysis driver lives with the grouping code; pages are analysed as
-// soon as it is part of the build.
-#if __has_include("layout/analysis/analyze.h")
-#include "layout/analysis/analyze.h"
-#define VANTREL_HAVE_LAYOUT_ANALYZE 1
-#endif
 
 namespace vantrel::layout {
 
@@ -150,11 +144,7 @@ std::optional<LTPage> PDFLayoutAnalyzer::end_page() {
   std::optional<arena::ArenaPage> page = end_page_arena();
   if (!page) return std::nullopt;
   LTPage ltpage = materialize(std::move(*page), arena_);
-  if (laparams_) {
-#ifdef VANTREL_HAVE_LAYOUT_ANALYZE
-    analyze(ltpage, *laparams_);
-#endif
-  }
+  if (laparams_) analyze(ltpage, *laparams_);
   return ltpage;
 }
 

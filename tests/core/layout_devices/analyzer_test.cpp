@@ -288,3 +288,50 @@ TEST(EdgeProbe, LineOrCurveSegments) {
 
 }  // namespace
 }  // namespace vantrel::layout
+
+namespace vantrel::layout {
+namespace {
+
+using namespace testing;
+
+// With layout parameters the page that ends is analysed (its characters go
+// into text boxes); a figure's characters stay as they are; without
+// parameters the page keeps its items in content order.
+TEST(Aggregator, AnalysesPagesOnlyWithLayoutParameters) {
+  for (const bool with_params : {false, true}) {
+    SCOPED_TRACE(with_params);
+    arena::PageArena arena;
+    std::optional<LAParams> params;
+    if (with_params) params = LAParams{};
+    PDFPageAggregator dev(params, 1, arena);
+    dev.begin_page(0, {0, 0, 200, 100}, utils::MATRIX_IDENTITY);
+    model::PDFGraphicState gs;
+    model::PDFTextState ts;
+    ts.font = simple_font();
+    ts.fontsize = 10;
+    ts.matrix = {1, 0, 0, 1, 10, 50};
+    std::vector<interp::PDFTextSeqItem> seq{interp::PDFTextSeqItem::bytes("AA A")};
+    dev.render_string(ts, seq, gs.ncs, gs);
+    dev.begin_figure("Fm", {0, 0, 50, 50}, utils::MATRIX_IDENTITY);
+    ts.linematrix = {0, 0};
+    dev.render_string(ts, seq, gs.ncs, gs);
+    dev.end_figure("Fm");
+    dev.end_page(0);
+    const LTPage& page = dev.get_result();
+    const auto figs = items_of<Owned<LTFigure>>(page.iter());
+    ASSERT_EQ(figs.size(), 1u);
+    EXPECT_EQ(items_of<LTChar>((*figs[0])->iter()).size(), 4u);
+    if (with_params) {
+      const auto boxes = items_of<TextBoxType>(page.iter());
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(items_of<LTChar>(page.iter()).size(), 0u);
+      EXPECT_TRUE(page.groups().has_value());
+    } else {
+      EXPECT_EQ(items_of<LTChar>(page.iter()).size(), 4u);
+      EXPECT_FALSE(page.groups().has_value());
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vantrel::layout
