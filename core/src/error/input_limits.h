@@ -141,6 +141,13 @@ inline constexpr std::size_t kMaxSaveStackBytes = std::size_t{64} << 20;
 // boxes_flow, numbered in that order and gathered under one flat group.
 inline constexpr std::size_t kMaxGroupingQueueEntries = std::size_t{1} << 21;
 
+// Neighbour lines the box grouping of one page or figure may consider in all
+// (the lines its overlap searches return, summed over the page's lines).
+// Real pages see a handful per line; many lines piled on one spot would see
+// each other, n^2 in time and in kept member lists. Past it, each remaining
+// line takes only itself as neighbour (it stays in the box it joined, if any).
+inline constexpr std::size_t kMaxLineNeighbourCandidates = std::size_t{1} << 24;
+
 // The document's caches and decoding work (one block for the cache and
 // object-stream budgets, the page content cap and per-code text).
 //

@@ -181,6 +181,24 @@ TEST(Boxes, SameAsTheStepByStepGrouping) {
   }
 }
 
+// Lines piled on one spot see each other: past the candidate budget the
+// later ones take only themselves, and still every line is in one box.
+TEST(Boxes, NeighbourBudget) {
+  std::vector<SoABox> boxes(60, SoABox{0, 0, 100, 10});
+  for (std::size_t i = 30; i < 60; ++i) boxes[i] = {0, 50, 100, 60};
+  const std::vector<std::uint8_t> vert(60, 0);
+  EXPECT_EQ(cluster_textlines(boxes, vert, 0.5).size(), 2u);
+  for (std::size_t budget : {0, 1, 45, 100, 1000}) {
+    const auto got = cluster_textlines(boxes, vert, 0.5, budget);
+    std::vector<int> count(boxes.size());
+    for (const auto& m : got)
+      for (auto p : m) ++count[p];
+    EXPECT_TRUE(std::all_of(count.begin(), count.end(), [](int c) { return c == 1; })) << budget;
+  }
+  // With no budget at all each line is a box of its own.
+  EXPECT_EQ(cluster_textlines(boxes, vert, 0.5, 0).size(), 60u);
+}
+
 TEST(Boxes, ArenaBoxesAndMaterialisation) {
   LayoutArena a;
   a.push_char(testing::ch(0, 20, 10, 30, "a"));

@@ -1,9 +1,11 @@
 #include "layout/analysis/grouping.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <utility>
 
+#include "error/input_limits.h"
 #include "utils/matrix.h"
 
 namespace vantrel::layout {
@@ -172,7 +174,8 @@ constexpr std::uint32_t kGroupRef = std::uint32_t{1} << 31;
 // n^2; de-duplicating once at the end keeps exactly the order that
 // de-duplicating after every step gives.
 std::vector<std::vector<std::uint32_t>> cluster_textlines(std::span<const SoABox> bboxes,
-                                                          std::span<const std::uint8_t> vertical, double line_margin) {
+                                                          std::span<const std::uint8_t> vertical, double line_margin,
+                                                          std::size_t max_candidates) {
   const std::size_t n = bboxes.size();
   std::vector<std::vector<std::uint32_t>> result;
   if (n == 0) return result;
@@ -200,12 +203,17 @@ std::vector<std::vector<std::uint32_t>> cluster_textlines(std::span<const SoABox
   };
 
   std::vector<std::uint32_t> absorbed;
+  std::size_t budget = max_candidates;
   for (std::uint32_t idx = 0; idx < n; ++idx) {
     const SoABox& l = bboxes[idx];
     const bool lv = vertical[idx] != 0;
     const double t = line_margin * (lv ? (l[2] - l[0]) : (l[3] - l[1]));
     const SoABox query = lv ? SoABox{l[0] - t, l[1], l[2] + t, l[3]} : SoABox{l[0], l[1] - t, l[2], l[3] + t};
     index.overlap_into(query, candidates);
+    // Past the budget a line sees only itself: it still takes in the box it
+    // already belongs to, so every line stays in exactly one box.
+    if (candidates.size() > budget) candidates.assign(1, idx);
+    budget -= std::min(budget, candidates.size());
     std::vector<std::uint32_t>& members = content[idx];
     members.push_back(idx);
     absorbed.clear();
@@ -266,7 +274,7 @@ std::vector<BoxId> group_textlines_arena(const LAParams& lp, LayoutArena& arena,
     bboxes.push_back(arena.line_bbox(id));
     vertical.push_back(arena.line_is_vertical(id) ? 1 : 0);
   }
-  for (const auto& members : cluster_textlines(bboxes, vertical, lp.line_margin)) {
+  for (const auto& members : cluster_textlines(bboxes, vertical, lp.line_margin, limits::kMaxLineNeighbourCandidates)) {
     ArenaTextBox box;
     box.kind = vertical[members.front()] ? ArenaTextBox::Kind::Vertical : ArenaTextBox::Kind::Horizontal;
     box.lines.reserve(members.size());

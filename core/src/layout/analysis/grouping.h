@@ -4,6 +4,7 @@
 // neighbourhoods merge transitively).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -31,8 +32,11 @@ void analyze_line(std::vector<LTAnno>& annos, std::vector<ArenaTextLine>& lines,
 std::vector<BoxId> group_textlines_arena(const LAParams& laparams, LayoutArena& arena, std::span<const LineId> lines);
 
 // The same on plain data: for each box, the positions of its lines in member
-// order. `vertical[i]` tells the orientation of line i.
+// order. `vertical[i]` tells the orientation of line i. Once the neighbour
+// searches have returned max_candidates lines in all, each later line
+// takes only itself as neighbour (see kMaxLineNeighbourCandidates).
 std::vector<std::vector<std::uint32_t>> cluster_textlines(std::span<const SoABox> bboxes,
-                                                          std::span<const std::uint8_t> vertical, double line_margin);
+                                                          std::span<const std::uint8_t> vertical, double line_margin,
+                                                          std::size_t max_candidates = SIZE_MAX);
 
 }  // namespace vantrel::layout
