@@ -176,10 +176,10 @@ TEST(PathOps, PaintPathGetsTheGraphicsStateOfTheMoment) {
 // ------------------------------------------------------------ text
 
 std::shared_ptr<const font::PDFCIDFont> make_font(const std::string& base) {
-  model::Dict spec;
-  spec.emplace("Subtype", model::PDFObject::name("Type1"));
-  spec.emplace("BaseFont", model::PDFObject::name(base));
-  return std::make_shared<const font::PDFCIDFont>(font::PDFCIDFont::create(spec, std::nullopt));
+  model::Dict font_dict;
+  font_dict.emplace("Subtype", model::PDFObject::name("Type1"));
+  font_dict.emplace("BaseFont", model::PDFObject::name(base));
+  return std::make_shared<const font::PDFCIDFont>(font::PDFCIDFont::create(font_dict, std::nullopt));
 }
 
 struct TextHarness : Harness {
