@@ -3,7 +3,6 @@
 #include <charconv>
 #include <iterator>
 
-#include <fmt/format.h>
 
 namespace vantrel::utils {
 
@@ -26,7 +25,13 @@ bool append_non_finite(std::string& out, double v) {
 
 void append_fixed3(std::string& out, double v) {
   if (append_non_finite(out, v)) return;
-  fmt::format_to(std::back_inserter(out), "{:.3f}", v);
+  // Correctly rounded from the exact binary value, as printf's %.3f; about
+  // three times as fast as the fmt library's precision path, which the XML converter
+  // (five numbers per character) notices. The fixed form of DBL_MAX has
+  // 309 digits before the point.
+  char buf[400];
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
+  out.append(buf, r.ptr);
 }
 
 std::string format_fixed3(double v) {

@@ -6,9 +6,9 @@
 #include <utility>
 #include <vector>
 
-#include <fmt/format.h>
 
 #include "error/error.h"
+#include "utils/numeric.h"
 
 namespace vantrel::utils {
 
@@ -212,17 +212,12 @@ std::string bbox2str(double x0, double y0, double x1, double y1) {
 }
 
 void append_bbox2str(std::string& out, double x0, double y0, double x1, double y1) {
-  // The output spells a NaN "NaN" whatever its sign bit (fmt would write
-  // "nan" or "-nan"); infinities stay "inf" and "-inf".
+  // A NaN is spelled "NaN" whatever its sign bit; infinities "inf" and "-inf".
   bool first = true;
   for (double v : {x0, y0, x1, y1}) {
     if (!first) out.push_back(',');
     first = false;
-    if (std::isnan(v)) {
-      out += "NaN";
-    } else {
-      fmt::format_to(std::back_inserter(out), "{:.3f}", v);
-    }
+    append_fixed3(out, v);
   }
 }
 
