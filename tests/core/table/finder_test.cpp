@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <limits>
+#include <random>
 
 #include "arena/page_arena.h"
 
@@ -178,6 +180,49 @@ TEST(Finder, TextStrategyFindsAlignedColumns) {
   EXPECT_EQ(tables[0][2][1], std::optional<std::string>("ee"));
   EXPECT_EQ(tables[0][4][2], std::optional<std::string>("ii"));
   EXPECT_EQ(tables[0][1][1], std::optional<std::string>(""));
+}
+
+// Hostile coordinates anywhere (NaN, infinities, huge and tiny values) in
+// chars and edges, through every strategy and both text modes: no crash, no
+// hang, and the same result on a second run.
+TEST(Finder, HostileCoordinatesAreSafe) {
+  std::mt19937_64 rng(5);
+  const double specials[] = {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                             -std::numeric_limits<double>::infinity(), 1e308, -1e308, 1e-310, 0.0, -0.0};
+  auto value = [&](double lo, double hi) {
+    if (std::uniform_int_distribution<int>(0, 9)(rng) == 0) return specials[rng() % std::size(specials)];
+    return std::uniform_real_distribution<double>(lo, hi)(rng);
+  };
+  for (int round = 0; round < 60; ++round) {
+    CountingLookup l;
+    std::vector<CharObj> chars;
+    for (int i = 0; i < 80; ++i) {
+      CharObj c = ch(l.arena, (i % 7) ? "x" : " ", value(0, 600), value(0, 780));
+      c.x1 = value(c.x0, c.x0 + 10);
+      c.bottom = value(c.top, c.top + 10);
+      c.size = value(0, 20);
+      c.upright = (i % 5) != 0;
+      chars.push_back(c);
+    }
+    std::vector<EdgeObj> edges;
+    for (int i = 0; i < 60; ++i) {
+      const double a = value(0, 600), b = value(0, 600), y = value(0, 780);
+      edges.push_back(i % 2 ? v_edge(a, y, value(y, y + 300)) : h_edge(a, b, y));
+    }
+    TableSettings s;
+    if (round % 3 == 1) s.vertical_strategy = s.horizontal_strategy = "text";
+    s.text_settings.layout = round % 2 == 0;
+    if (round % 4 == 3) {
+      s.text_settings.line_dir = TextDir::Ltr;
+      s.text_settings.char_dir = TextDir::Btt;
+      s.text_settings.x_tolerance_ratio = 0.5;
+    }
+    s.explicit_vertical_lines.push_back({ExplicitLine::Coord{value(0, 600)}});
+    PageGeometry g = letter(round % 5 == 0);
+    const auto first = extract_tables_from_objects(chars, edges, g, s, l);
+    const auto second = extract_tables_from_objects(chars, edges, g, s, l);
+    EXPECT_EQ(first, second);
+  }
 }
 
 }  // namespace

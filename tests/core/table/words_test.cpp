@@ -159,6 +159,46 @@ TEST(Words, RotatedCharsReadTopToBottomInColumns) {
   EXPECT_EQ(words[1].text, "c");
 }
 
+TEST(Words, DirectionsOfRotatedAndUprightChars) {
+  struct Case {
+    const char* name;
+    TextSettings settings;
+    bool upright;
+    TextDir expected;
+  };
+  TextSettings btt;
+  btt.vertical_ttb = false;
+  TextSettings rotated;
+  rotated.char_dir_rotated = TextDir::Btt;
+  rotated.line_dir_rotated = TextDir::Rtl;
+  TextSettings rtl;
+  rtl.horizontal_ltr = false;
+  TextSettings ttb_chars;
+  ttb_chars.char_dir = TextDir::Ttb;
+  const Case cases[] = {
+      {"default upright", {}, true, TextDir::Ltr},
+      {"default rotated", {}, false, TextDir::Ttb},
+      {"vertical_ttb off", btt, false, TextDir::Btt},
+      {"char_dir_rotated", rotated, false, TextDir::Btt},
+      {"horizontal_ltr off", rtl, true, TextDir::Rtl},
+      {"char_dir", ttb_chars, true, TextDir::Ttb},
+  };
+  for (const Case& c : cases) EXPECT_EQ(get_char_dir(c.upright, c.settings), c.expected) << c.name;
+
+  // A rotated column read bottom to top: "abc" stacked downwards reads "cba".
+  Chars col;
+  col.add("a", 50, 0, 10, 5, false).add("b", 50, 5, 10, 5, false).add("c", 50, 10, 10, 5, false);
+  std::vector<std::string> got;
+  for (const WordObj& w : extract_words(col.chars(), btt, col.arena())) got.push_back(w.text);
+  EXPECT_EQ(got, (Texts{"cba"}));
+  // Rotated lines ordered right to left (line key -x1).
+  Chars cols;
+  cols.add("l", 10, 0, 10, 5, false).add("r", 40, 0, 10, 5, false);
+  got.clear();
+  for (const WordObj& w : extract_words(cols.chars(), rotated, cols.arena())) got.push_back(w.text);
+  EXPECT_EQ(got, (Texts{"r", "l"}));
+}
+
 // Upright words always come first, whichever group the first char is in.
 TEST(Words, UprightGroupFirst) {
   Chars c;
