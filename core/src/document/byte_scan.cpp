@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "parser/pdf_parser.h"
+#include "utils/text.h"
 
 namespace vantrel::document::detail {
 
@@ -21,65 +22,14 @@ model::PDFObject parse_one(std::string_view in, std::size_t* consumed) {
   return obj;
 }
 
-namespace {
-
-// Length of the valid UTF-8 sequence at s[i], or 0 when it is not one.
-std::size_t utf8_seq(std::string_view s, std::size_t i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  if (b0 < 0x80) return 1;
-  std::size_t n;
-  unsigned char lo = 0x80, hi = 0xBF;
-  if (b0 >= 0xC2 && b0 <= 0xDF) {
-    n = 2;
-  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-    n = 3;
-    if (b0 == 0xE0) lo = 0xA0;
-    if (b0 == 0xED) hi = 0x9F;
-  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-    n = 4;
-    if (b0 == 0xF0) lo = 0x90;
-    if (b0 == 0xF4) hi = 0x8F;
-  } else {
-    return 0;
-  }
-  for (std::size_t k = 1; k < n; ++k) {
-    if (i + k >= s.size()) return 0;
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return 0;
-  }
-  return n;
-}
-
-// Bytes of the longest prefix of an invalid sequence at s[i] that could
-// have started a valid one (replaced by one U+FFFD), at least 1.
-std::size_t invalid_run(std::string_view s, std::size_t i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  std::size_t n = b0 >= 0xC2 && b0 <= 0xDF ? 2 : b0 >= 0xE0 && b0 <= 0xEF ? 3 : b0 >= 0xF0 && b0 <= 0xF4 ? 4 : 1;
-  std::size_t k = 1;
-  for (; k < n && i + k < s.size(); ++k) {
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (k == 1) {
-      if (b0 == 0xE0) lo = 0xA0;
-      if (b0 == 0xED) hi = 0x9F;
-      if (b0 == 0xF0) lo = 0x90;
-      if (b0 == 0xF4) hi = 0x8F;
-    }
-    if (b < lo || b > hi) break;
-  }
-  return k;
-}
-
-}  // namespace
-
 std::string quoted_lossy(std::string_view bytes) {
   std::string out = "\"";
   std::size_t i = 0;
   while (i < bytes.size()) {
-    const std::size_t n = utf8_seq(bytes, i);
-    if (n == 0) {
+    const auto [n, whole] = utils::utf8_sequence(bytes, i);
+    if (!whole) {
       out += "\xEF\xBF\xBD";
-      i += invalid_run(bytes, i);
+      i += n;
       continue;
     }
     if (n > 1) {

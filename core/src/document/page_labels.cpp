@@ -16,41 +16,6 @@ using model::PDFObject;
 
 namespace {
 
-bool valid_utf8(std::string_view s) {
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    std::size_t len;
-    std::uint32_t cp;
-    if (b < 0x80) {
-      ++i;
-      continue;
-    } else if (b >= 0xC2 && b <= 0xDF) {
-      len = 2;
-      cp = b & 0x1F;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-      len = 3;
-      cp = b & 0x0F;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-      len = 4;
-      cp = b & 0x07;
-    } else {
-      return false;
-    }
-    if (s.size() - i < len) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      const auto c = static_cast<unsigned char>(s[i + k]);
-      if ((c & 0xC0) != 0x80) return false;
-      cp = (cp << 6) | (c & 0x3F);
-    }
-    if ((len == 3 && cp < 0x800) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)) ||
-        (cp >= 0xD800 && cp <= 0xDFFF))
-      return false;
-    i += len;
-  }
-  return true;
-}
-
 // Cuts valid UTF-8 after `max_chars` code points.
 void truncate_chars(std::string& s, std::size_t max_chars) {
   std::size_t chars = 0;
@@ -230,7 +195,7 @@ void PageLabels::init_range(std::size_t i) {
     if (const model::Bytes* p = it->second.if_string()) {
       // UTF-8 as stored; UTF-16BE behind its mark and PDFDocEncoding (both
       // are how files really store text strings) are decoded.
-      prefix_ = valid_utf8(*p) ? *p : utils::decode_text(*p);
+      prefix_ = utils::valid_utf8(*p) ? *p : utils::decode_text(*p);
       truncate_chars(prefix_, limits::kMaxLabelLength);
     }
   }

@@ -29,7 +29,7 @@ Lead classify_lead(unsigned char c) {
 
 // Bytes of the well-formed prefix of a sequence starting at s[i] (at least
 // 1), and whether it is a whole character.
-std::pair<std::size_t, bool> utf8_sequence(std::string_view s, std::size_t i) {
+std::pair<std::size_t, bool> sequence_at(std::string_view s, std::size_t i) {
   auto b = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
   Lead l = classify_lead(b(i));
   if (l.len == 0) return {1, false};
@@ -221,9 +221,11 @@ void append_bbox2str(std::string& out, double x0, double y0, double x1, double y
   }
 }
 
+std::pair<std::size_t, bool> utf8_sequence(std::string_view s, std::size_t i) { return sequence_at(s, i); }
+
 bool valid_utf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
-    auto [n, ok] = utf8_sequence(s, i);
+    auto [n, ok] = sequence_at(s, i);
     if (!ok) return false;
     i += n;
   }
@@ -234,7 +236,7 @@ std::string utf8_lossy(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (std::size_t i = 0; i < s.size();) {
-    auto [n, ok] = utf8_sequence(s, i);
+    auto [n, ok] = sequence_at(s, i);
     if (ok) {
       out.append(s.substr(i, n));
     } else {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vantrel::utils {
 
@@ -41,6 +42,11 @@ std::string format_int_alpha(std::uint64_t value);
 
 // Lower-case roman numerals; throws InvalidArgument outside 1..3999.
 std::string format_int_roman(std::uint64_t value);
+
+// The UTF-8 sequence at s[i]: its length and whether it is a whole, valid
+// character; for an ill-formed one, the length of its maximal ill-formed
+// prefix (at least 1), which one U+FFFD replaces.
+std::pair<std::size_t, bool> utf8_sequence(std::string_view s, std::size_t i);
 
 // Whether the bytes are well-formed UTF-8.
 bool valid_utf8(std::string_view s);

@@ -8,6 +8,7 @@
 #include "document/literals.h"
 #include "model/hash.h"
 #include "py/binding.h"
+#include "utils/text.h"
 
 namespace vantrel::py {
 
@@ -61,22 +62,17 @@ Ref intern(InternTable& table, std::string_view name) {
 Ref intern_pskeyword(std::string_view name) { return intern<PyPSKeyword>(keyword_table(), name); }
 Ref intern_psliteral(std::string_view name) { return intern<PyPSLiteral>(literal_table(), name); }
 
-std::string lossy_utf8(std::string_view bytes) {
-  Ref s = own(PyUnicode_DecodeUTF8(bytes.data(), static_cast<Py_ssize_t>(bytes.size()), "replace"));
-  return From<std::string>::convert(s.get());
-}
-
 std::optional<std::string> psliteral_name(PyObject* obj) {
   try {
-    if (auto* lit = cast<PyPSLiteral>(obj)) return lossy_utf8(lit->name);
-    if (auto* kw = cast<PyPSKeyword>(obj)) return lossy_utf8(kw->name);
+    if (auto* lit = cast<PyPSLiteral>(obj)) return utils::utf8_lossy(lit->name);
+    if (auto* kw = cast<PyPSKeyword>(obj)) return utils::utf8_lossy(kw->name);
     Ref name = Ref::steal(PyObject_GetAttrString(obj, "name"));
     if (!name) {
       PyErr_Clear();
       return std::nullopt;
     }
     if (PyBytes_Check(name.get())) {
-      return lossy_utf8(std::string_view(PyBytes_AS_STRING(name.get()),
+      return utils::utf8_lossy(std::string_view(PyBytes_AS_STRING(name.get()),
                                          static_cast<std::size_t>(PyBytes_GET_SIZE(name.get()))));
     }
     if (PyUnicode_Check(name.get())) return From<std::string>::convert(name.get());

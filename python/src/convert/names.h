@@ -42,7 +42,5 @@ Ref ps_exception(const char* class_name, const std::string& msg);
 // Sets that exception and throws Error.
 [[noreturn]] void raise_ps_exception(const char* class_name, const std::string& msg);
 
-// UTF-8 decoding with invalid sequences replaced by U+FFFD.
-std::string lossy_utf8(std::string_view bytes);
 
 }  // namespace vantrel::py

@@ -2,6 +2,7 @@
 
 #include "convert/names.h"
 #include "py/binding.h"
+#include "utils/text.h"
 
 namespace vantrel::py {
 
@@ -14,7 +15,7 @@ Ref name_of(T& self) {
 
 template <class T>
 Ref repr_of(T& self) {
-  return new_str("/" + lossy_utf8(self.name));
+  return new_str("/" + utils::utf8_lossy(self.name));
 }
 
 Ref PSLiteral_new(PyTypeObject* type, Args args) {
