@@ -78,7 +78,7 @@ def compare(bench, corpus, files):
 
     with tempfile.TemporaryDirectory() as tmp:
         env = dict(os.environ, VANTREL_CORPUS=str(corpus), VANTREL_DUMP_TEXT_DIR=tmp)
-        run_measured([bench, "--benchmark_filter=^BM_DumpCorpusText$"], env)
+        run_measured([bench, "--benchmark_filter=^BM_DumpCorpusText"], env)
         same, differ, only_theirs, only_ours = 0, [], [], []
         for f in files:
             ours_path = pathlib.Path(tmp) / (f.name + ".txt")

@@ -14,6 +14,7 @@
 // workers read (the work, hence the document) and frees it when it ends.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstddef>
 #include <exception>
@@ -241,7 +242,8 @@ struct Producer {
 template <class T, class Stream = OrderedStream<T>>
 Stream start_ordered_stream(std::vector<std::size_t> order, std::size_t thread_count, PageWork<T> work) {
   using Message = typename OrderedStream<T>::Message;
-  auto pool = std::make_unique<WorkerPool>(thread_count);
+  // No more workers than pages to claim.
+  auto pool = std::make_unique<WorkerPool>(std::min(thread_count, std::max<std::size_t>(order.size(), 1)));
   auto [tx, rx] = make_channel<Message>(kStreamChannelCapacity);
   auto control = std::make_shared<StreamControl>();
   auto producer = std::make_shared<stream_detail::Producer<T>>(std::move(pool), std::move(tx), order,

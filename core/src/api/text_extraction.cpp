@@ -54,8 +54,15 @@ struct PageText {
 std::string extract_text_with_document(const std::shared_ptr<const document::PDFDocument>& doc,
                                        const ExtractOptions& options, std::optional<std::size_t> thread_count) {
   const layout::LAParams laparams = laparams_or_default(options.laparams);
-  // The pool comes first: its failure is reported before any page-tree error.
-  WorkerPool pool(thread_count.value_or(default_thread_count()));
+  // The pool comes first: its failure is reported before any page-tree
+  // error. No more workers than pages can be busy: the root's /Count (when
+  // the file states one; a wrong one only changes how many threads run),
+  // page_numbers and maxpages bound them.
+  std::size_t threads = thread_count.value_or(default_thread_count());
+  if (const std::size_t stated = doc->page_count(); stated > 0) threads = std::min(threads, stated);
+  if (options.page_numbers) threads = std::min<std::size_t>(threads, std::max<std::size_t>(options.page_numbers->size(), 1));
+  if (options.maxpages > 0) threads = std::min<std::uint64_t>(threads, options.maxpages);
+  WorkerPool pool(threads);
   std::vector<std::pair<std::size_t, document::PDFPage>> pages = select_pages_by_walk(*doc, options);
 
   std::vector<PageText> texts(pages.size());
