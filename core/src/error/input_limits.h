@@ -133,6 +133,15 @@ inline constexpr std::uint64_t kMaxPageOperators = std::uint64_t{1} << 26;
 // a few q under a huge dash array or name, cannot exhaust memory.
 inline constexpr std::size_t kMaxSaveStackBytes = std::size_t{64} << 20;
 
+// Tokens content may hold waiting: operands before their operator, and the
+// items of open arrays, dictionaries and procedures together. A held token
+// takes some 64 bytes, so a stream of "1 1 1 ..." (a few hundred kilobytes
+// when compressed, 256 MiB decoded) would otherwise hold gigabytes. Past it
+// the oldest pending operands are dropped (operators take theirs from the
+// top; only sc, scn and an inline-image dictionary read them all), and items
+// of open containers past it are not kept.
+inline constexpr std::size_t kMaxContentOperands = std::size_t{1} << 18;
+
 // Entries the best-first pair search of hierarchical text-box grouping may
 // push onto its queue for one page or figure. Its tree bounds weaken as
 // merged groups pile up in the trees, so n boxes can take about n^2 queue

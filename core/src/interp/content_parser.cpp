@@ -47,11 +47,25 @@ PDFContentParser::PDFContentParser(std::span<const std::string_view> borrowed) :
 void PDFContentParser::push_value(PSToken value, std::size_t start) {
   if (overflow_ > 0) return;
   if (!contexts_.empty()) {
+    // Items past the cap are dropped: open containers stay bounded.
+    if (held_ >= limits::kMaxContentOperands) return;
+    ++held_;
     contexts_.back().items.push_back(std::move(value));
   } else {
+    make_room();
     operands_.push_back(std::move(value));
     if (want_positions_) operand_pos_.push_back(start);
   }
+}
+
+// Operators read their operands from the top, so the oldest go first; they
+// go in a batch, so that each operand is moved at most once on average.
+void PDFContentParser::make_room() {
+  if (operands_.size() < 2 * limits::kMaxContentOperands) return;
+  const std::size_t drop = operands_.size() - limits::kMaxContentOperands;
+  operands_.erase(operands_.begin(), operands_.begin() + static_cast<std::ptrdiff_t>(drop));
+  if (operand_pos_.size() >= drop)
+    operand_pos_.erase(operand_pos_.begin(), operand_pos_.begin() + static_cast<std::ptrdiff_t>(drop));
 }
 
 bool PDFContentParser::route_structural(Keyword::Id id, std::size_t start) {
@@ -70,6 +84,7 @@ bool PDFContentParser::route_structural(Keyword::Id id, std::size_t start) {
       if (contexts_.empty()) return true;
       Context ctx = std::move(contexts_.back());
       contexts_.pop_back();
+      held_ -= ctx.items.size();
       const CtxKind want = id == Keyword::ArrayEnd ? CtxKind::Array : id == Keyword::DictEnd ? CtxKind::Dict : CtxKind::Proc;
       if (ctx.kind != want) return true;  // a mismatched closer drops the context
       if (ctx.kind == CtxKind::Dict) {
@@ -97,6 +112,7 @@ PDFContentParser::Step PDFContentParser::step(Keyword& kw, PSToken::Dict& dict, 
   bool restart = false;
   for (;;) {
     // Lexed straight into a new operand slot, taken back when it is not one.
+    make_room();
     PSToken& tok = operands_.emplace_back();
     const LexStatus st = lexer_.next_token(tok, start, restart);
     restart = false;
@@ -105,6 +121,7 @@ PDFContentParser::Step PDFContentParser::step(Keyword& kw, PSToken::Dict& dict, 
       if (st == LexStatus::End) {
         done_ = true;
         contexts_.clear();
+        held_ = 0;
         overflow_ = 0;
         return Step::End;
       }

@@ -78,6 +78,8 @@ class PDFContentParser {
   // Routes one delimiter keyword ("[", "]", "<<", ">>", "{", "}"); true when it was one.
   bool route_structural(parser::Keyword::Id id, std::size_t start);
   void push_value(parser::PSToken value, std::size_t start);
+  // Past 2 x kMaxContentOperands pending operands, the oldest beyond the cap go.
+  void make_room();
 
   SegmentedContentLexer lexer_;
   std::size_t pos_ = 0;
@@ -90,6 +92,8 @@ class PDFContentParser {
   std::vector<Context> contexts_;
   // Openers past the nesting cap not yet closed: their contents are dropped.
   std::size_t overflow_ = 0;
+  // Items held by the open contexts, all levels together.
+  std::size_t held_ = 0;
   std::deque<std::pair<std::size_t, ContentToken>> pending_;
 };
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "error/input_limits.h"
 #include "parser/token_dump.h"
 
 namespace vantrel::interp {
@@ -210,6 +211,47 @@ TEST(ContentTokens, HostileStringsGiveTheTokensOfAPlainRescan) {
   EXPECT_EQ(run({"%\t\n%\t\n("}, true), "");
   EXPECT_EQ(run({"%ab\n%c d\n("}, true), "1:kw:ab 5:kw:c 7:kw:d");
   EXPECT_EQ(run({"<61 62"}, true), "1:i61 4:i62");
+}
+
+TEST(ContentTokens, PendingTokensStayBounded) {
+  const std::size_t cap = limits::kMaxContentOperands;
+  std::string ones;
+  for (std::size_t i = 0; i < 5 * cap / 2; ++i) ones += "1 ";
+  {
+    // Operands without an operator: at most twice the cap are held, the newest.
+    PDFContentParser p({ones + "7"});
+    std::size_t n = 0;
+    std::string last;
+    while (auto t = p.next_with_pos()) {
+      ++n;
+      last = dump_ct(t->second);
+    }
+    EXPECT_GE(n, cap);
+    EXPECT_LE(n, 2 * cap);
+    EXPECT_EQ(last, "i7");
+  }
+  {
+    // An operator still gets its operands from the top.
+    PDFContentParser p({ones + "2 0 0 2 5 6 cm"});
+    parser::Keyword kw;
+    parser::PSToken::Dict dict;
+    std::string data;
+    ASSERT_EQ(p.next_operation(kw, dict, data), PDFContentParser::Step::Keyword);
+    EXPECT_EQ(kw, parser::Keyword::Cm);
+    const auto& ops = p.operands();
+    ASSERT_GE(ops.size(), 6u);
+    EXPECT_LE(ops.size(), 2 * cap);
+    EXPECT_EQ(dump(ops[ops.size() - 6]), "i2");
+    EXPECT_EQ(dump(ops.back()), "i6");
+  }
+  {
+    // An open array keeps the cap's worth of items.
+    PDFContentParser p({"[" + ones + "] TJ"});
+    auto t = p.next_with_pos();
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->second.token.if_array());
+    EXPECT_EQ(t->second.token.if_array()->size(), cap);
+  }
 }
 
 TEST(ContentTokens, RecoveryMemosChangeNoToken) {
