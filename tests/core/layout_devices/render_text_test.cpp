@@ -356,3 +356,34 @@ TEST(RenderText, DirectCalls) {
 
 }  // namespace
 }  // namespace vantrel::layout
+
+namespace vantrel::layout {
+namespace {
+
+using namespace testing;
+
+// Many sections left open, then many glyphs: each glyph finds its section's
+// id without walking the open sections (linear in what is drawn).
+TEST(RenderText, ManyOpenSectionsAndGlyphs) {
+  constexpr int kSections = 200000;
+  PageRecorder rec;
+  interp::PropertyList props;
+  props.emplace("MCID", interp::PDFStackValue(std::int64_t{42}));
+  rec.dev.begin_tag(parser::PSLiteral("Outer"), &props);
+  const parser::PSLiteral span("Span");
+  for (int i = 0; i < kSections; ++i) rec.dev.begin_tag(span, nullptr);
+  auto ts = model::PDFTextState();
+  ts.font = simple_font();
+  ts.fontsize = 1;
+  model::PDFGraphicState gs;
+  std::vector<interp::PDFTextSeqItem> seq{interp::PDFTextSeqItem::bytes(std::string(kSections, 'A'))};
+  rec.dev.render_string(ts, seq, gs.ncs, gs);
+  const auto chars = items_of<LTChar>(rec.finish().iter());
+  ASSERT_EQ(chars.size(), std::size_t{kSections});
+  EXPECT_EQ(chars.back()->mcid, 42);
+  EXPECT_EQ(chars.back()->tag, "Span");
+  EXPECT_DOUBLE_EQ(chars.back()->x0(), 0.5 * (kSections - 1));
+}
+
+}  // namespace
+}  // namespace vantrel::layout
