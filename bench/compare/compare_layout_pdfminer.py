@@ -12,6 +12,24 @@ few examples of each.
 
     python3 bench/compare/compare_layout_pdfminer.py [--dump build/dev/bench/layout_dump]
         [--corpus ../shared/corpus] [--examples 3] [files...]
+
+The differences it finds come from the neighbouring subsystems, not from the
+placement of characters or the classification of paths (no size, point count
+or path-kind difference remains):
+- char bbox: standard-14 fonts: pdfminer.six takes widths and descent from
+  its own metrics and ignores the file's Widths and FontDescriptor; ours reads
+  the file first, and an absent descent is -0.25 (our font rules). pdfminer.six
+  also turns a positive Descent negative, and applies a Type3 FontMatrix.
+- char text: a TrueType CID font's program cmap, an embedded Type1 font's
+  built-in encoding, the full Adobe-Japan1 table and code 0xA0 of WinAnsi are
+  read by pdfminer.six and not by our fonts.
+- char fontname: names with bytes outside ASCII (ours per byte, pdfminer.six
+  as UTF-8); a font without FontDescriptor name and BaseFont is named after
+  its resource by us, "unknown" by pdfminer.six.
+- image/figure name: inline images are "inline<n>" for us, Python ids there.
+- only pdfminer.six: content streams under filter chains other than Flate
+  alone are not decoded by our document layer; a form that draws itself is
+  stopped one level earlier by our recursion guard.
 """
 import argparse
 import collections
