@@ -64,10 +64,13 @@ ObjStmContents::ObjStmContents(const model::PDFStream& stream, std::string decod
   std::sort(starts.begin(), starts.end());
   starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
   ends_.reserve(offsets_.size());
+  slot_.reserve(offsets_.size());
   for (std::uint64_t off : offsets_) {
     auto next = std::upper_bound(starts.begin(), starts.end(), off);
     ends_.push_back(next == starts.end() ? std::numeric_limits<std::uint64_t>::max() : *next);
+    slot_.push_back(static_cast<std::uint32_t>(next - starts.begin() - 1));
   }
+  memo_.resize(starts.size());
 }
 
 PDFObject ObjStmContents::parse(std::size_t index) const {
@@ -86,19 +89,15 @@ PDFObject ObjStmContents::parse(std::size_t index) const {
 }
 
 std::shared_ptr<const PDFObject> ObjStmContents::parse_shared(std::size_t index) const {
-  const std::uint64_t key = index < offsets_.size() ? offsets_[index] : std::numeric_limits<std::uint64_t>::max();
-  if (key != std::numeric_limits<std::uint64_t>::max()) {
+  if (index < slot_.size()) {
     std::lock_guard lock(memo_mutex_);
-    if (auto it = memo_.find(key); it != memo_.end())
-      if (auto same = it->second.lock()) return same;
+    if (auto same = memo_[slot_[index]].lock()) return same;
   }
   auto obj = std::make_shared<const PDFObject>(parse(index));  // throws for a bad index first
   std::lock_guard lock(memo_mutex_);
-  auto [it, added] = memo_.try_emplace(key, obj);
-  if (!added) {
-    if (auto same = it->second.lock()) return same;
-    it->second = obj;
-  }
+  std::weak_ptr<const PDFObject>& held = memo_[slot_[index]];
+  if (auto same = held.lock()) return same;  // another thread parsed it meanwhile
+  held = obj;
   return obj;
 }
 

@@ -55,8 +55,11 @@ class ObjStmContents {
   // Without it, one start followed by megabytes of white space cost that
   // scan on every parse of every object listed before it.
   std::vector<std::uint64_t> ends_;
+  // Per index, its start's place among the distinct starts, and per distinct
+  // start the object parsed there while anyone holds it.
+  std::vector<std::uint32_t> slot_;
   mutable std::mutex memo_mutex_;
-  mutable std::unordered_map<std::uint64_t, std::weak_ptr<const model::PDFObject>, model::SeededIntHash> memo_;
+  mutable std::vector<std::weak_ptr<const model::PDFObject>> memo_;
 };
 
 }  // namespace vantrel::document
