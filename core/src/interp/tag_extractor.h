@@ -37,6 +37,8 @@ class TagExtractor final : public PDFDevice {
   ByteWriter& writer() noexcept { return *outfp_; }
   const std::string& codec() const noexcept { return codec_; }
   const std::vector<parser::PSLiteral>& stack() const noexcept { return stack_; }
+  // Always empty: no operation of this device sets it.
+  const std::optional<Matrix>& ctm() const noexcept { return ctm_; }
 
  private:
   void write_open_tag(const parser::PSLiteral& tag, const PropertyList* props);
@@ -45,7 +47,7 @@ class TagExtractor final : public PDFDevice {
   std::string codec_;
   std::uint32_t pageno_ = 0;
   std::vector<parser::PSLiteral> stack_;
-  std::optional<Matrix> ctm_;  // never set: the device has no use for it
+  std::optional<Matrix> ctm_;
 };
 
 // The text form of a property value: Int(-5), Real(2.5), Bool(true),
