@@ -273,6 +273,38 @@ FrontierEntry BestEntry::frontier() const noexcept {
 
 GroupHeapEntry BestEntry::pair() const noexcept { return GroupHeapEntry{(tag & kSkip) != 0, dist, id1, id2, a, b}; }
 
+void BestHeap::push(const BestEntry& e) {
+  std::size_t i = v_.size();
+  v_.push_back(e);
+  while (i > 0) {
+    const std::size_t parent = (i - 1) / 4;
+    if (!best_entry_before(e, v_[parent])) break;
+    v_[i] = v_[parent];
+    i = parent;
+  }
+  v_[i] = e;
+}
+
+void BestHeap::pop() {
+  const BestEntry last = v_.back();
+  v_.pop_back();
+  const std::size_t n = v_.size();
+  if (n == 0) return;
+  std::size_t i = 0;
+  for (;;) {
+    const std::size_t first = 4 * i + 1;
+    if (first >= n) break;
+    std::size_t best = first;
+    const std::size_t end = std::min(first + 4, n);
+    for (std::size_t c = first + 1; c < end; ++c)
+      if (best_entry_before(v_[c], v_[best])) best = c;
+    if (!best_entry_before(v_[best], last)) break;
+    v_[i] = v_[best];
+    i = best;
+  }
+  v_[i] = last;
+}
+
 void expand_frontier_best(FrontierBestParams& p, const FrontierEntry& e) {
   const std::vector<SpatialNode>& nodes = e.tree == TreeKind::Initial ? p.initial_nodes : p.dynamic_tree.nodes;
   const SpatialNode& A = nodes[e.node_a];

@@ -11,7 +11,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <queue>
 #include <span>
 #include <vector>
 
@@ -155,12 +154,21 @@ inline bool best_entry_before(const BestEntry& x, const BestEntry& y) noexcept {
   return (x.tag & BestEntry::kPair) < (y.tag & BestEntry::kPair);
 }
 
-// "x after y", so that std::priority_queue hands out the smallest entry first.
-struct BestEntryAfter {
-  bool operator()(const BestEntry& x, const BestEntry& y) const noexcept { return best_entry_before(y, x); }
-};
+// The queue: a 4-ary min-heap, which on the large queues of big pages moves
+// through about half the levels of a binary heap and keeps a node's children
+// in one or two cache lines. Entries that tie completely are equal, so which
+// one of them comes out first is of no consequence.
+class BestHeap {
+ public:
+  bool empty() const noexcept { return v_.empty(); }
+  std::size_t size() const noexcept { return v_.size(); }
+  const BestEntry& top() const noexcept { return v_.front(); }
+  void push(const BestEntry& e);
+  void pop();
 
-using BestHeap = std::priority_queue<BestEntry, std::vector<BestEntry>, BestEntryAfter>;
+ private:
+  std::vector<BestEntry> v_;
+};
 
 // What an expansion reads (per element: box, area, id, done flag) and where
 // it pushes.
