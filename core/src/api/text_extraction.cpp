@@ -31,14 +31,12 @@ namespace vantrel::api::high_level {
 
 namespace {
 
-// Offset of the first byte that does not start or continue a well-formed
-// UTF-8 sequence (`s` is known to hold one).
+// Offset of the first ill-formed sequence (`s` is known to hold one).
 std::size_t first_invalid_utf8(std::string_view s) {
   std::size_t i = 0;
   while (i < s.size()) {
-    std::size_t len = 1;
-    while (i + len <= s.size() && !utils::valid_utf8(s.substr(i, len)) && len < 4) ++len;
-    if (i + len > s.size() || !utils::valid_utf8(s.substr(i, len))) return i;
+    const auto [len, ok] = utils::utf8_sequence(s, i);
+    if (!ok) return i;
     i += len;
   }
   return s.size();
