@@ -32,6 +32,14 @@ layout::LTPage process_page(const document::PDFPage& page, layout::PDFPageAggreg
   return aggregator.get_result();
 }
 
+layout::LTPage process_page_taking(const document::PDFPage& page, layout::PDFPageAggregator& aggregator,
+                                   interp::PDFResourceManager& rsrcmgr,
+                                   const std::shared_ptr<const document::PDFDocument>& doc) {
+  interp::PDFPageInterpreter interpreter(rsrcmgr, aggregator);
+  interpreter.process_page(page, doc);
+  return aggregator.take_result();
+}
+
 arena::ArenaPage process_page_arena(const document::PDFPage& page, layout::PDFTableCollector& collector,
                                     interp::PDFResourceManager& rsrcmgr,
                                     const std::shared_ptr<const document::PDFDocument>& doc) {
@@ -85,7 +93,7 @@ std::vector<layout::LTPage> extract_pages_with_images_with_document(
     arena.reset();
     layout::PDFPageAggregator aggregator =
         layout::PDFPageAggregator::new_with_imagewriter(laparams, pageno_of(position), writer, arena);
-    pages.push_back(process_page(page, aggregator, rsrcmgr, doc));
+    pages.push_back(process_page_taking(page, aggregator, rsrcmgr, doc));
   });
   return pages;
 }

@@ -42,6 +42,12 @@ layout::LTPage process_page(const document::PDFPage& page, layout::PDFPageAggreg
                             interp::PDFResourceManager& rsrcmgr,
                             const std::shared_ptr<const document::PDFDocument>& doc);
 
+// process_page for a caller that drops the aggregator next: the page is
+// moved out of it instead of copied.
+layout::LTPage process_page_taking(const document::PDFPage& page, layout::PDFPageAggregator& aggregator,
+                                   interp::PDFResourceManager& rsrcmgr,
+                                   const std::shared_ptr<const document::PDFDocument>& doc);
+
 // Interprets `page` into `collector` and moves its recorded page out.
 // Throws PdfError DecodeError "table collector produced no result" when it
 // holds none. The page's items live in the collector's arena.

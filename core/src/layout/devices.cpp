@@ -13,6 +13,13 @@ const LTPage& PDFPageAggregator::get_result() const {
   return *result_;
 }
 
+LTPage PDFPageAggregator::take_result() {
+  if (!result_) throw std::logic_error("No result available");
+  LTPage page = std::move(*result_);
+  result_.reset();
+  return page;
+}
+
 void PDFPageAggregator::begin_page(std::uint32_t, const Rect& mediabox, const Matrix& ctm) {
   analyzer_.begin_page(mediabox, ctm);
 }

@@ -30,6 +30,10 @@ class PDFPageAggregator final : public interp::PDFDevice {
   // The last page that ended. Throws std::logic_error "No result available"
   // before any page ended.
   const LTPage& get_result() const;
+  // The same page moved out, for a caller about to drop the aggregator
+  // (no copy of the page); afterwards there is no result until the next
+  // page ends. Throws like get_result().
+  LTPage take_result();
   bool has_result() const noexcept { return result_.has_value(); }
 
   PDFLayoutAnalyzer& analyzer() noexcept { return analyzer_; }

@@ -15,6 +15,10 @@
 #include "api_test_util.h"
 #include "converter/text_converter.h"
 #include "interp/byte_writer.h"
+#include "interp/resource_manager.h"
+#include "layout/devices.h"
+#include "arena/page_arena.h"
+#include "document/page.h"
 
 namespace vantrel::api {
 namespace {
@@ -218,6 +222,35 @@ TEST(CorpusPipelines, ThreadCountDoesNotChangeTheOutput) {
     const std::string sel = extract_text_with_document(doc, pages({7, 2, 5, 2}), 8);
     EXPECT_TRUE(sel == render({list[2], list[5], list[7]}));
   }
+}
+
+}  // namespace
+}  // namespace vantrel::api
+
+namespace vantrel::api {
+namespace {
+
+TEST(ProcessPage, CopyKeepsTheAggregatorsPageTakingMovesIt) {
+  auto doc = test::open(test::text_pages_pdf(3));
+  auto page = document::PDFPage::get_page_by_index(*doc, 2);
+  arena::PageArena arena;
+  auto rsrcmgr = interp::PDFResourceManager::with_caching(true);
+  layout::PDFPageAggregator agg(default_laparams(), 3, arena);
+  const layout::LTPage copy = high_level::process_page(page, agg, rsrcmgr, doc);
+  EXPECT_TRUE(agg.has_result());
+  EXPECT_EQ(copy.pageid, 3);
+  arena.reset();
+  layout::PDFPageAggregator agg2(default_laparams(), 3, arena);
+  const layout::LTPage taken = high_level::process_page_taking(page, agg2, rsrcmgr, doc);
+  EXPECT_FALSE(agg2.has_result());
+  EXPECT_EQ(render({taken}), "Page 2\n\n\f");
+  EXPECT_EQ(render({copy}), render({taken}));
+
+  arena.reset();
+  layout::PDFTableCollector collector(std::nullopt, 3, arena);
+  const arena::ArenaPage recorded = high_level::process_page_arena(page, collector, rsrcmgr, doc);
+  EXPECT_FALSE(recorded.items.empty());
+  EXPECT_FALSE(collector.take_result());  // moved out
 }
 
 }  // namespace
