@@ -5,8 +5,6 @@
 
 namespace vantrel::py {
 
-void register_laparams(PyObject*) {}
-void register_layout_group(PyObject*) {}
 void register_stream_group(PyObject*) {}
 void register_table_group(PyObject*) {}
 

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "groups.h"
+#include "layout/test_hook.h"
 #include "py/capi.h"
 #include "py/convert.h"
 #include "py/entry.h"
@@ -53,6 +54,9 @@ void initialize(PyObject* m) {
   register_stream_group(m);
   register_table_group(m);
   register_utilities_group(m);
+#ifdef VANTREL_TEST_HOOKS
+  add_layout_test_hook(m);
+#endif
 }
 
 // Holds g_fill. The filling thread runs Python code (the registrations) and

@@ -78,11 +78,11 @@ Bound Args::bind(const char* name, std::initializer_list<const char*> params, st
   return b;
 }
 
-void Bound::rethrow_for_argument(std::size_t i) const {
+void rethrow_for_argument(const char* name) {
   if (!PyErr_ExceptionMatches(PyExc_TypeError)) throw_error();
   Ref first = fetch_exception();
   Ref text = own(PyObject_Str(first.get()));
-  Ref message = own(PyUnicode_FromFormat("argument '%s': %U", params_[i], text.get()));
+  Ref message = own(PyUnicode_FromFormat("argument '%s': %U", name, text.get()));
   Ref error = own(PyObject_CallOneArg(PyExc_TypeError, message.get()));
   // As `raise TypeError(...) from first` would: cause and context both set.
   PyException_SetContext(error.get(), Ref(first).release());
@@ -90,6 +90,8 @@ void Bound::rethrow_for_argument(std::size_t i) const {
   restore_exception(std::move(error));
   throw Error{};
 }
+
+void Bound::rethrow_for_argument(std::size_t i) const { py::rethrow_for_argument(params_[i]); }
 
 void Bound::missing_default(std::size_t i) const {
   raise_internal_fault(std::string(name_) + "(): parameter '" + params_[i] + "' read without a default");

@@ -28,6 +28,21 @@ namespace vantrel::py {
 
 class Bound;
 
+// Replaces a pending TypeError by "argument '<name>': <message>" with the
+// original as cause (any other pending error stays), then throws Error. For
+// values that arrive outside a call's arguments, such as a setter's.
+[[noreturn]] void rethrow_for_argument(const char* name);
+
+// Converts `o` as an argument named `name` would be (the error rule above).
+template <class T>
+T convert_argument(const char* name, PyObject* o) {
+  try {
+    return From<T>::convert(o);
+  } catch (const Error&) {
+    rethrow_for_argument(name);
+  }
+}
+
 // The arguments of one call, borrowed from the interpreter for its duration.
 class Args {
  public:

@@ -1,0 +1,236 @@
+// Binding values into Python objects: the object of each item kind with its
+// instance dictionary entries, the page's length and lazy iteration, and
+// the iterator class.
+#include <utility>
+
+#include "layout/to_python.h"
+#include "layout/values.h"
+#include "py/binding.h"
+#include "utils/numeric.h"
+
+namespace vantrel::py {
+
+namespace {
+
+// Dictionary keys, interned once for the life of the process.
+enum Key {
+  kX0, kY0, kX1, kY1, kWidth, kHeight, kBbox, kAdv, kSize, kFontname, kMatrix, kUpright, kMcid, kTag,
+  kText, kNonStrokingColor, kStrokingColor, kLinewidth, kStroke, kFill, kEvenodd, kPts, kName, kSrcsize,
+  kImagemask, kBits, kColorspace, kKeyCount
+};
+
+PyObject* key(Key k) {
+  static PyObject* keys[kKeyCount] = {};
+  static const char* const texts[kKeyCount] = {
+      "x0", "y0", "x1", "y1", "width", "height", "bbox", "adv", "size", "fontname", "matrix", "upright",
+      "mcid", "tag", "text", "non_stroking_color", "stroking_color", "linewidth", "stroke", "fill",
+      "evenodd", "pts", "name", "srcsize", "imagemask", "bits", "colorspace"};
+  if (!keys[k]) {
+    PyObject* s = PyUnicode_InternFromString(texts[k]);
+    if (!s) throw_error();
+    if (keys[k]) {
+      Py_DECREF(s);
+    } else {
+      keys[k] = s;
+    }
+  }
+  return keys[k];
+}
+
+void put(PyObject* dict, Key k, Ref value) { check(PyDict_SetItem(dict, key(k), value.get())); }
+
+// The object's instance dictionary (borrowed from the object it belongs to).
+Ref instance_dict(PyObject* obj) {
+  Ref dict = own(PyObject_GenericGetDict(obj, nullptr));
+  if (!PyDict_Check(dict.get())) raise_wrong_type("dict", dict.get());
+  return dict;
+}
+
+void set_bbox_attrs(PyObject* dict, const LBox& b) {
+  put(dict, kX0, new_float(b[0]));
+  put(dict, kY0, new_float(b[1]));
+  put(dict, kX1, new_float(b[2]));
+  put(dict, kY1, new_float(b[3]));
+  put(dict, kWidth, new_float(b[2] - b[0]));
+  put(dict, kHeight, new_float(b[3] - b[1]));
+  put(dict, kBbox, lv::box_tuple(b));
+}
+
+void put_colors(PyObject* d, const PyShapeCommon& s) {
+  put(d, kNonStrokingColor, lv::opt_color(s.non_stroking_color));
+  put(d, kStrokingColor, lv::opt_color(s.stroking_color));
+}
+
+void fill_dict(PyObject* d, const PyLTChar& c) {
+  set_bbox_attrs(d, c.bbox);
+  put(d, kAdv, new_float(c.adv));
+  put(d, kSize, new_float(c.size));
+  put(d, kFontname, new_str(c.fontname));
+  put(d, kMatrix, lv::matrix_tuple(c.matrix));
+  put(d, kUpright, new_bool(c.upright));
+  put(d, kMcid, lv::opt_int(c.mcid));
+  put(d, kTag, lv::opt_str(c.tag));
+  put(d, kText, new_str(c.text));
+  put(d, kNonStrokingColor, lv::opt_color(c.non_stroking_color));
+  put(d, kStrokingColor, lv::opt_color(c.stroking_color));
+}
+
+void fill_dict(PyObject* d, const PyLTRect& r) {
+  set_bbox_attrs(d, r.bbox);
+  put(d, kLinewidth, new_float(r.linewidth));
+  put(d, kStroke, new_bool(r.stroke));
+  put(d, kFill, new_bool(r.fill));
+  put_colors(d, r);
+}
+
+void fill_dict(PyObject* d, const PyLTLine& l) {
+  set_bbox_attrs(d, l.bbox);
+  put(d, kPts, lv::points_list({l.p0, l.p1}));
+  put(d, kLinewidth, new_float(l.linewidth));
+  put(d, kStroke, new_bool(l.stroke));
+  put(d, kFill, new_bool(l.fill));
+  put_colors(d, l);
+}
+
+void fill_dict(PyObject* d, const PyLTCurve& c) {
+  set_bbox_attrs(d, c.bbox);
+  put(d, kPts, lv::points_list(c.pts));
+  put(d, kLinewidth, new_float(c.linewidth));
+  put(d, kStroke, new_bool(c.stroke));
+  put(d, kFill, new_bool(c.fill));
+  put(d, kEvenodd, new_bool(c.evenodd));
+  put_colors(d, c);
+}
+
+void fill_dict(PyObject* d, const PyLTAnno& a) { put(d, kText, new_str(a.text)); }
+
+void fill_dict(PyObject* d, const PyLTImage& i) {
+  set_bbox_attrs(d, i.bbox);
+  put(d, kName, new_str(i.name));
+  put(d, kSrcsize, lv::srcsize_tuple(i.srcsize));
+  put(d, kImagemask, new_bool(i.imagemask));
+  put(d, kBits, new_int(i.bits));
+  put(d, kColorspace, lv::str_list(i.colorspace));
+}
+
+void fill_dict(PyObject* d, const PyLTFigure& f) {
+  set_bbox_attrs(d, f.bbox);
+  put(d, kName, new_str(f.name));
+  put(d, kMatrix, lv::matrix_tuple(f.matrix));
+}
+
+template <class T>
+void fill_dict(PyObject* d, const T& boxed) {  // text lines and boxes: the box keys only
+  set_bbox_attrs(d, boxed.bbox);
+}
+
+}  // namespace
+
+Ref pyitem_to_object(const PyLTItem& item) {
+  return std::visit(
+      [](const auto& v) -> Ref {
+        using V = std::remove_cvref_t<decltype(v)>;
+        if constexpr (std::is_same_v<V, std::shared_ptr<const PyLTPage>>) {
+          return make<PyLTPage>(*v);  // a page object's dictionary stays empty
+        } else {
+          Ref obj = make<V>(v);
+          Ref dict = instance_dict(obj.get());
+          fill_dict(dict.get(), v);
+          return obj;
+        }
+      },
+      static_cast<const PyLTItem::variant&>(item));
+}
+
+// ---------------------------------------------------------------------------
+// LTPage
+
+namespace {
+
+Ref LTPage_pageid(PyLTPage& s) { return new_int(s.pageid); }
+Ref LTPage_rotate(PyLTPage& s) { return new_float(s.rotate); }
+
+Py_ssize_t page_len(PyLTPage& s) {
+  if (PyLTItemList stored = s.stored_items()) {
+    s.items_len.store(stored->size(), std::memory_order_relaxed);
+    return static_cast<Py_ssize_t>(stored->size());
+  }
+  std::size_t n = s.items_len.load(std::memory_order_relaxed);
+  if (n == PyLTPage::kNotCounted) {
+    n = s.core ? s.core->container.items.size() : 0;
+    s.items_len.store(n, std::memory_order_relaxed);
+  }
+  return static_cast<Py_ssize_t>(n);
+}
+
+Py_ssize_t LTPage_len(PyObject* self) noexcept {
+  return page_len(native<PyLTPage>(self));  // cannot fail
+}
+
+Ref LTPage_iter(PyLTPage& s) {
+  PyLTItemList list = s.stored_items();
+  if (!list) {
+    // Converted without the lock: a length query meanwhile is never blocked.
+    auto fresh = std::make_shared<std::vector<PyLTItem>>();
+    if (s.core) {
+      fresh->reserve(s.core->container.items.size());
+      for (const layout::LTItem& item : s.core->container.items) fresh->push_back(ltitem_to_py(item));
+    }
+    s.items_len.store(fresh->size(), std::memory_order_relaxed);
+    std::lock_guard lock(s.items_mutex);
+    if (!s.items) s.items = std::move(fresh);  // the first to finish stores its list
+    list = s.items;
+  }
+  return make<PyLTPageIter>(std::move(list));
+}
+
+Ref LTPage_repr(PyLTPage& s) {
+  std::string out = "LTPage(pageid=" + std::to_string(s.pageid) + ", bbox=(";
+  for (int i = 0; i < 4; ++i) {
+    if (i) out += ", ";
+    out += utils::format_shortest_debug(s.bbox[static_cast<std::size_t>(i)]);
+  }
+  out += "))";
+  return new_str(out);
+}
+
+// ---------------------------------------------------------------------------
+// PyLTPageIter
+
+Ref PyLTPageIter_iter(PyObject* self) { return Ref::borrow(self); }
+
+Ref PyLTPageIter_next(PyLTPageIter& s) {
+  ExclusiveUse use(s.borrow);
+  if (!s.items || s.index >= s.items->size()) return Ref();  // StopIteration
+  const PyLTItem& entry = (*s.items)[s.index];
+  ++s.index;  // a failed dictionary write still moves past the entry
+  return pyitem_to_object(entry);
+}
+
+}  // namespace
+
+ClassSpec PyLTPage::class_spec() {
+  static PyGetSetDef getset[] = {
+      property<LTPage_pageid>("pageid", "Page identifier (1-based page number)"),
+      property<LTPage_rotate>("rotate", "Page rotation in degrees"),
+      VT_LAYOUT_BOX_GETSET(PyLTPage, "Get bounding box as (x0, y0, x1, y1)"),
+      {}};
+  static PyType_Slot slots[] = {{Py_tp_repr, unary_slot<LTPage_repr>()},
+                                {Py_tp_iter, unary_slot<LTPage_iter>()},
+                                {Py_sq_length, reinterpret_cast<void*>(&LTPage_len)},
+                                {0, nullptr}};
+  return {.name = "_vantrel.LTPage",
+          .doc = "Layout page - result of processing a PDF page.",
+          .getset = getset,
+          .slots = slots,
+          .instance_dict = true};
+}
+
+ClassSpec PyLTPageIter::class_spec() {
+  static PyType_Slot slots[] = {{Py_tp_iter, unary_slot<PyLTPageIter_iter>()},
+                                {Py_tp_iternext, unary_slot<PyLTPageIter_next>()},
+                                {0, nullptr}};
+  return {.name = "_vantrel.PyLTPageIter", .doc = "Iterator over LTPage items", .slots = slots};
+}
+
+}  // namespace vantrel::py

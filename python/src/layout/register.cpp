@@ -1,0 +1,32 @@
+// The layout group: the item classes in the module's order. The converter
+// classes (TextConverter, HTMLConverter, XMLConverter, HOCRConverter,
+// TagExtractor) follow LTAnno in this group; they join here when they are
+// built.
+#include "groups.h"
+#include "layout/items.h"
+#include "py/binding.h"
+
+namespace vantrel::py {
+
+void register_layout_item_classes(PyObject* m) {
+  add_class<PyLTPage>(m);
+  add_class<PyLTChar>(m);
+  add_class<PyLTTextLineHorizontal>(m);
+  add_class<PyLTTextLineVertical>(m);
+  add_class<PyLTTextBoxHorizontal>(m);
+  add_class<PyLTTextBoxVertical>(m);
+  add_class<PyLTImage>(m);
+  add_class<PyLTFigure>(m);
+  add_class<PyLTRect>(m);
+  add_class<PyLTLine>(m);
+  add_class<PyLTCurve>(m);
+  add_class<PyLTAnno>(m);
+}
+
+void register_layout_group(PyObject* m) {
+  register_layout_item_classes(m);
+  // Converter classes: TextConverter, HTMLConverter, XMLConverter,
+  // HOCRConverter, TagExtractor.
+}
+
+}  // namespace vantrel::py

@@ -1,0 +1,30 @@
+"""One-page PDFs with a given content stream, for the layout tests: the
+Helvetica font as /F1 and optional further resources and objects."""
+
+from pdfbuild import build_pdf
+
+
+def stream(body, dict_extra=b""):
+    return b"<< /Length %d%s >>\nstream\n" % (len(body), dict_extra) + body + b"\nendstream"
+
+
+def page_pdf(content, resources_extra=b"", extra=None, mediabox=b"[0 0 612 792]"):
+    objects = {
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        3: b"<< /Type /Page /Parent 2 0 R /MediaBox " + mediabox
+        + b" /Resources << /Font << /F1 4 0 R >>" + resources_extra + b" >> /Contents 5 0 R >>",
+        4: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+        5: stream(content),
+    }
+    objects.update(extra or {})
+    return build_pdf(objects)
+
+
+def text_pdf(lines, size=12, x=72, y=720, leading=20):
+    """Each line of text shown at (x, y - i * leading)."""
+    ops = [b"BT /F1 %d Tf" % size]
+    for i, line in enumerate(lines):
+        ops.append(b"1 0 0 1 %d %d Tm (%s) Tj" % (x, y - i * leading, line.encode("latin-1")))
+    ops.append(b"ET")
+    return page_pdf(b"\n".join(ops))
