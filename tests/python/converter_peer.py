@@ -118,8 +118,10 @@ class _Reader:
                 container.add(LTRect(v[0], (v[1], v[2], v[3], v[4]), True))
             elif kind == "image":
                 container.add(LTImage(_text(t[1]), PDFStream({}, b""), tuple(float(x) for x in t[2:6])))
-            elif kind == "figure":
+            elif kind in ("figure", "figurebox"):
                 fig = LTFigure(_text(t[1]), tuple(float(x) for x in t[2:6]), (1, 0, 0, 1, 0, 0))
+                if kind == "figurebox":
+                    fig.set_bbox(tuple(float(x) for x in t[2:6]))
                 self.items(fig, False, boxes)
                 container.add(fig)
             elif kind == "textline":

@@ -175,6 +175,8 @@ def hocr_pair(ours: str, peer: str, variant: str):
     # white space between tags goes on both sides.
     ours = re.sub(r">\s+<", "><", ours)
     peer = re.sub(r">\s+<", "><", peer)
+    # We escape word texts and font names; pdfminer.six writes them raw.
+    ours = re.sub(r"<span style='font:.*?</span>", lambda m: html.unescape(m.group(0)), ours, flags=re.S)
     return order_free(ours), order_free(peer)
 
 

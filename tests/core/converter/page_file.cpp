@@ -119,9 +119,10 @@ struct Parser {
       } else if (t[0] == "image") {
         items.emplace_back(LTImage(unescape(t.at(1)), {num(t.at(2)), num(t.at(3)), num(t.at(4)), num(t.at(5))}, {},
                                    false, 8, {}));
-      } else if (t[0] == "figure") {
+      } else if (t[0] == "figure" || t[0] == "figurebox") {
         LTFigure fig(unescape(t.at(1)), {num(t.at(2)), num(t.at(3)), num(t.at(4)), num(t.at(5))},
                      utils::MATRIX_IDENTITY);
+        if (t[0] == "figurebox") fig.container.component = LTComponent(num(t[2]), num(t[3]), num(t[4]), num(t[5]));
         parse_items(fig.container.items, false, boxes, nullptr);
         items.emplace_back(std::move(fig));
       } else if (t[0] == "textline") {

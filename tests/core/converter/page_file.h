@@ -9,6 +9,7 @@
 //   rect LW X0 Y0 X1 Y1
 //   image NAME X0 Y0 X1 Y1
 //   figure NAME X Y W H               identity matrix; items until "end"
+//   figurebox NAME X0 Y0 X1 Y1        the same with the box given as is
 //   textline h|v X0 Y0 X1 Y1          chars and annos until "end"
 //   textbox h|v INDEX                 textlines until "end"
 //   groups                            the page's group list until "end"
