@@ -38,6 +38,10 @@ class ObjectCache {
     const std::size_t bytes = value ? estimated_size(*value) : 0;
     return cache_.insert(objid, std::move(value), bytes);
   }
+  // The same with the size estimated beforehand (outside the caller's lock).
+  std::vector<SharedObject> insert(std::uint32_t objid, SharedObject value, std::size_t bytes) {
+    return cache_.insert(objid, std::move(value), bytes);
+  }
 
   std::size_t capacity() const noexcept { return cache_.capacity(); }
   std::size_t size() const noexcept { return cache_.size(); }

@@ -42,9 +42,10 @@ SharedObject PDFDocument::getobj_shared(std::uint32_t objid) const {
   }
   SharedObject obj = fetch_uncached(objid);
   if (caching) {
+    const std::size_t bytes = estimated_size(*obj);  // a walk over the object: not under the lock
     std::vector<SharedObject> dropped;  // released after unlocking
     std::lock_guard lock(cache_mutex_);
-    dropped = cache_.insert(objid, obj);
+    dropped = cache_.insert(objid, obj, bytes);
   }
   return obj;
 }
