@@ -87,6 +87,8 @@ struct PathOperation {
 
 // One pair per segment, in order.
 std::vector<PathOperation> path_segments_to_path_ops(std::span<const interp::PathSegment> path);
+// The same into `out` (cleared first), so that a device reuses one list.
+void path_segments_to_path_ops(std::span<const interp::PathSegment> path, std::vector<PathOperation>& out);
 
 // |a - b| < 1e-6; false when either is NaN.
 inline bool approx_eq(double a, double b) noexcept { return std::abs(a - b) < 1e-6; }
@@ -164,6 +166,9 @@ class PDFLayoutAnalyzer {
   std::shared_ptr<image::ImageWriter> image_writer_;
   arena::ArenaContext arena_;
   std::vector<MarkedContentState> marked_content_stack_;
+  // The transformed points of the sub-path being classified; only a curve
+  // keeps a copy of them.
+  std::vector<Point> pts_scratch_;
 
   // What one code gives within one text-showing call, whose font, size,
   // scaling, rise and matrix are fixed: its advance, its text key and its

@@ -36,8 +36,8 @@ void PDFPageAggregator::end_figure(std::string_view name) { analyzer_.end_figure
 
 void PDFPageAggregator::paint_path(const model::PDFGraphicState& graphicstate, bool stroke, bool fill,
                                    bool evenodd, std::span<const interp::PathSegment> path) {
-  const std::vector<PathOperation> ops = path_segments_to_path_ops(path);
-  analyzer_.paint_path(graphicstate, stroke, fill, evenodd, ops);
+  path_segments_to_path_ops(path, ops_);
+  analyzer_.paint_path(graphicstate, stroke, fill, evenodd, ops_);
 }
 
 void PDFPageAggregator::render_image(std::string_view name, const model::PDFStream& stream) {
@@ -73,8 +73,8 @@ void PDFTableCollector::end_figure(std::string_view name) { analyzer_.end_figure
 
 void PDFTableCollector::paint_path(const model::PDFGraphicState& graphicstate, bool stroke, bool fill,
                                    bool evenodd, std::span<const interp::PathSegment> path) {
-  const std::vector<PathOperation> ops = path_segments_to_path_ops(path);
-  analyzer_.paint_path(graphicstate, stroke, fill, evenodd, ops);
+  path_segments_to_path_ops(path, ops_);
+  analyzer_.paint_path(graphicstate, stroke, fill, evenodd, ops_);
 }
 
 void PDFTableCollector::render_image(std::string_view name, const model::PDFStream& stream) {

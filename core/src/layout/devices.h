@@ -58,6 +58,7 @@ class PDFPageAggregator final : public interp::PDFDevice {
 
   PDFLayoutAnalyzer analyzer_;
   std::optional<LTPage> result_;
+  std::vector<PathOperation> ops_;  // reused by every paint_path
 };
 
 // Records pages like the aggregator but keeps the arena page, without
@@ -86,6 +87,7 @@ class PDFTableCollector final : public interp::PDFDevice {
  private:
   PDFLayoutAnalyzer analyzer_;
   std::optional<arena::ArenaPage> result_;
+  std::vector<PathOperation> ops_;  // reused by every paint_path
 };
 
 // Only notes whether the page paints a line or curve segment, so that table

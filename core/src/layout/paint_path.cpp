@@ -13,6 +13,12 @@ namespace vantrel::layout {
 
 std::vector<PathOperation> path_segments_to_path_ops(std::span<const interp::PathSegment> path) {
   std::vector<PathOperation> out;
+  path_segments_to_path_ops(path, out);
+  return out;
+}
+
+void path_segments_to_path_ops(std::span<const interp::PathSegment> path, std::vector<PathOperation>& out) {
+  out.clear();
   out.reserve(path.size());
   for (const interp::PathSegment& seg : path) {
     PathOperation op;
@@ -32,7 +38,6 @@ std::vector<PathOperation> path_segments_to_path_ops(std::span<const interp::Pat
         seg.value);
     out.push_back(op);
   }
-  return out;
 }
 
 void PDFLayoutAnalyzer::paint_path(const model::PDFGraphicState& gstate, bool stroke, bool fill, bool evenodd,
@@ -68,7 +73,8 @@ void PDFLayoutAnalyzer::paint_single(const model::PDFGraphicState& gstate, bool 
 
   std::string shape;
   shape.reserve(path.size());
-  std::vector<Point> pts;
+  std::vector<Point>& pts = pts_scratch_;
+  pts.clear();
   pts.reserve(path.size());
   utils::OriginalPath transformed;
   transformed.reserve(path.size());
@@ -139,7 +145,7 @@ void PDFLayoutAnalyzer::paint_single(const model::PDFGraphicState& gstate, bool 
     }
   }
   arena::ArenaCurve curve;
-  curve.pts = std::move(pts);
+  curve.pts.assign(pts.begin(), pts.end());
   finish(std::move(curve));
 }
 
