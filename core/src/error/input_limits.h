@@ -203,4 +203,8 @@ inline constexpr std::size_t kMaxCodeTextBytes = 1024;
 inline constexpr std::uint64_t kFormRunOperators = 256;
 inline constexpr std::uint64_t kFormContentBytesPerOperator = 16;
 
+// Loaded resources of distinct forms one page interpreter keeps for forms
+// drawn again (by object number); further ones are loaded on every run.
+inline constexpr std::size_t kMaxKeptFormResources = 1024;
+
 }  // namespace vantrel::limits

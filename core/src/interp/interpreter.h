@@ -15,11 +15,13 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "interp/device.h"
 #include "interp/resources.h"
 #include "model/graphic_state.h"
+#include "model/hash.h"
 #include "model/objects.h"
 #include "parser/ps_token.h"
 
@@ -193,6 +195,9 @@ class PDFPageInterpreter {
   void paint(bool close, bool stroke, bool fill, bool evenodd);
   // The form steps of Do (ops_xobject.cpp); `outer` holds the resources in force.
   void run_form(const std::string& name, const model::PDFStream& xobj, const SharedResources& outer);
+  // The resources a form runs with (ops_xobject.cpp).
+  SharedResources form_resources(const std::string& name, const model::PDFStream& xobj,
+                                 const SharedResources& outer);
 
   PDFResourceManager& rsrcmgr_;
   PDFDevice& device_;
@@ -214,6 +219,11 @@ class PDFPageInterpreter {
   std::vector<std::string> xobj_stack_;
   // The object number of each form on xobj_stack_, when it has one.
   std::vector<std::optional<std::uint32_t>> xobj_objids_;
+  // Resources of forms loaded from this document, by the object number of
+  // the Resources dictionary or of the form holding it directly, so that a
+  // form drawn again does not load its fonts and XObjects again.
+  std::unordered_map<std::uint64_t, SharedResources, model::SeededIntHash> form_resources_;
+  std::weak_ptr<const document::PDFDocument> form_resources_doc_;
   std::size_t exec_depth_ = 0;
   std::uint64_t ops_left_;
   std::uint64_t ops_executed_ = 0;

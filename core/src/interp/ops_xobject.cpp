@@ -71,23 +71,6 @@ void PDFPageInterpreter::run_form(const std::string& name, const PDFStream& xobj
   if (!bbox) return;
   const Matrix matrix = parse_matrix(xobj.get("Matrix"));
 
-  // The form's own resources, else those in force (borrowed: `outer` and
-  // `holder` keep them alive while the form runs; loading copies them).
-  static const model::Dict kNoResources;
-  const model::Dict* resources = outer ? &outer->resources : &kNoResources;
-  document::SharedObject holder;
-  if (const PDFObject* r = xobj.get("Resources")) {
-    if (const model::Dict* d = r->if_dict()) {
-      resources = d;
-    } else if (r->is_ref() && doc_) {
-      try {
-        holder = doc_->resolve_shared(*r);
-        if (const model::Dict* d2 = holder->if_dict()) resources = d2;
-      } catch (const PdfError&) {
-      }
-    }
-  }
-
   std::string data;
   if (doc_) {
     try {
@@ -105,6 +88,7 @@ void PDFPageInterpreter::run_form(const std::string& name, const PDFStream& xobj
   // budget the page ends here, as it would at its next operator.
   if (!charge(limits::kFormRunOperators + data.size() / limits::kFormContentBytesPerOperator)) return;
 
+  const SharedResources resources = form_resources(name, xobj, outer);
   const Matrix form_ctm = utils::mult_matrix(matrix, ctm_);
   InterpreterState saved = snapshot_state();
   xobj_stack_.push_back(name);
@@ -112,11 +96,57 @@ void PDFPageInterpreter::run_form(const std::string& name, const PDFStream& xobj
   device_.begin_figure(name, *bbox, matrix);
   std::vector<std::string> streams;
   streams.push_back(std::move(data));
-  render_contents(*resources, std::move(streams), form_ctm);
+  // render_contents with resources already loaded.
+  resources_ = resources;
+  init_state(form_ctm);
+  execute(std::move(streams));
   device_.end_figure(name);
   xobj_stack_.pop_back();
   xobj_objids_.pop_back();
   restore_state(std::move(saved));
+}
+
+SharedResources PDFPageInterpreter::form_resources(const std::string& name, const PDFStream& xobj,
+                                                   const SharedResources& outer) {
+  // Without a usable Resources entry a form runs with the resources in
+  // force: loading the same dictionary again would give the same maps.
+  const SharedResources fallback = outer ? outer : std::make_shared<const PageResources>();
+  const PDFObject* entry = xobj.get("Resources");
+  if (!entry || !(entry->is_dict() || (entry->is_ref() && doc_))) return fallback;
+
+  // Where loaded resources are kept: by the Resources object, or for a
+  // dictionary inside the form by the form's object. Only for the document
+  // they came from, since objects are known by number within one document.
+  std::optional<std::uint64_t> key;
+  if (doc_) {
+    if (const model::PDFObjRef* ref = entry->if_ref()) {
+      key = std::uint64_t{1} << 32 | ref->objid;
+    } else if (auto objid = outer ? outer->xobject_objid(name) : std::nullopt) {
+      key = std::uint64_t{2} << 32 | *objid;
+    }
+  }
+  if (key) {
+    if (form_resources_doc_.lock() != doc_) {
+      form_resources_.clear();
+      form_resources_doc_ = doc_;
+    }
+    if (auto it = form_resources_.find(*key); it != form_resources_.end()) return it->second;
+  }
+
+  const model::Dict* dict = entry->if_dict();
+  document::SharedObject holder;
+  if (!dict) {
+    try {
+      holder = doc_->resolve_shared(*entry);
+    } catch (const PdfError&) {
+      return fallback;
+    }
+    dict = holder->if_dict();
+    if (!dict) return fallback;
+  }
+  SharedResources loaded = init_resources_shared(*dict, doc_.get());
+  if (key && form_resources_.size() < limits::kMaxKeptFormResources) form_resources_.emplace(*key, loaded);
+  return loaded;
 }
 
 void PDFPageInterpreter::do_inline_image(parser::PSToken::Dict dict, std::string data) {

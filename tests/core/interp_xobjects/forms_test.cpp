@@ -208,6 +208,40 @@ TEST(XObjects, NestedFormsOfOneNameAreToldApartByObject) {
   EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::string& s) { return s.find("Self") != s.npos; }), 0);
 }
 
+TEST(XObjects, FormsDrawnAgainKeepTheirOwnResources) {
+  const std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /";
+  // A and B hold different fonts under one name, directly; C and D share
+  // a Resources object; E has none and takes the page's.
+  auto p = make_page("<< /Font << /F1 20 0 R >> /XObject << /A 10 0 R /B 11 0 R /C 12 0 R /D 13 0 R /E 14 0 R >> >>",
+                     "/A Do /B Do /C Do /A Do /D Do /B Do /E Do",
+                     {{10, form("BT /F1 1 Tf (a) Tj ET", "/Resources << /Font << /F1 21 0 R >> >>")},
+                      {11, form("BT /F1 1 Tf (b) Tj ET", "/Resources << /Font << /F1 22 0 R >> >>")},
+                      {12, form("BT /F1 1 Tf (c) Tj ET", "/Resources 15 0 R")},
+                      {13, form("BT /F1 1 Tf (d) Tj ET", "/Resources 15 0 R")},
+                      {14, form("BT /F1 1 Tf (e) Tj ET")},
+                      {15, "<< /Font << /F1 23 0 R >> >>"},
+                      {20, font + "Page >>"},
+                      {21, font + "Alpha >>"},
+                      {22, font + "Beta >>"},
+                      {23, font + "Gamma >>"}});
+  auto fonts = [](const Log& log) {
+    std::string out;
+    for (const std::string& s : log)
+      if (s.rfind("render_string", 0) == 0) out += s.substr(s.rfind(' ') + 1) + " ";
+    return out;
+  };
+  Harness r;
+  EXPECT_EQ(fonts(r.page(p)), "Alpha Beta Gamma Alpha Gamma Beta Page ");
+  // The same interpreter on another document whose objects bear the same
+  // numbers: nothing kept from the first applies.
+  auto q = make_page("<< /XObject << /C 12 0 R >> >>", "/C Do",
+                     {{12, form("BT /F1 1 Tf (c) Tj ET", "/Resources 15 0 R")},
+                      {15, "<< /Font << /F1 23 0 R >> >>"},
+                      {23, font + "Delta >>"}});
+  r.dev.log.clear();
+  EXPECT_EQ(fonts(r.page(q)), "Delta ");
+}
+
 TEST(XObjects, ChainsOfDistinctFormsStopAtTheNestingCap) {
   Objects objs;
   constexpr int kChain = 100;
