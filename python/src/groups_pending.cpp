@@ -6,6 +6,5 @@
 namespace vantrel::py {
 
 void register_stream_group(PyObject*) {}
-void register_table_group(PyObject*) {}
 
 }  // namespace vantrel::py

@@ -72,6 +72,13 @@ bool PDFPageInterpreter::charge(std::uint64_t units) noexcept {
 
 void PDFPageInterpreter::process_page(const document::PDFPage& page,
                                       std::shared_ptr<const document::PDFDocument> doc) {
+  std::vector<std::string> streams;
+  if (doc) streams = document::PDFPage::parse_contents(page.attrs, *doc);
+  process_page(page, std::move(doc), std::move(streams));
+}
+
+void PDFPageInterpreter::process_page(const document::PDFPage& page, std::shared_ptr<const document::PDFDocument> doc,
+                                      std::vector<std::string> contents) {
   doc_ = std::move(doc);
   ops_left_ = limits::kMaxPageOperators;
   const Rect box = page.mediabox.value_or(Rect{0.0, 0.0, 612.0, 792.0});
@@ -98,9 +105,7 @@ void PDFPageInterpreter::process_page(const document::PDFPage& page,
   device_.begin_page(page.pageid, box, ctm);
   init_resources(page.resources);
   init_state(ctm);
-  std::vector<std::string> streams;
-  if (doc_) streams = document::PDFPage::parse_contents(page.attrs, *doc_);
-  execute(std::move(streams));
+  execute(std::move(contents));
   device_.end_page(page.pageid);
 }
 

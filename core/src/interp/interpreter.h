@@ -64,6 +64,11 @@ class PDFPageInterpreter {
 
   // Interprets one page: begin_page, resources, set_ctm, the content, end_page.
   void process_page(const document::PDFPage& page, std::shared_ptr<const document::PDFDocument> doc);
+  // The same with content streams gathered by the caller (from another
+  // document than the one objects are resolved in, for instance); the
+  // page's own /Contents is not read.
+  void process_page(const document::PDFPage& page, std::shared_ptr<const document::PDFDocument> doc,
+                    std::vector<std::string> contents);
 
   // Resets the state for a new content run under `ctm` (save stack, text
   // and graphics state, path); sends the CTM to the device.
