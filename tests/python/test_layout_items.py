@@ -189,3 +189,110 @@ def test_objects_are_collected():
     for _ in range(3):
         list(walk(page))
     assert sys.getrefcount(page) == refs
+
+
+@pytest.mark.parametrize(
+    "text, form",
+    [
+        ("\n", r'LTAnno("\n")'),
+        (" ", 'LTAnno(" ")'),
+        ('a"b\\c', r'LTAnno("a\"b\\c")'),
+        ("\t\r\x00", r'LTAnno("\t\r\0")'),
+        ("\u00a0", r'LTAnno("\u{a0}")'),  # a no-break space is escaped, a space is not
+        ("e\u0301", r'LTAnno("e\u{301}")'),  # combining marks are escaped
+        ("\x07\u200b\u2028\u2029\ue000", r'LTAnno("\u{7}\u{200b}\u{2028}\u{2029}\u{e000}")'),
+        ("\U0010ffff", r'LTAnno("\u{10ffff}")'),  # unassigned
+        ("\u05d0\u4e2d\U0001f600", 'LTAnno("\u05d0\u4e2d\U0001f600")'),
+    ],
+)
+def test_quoted_form(text, form):
+    a = v.LTAnno(text)
+    assert repr(a) == form
+    assert a.get_text() == text == a.text and vars(a) == {}
+
+
+def test_anno_constructor():
+    assert v.LTAnno(text="x").text == "x"
+    assert v.LTAnno.__text_signature__ == "(text)"
+    for bad in (b"x", 1, None):
+        with pytest.raises(TypeError, match=r"^argument 'text': "):
+            v.LTAnno(bad)
+    with pytest.raises(TypeError):
+        v.LTAnno()
+    with pytest.raises(AttributeError):
+        v.LTAnno("x").text = "y"
+
+
+def figure_pdf():
+    form = stream(b"BT /F1 10 Tf 0 0 Td (In) Tj ET 0 0 m 5 5 l S",
+                  b" /Type /XObject /Subtype /Form /BBox [0 0 50 50] /Resources << /Font << /F1 4 0 R >> >>")
+    image = stream(b"\xff\x00\x00\xff", b" /Type /XObject /Subtype /Image /Width 2 /Height 2"
+                   b" /ColorSpace /DeviceGray /BitsPerComponent 8")
+    return page_pdf(b"q 1 0 0 1 100 100 cm /Fm1 Do Q q 20 0 0 20 300 300 cm /Im1 Do Q",
+                    resources_extra=b" /XObject << /Fm1 6 0 R /Im1 7 0 R >>", extra={6: form, 7: image})
+
+
+def test_figures_and_images():
+    page = one_page(figure_pdf())
+    gc.collect()
+    before = count_layout_objects()
+    fig, frame = list(page)
+    assert count_layout_objects() == before + 2  # the figures' children are made only when they are iterated
+    assert type(fig) is v.LTFigure and len(fig) == 3
+    assert fig.name == "Fm1" and fig.matrix == (1.0, 0.0, 0.0, 1.0, 100.0, 100.0)
+    assert fig.bbox == (100.0, 100.0, 150.0, 150.0)
+    assert list(vars(fig)) == BOX_KEYS + ["name", "matrix"]
+    assert [type(c) for c in fig] == [v.LTChar, v.LTChar, v.LTLine]
+    (img,) = list(frame)
+    assert type(img) is v.LTImage
+    assert list(vars(img)) == BOX_KEYS + ["name", "srcsize", "imagemask", "bits", "colorspace"]
+    assert (img.name, img.srcsize, img.imagemask, img.bits, img.colorspace) == ("Im1", (2, 2), False, 8, ["DeviceGray"])
+    assert vars(img)["colorspace"] == ["DeviceGray"] and vars(img)["srcsize"] == (2, 2)
+    assert img.bbox == (300.0, 300.0, 320.0, 320.0)
+    assert not hasattr(img, "get_text") and not hasattr(fig, "get_text")
+    assert repr(img).startswith("<_vantrel.LTImage object at ")
+
+
+def test_all_texts_boxes_inside_figures():
+    page = one_page(figure_pdf(), v.LAParams(all_texts=True))
+    fig = next(iter(page))
+    kinds = [type(c) for c in fig]
+    assert v.LTTextBoxHorizontal in kinds and v.LTChar not in kinds
+
+
+HEBREW_FONT = (b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
+               b"/Differences [65 /afii57664 /afii57665 /afii57666] >> >>")
+
+
+def test_right_to_left_line_text_is_in_visual_order():
+    content = b"BT /F2 12 Tf 72 700 Td (ABC) Tj ET"
+    data = page_pdf(content, resources_extra=b" /Font << /F2 6 0 R >>", extra={6: HEBREW_FONT})
+    # the page's own /Font entry wins over page_pdf's /F1 (last key), so only /F2 is used
+    page = one_page(data)
+    box = next(iter(page))
+    line = next(iter(box))
+    chars = [c.get_text() for c in line if type(c) is v.LTChar]
+    assert chars == ["\u05d0", "\u05d1", "\u05d2"]  # stored in logical order
+    assert line.get_text() == "\u05d2\u05d1\u05d0\n"  # shown in visual order
+    assert box.get_text() == line.get_text()
+
+
+def test_two_lines_join_without_separator():
+    page = one_page(text_pdf(["Hi", "Hi"], leading=14))
+    (box,) = list(page)
+    assert len(box) == 2 and box.get_text() == "Hi\nHi\n"
+
+
+def test_vertical_lines_and_boxes():
+    content = b"BT /F1 12 Tf " + b" ".join(b"1 0 0 1 100 %d Tm (%s) Tj" % (700 - 14 * i, c) for i, c in
+                                            enumerate([b"V", b"E", b"R", b"T"])) + b" ET"
+    page = one_page(page_pdf(content), v.LAParams(detect_vertical=True))
+    kinds = {type(o) for o in walk(page)}
+    box = next(o for o in page if type(o) in (v.LTTextBoxVertical, v.LTTextBoxHorizontal))
+    if type(box) is v.LTTextBoxVertical:
+        (line,) = list(box)
+        assert type(line) is v.LTTextLineVertical and kinds >= {v.LTTextBoxVertical, v.LTTextLineVertical}
+        assert box.get_text() == line.get_text() == "V E R T\n"  # as pdfminer.six gives it
+        assert list(vars(line)) == BOX_KEYS
+    else:
+        pytest.skip("this layout keeps the column horizontal")

@@ -31,6 +31,12 @@ using LPoint = std::array<double, 2>;
 using LMatrix = std::array<double, 6>;
 using LColor = std::vector<double>;
 
+// A path segment as Python gives and reads it: a command of one code point
+// and its points (the core keeps commands as bytes; every command it makes
+// is ASCII).
+using PySegment = std::pair<char32_t, std::vector<LPoint>>;
+using PyOriginalPath = std::vector<PySegment>;
+
 struct PyLTItem;
 using PyLTItemList = std::shared_ptr<const std::vector<PyLTItem>>;
 
@@ -66,7 +72,7 @@ struct PyShapeCommon {
   bool fill = false;
   std::optional<LColor> stroking_color;
   std::optional<LColor> non_stroking_color;
-  std::optional<layout::OriginalPath> original_path;
+  std::optional<PyOriginalPath> original_path;
   std::optional<layout::DashingStyle> dashing_style;
   std::optional<std::int32_t> mcid;
   std::optional<std::string> tag;

@@ -60,10 +60,10 @@ std::optional<layout::DashingStyle> parse_dashing(PyObject* o) {
 
 std::vector<LPoint> points_of(PyObject* o) { return From<std::vector<LPoint>>::convert(o); }
 
-std::optional<layout::OriginalPath> parse_original_path(PyObject* o) {
+std::optional<PyOriginalPath> parse_original_path(PyObject* o) {
   if (!o || o == Py_None) return std::nullopt;
   const Py_ssize_t n = detail::require_sequence(o);
-  layout::OriginalPath path;
+  PyOriginalPath path;
   path.reserve(detail::reserve_for(o, n));
   for (Py_ssize_t i = 0; i < n; ++i) {
     Ref seg = own(PySequence_GetItem(o, i));
@@ -74,7 +74,7 @@ std::optional<layout::OriginalPath> parse_original_path(PyObject* o) {
     if (cmd.empty()) raise(PyExc_TypeError, "original_path command cannot be empty");
     if (PyUnicode_GET_LENGTH(cmd_obj.get()) != 1)
       raise(PyExc_TypeError, "original_path command must be a single character");
-    std::vector<layout::Point> pts;
+    std::vector<LPoint> pts;
     if (m == 2) {
       Ref item = own(PySequence_GetItem(seg.get(), 1));
       if (auto list = lenient<std::vector<LPoint>>([&] { return points_of(item.get()); })) {
@@ -88,21 +88,18 @@ std::optional<layout::OriginalPath> parse_original_path(PyObject* o) {
         pts.push_back(From<LPoint>::convert(item.get()));
       }
     }
-    // The command is one code point; the core keeps it as a char, so a
-    // command beyond ASCII keeps its first UTF-8 byte.
-    path.emplace_back(cmd[0], std::move(pts));
+    path.emplace_back(static_cast<char32_t>(PyUnicode_READ_CHAR(cmd_obj.get(), 0)), std::move(pts));
   }
   return path;
 }
 
-Ref original_path_to_py(const std::optional<layout::OriginalPath>& path) {
+Ref original_path_to_py(const std::optional<PyOriginalPath>& path) {
   if (!path) return none();
   Ref list = own(PyList_New(static_cast<Py_ssize_t>(path->size())));
   for (std::size_t i = 0; i < path->size(); ++i) {
     const auto& [cmd, pts] = (*path)[i];
     Ref t = own(PyTuple_New(static_cast<Py_ssize_t>(pts.size() + 1)));
-    const char c = cmd;
-    PyTuple_SET_ITEM(t.get(), 0, own(PyUnicode_DecodeLatin1(&c, 1, nullptr)).release());
+    PyTuple_SET_ITEM(t.get(), 0, own(PyUnicode_FromOrdinal(static_cast<int>(cmd))).release());
     for (std::size_t k = 0; k < pts.size(); ++k)
       PyTuple_SET_ITEM(t.get(), static_cast<Py_ssize_t>(k + 1), lv::point_tuple(pts[k]).release());
     PyList_SET_ITEM(list.get(), static_cast<Py_ssize_t>(i), t.release());

@@ -128,7 +128,13 @@ void copy_common(PyShapeCommon& out, const layout::LTCurve& c) {
   out.fill = c.fill;
   out.stroking_color = c.stroking_color;
   out.non_stroking_color = c.non_stroking_color;
-  out.original_path = c.original_path;
+  if (c.original_path) {
+    PyOriginalPath path;
+    path.reserve(c.original_path->size());
+    for (const auto& [cmd, pts] : *c.original_path)
+      path.emplace_back(static_cast<unsigned char>(cmd), std::vector<LPoint>(pts.begin(), pts.end()));
+    out.original_path = std::move(path);
+  }
   out.dashing_style = c.dashing_style;
   out.mcid = c.mcid;
   out.tag = c.tag;
