@@ -142,12 +142,13 @@ inline constexpr std::size_t kMaxSaveStackBytes = std::size_t{64} << 20;
 // of open containers past it are not kept.
 inline constexpr std::size_t kMaxContentOperands = std::size_t{1} << 18;
 
-// Entries the best-first pair search of hierarchical text-box grouping may
-// push onto its queue for one page or figure. Its tree bounds weaken as
-// merged groups pile up in the trees, so n boxes can take about n^2 queue
-// operations: 1,000 boxes take about a million (a third of a second), 1,500
-// about two million. Past this the boxes are ordered by position, as without
-// boxes_flow, numbered in that order and gathered under one flat group.
+// Work of the best-first pair search of hierarchical text-box grouping for
+// one page or figure: entries pushed onto its queue plus a sixteenth of the
+// elements its in-between tests visit. Its tree bounds weaken as merged
+// groups pile up in the trees, so n boxes can take about n^2 queue
+// operations: 1,000 boxes take about a million (a quarter of a second),
+// 1,500 about two million. Past this the boxes are ordered by position, as
+// without boxes_flow, numbered in that order and gathered under one flat group.
 inline constexpr std::size_t kMaxGroupingQueueEntries = std::size_t{1} << 21;
 
 // Neighbour lines the box grouping of one page or figure may consider in all

@@ -108,12 +108,16 @@ std::optional<std::vector<std::pair<std::uint32_t, std::uint32_t>>> hierarchical
   };
   std::size_t live = n;
 
-  std::size_t pops = 0;
+  std::size_t pops = 0, visits = 0;
   // Once one element is left nothing can merge: what the queue still holds
   // would only be expanded and dropped.
   while (!heap.empty() && live > 1) {
-    // Every entry pushed so far was either popped or is still queued.
-    if (pops + heap.size() > max_queue_entries) return std::nullopt;
+    // Every entry pushed so far was either popped or is still queued. The
+    // elements the in-between tests visited count too, sixteen to an entry
+    // (a visit is a few comparisons, an entry a trip through the heap);
+    // merged elements stay in the plane, so a test late in a big page can
+    // pass over many.
+    if (pops + heap.size() + visits / 16 > max_queue_entries) return std::nullopt;
     const BestEntry top = heap.top();
     heap.pop();
     ++pops;
@@ -129,6 +133,7 @@ std::optional<std::vector<std::pair<std::uint32_t, std::uint32_t>>> hierarchical
     const BBox u = bbox_union(bboxes[e1], bboxes[e2]);
     if (!p.skip_isany) {
       const bool between = plane.any_with_indices(u, [&](std::size_t, const PlaneElem& pe) {
+        ++visits;
         return pe.idx != e1 && pe.idx != e2 && !done[pe.idx];
       });
       if (between) {

@@ -23,8 +23,10 @@ namespace vantrel::layout {
 
 // The merges, in order, of the elements given by their boxes: merge k makes
 // element n + k of elements first and second. Empty for fewer than 2 boxes.
-// None when the pair search would push more than max_queue_entries entries
-// onto its queue (it does about n^2 queue operations on n boxes at worst).
+// None when the work of the search, counted as the entries it pushes onto
+// its queue plus a sixteenth of the elements its in-between tests visit,
+// would pass max_queue_entries (about n^2 queue operations on n boxes at
+// worst).
 std::optional<std::vector<std::pair<std::uint32_t, std::uint32_t>>> hierarchical_merges(
     std::span<const BBox> boxes, std::size_t max_queue_entries = SIZE_MAX);
 
