@@ -1,5 +1,10 @@
 #include "api/ordered_stream.h"
 
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <thread>
+
 namespace vantrel::api {
 
 PdfError stream_truncated_error(std::size_t page_index, const std::optional<PdfError>& fault) {
