@@ -11,6 +11,7 @@
 #pragma once
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -229,6 +230,8 @@ class PDFDocument {
   // the number).
   mutable std::unordered_map<std::uint64_t, std::weak_ptr<const model::PDFObject>, model::SeededIntHash> by_offset_;
   mutable std::size_t by_offset_sweep_at_ = 1024;
+  mutable std::atomic<bool> any_by_offset_{false};
+  static constexpr std::size_t kShareFromBytes = std::size_t{4} << 10;
 
   // Simple-font code maps by encoding object; its own lock.
   mutable FontEncodingCache font_encoding_cache_;

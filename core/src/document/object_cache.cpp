@@ -7,7 +7,10 @@ namespace vantrel::document {
 std::size_t estimated_size(const model::PDFObject& obj) {
   // A walk with a work list: nesting is bounded by memory, not the stack.
   std::size_t total = 0;
-  std::vector<const model::PDFObject*> work{&obj};
+  // Reused per thread: the cache estimates every object it stores.
+  thread_local std::vector<const model::PDFObject*> work;
+  work.clear();
+  work.push_back(&obj);
   auto add_dict = [&](const model::Dict& d) {
     for (const auto& [k, v] : d) {
       total += sizeof(std::pair<std::string, model::PDFObject>) + (k.size() > 15 ? k.size() : 0);
@@ -33,6 +36,7 @@ std::size_t estimated_size(const model::PDFObject& obj) {
       add_dict(st->attrs);
     }
   }
+  if (work.capacity() > 4096) work = {};  // a huge object's list is not kept
   return total;
 }
 

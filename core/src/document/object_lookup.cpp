@@ -82,7 +82,7 @@ SharedObject PDFDocument::fetch_uncached(std::uint32_t objid) const {
     // share one object (without a cache every fetch parses anew).
     const std::uint64_t place = (static_cast<std::uint64_t>(e->offset) << 1) | (x.is_fallback ? 1 : 0);
     const bool share = !security_handler_ && cache_.capacity() != 0;
-    if (share) {
+    if (share && any_by_offset_.load(std::memory_order_acquire)) {
       std::lock_guard lock(cache_mutex_);
       if (auto it = by_offset_.find(place); it != by_offset_.end())
         if (SharedObject same = it->second.lock()) return same;
@@ -97,7 +97,11 @@ SharedObject PDFDocument::fetch_uncached(std::uint32_t objid) const {
       obj = decrypt_object(std::move(obj), objid, static_cast<std::uint16_t>(e->genno));
     if (!share) return std::make_shared<const PDFObject>(std::move(obj));
     auto shared = std::make_shared<const PDFObject>(std::move(obj));
+    // Only objects whose copies would cost are registered: a small one
+    // parsed again per number costs what its cross-reference entry does.
+    if (estimated_size(*shared) < kShareFromBytes) return shared;
     std::lock_guard lock(cache_mutex_);
+    any_by_offset_.store(true, std::memory_order_release);
     // Expired entries go when the map has doubled since the last sweep.
     if (by_offset_.size() >= by_offset_sweep_at_) {
       std::erase_if(by_offset_, [](const auto& kv) { return kv.second.expired(); });
