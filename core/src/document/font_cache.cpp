@@ -62,6 +62,9 @@ void BuiltFontCache::store(std::uint32_t objid, std::string_view resource_name, 
   if (count_ >= limits::kMaxCachedFonts || weight > limits::kMaxCachedFontBytes - bytes_) return;
   Entry& e = map_[objid];
   if (name_is_fallback) {
+    // A few names per font: lookups scan them.
+    constexpr std::size_t kNamesPerFont = 16;
+    if (e.by_resource_name.size() >= kNamesPerFont) return;
     for (const auto& kept : e.by_resource_name)
       if (kept.first == resource_name) return;
     e.by_resource_name.emplace_back(std::string(resource_name), std::move(font));
