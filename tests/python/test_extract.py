@@ -324,3 +324,12 @@ def test_python_threads_run_during_an_extraction(call):
     # Holding the lock for the page work would stall the counter for most of the call.
     assert ended - began > 0.05
     assert longest_gap < (ended - began) / 2
+
+
+def test_demo_prints_the_sample_text():
+    import subprocess
+    import sys
+    root = pathlib.Path(__file__).resolve().parents[2]
+    out = subprocess.run([sys.executable, str(root / "tools" / "demo.py"), str(root / "tests/fixtures/sample.pdf")],
+                         capture_output=True, text=True, check=True, env=dict(os.environ), cwd=root).stdout
+    assert "1 page(s)" in out and "Hello \n\nWorld" in out
