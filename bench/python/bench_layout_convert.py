@@ -38,11 +38,23 @@ def pages_of(data):
     return v._layout_pages_for_tests(data)
 
 
+CONTAINERS = set()
+
+
 def walk(o):
+    """Makes (and counts) every object below o."""
+    if not CONTAINERS:
+        CONTAINERS.update(
+            cls for cls in vars(v).values() if isinstance(cls, type) and cls.__name__.startswith("LT")
+            and hasattr(cls, "__iter__"))
+        try:
+            from pdfminer.layout import LTContainer
+        except ImportError:
+            pass
     n = 0
     for c in o:
         n += 1
-        if hasattr(type(c), "__iter__"):
+        if type(c) in CONTAINERS or (type(c).__module__.startswith("pdfminer") and hasattr(c, "_objs")):
             n += walk(c)
     return n
 

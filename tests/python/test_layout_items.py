@@ -296,3 +296,68 @@ def test_vertical_lines_and_boxes():
         assert list(vars(line)) == BOX_KEYS
     else:
         pytest.skip("this layout keeps the column horizontal")
+
+
+@pytest.mark.parametrize(
+    "cls, doc",
+    [
+        ("LTChar", "Layout character - a single character with position and font info."),
+        ("LTImage", "Layout image."),
+        ("LTFigure", "Layout figure (Form XObject)."),
+        ("LTTextLineHorizontal", "Layout text line - horizontal."),
+        ("LTTextLineVertical", "Layout text line - vertical."),
+        ("LTTextBoxHorizontal", "Layout text box - horizontal."),
+        ("LTTextBoxVertical", "Layout text box - vertical."),
+        ("LTPage", "Layout page - result of processing a PDF page."),
+        ("LTAnno", "Python wrapper for LTAnno (virtual annotation like spaces/newlines)"),
+    ],
+)
+def test_class_docstrings(cls, doc):
+    assert getattr(v, cls).__doc__ == doc
+
+
+@pytest.mark.parametrize(
+    "cls, attr, doc",
+    [
+        ("LTChar", "fontname", "Font name"),
+        ("LTChar", "size", "Font size"),
+        ("LTChar", "upright", "Whether the character is upright"),
+        ("LTChar", "adv", "Character advance width"),
+        ("LTChar", "matrix", "Text rendering matrix (a, b, c, d, e, f)"),
+        ("LTChar", "mcid", "Marked Content ID (for tagged PDF accessibility)"),
+        ("LTChar", "tag", 'Marked Content tag (e.g., "P", "Span", "H1")'),
+        ("LTChar", "non_stroking_color", "Non-stroking (fill) color as tuple of floats"),
+        ("LTChar", "stroking_color", "Stroking color as tuple of floats"),
+        ("LTChar", "bbox", "Get bounding box as (x0, y0, x1, y1)"),
+        ("LTChar", "get_text", "Get the character text"),
+        ("LTPage", "pageid", "Page identifier (1-based page number)"),
+        ("LTPage", "rotate", "Page rotation in degrees"),
+        ("LTPage", "bbox", "Get bounding box as (x0, y0, x1, y1)"),
+        ("LTAnno", "text", "The text content (space, newline, etc.)"),
+        ("LTImage", "bbox", None),
+        ("LTFigure", "x0", None),
+        ("LTTextBoxHorizontal", "get_text", None),
+    ],
+)
+def test_attribute_docstrings(cls, attr, doc):
+    assert getattr(getattr(v, cls), attr).__doc__ == doc
+
+
+def test_threads_iterating_one_new_page_agree():
+    import threading
+
+    data = text_pdf(["line %d of the page" % i for i in range(30)], leading=14)
+    for _ in range(5):
+        page = one_page(data)
+        results = [None] * 4
+
+        def run(i):
+            results[i] = [(type(o).__name__, o.bbox) for o in walk(page)]
+
+        threads = [threading.Thread(target=run, args=(i,)) for i in range(4)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        assert all(r == results[0] for r in results) and results[0]
+        assert len(page) == len(list(page))

@@ -39,21 +39,27 @@ PyObject* key(Key k) {
 
 void put(PyObject* dict, Key k, Ref value) { check(PyDict_SetItem(dict, key(k), value.get())); }
 
-// The object's instance dictionary (borrowed from the object it belongs to).
-Ref instance_dict(PyObject* obj) {
-  Ref dict = own(PyObject_GenericGetDict(obj, nullptr));
-  if (!PyDict_Check(dict.get())) raise_wrong_type("dict", dict.get());
-  return dict;
+// A new dictionary with room for n entries without growing.
+Ref sized_dict(Py_ssize_t n) {
+#if PY_VERSION_HEX < 0x030D0000
+  return own(_PyDict_NewPresized(n));
+#else
+  (void)n;
+  return own(PyDict_New());
+#endif
 }
 
+// The box keys. The four corners are the same float objects in the
+// dictionary and in its bbox tuple (floats are immutable; the tuple is new).
 void set_bbox_attrs(PyObject* dict, const LBox& b) {
-  put(dict, kX0, new_float(b[0]));
-  put(dict, kY0, new_float(b[1]));
-  put(dict, kX1, new_float(b[2]));
-  put(dict, kY1, new_float(b[3]));
+  Ref x0 = new_float(b[0]), y0 = new_float(b[1]), x1 = new_float(b[2]), y1 = new_float(b[3]);
+  check(PyDict_SetItem(dict, key(kX0), x0.get()));
+  check(PyDict_SetItem(dict, key(kY0), y0.get()));
+  check(PyDict_SetItem(dict, key(kX1), x1.get()));
+  check(PyDict_SetItem(dict, key(kY1), y1.get()));
   put(dict, kWidth, new_float(b[2] - b[0]));
   put(dict, kHeight, new_float(b[3] - b[1]));
-  put(dict, kBbox, lv::box_tuple(b));
+  put(dict, kBbox, own(PyTuple_Pack(4, x0.get(), y0.get(), x1.get(), y1.get())));
 }
 
 void put_colors(PyObject* d, const PyShapeCommon& s) {
@@ -126,6 +132,18 @@ void fill_dict(PyObject* d, const T& boxed) {  // text lines and boxes: the box 
 
 }  // namespace
 
+// Entries each kind writes, to size its dictionary once.
+template <class V>
+constexpr Py_ssize_t entry_count() {
+  if constexpr (std::is_same_v<V, PyLTChar>) return 17;
+  else if constexpr (std::is_same_v<V, PyLTCurve>) return 14;
+  else if constexpr (std::is_same_v<V, PyLTLine>) return 13;
+  else if constexpr (std::is_same_v<V, PyLTRect> || std::is_same_v<V, PyLTImage>) return 12;
+  else if constexpr (std::is_same_v<V, PyLTFigure>) return 9;
+  else if constexpr (std::is_same_v<V, PyLTAnno>) return 1;
+  else return 7;
+}
+
 Ref pyitem_to_object(const PyLTItem& item) {
   return std::visit(
       [](const auto& v) -> Ref {
@@ -134,8 +152,9 @@ Ref pyitem_to_object(const PyLTItem& item) {
           return make<PyLTPage>(*v);  // a page object's dictionary stays empty
         } else {
           Ref obj = make<V>(v);
-          Ref dict = instance_dict(obj.get());
+          Ref dict = sized_dict(entry_count<V>());
           fill_dict(dict.get(), v);
+          check(PyObject_GenericSetDict(obj.get(), dict.get(), nullptr));
           return obj;
         }
       },
