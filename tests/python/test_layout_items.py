@@ -352,7 +352,7 @@ def test_threads_iterating_one_new_page_agree():
         results = [None] * 4
 
         def run(i):
-            results[i] = [(type(o).__name__, o.bbox) for o in walk(page)]
+            results[i] = [(type(o).__name__, getattr(o, "bbox", None), o.get_text() if type(o) is v.LTAnno else None) for o in walk(page)]
 
         threads = [threading.Thread(target=run, args=(i,)) for i in range(4)]
         for t in threads:
