@@ -8,6 +8,7 @@
 
 #include "layout/items.h"
 #include "py/convert.h"
+#include "py/entry.h"
 #include "py/ref.h"
 
 namespace vantrel::py::lv {
