@@ -255,3 +255,32 @@ TEST(ProcessPage, CopyKeepsTheAggregatorsPageTakingMovesIt) {
 
 }  // namespace
 }  // namespace vantrel::api
+
+namespace vantrel::api {
+namespace {
+
+// The page list opens the document again from its bytes: an encrypted one
+// needs its password in the options, and the result does not depend on the
+// object cache.
+TEST(ExtractPages, ReopeningNeedsThePasswordAndIgnoresCaching) {
+  const std::string bytes = document::pages_test::read_file(std::string(VANTREL_SOURCE_DIR) +
+                                                            "/tests/fixtures/encryption/r4_aes_128.pdf");
+  auto doc = document::PDFDocument::new_with_cache(bytes, "user", 1024);
+  ExtractOptions with_password;
+  with_password.password = "user";
+  const std::string want = render(extract_pages_with_document(doc, with_password));
+  EXPECT_EQ(count_ff(want), doc->page_index().len());
+  EXPECT_EQ(want, extract_text_with_document(doc, {}));
+  with_password.caching = false;
+  EXPECT_EQ(render(extract_pages_with_document(doc, with_password)), want);
+  // Without it the second opening fails as any opening would.
+  EXPECT_THROW(extract_pages_with_document(doc, {}), PdfError);
+  // The stream over the open document needs none.
+  PageStream s = stream::extract_pages_stream_from_doc(doc, {});
+  std::vector<layout::LTPage> got;
+  while (auto item = s.next()) got.push_back(std::get<layout::LTPage>(std::move(*item)));
+  EXPECT_EQ(render(got), want);
+}
+
+}  // namespace
+}  // namespace vantrel::api
