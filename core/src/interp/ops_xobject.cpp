@@ -1,10 +1,11 @@
 // Do (Form and Image XObjects) and inline images.
+#include "interp/interpreter.h"
+
 #include <algorithm>
 
 #include "document/document.h"
 #include "error/error.h"
 #include "error/input_limits.h"
-#include "interp/interpreter.h"
 #include "interp/xobjects.h"
 
 namespace vantrel::interp {
