@@ -118,12 +118,15 @@ FilterList get_filters(const model::PDFStream& stream) {
 
 std::string decode_stream_data_limited(const model::PDFStream& stream, const FilterList& filters,
                                        std::optional<std::size_t> limit) {
+  return decode_data_limited(std::string(stream.get_rawdata()), filters, limit);
+}
+
+std::string decode_data_limited(std::string data, const FilterList& filters, std::optional<std::size_t> limit) {
   if (limit && *limit > limits::kMaxDecodedStream) limit = limits::kMaxDecodedStream;
   // Decoders stop one byte past a given limit, so that going over it is seen
   // without building the rest; without a limit they cut at the stream cap.
   const std::size_t cap = limit ? *limit + 1 : limits::kMaxDecodedStream;
 
-  std::string data(stream.get_rawdata());
   for (const FilterEntry& f : filters) {
     switch (step_of(f.name)) {
       case Step::EndOfChain:

@@ -40,6 +40,8 @@ bool is_jbig2_decode(std::string_view name);
 // data and a PNG row type above 4 fail too (PdfError::decode).
 std::string decode_stream_data_limited(const model::PDFStream& stream, const FilterList& filters,
                                        std::optional<std::size_t> limit);
+// The same over bytes given apart from their stream (already decrypted).
+std::string decode_data_limited(std::string data, const FilterList& filters, std::optional<std::size_t> limit);
 
 // Whether a "Predictor" parameter selects a predictor step (2, or 10 and up).
 bool selects_predictor(const model::Dict& params);

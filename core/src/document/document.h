@@ -146,6 +146,13 @@ class PDFDocument {
   model::Bytes decode_stream_with_objid(const model::PDFStream& stream, std::uint32_t objid,
                                         std::uint16_t genno) const;
   model::Bytes apply_filters(model::Bytes data, const model::PDFStream& stream) const;
+  // The stored bytes, decrypted unless already done (cross-reference streams
+  // never are).
+  model::Bytes decrypted_data(const model::PDFStream& stream, std::uint32_t objid, std::uint16_t genno) const;
+  // Page and form content: as decode_stream, but a filter chain other than
+  // FlateDecode alone is decoded through every filter the codecs know;
+  // content that fails to decode is handed on as decode_stream gives it.
+  model::Bytes decode_content_stream(const model::PDFStream& stream) const;
 
   // Reads the cross-reference stream whose object header is at `pos` into a
   // section (its trailer: the stream dictionary less the stream keys).

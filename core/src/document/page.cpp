@@ -143,7 +143,7 @@ std::vector<model::SharedBytes> PDFPage::parse_contents_shared(const Dict& attrs
   try {
     SharedObject contents = doc.resolve_shared(it->second);
     if (const model::PDFStream* s = contents->if_stream()) {
-      add(model::SharedBytes::from_string(doc.decode_stream(*s)));
+      add(model::SharedBytes::from_string(doc.decode_content_stream(*s)));
     } else if (const model::Array* a = contents->if_array()) {
       // A stream listed again shares the bytes decoded the first time.
       std::unordered_map<std::uint32_t, model::SharedBytes, model::SeededIntHash> decoded;
@@ -159,7 +159,7 @@ std::vector<model::SharedBytes> PDFPage::parse_contents_shared(const Dict& attrs
         try {
           SharedObject part = doc.resolve_shared(e);
           if (const model::PDFStream* s = part->if_stream()) {
-            auto bytes = model::SharedBytes::from_string(doc.decode_stream(*s));
+            auto bytes = model::SharedBytes::from_string(doc.decode_content_stream(*s));
             if (ref) decoded.emplace(ref->objid, bytes);
             add(std::move(bytes));
           }

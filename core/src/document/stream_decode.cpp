@@ -1,10 +1,13 @@
 // The document's own stream decoding: decryption, FlateDecode and PNG
-// predictors. Every other filter is handed on as stored.
+// predictors. Every other filter is handed on as stored, except in page and
+// form content, which is read through its whole filter chain.
+#include "document/document.h"
+
 #include <cstdint>
 
-#include "codec/predictor.h"
-#include "document/document.h"
 #include "codec/flate.h"
+#include "codec/image_data.h"
+#include "codec/predictor.h"
 #include "error/error.h"
 #include "error/input_limits.h"
 
@@ -18,17 +21,19 @@ model::Bytes PDFDocument::decode_stream(const model::PDFStream& stream) const {
                                   static_cast<std::uint16_t>(stream.genno().value_or(0)));
 }
 
-model::Bytes PDFDocument::decode_stream_with_objid(const model::PDFStream& stream, std::uint32_t objid,
-                                                   std::uint16_t genno) const {
-  model::Bytes data;
+model::Bytes PDFDocument::decrypted_data(const model::PDFStream& stream, std::uint32_t objid,
+                                         std::uint16_t genno) const {
   // Cross-reference streams are stored unencrypted, however they were fetched.
   const PDFObject* type = stream.get("Type");
   const bool xref = type != nullptr && type->if_name() != nullptr && *type->if_name() == "XRef";
   if (!stream.rawdata_decrypted() && security_handler_ && !xref)
-    data = security_handler_->decrypt_stream(objid, genno, stream.get_rawdata(), stream.attrs);
-  else
-    data = model::Bytes(stream.get_rawdata());
-  return apply_filters(std::move(data), stream);
+    return security_handler_->decrypt_stream(objid, genno, stream.get_rawdata(), stream.attrs);
+  return model::Bytes(stream.get_rawdata());
+}
+
+model::Bytes PDFDocument::decode_stream_with_objid(const model::PDFStream& stream, std::uint32_t objid,
+                                                   std::uint16_t genno) const {
+  return apply_filters(decrypted_data(stream, objid, genno), stream);
 }
 
 namespace {
@@ -71,6 +76,21 @@ std::uint64_t uint_param(const Dict& parms, std::string_view key, std::uint64_t 
 }
 
 }  // namespace
+
+model::Bytes PDFDocument::decode_content_stream(const model::PDFStream& stream) const {
+  auto filter = resolved_entry(*this, stream.attrs, "Filter");
+  if (!filter || is_flate(*filter)) return decode_stream(stream);
+  // Content written through a chain (ASCII85 then Flate is a common default
+  // of PDF writers) would otherwise reach the interpreter still encoded and
+  // the page would come out empty.
+  const std::uint32_t objid = stream.objid().value_or(0);
+  const auto genno = static_cast<std::uint16_t>(stream.genno().value_or(0));
+  try {
+    return codec::decode_data_limited(decrypted_data(stream, objid, genno), codec::get_filters(stream), std::nullopt);
+  } catch (const PdfError&) {
+    return decode_stream_with_objid(stream, objid, genno);
+  }
+}
 
 model::Bytes PDFDocument::apply_filters(model::Bytes data, const model::PDFStream& stream) const {
   if (auto filter = resolved_entry(*this, stream.attrs, "Filter"); filter && is_flate(*filter)) {

@@ -75,7 +75,7 @@ void PDFPageInterpreter::run_form(const std::string& name, const PDFStream& xobj
   std::string data;
   if (doc_) {
     try {
-      data = doc_->decode_stream(xobj);
+      data = doc_->decode_content_stream(xobj);
     } catch (const PdfError&) {
       trace("Do Form XObject: ", name, " decode failed");
       return;
