@@ -3,8 +3,4 @@
 // own source, adding the names in the order the module's __all__ must list.
 #include "groups.h"
 
-namespace vantrel::py {
-
-void register_stream_group(PyObject*) {}
-
-}  // namespace vantrel::py
+namespace vantrel::py {}  // namespace vantrel::py

@@ -2,6 +2,7 @@
 #include "extract/functions.h"
 #include "groups.h"
 #include "py/module_add.h"
+#include "tables/functions.h"
 
 namespace vantrel::py {
 
@@ -14,9 +15,9 @@ void register_table_group(PyObject* m) {
   add_function(m, extract_pages_with_images_from_path_def);
   add_function(m, process_page_def);
   add_function(m, process_pages_def);
-  // extract_tables_from_document, _extract_tables_core and
-  // _extract_tables_from_page_objects are added here, between
-  // process_pages and repair_pdf, once they are built.
+  add_function(m, extract_tables_from_document_def);
+  add_function(m, extract_tables_core_def);
+  add_function(m, extract_tables_from_page_objects_def);
   add_function(m, repair_pdf_def);
 }
 

@@ -163,6 +163,20 @@ TEST(PageObjects, SkipPolicy) {
   }
 }
 
+// Explicit lines make tables on pages that paint no rule: such a page is
+// never skipped, under any policy, whichever list holds the lines.
+TEST(PageObjects, SkipPolicyKeepsPagesWithExplicitLines) {
+  for (TableProbePolicy policy : {TableProbePolicy::Auto, TableProbePolicy::Always}) {
+    for (bool vertical : {true, false}) {
+      TableSettings s;
+      s.probe_policy = policy;
+      (vertical ? s.explicit_vertical_lines : s.explicit_horizontal_lines)
+          .push_back(ExplicitLine{ExplicitLine::Coord{10.0}});
+      EXPECT_FALSE(should_skip_tables(s, false)) << static_cast<int>(policy) << vertical;
+    }
+  }
+}
+
 TEST(Settings, Defaults) {
   const TableSettings s;
   EXPECT_EQ(s.vertical_strategy, "lines");

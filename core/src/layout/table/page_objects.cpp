@@ -162,8 +162,14 @@ bool uses_text_strategy(const TableSettings& s) noexcept {
   return s.vertical_strategy == "text" || s.horizontal_strategy == "text";
 }
 
+bool uses_explicit_lines(const TableSettings& s) noexcept {
+  return !s.explicit_vertical_lines.empty() || !s.explicit_horizontal_lines.empty();
+}
+
 bool should_skip_tables(const TableSettings& s, bool has_edges) noexcept {
-  if (has_edges) return false;
+  // Explicit lines make tables without any painted rule: skipping such a
+  // page would silently drop the caller's table.
+  if (has_edges || uses_explicit_lines(s)) return false;
   switch (s.probe_policy) {
     case TableProbePolicy::Auto: return !uses_text_strategy(s);
     case TableProbePolicy::Always: return true;

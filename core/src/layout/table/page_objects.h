@@ -40,7 +40,11 @@ bool page_has_edges(const document::PDFPage& page, std::shared_ptr<const documen
 
 bool uses_text_strategy(const TableSettings& settings) noexcept;
 
-// True when the page can be skipped (its result is no tables).
+bool uses_explicit_lines(const TableSettings& settings) noexcept;
+
+// True when the page can be skipped (its result is no tables): never when
+// it paints an edge or the settings give explicit lines; otherwise by the
+// probe policy (Auto skips unless a strategy is "text").
 bool should_skip_tables(const TableSettings& settings, bool has_edges) noexcept;
 
 }  // namespace vantrel::table

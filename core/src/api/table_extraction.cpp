@@ -1,0 +1,167 @@
+#include "api/table_stream.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "api/high_level.h"
+#include "api/page_order.h"
+#include "api/worker_pool.h"
+#include "arena/page_arena.h"
+#include "document/document.h"
+#include "document/page.h"
+#include "document/page_index.h"
+#include "interp/resource_manager.h"
+#include "layout/devices.h"
+#include "layout/table/finder.h"
+#include "layout/table/page_objects.h"
+
+namespace vantrel::api {
+
+namespace {
+
+std::int32_t pageno_of(std::size_t index) {
+  return static_cast<std::int32_t>(std::min<std::size_t>(index, INT32_MAX - 1) + 1);
+}
+
+PdfError geometry_mismatch(std::size_t expected, std::size_t got) {
+  return PdfError::decode("geometry count mismatch: expected " + std::to_string(expected) + ", got " +
+                          std::to_string(got));
+}
+
+bool probe_can_skip_settings(const table::TableSettings& settings) noexcept {
+  return table::should_skip_tables(settings, false);
+}
+
+// One page's tables: interpreted into a table collector over `arena` (reset
+// first), turned into chars and edges with `geometry`, searched.
+PageTables tables_of_page(const std::shared_ptr<const document::PDFDocument>& doc, const document::PDFPage& page,
+                          std::size_t page_index, const table::PageGeometry& geometry,
+                          const layout::LAParams& laparams, bool caching, const table::TableSettings& settings,
+                          arena::PageArena& arena) {
+  arena.reset();
+  interp::PDFResourceManager rsrcmgr = interp::PDFResourceManager::with_caching(caching);
+  layout::PDFTableCollector collector(laparams, pageno_of(page_index), arena);
+  const arena::ArenaPage collected = high_level::process_page_arena(page, collector, rsrcmgr, doc);
+  auto [chars, edges] = table::collect_table_objects_from_arena(collected, geometry);
+  return table::extract_tables_from_objects(std::move(chars), std::move(edges), geometry, settings,
+                                            arena.context());
+}
+
+// The probe, then the page when the probe policy does not skip it.
+PageTables probed_tables_of_page(const std::shared_ptr<const document::PDFDocument>& doc,
+                                 const document::PDFPage& page, std::size_t page_index,
+                                 const table::PageGeometry& geometry, const layout::LAParams& laparams,
+                                 bool caching, const table::TableSettings& settings,
+                                 std::optional<arena::PageArena>& arena) {
+  if (probe_can_skip_settings(settings) &&
+      table::should_skip_tables(settings, table::page_has_edges(page, doc, caching)))
+    return {};
+  if (!arena) arena.emplace();
+  return tables_of_page(doc, page, page_index, geometry, laparams, caching, settings, *arena);
+}
+
+}  // namespace
+
+bool probe_can_skip(const table::TableSettings& settings) noexcept { return probe_can_skip_settings(settings); }
+
+namespace high_level {
+
+PageTables extract_tables_for_page_indexed(const std::shared_ptr<const document::PDFDocument>& doc,
+                                           std::size_t page_index, const table::PageGeometry& geometry,
+                                           const ExtractOptions& options, const table::TableSettings& settings) {
+  const layout::LAParams laparams = laparams_or_default(options.laparams);
+  arena::PageArena arena;
+  const document::PDFPage page = document::PDFPage::get_page_by_index(*doc, page_index);
+  return tables_of_page(doc, page, page_index, geometry, laparams, options.caching, settings, arena);
+}
+
+std::vector<PageTables> extract_tables_with_document_geometries(
+    const std::shared_ptr<const document::PDFDocument>& doc, const ExtractOptions& options,
+    const table::TableSettings& settings, const std::vector<table::PageGeometry>& geometries,
+    std::optional<std::size_t> thread_count) {
+  const layout::LAParams laparams = laparams_or_default(options.laparams);
+  const std::vector<std::size_t> order = build_page_order(*doc, options);
+  if (geometries.size() != order.size()) throw geometry_mismatch(order.size(), geometries.size());
+  // No more workers than pages can be busy.
+  const std::size_t threads =
+      std::min(thread_count.value_or(default_thread_count()), std::max<std::size_t>(order.size(), 1));
+  WorkerPool pool(threads);
+
+  struct Slot {
+    std::optional<PageTables> tables;
+    std::optional<PdfError> error;
+  };
+  std::vector<Slot> slots(order.size());
+  PageCursor cursor(order.size());
+  std::atomic<bool> failed{false};
+  const std::optional<PdfError> fault = pool.run([&](std::size_t) {
+    while (!failed.load(std::memory_order_relaxed)) {
+      const std::optional<std::size_t> pos = cursor.claim();
+      if (!pos) return;
+      Slot& slot = slots[*pos];
+      try {
+        const std::size_t idx = order[*pos];
+        const document::SharedPage page = doc->get_page_cached(idx);
+        // A fresh arena for each page that is searched; skipped pages get none.
+        std::optional<arena::PageArena> arena;
+        slot.tables.emplace(probed_tables_of_page(doc, *page, idx, geometries[*pos], laparams,
+                                                          options.caching, settings, arena));
+      } catch (...) {
+        slot.error = current_exception_as_error();
+        failed.store(true, std::memory_order_relaxed);
+      }
+    }
+  });
+  if (fault) throw *fault;
+  // Positions are claimed in order and every claimed one finishes: the first
+  // slot without tables holds the error of the lowest failing page.
+  std::vector<PageTables> result;
+  result.reserve(slots.size());
+  for (Slot& s : slots) {
+    if (s.error) throw std::move(*s.error);
+    if (!s.tables) break;
+    result.push_back(std::move(*s.tables));
+  }
+  return result;
+}
+
+}  // namespace high_level
+
+namespace stream {
+
+TableStream extract_tables_stream_from_doc_with_geometries(std::shared_ptr<const document::PDFDocument> doc,
+                                                          const ExtractOptions& options,
+                                                          const table::TableSettings& settings,
+                                                          std::vector<table::PageGeometry> geometries,
+                                                          std::optional<std::size_t> thread_count) {
+  const std::size_t count = doc->page_index().len();
+  if (geometries.size() != count) throw geometry_mismatch(count, geometries.size());
+  return extract_tables_stream_from_doc_with_geometries_internal(
+      std::move(doc), options, settings,
+      std::make_shared<const std::vector<table::PageGeometry>>(std::move(geometries)),
+      thread_count.value_or(default_thread_count()));
+}
+
+TableStream extract_tables_stream_from_doc_with_geometries_internal(
+    std::shared_ptr<const document::PDFDocument> doc, const ExtractOptions& options,
+    const table::TableSettings& settings, std::shared_ptr<const std::vector<table::PageGeometry>> geometries,
+    std::size_t thread_count) {
+  const layout::LAParams laparams = laparams_or_default(options.laparams);
+  std::vector<std::size_t> order = build_page_order(*doc, options);
+  const bool caching = options.caching;
+  PageWork<PageTables> work = [doc = std::move(doc), laparams, caching, settings, geometries = std::move(geometries)](
+                                  std::size_t idx, arena::PageArena& arena) -> PageResult<PageTables> {
+    const document::SharedPage page = doc->get_page_cached(idx);
+    if (probe_can_skip(settings) && table::should_skip_tables(settings, table::page_has_edges(*page, doc, caching)))
+      return PageTables{};
+    return tables_of_page(doc, *page, idx, (*geometries)[idx], laparams, caching, settings, arena);
+  };
+  return start_ordered_stream<PageTables, TableStream>(std::move(order), thread_count, std::move(work));
+}
+
+}  // namespace stream
+
+}  // namespace vantrel::api

@@ -1,0 +1,101 @@
+// PyTableStream: a blocking iterator over the tables of the selected pages
+// of an open document, in page order, fed by the core table stream; and
+// extract_tables_stream_from_document, which starts one.
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <utility>
+#include <variant>
+
+#include "api/table_stream.h"
+#include "document/py_document.h"
+#include "params/py_laparams.h"
+#include "params/table_settings.h"
+#include "py/binding.h"
+#include "tables/functions.h"
+
+namespace vantrel::py {
+
+namespace {
+
+struct PyTableStream {
+  // Absent while a __next__ waits on it (the waiting call owns it then).
+  // The mutex is held only to take the stream out and put it back, never
+  // while waiting, so no thread waits on it while holding the GIL for long.
+  std::mutex mutex;
+  std::optional<api::TableStream> stream;
+  BorrowFlag borrow;
+
+  explicit PyTableStream(api::TableStream s) : stream(std::move(s)) {}
+  static ClassSpec class_spec();
+};
+
+Ref TableStream_iter(PyObject* self) { return Ref::borrow(self); }
+
+Ref TableStream_next(PyTableStream& self) {
+  ExclusiveUse use(self.borrow);
+  std::optional<api::TableStream> taken;
+  {
+    std::lock_guard lock(self.mutex);
+    if (!self.stream) raise(PyExc_ValueError, "table stream closed");
+    taken = std::move(self.stream);
+    self.stream.reset();
+  }
+  auto item = without_gil([&] { return taken->next(); });
+  {
+    std::lock_guard lock(self.mutex);
+    self.stream = std::move(taken);
+  }
+  if (!item) return Ref();  // StopIteration
+  auto& [index, result] = *item;
+  if (auto* err = std::get_if<PdfError>(&result)) raise_core_error("Failed to extract tables: ", *err);
+  Ref tables = tables_to_py(std::get<api::PageTables>(result));
+  Ref py_index = new_uint(index);
+  return own(PyTuple_Pack(2, py_index.get(), tables.get()));
+}
+
+ClassSpec PyTableStream::class_spec() {
+  static PyType_Slot slots[] = {{Py_tp_iter, unary_slot<TableStream_iter>()},
+                                {Py_tp_iternext, unary_slot<TableStream_next>()},
+                                {0, nullptr}};
+  return {.name = "_vantrel.PyTableStream", .doc = nullptr, .slots = slots};
+}
+
+PyPDFDocument& document_argument(PyObject* o) {
+  PyPDFDocument* doc = cast<PyPDFDocument>(o);
+  if (!doc) raise_wrong_type("PDFDocument", o);
+  return *doc;
+}
+
+Ref extract_tables_stream_from_document(PyObject*, Args args) {
+  Bound a = args.bind("extract_tables_stream_from_document",
+                      {"doc", "geometries", "table_settings", "laparams", "page_numbers", "maxpages", "caching"}, 2);
+  PyPDFDocument& doc = a.convert(0, document_argument);
+  api::ExtractOptions options;
+  if (a.has(3)) options.laparams = a.convert(3, laparams_from_py);
+  options.page_numbers = a.get<std::optional<std::vector<std::uint64_t>>>(4, std::nullopt);
+  options.maxpages = a.get<std::uint64_t>(5, 0);
+  options.caching = a.get<bool>(6, true);
+  const table::TableSettings settings = parse_table_settings(a.raw(2));
+  std::vector<table::PageGeometry> geometries = parse_page_geometries(a.raw(1));
+  api::TableStream stream = with_prefix("Failed to extract tables: ", [&] {
+    return api::stream::extract_tables_stream_from_doc_with_geometries(doc.inner, options, settings,
+                                                                       std::move(geometries));
+  });
+  return make<PyTableStream>(std::move(stream));
+}
+
+}  // namespace
+
+PyMethodDef extract_tables_stream_from_document_def = method<extract_tables_stream_from_document>(
+    "extract_tables_stream_from_document",
+    "extract_tables_stream_from_document(doc, geometries, table_settings=None, laparams=None, page_numbers=None, "
+    "maxpages=0, caching=True)\n--\n\n"
+    "Extract tables as a blocking stream from an existing PDFDocument.");
+
+void register_table_stream(PyObject* m) {
+  add_class<PyTableStream>(m);
+  add_function(m, extract_tables_stream_from_document_def);
+}
+
+}  // namespace vantrel::py
