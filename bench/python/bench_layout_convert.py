@@ -5,8 +5,8 @@ the core's own time for the page and pdfminer.six's extract_pages on the
 same page, in the same run.
 
 Run from the repository root with a test build of the module on the path
-(the page comes from the test-only page hook, or from extract_pages when the
-module has it):
+(the page comes from the test-only page hook when the module has it, else
+from extract_pages):
     PYTHONPATH=build/<dir>/python python3 bench/python/bench_layout_convert.py [--repeat N]
 """
 import argparse
@@ -33,9 +33,9 @@ def big_page():
 
 
 def pages_of(data):
-    if hasattr(v, "extract_pages"):
-        return list(v.extract_pages(data))
-    return v._layout_pages_for_tests(data)
+    if hasattr(v, "_layout_pages_for_tests"):
+        return v._layout_pages_for_tests(data)
+    return list(v.extract_pages(data))
 
 
 CONTAINERS = set()

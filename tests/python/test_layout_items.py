@@ -166,6 +166,7 @@ def test_iterator_protocol():
     page = one_page(text_pdf(["ab"]))
     it = iter(page)
     assert iter(it) is it and type(it).__name__ == "PyLTPageIter"
+    assert type(it).__doc__ == "Iterator over LTPage items" and not hasattr(it, "__dict__")
     list(it)
     with pytest.raises(StopIteration):
         next(it)
@@ -361,3 +362,18 @@ def test_threads_iterating_one_new_page_agree():
             t.join()
         assert all(r == results[0] for r in results) and results[0]
         assert len(page) == len(list(page))
+
+
+@pytest.mark.skipif(not hasattr(v, "extract_pages"), reason="extract_pages not built")
+def test_extract_pages_returns_lazy_pages():
+    data = text_pdf(["alpha beta", "gamma"] * 10, leading=14)
+    gc.collect()
+    before = count_layout_objects()
+    pages = v.extract_pages(data)
+    assert count_layout_objects() == before + len(pages) == before + 1
+    page = pages[0]
+    assert len(page) == len(one_page(data))
+    assert count_layout_objects() == before + 1
+    ours = [(type(o).__name__, vars(o)) for o in walk(page)]
+    hooked = [(type(o).__name__, vars(o)) for o in walk(one_page(data))]
+    assert ours == hooked
