@@ -1,8 +1,7 @@
-// The layout group: the item classes in the module's order. The converter
-// classes (TextConverter, HTMLConverter, XMLConverter, HOCRConverter,
-// TagExtractor) follow LTAnno in this group; they join here when they are
-// built.
+// The layout group: the item classes in the module's order, then the
+// converter classes.
 #include "groups.h"
+#include "layout/converters.h"
 #include "layout/items.h"
 #include "py/binding.h"
 
@@ -25,8 +24,11 @@ void register_layout_item_classes(PyObject* m) {
 
 void register_layout_group(PyObject* m) {
   register_layout_item_classes(m);
-  // Converter classes: TextConverter, HTMLConverter, XMLConverter,
-  // HOCRConverter, TagExtractor.
+  add_class<PyTextConverter>(m);
+  add_class<PyHTMLConverter>(m);
+  add_class<PyXMLConverter>(m);
+  add_class<PyHOCRConverter>(m);
+  add_class<PyTagExtractor>(m);
 }
 
 }  // namespace vantrel::py
