@@ -142,6 +142,10 @@ layout::LTItem py_ltitem_to_core(const PyLTItem& item) {
           [](const PyLTFigure& f) -> layout::LTItem {
             const LBox& b = f.bbox;
             layout::LTFigure out(f.name, {b[0], b[1], b[2] - b[0], b[3] - b[1]}, f.matrix);
+            // The stored box is already in page space (the matrix was applied
+            // when the figure was made); mapping it again would move the
+            // figure, so it is kept as stored.
+            out.container.component = layout::LTComponent(b);
             // Nesting is that of a page the core analysed, whose form depth is capped.
             if (f.items)
               for (const PyLTItem& child : *f.items) out.add(py_ltitem_to_core(child));
