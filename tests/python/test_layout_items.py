@@ -377,3 +377,17 @@ def test_extract_pages_returns_lazy_pages():
     ours = [(type(o).__name__, vars(o)) for o in walk(page)]
     hooked = [(type(o).__name__, vars(o)) for o in walk(one_page(data))]
     assert ours == hooked
+
+
+def test_colour_space_names_and_graphicstate_order():
+    ps = pytest.importorskip("pdfminer.psparser")
+    page = one_page(page_pdf(b"BT /F1 12 Tf /DeviceRGB cs 1 0 0 sc /DeviceCMYK CS 0 0 0 1 SC 72 700 Td (x) Tj ET"))
+    ch = next(o for o in walk(page) if type(o) is v.LTChar)
+    assert ch.non_stroking_color == [1.0, 0.0, 0.0] and ch.stroking_color == [0.0, 0.0, 0.0, 1.0]
+    assert isinstance(ch.ncs, ps.PSLiteral) and ch.ncs.name == b"DeviceRGB"
+    assert ch.scs.name == b"DeviceCMYK" and ch.ncs is not ch.ncs
+    gs = ch.graphicstate
+    assert list(vars(gs)) == ["scolor", "ncolor", "ncs", "scs"]
+    assert gs.scolor == (0.0, 0.0, 0.0, 1.0) and gs.ncolor == (1.0, 0.0, 0.0)
+    assert gs.ncs.name == b"DeviceRGB" and gs.scs.name == b"DeviceCMYK"
+    assert "ncs" not in vars(ch) and "graphicstate" not in vars(ch)
