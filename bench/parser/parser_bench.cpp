@@ -12,22 +12,7 @@
 #include "parser/keyword.h"
 #include "parser/lexer.h"
 #include "parser/pdf_parser.h"
-
-namespace {
-std::atomic<std::size_t> g_allocations{0};
-}  // namespace
-
-// Counts every allocation in this binary, so the keyword benchmarks can
-// report allocations per word. The replacement pair is malloc/free, which
-// the compiler cannot see matches new/delete.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "../../tests/core/counting_new.h"
 
 namespace {
 

@@ -6,29 +6,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "counting_new.h"
 #include "utils/plane.h"
-
-namespace {
-std::atomic<long> g_allocations{0};
-}
-
-// The replacements below pair malloc with free; g++ cannot see that.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t n) {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-// The nothrow forms too (std::stable_sort takes its buffer with them), so
-// nothing allocated here is freed by the other allocator.
-void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  g_allocations.fetch_add(1, std::memory_order_relaxed);
-  return std::malloc(n ? n : 1);
-}
-void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
 
 namespace {
 
@@ -47,13 +26,13 @@ TEST(PlaneAllocation, AnyWithIndicesAllocatesNothing) {
   p.extend(batch);
   for (int i = 0; i < 500; ++i) p.add(Elem{{i * 1.5, i * 1.5, i * 1.5 + 20, i * 1.5 + 20}});
   long calls = 0;
-  const long before = g_allocations.load();
+  const std::size_t before = g_allocations.load();
   for (int k = 0; k < 200; ++k) {
     const double x = k * 3.5, y = k * 2.5;
     p.any_with_indices({x, y, x + 100, y + 100}, [&](std::size_t, const Elem&) { return ++calls, false; });
     p.any_with_indices({-1e9, -1e9, 1e9, 1e9}, [&](std::size_t, const Elem&) { return ++calls, false; });
   }
-  EXPECT_EQ(g_allocations.load() - before, 0);
+  EXPECT_EQ(g_allocations.load() - before, 0u);
   EXPECT_GT(calls, 200 * 5500);
 }
 
