@@ -17,31 +17,12 @@
 #include "layout/table/finder.h"
 #include "layout/table/intersections.h"
 #include "layout/table/page_objects.h"
+#include "../../tests/core/table/table_fixtures.h"
 
 namespace {
 
 using namespace vantrel;
 using namespace vantrel::table;
-
-EdgeObj h_edge(double x0, double x1, double y) {
-  EdgeObj e;
-  e.x0 = x0;
-  e.x1 = x1;
-  e.top = e.bottom = y;
-  e.width = x1 - x0;
-  e.orientation = Orientation::Horizontal;
-  return e;
-}
-
-EdgeObj v_edge(double x, double top, double bottom) {
-  EdgeObj e;
-  e.x0 = e.x1 = x;
-  e.top = top;
-  e.bottom = bottom;
-  e.height = bottom - top;
-  e.orientation = Orientation::Vertical;
-  return e;
-}
 
 // Short random rules on a letter page, half of each orientation.
 std::vector<EdgeObj> random_edges(std::size_t n) {
@@ -133,57 +114,16 @@ void BM_FindTables10kRandomEdges(benchmark::State& state) {
 }
 BENCHMARK(BM_FindTables10kRandomEdges)->Unit(benchmark::kMillisecond);
 
-std::string unhex(const std::string& h) {
-  std::string out;
-  for (std::size_t i = 0; i + 1 < h.size(); i += 2) out += static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16));
-  return out;
-}
-
-// A fixture dump's page: chars and edges (tests/fixtures/tables format).
-bool load_page(const std::string& path, arena::PageArena& arena, std::vector<CharObj>& chars,
-               std::vector<EdgeObj>& edges, PageGeometry& g) {
-  std::ifstream in(path);
-  if (!in) return false;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream ss(line);
-    std::string kind;
-    ss >> kind;
-    if (kind == "page") {
-      for (double& v : g.page_bbox) ss >> v;
-      g.mediabox = g.page_bbox;
-    } else if (kind == "char") {
-      std::string text;
-      int upright = 1;
-      CharObj c;
-      ss >> text >> c.x0 >> c.top >> c.x1 >> c.bottom >> c.doctop >> c.width >> c.height >> c.size >> upright;
-      c.text = arena.intern(unhex(text));
-      c.upright = upright != 0;
-      chars.push_back(c);
-    } else if (kind == "edge") {
-      EdgeObj e;
-      std::string o, type;
-      ss >> e.x0 >> e.x1 >> e.top >> e.bottom >> e.width >> e.height >> o >> type;
-      if (o == "h") e.orientation = Orientation::Horizontal;
-      else if (o == "v") e.orientation = Orientation::Vertical;
-      e.object_type = type == "rect_edge" ? edge_type::kRectEdge
-                      : type == "curve_edge" ? edge_type::kCurveEdge
-                                             : edge_type::kLine;
-      edges.push_back(e);
-    }
-  }
-  return true;
-}
-
 void real_page(benchmark::State& state, const char* name, bool layout) {
   arena::PageArena arena;
-  std::vector<CharObj> chars;
-  std::vector<EdgeObj> edges;
-  PageGeometry g;
-  if (!load_page(std::string(VANTREL_SOURCE_DIR) + "/tests/fixtures/tables/" + name, arena, chars, edges, g)) {
+  TableDump dump;
+  if (!load_table_dump(std::string(VANTREL_SOURCE_DIR) + "/tests/fixtures/tables/" + name, arena, dump)) {
     state.SkipWithError("fixture missing");
     return;
   }
+  const std::vector<CharObj>& chars = dump.chars;
+  const std::vector<EdgeObj>& edges = dump.edges;
+  const PageGeometry& g = dump.geom;
   TableSettings s;
   s.text_settings.layout = layout;
   std::size_t tables = 0;

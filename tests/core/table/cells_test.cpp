@@ -8,29 +8,10 @@
 
 #include "layout/table/intersections.h"
 #include "layout/table/table.h"
+#include "table_fixtures.h"
 
 namespace vantrel::table {
 namespace {
-
-EdgeObj h_edge(double x0, double x1, double y) {
-  EdgeObj e;
-  e.x0 = x0;
-  e.x1 = x1;
-  e.top = e.bottom = y;
-  e.width = x1 - x0;
-  e.orientation = Orientation::Horizontal;
-  return e;
-}
-
-EdgeObj v_edge(double x, double top, double bottom) {
-  EdgeObj e;
-  e.x0 = e.x1 = x;
-  e.top = top;
-  e.bottom = bottom;
-  e.height = bottom - top;
-  e.orientation = Orientation::Vertical;
-  return e;
-}
 
 std::vector<BBox> cells_of(const std::vector<EdgeObj>& edges) {
   const auto r = edges_to_intersections(edges, 3, 3);

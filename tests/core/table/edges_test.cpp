@@ -2,30 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "table_fixtures.h"
+
 namespace vantrel::table {
 namespace {
-
-EdgeObj h_edge(double x0, double x1, double y, std::string_view type = edge_type::kLine) {
-  EdgeObj e;
-  e.x0 = x0;
-  e.x1 = x1;
-  e.top = e.bottom = y;
-  e.width = x1 - x0;
-  e.orientation = Orientation::Horizontal;
-  e.object_type = type;
-  return e;
-}
-
-EdgeObj v_edge(double x, double top, double bottom, std::string_view type = edge_type::kLine) {
-  EdgeObj e;
-  e.x0 = e.x1 = x;
-  e.top = top;
-  e.bottom = bottom;
-  e.height = bottom - top;
-  e.orientation = Orientation::Vertical;
-  e.object_type = type;
-  return e;
-}
 
 WordObj word(double x0, double top, double x1, double bottom) {
   WordObj w;

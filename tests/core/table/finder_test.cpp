@@ -7,6 +7,7 @@
 #include <random>
 
 #include "arena/page_arena.h"
+#include "table_fixtures.h"
 
 namespace vantrel::table {
 namespace {
@@ -22,26 +23,6 @@ class CountingLookup final : public arena::ArenaLookup {
   arena::PageArena arena;
   mutable int calls = 0;
 };
-
-EdgeObj h_edge(double x0, double x1, double y) {
-  EdgeObj e;
-  e.x0 = x0;
-  e.x1 = x1;
-  e.top = e.bottom = y;
-  e.width = x1 - x0;
-  e.orientation = Orientation::Horizontal;
-  return e;
-}
-
-EdgeObj v_edge(double x, double top, double bottom) {
-  EdgeObj e;
-  e.x0 = e.x1 = x;
-  e.top = top;
-  e.bottom = bottom;
-  e.height = bottom - top;
-  e.orientation = Orientation::Vertical;
-  return e;
-}
 
 std::vector<EdgeObj> grid(double x0, double top, int cols, int rows, double w = 50, double h = 20) {
   std::vector<EdgeObj> e;

@@ -7,29 +7,10 @@
 
 #include "error/input_limits.h"
 #include "layout/table/intersections.h"
+#include "table_fixtures.h"
 
 namespace vantrel::table {
 namespace {
-
-EdgeObj h_edge(double x0, double x1, double y) {
-  EdgeObj e;
-  e.x0 = x0;
-  e.x1 = x1;
-  e.top = e.bottom = y;
-  e.width = x1 - x0;
-  e.orientation = Orientation::Horizontal;
-  return e;
-}
-
-EdgeObj v_edge(double x, double top, double bottom) {
-  EdgeObj e;
-  e.x0 = e.x1 = x;
-  e.top = top;
-  e.bottom = bottom;
-  e.height = bottom - top;
-  e.orientation = Orientation::Vertical;
-  return e;
-}
 
 void expect_same(const IntersectionMap& a, const IntersectionMap& b) {
   ASSERT_EQ(a.size(), b.size());

@@ -16,69 +16,12 @@
 #include "layout/devices.h"
 #include "layout/table/finder.h"
 #include "layout/table/page_objects.h"
+#include "table/table_fixtures.h"
 
 namespace vantrel::table {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string unhex(const std::string& h) {
-  std::string out;
-  for (std::size_t i = 0; i + 1 < h.size(); i += 2) out += static_cast<char>(std::stoi(h.substr(i, 2), nullptr, 16));
-  return out;
-}
-
-struct Case {
-  std::string name;
-  TableSettings settings;
-  std::vector<ExtractedTable> expected;
-};
-
-// The settings cases and expected tables of a dump (its chars and edges are
-// not needed here: the page is read from the PDF).
-std::vector<Case> load_cases(const fs::path& path, std::array<double, 4>& page_box) {
-  std::vector<Case> cases;
-  std::ifstream in(path);
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream ss(line);
-    std::string kind;
-    ss >> kind;
-    if (kind == "page") {
-      for (double& v : page_box) ss >> v;
-    } else if (kind == "case") {
-      cases.emplace_back();
-      ss >> cases.back().name;
-    } else if (kind == "setting") {
-      std::string k, v;
-      ss >> k >> v;
-      TableSettings& s = cases.back().settings;
-      if (k == "vertical_strategy") s.vertical_strategy = v;
-      else if (k == "horizontal_strategy") s.horizontal_strategy = v;
-      else if (k == "text_layout") s.text_settings.layout = v == "True";
-    } else if (kind == "table") {
-      cases.back().expected.emplace_back();
-    } else if (kind == "row") {
-      ExtractedRow row;
-      std::string slot;
-      while (ss >> slot) row.emplace_back(slot == "-" ? std::nullopt : std::optional(unhex(slot.substr(1))));
-      cases.back().expected.back().push_back(std::move(row));
-    }
-  }
-  return cases;
-}
-
-std::string show(const std::vector<ExtractedTable>& tables) {
-  std::string s;
-  for (const auto& t : tables) {
-    s += "table\n";
-    for (const auto& row : t) {
-      for (const auto& cell : row) s += cell ? "[" + *cell + "] " : "None ";
-      s += "\n";
-    }
-  }
-  return s;
-}
 
 std::shared_ptr<document::PDFDocument> open(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -88,8 +31,12 @@ std::shared_ptr<document::PDFDocument> open(const fs::path& path) {
 
 void check_page(const fs::path& pdf, std::size_t page_index, const fs::path& dump, bool layout_cases) {
   SCOPED_TRACE(dump.filename().string());
-  std::array<double, 4> page_box{};
-  const auto cases = load_cases(dump, page_box);
+  // The dump's chars and edges are not needed here: the page is read from the PDF.
+  arena::PageArena dump_arena;
+  TableDump dumped;
+  load_table_dump(dump, dump_arena, dumped);
+  const std::array<double, 4> page_box = dumped.geom.page_bbox;
+  const auto& cases = dumped.cases;
   ASSERT_FALSE(cases.empty());
   auto doc = open(pdf);
   const auto page = document::PDFPage::get_page_by_index(*doc, page_index);
@@ -106,7 +53,7 @@ void check_page(const fs::path& pdf, std::size_t page_index, const fs::path& dum
   for (int i = 0; i < 4; ++i) geom.mediabox[i] = (*page.mediabox)[i];
   const auto [chars, edges] = collect_table_objects_from_arena(*arena_page, geom);
   EXPECT_EQ(page_has_edges(page, doc, true), !edges.empty());
-  for (const Case& c : cases) {
+  for (const TableCase& c : cases) {
     if (c.settings.text_settings.layout && !layout_cases) continue;
     const auto got = extract_tables_from_objects(chars, edges, geom, c.settings, arena);
     EXPECT_EQ(show(got), show(c.expected)) << c.name;
