@@ -166,7 +166,7 @@ TEST(SpatialQueue, EntriesPackAndUnpack) {
   EXPECT_TRUE(p.skip_isany);
   EXPECT_EQ(p.elem2_idx, 6u);
   EXPECT_FALSE(BestEntry(p).is_frontier());
-  EXPECT_LE(sizeof(BestEntry), 40u);
+  EXPECT_LE(sizeof(BestEntry), 32u);
 }
 
 TEST(SpatialQueue, OrderOfEntries) {

@@ -251,27 +251,27 @@ FrontierEntry FrontierEntry::new_group_other(const std::vector<SpatialNode>& nod
 }
 
 BestEntry::BestEntry(const FrontierEntry& f) noexcept
-    : dist(f.lb_dist), id1(f.lb_id1), id2(f.lb_id2), a(f.node_a), b(f.node_b), group_idx(f.mode.group_idx),
+    : dist(f.lb_dist), ids(pack_ids(f.lb_id1, f.lb_id2)), a(f.node_a), b(f.node_b), group_idx(f.mode.group_idx),
       tag(static_cast<std::uint8_t>((f.mode.kind == PairMode::Kind::GroupOther ? kGroupOther : 0) |
                                     (f.tree == TreeKind::Dynamic ? kDynamic : 0))) {}
 
 BestEntry::BestEntry(const GroupHeapEntry& p) noexcept
-    : dist(p.dist), id1(p.id1), id2(p.id2), a(p.elem1_idx), b(p.elem2_idx),
+    : dist(p.dist), ids(pack_ids(p.id1, p.id2)), a(p.elem1_idx), b(p.elem2_idx),
       tag(static_cast<std::uint8_t>(kPair | (p.skip_isany ? kSkip : 0))) {}
 
 FrontierEntry BestEntry::frontier() const noexcept {
   FrontierEntry f;
   f.lb_dist = dist;
-  f.lb_id1 = id1;
-  f.lb_id2 = id2;
+  f.lb_id1 = id1();
+  f.lb_id2 = id2();
   f.node_a = a;
   f.node_b = b;
-  if (tag & kGroupOther) f.mode = PairMode{PairMode::Kind::GroupOther, id1, group_idx};
+  if (tag & kGroupOther) f.mode = PairMode{PairMode::Kind::GroupOther, id1(), group_idx};
   f.tree = (tag & kDynamic) ? TreeKind::Dynamic : TreeKind::Initial;
   return f;
 }
 
-GroupHeapEntry BestEntry::pair() const noexcept { return GroupHeapEntry{(tag & kSkip) != 0, dist, id1, id2, a, b}; }
+GroupHeapEntry BestEntry::pair() const noexcept { return GroupHeapEntry{(tag & kSkip) != 0, dist, id1(), id2(), a, b}; }
 
 void BestHeap::push(const BestEntry& e) {
   std::size_t i = v_.size();

@@ -8,6 +8,7 @@
 // the keys (skip flag, distance key, id1, id2, frontier before pair).
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -121,15 +122,19 @@ struct GroupHeapEntry {
   std::uint32_t elem2_idx = 0;
 };
 
-// One queue entry, a frontier entry or a concrete pair, packed into 40 bytes
-// with its ordering key in plain fields: the queue holds millions of them on
-// large pages, and comparing is most of the grouping's time.
+// One queue entry, a frontier entry or a concrete pair, packed into 32 bytes
+// (two to a cache line, a node's four children in two or three lines) with
+// its ordering key in plain fields: the queue holds millions of them on
+// large pages, and reading the children while sifting is most of the
+// grouping's time. Ids are element numbers below 2 n, so both fit in one
+// word, id1 above id2, and comparing that word orders by id1 then id2;
+// kNoId, which only a bound over an empty node carries, is kept as the
+// largest 32-bit value, still after every real id.
 struct BestEntry {
   std::int64_t dist = 0;  // dist, or lb_dist
-  std::uint64_t id1 = 0;  // id1, or lb_id1 (the group id of a GroupOther entry)
-  std::uint64_t id2 = 0;
-  std::uint32_t a = 0;  // elem1_idx, or node_a
-  std::uint32_t b = 0;  // elem2_idx, or node_b
+  std::uint64_t ids = 0;  // id1 << 32 | id2 (lb_id1, lb_id2; id1 is the group id of a GroupOther entry)
+  std::uint32_t a = 0;    // elem1_idx, or node_a
+  std::uint32_t b = 0;    // elem2_idx, or node_b
   std::uint32_t group_idx = 0;
   std::uint8_t tag = 0;
 
@@ -139,8 +144,15 @@ struct BestEntry {
   BestEntry(const FrontierEntry& f) noexcept;    // NOLINT: implicit on purpose
   BestEntry(const GroupHeapEntry& p) noexcept;   // NOLINT
   bool is_frontier() const noexcept { return !(tag & kPair); }
+  std::uint64_t id1() const noexcept { return unpack_id(ids >> 32); }
+  std::uint64_t id2() const noexcept { return unpack_id(ids & 0xFFFFFFFFu); }
   FrontierEntry frontier() const noexcept;
   GroupHeapEntry pair() const noexcept;
+
+  static std::uint64_t pack_ids(std::uint64_t id1, std::uint64_t id2) noexcept {
+    return (std::min<std::uint64_t>(id1, 0xFFFFFFFFu) << 32) | std::min<std::uint64_t>(id2, 0xFFFFFFFFu);
+  }
+  static std::uint64_t unpack_id(std::uint64_t v) noexcept { return v == 0xFFFFFFFFu ? kNoId : v; }
 };
 
 // Strict queue order: the skip flag (false first; a frontier counts as
@@ -149,8 +161,7 @@ inline bool best_entry_before(const BestEntry& x, const BestEntry& y) noexcept {
   const unsigned sx = x.tag & BestEntry::kSkip, sy = y.tag & BestEntry::kSkip;
   if (sx != sy) return sx < sy;
   if (x.dist != y.dist) return x.dist < y.dist;
-  if (x.id1 != y.id1) return x.id1 < y.id1;
-  if (x.id2 != y.id2) return x.id2 < y.id2;
+  if (x.ids != y.ids) return x.ids < y.ids;
   return (x.tag & BestEntry::kPair) < (y.tag & BestEntry::kPair);
 }
 

@@ -1,0 +1,63 @@
+"""Writes the text and a full dump of the layout objects of every corpus PDF
+into a directory, so that two builds can be compared byte for byte:
+
+    PYTHONPATH=build/dev/python python3 tools/dump_extraction.py OUT [--corpus ../shared/corpus]
+    diff -r OUT_before OUT_after
+
+The dump walks every item and prints every public non-callable attribute
+with repr(), floats included at full precision.
+"""
+import argparse
+import pathlib
+import sys
+
+import _vantrel
+
+
+def dump(obj, out, depth=0):
+    attrs = []
+    for name in sorted(dir(obj)):
+        if name.startswith("_"):
+            continue
+        try:
+            value = getattr(obj, name)
+        except Exception as exc:  # an attribute that raises is part of the output too
+            value = f"<raises {type(exc).__name__}>"
+        if callable(value):
+            continue
+        attrs.append(f"{name}={value!r}")
+    out.write("  " * depth + type(obj).__name__ + " " + " ".join(attrs) + "\n")
+    try:
+        children = list(obj)
+    except TypeError:
+        return
+    for child in children:
+        dump(child, out, depth + 1)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("out")
+    ap.add_argument("--corpus", default=str(pathlib.Path(__file__).resolve().parents[1] / ".." / "shared" / "corpus"))
+    args = ap.parse_args()
+    out = pathlib.Path(args.out)
+    out.mkdir(parents=True, exist_ok=True)
+    for path in sorted(pathlib.Path(args.corpus).rglob("*.pdf")):
+        name = str(path.relative_to(args.corpus)).replace("/", "__")
+        data = path.read_bytes()
+        with open(out / (name + ".txt"), "w", encoding="utf-8", errors="surrogatepass") as f:
+            try:
+                f.write(_vantrel.extract_text(data))
+            except Exception as exc:
+                f.write(f"<error {type(exc).__name__}: {exc}>")
+        with open(out / (name + ".pages"), "w", encoding="utf-8", errors="surrogatepass") as f:
+            try:
+                for page in _vantrel.extract_pages(data):
+                    dump(page, f)
+            except Exception as exc:
+                f.write(f"<error {type(exc).__name__}: {exc}>")
+    print("wrote", out, file=sys.stderr)
+
+
+if __name__ == "__main__":
+    main()
