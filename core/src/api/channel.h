@@ -130,6 +130,23 @@ class Receiver {
     return out;
   }
 
+  // What try_recv found.
+  enum class Poll { Value, Empty, Disconnected };
+
+  // The next value without waiting: Value (moved into `out`), Empty while
+  // senders remain, Disconnected once every sender is gone and nothing is
+  // left.
+  Poll try_recv(std::optional<T>& out) {
+    if (!state_) return Poll::Disconnected;
+    std::unique_lock lock(state_->mutex);
+    if (state_->queue.empty()) return state_->senders == 0 ? Poll::Disconnected : Poll::Empty;
+    out.emplace(std::move(state_->queue.front()));
+    state_->queue.pop_front();
+    lock.unlock();
+    state_->not_full.notify_one();
+    return Poll::Value;
+  }
+
   // Values waiting now (tests and diagnostics).
   std::size_t queued() const {
     if (!state_) return 0;

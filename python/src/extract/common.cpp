@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "document/py_document.h"
 #include "layout/to_python.h"
+#include "py/args.h"
 #include "py/convert.h"
 #include "py/errors.h"
 
@@ -13,6 +15,32 @@ const PyLAParams* laparams_argument(PyObject* obj) {
   const PyLAParams* p = cast<PyLAParams>(obj);
   if (!p) raise_wrong_type("LAParams", obj);
   return p;
+}
+
+CommonArgs bind_common(const Bound& a, std::size_t first) {
+  CommonArgs c;
+  c.password = a.get<std::string>(first, "");
+  c.page_numbers = a.get<std::optional<std::vector<std::uint64_t>>>(first + 1, std::nullopt);
+  c.maxpages = a.get<std::uint64_t>(first + 2, 0);
+  c.caching = a.get<bool>(first + 3, true);
+  if (a.has(first + 4)) c.laparams = a.convert(first + 4, laparams_argument);
+  return c;
+}
+
+api::ExtractOptions options_of(CommonArgs& c) {
+  api::ExtractOptions options;
+  options.password = c.password;
+  options.page_numbers = std::move(c.page_numbers);
+  options.maxpages = c.maxpages;
+  options.caching = c.caching;
+  if (c.laparams) options.laparams = laparams_to_core(*c.laparams);
+  return options;
+}
+
+PyPDFDocument& document_argument(PyObject* o) {
+  PyPDFDocument* doc = cast<PyPDFDocument>(o);
+  if (!doc) raise_wrong_type("PDFDocument", o);
+  return *doc;
 }
 
 Ref pages_to_list(std::vector<layout::LTPage> pages) {

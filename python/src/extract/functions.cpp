@@ -29,37 +29,6 @@ namespace {
 
 using DocPtr = std::shared_ptr<const document::PDFDocument>;
 
-// The parameters after the input (and output_dir) in every signature:
-// password, page_numbers, maxpages, caching, laparams.
-struct CommonArgs {
-  std::string password;
-  std::optional<std::vector<std::uint64_t>> page_numbers;
-  std::uint64_t maxpages = 0;
-  bool caching = true;
-  const PyLAParams* laparams = nullptr;
-};
-
-CommonArgs bind_common(const Bound& a, std::size_t first) {
-  CommonArgs c;
-  c.password = a.get<std::string>(first, "");
-  c.page_numbers = a.get<std::optional<std::vector<std::uint64_t>>>(first + 1, std::nullopt);
-  c.maxpages = a.get<std::uint64_t>(first + 2, 0);
-  c.caching = a.get<bool>(first + 3, true);
-  if (a.has(first + 4)) c.laparams = a.convert(first + 4, laparams_argument);
-  return c;
-}
-
-// The options of the call; the layout parameters' range is checked here.
-api::ExtractOptions options_of(CommonArgs& c) {
-  api::ExtractOptions options;
-  options.password = c.password;
-  options.page_numbers = std::move(c.page_numbers);
-  options.maxpages = c.maxpages;
-  options.caching = c.caching;
-  if (c.laparams) options.laparams = laparams_to_core(*c.laparams);
-  return options;
-}
-
 // Bytes form: options first, then the data, then the document.
 DocPtr open_from_data(const Bound& a, CommonArgs& c, api::ExtractOptions& options) {
   options = options_of(c);

@@ -28,12 +28,6 @@ namespace vantrel::py {
 
 namespace {
 
-PyPDFDocument& document_argument(PyObject* o) {
-  PyPDFDocument* doc = cast<PyPDFDocument>(o);
-  if (!doc) raise_wrong_type("PDFDocument", o);
-  return *doc;
-}
-
 PyPDFPage& page_argument(PyObject* o) {
   PyPDFPage* page = cast<PyPDFPage>(o);
   if (!page) raise_wrong_type("PDFPage", o);

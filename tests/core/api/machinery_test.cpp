@@ -75,6 +75,26 @@ TEST(Channel, SendFailsWhileBlockedWhenReceiverGoesAndQueuedValuesAreFreed) {
   EXPECT_FALSE(tx.receiver_alive());
 }
 
+TEST(Channel, TryRecvNeverWaitsAndFreesASlotForABlockedSender) {
+  using Poll = Receiver<int>::Poll;
+  auto [tx, rx] = make_channel<int>(1);
+  std::optional<int> out;
+  EXPECT_EQ(rx.try_recv(out), Poll::Empty);
+  EXPECT_FALSE(out);
+  ASSERT_TRUE(tx.send(1));
+  std::thread t([&] { EXPECT_TRUE(tx.send(2)); });  // blocks: the channel is full
+  EXPECT_EQ(rx.try_recv(out), Poll::Value);
+  EXPECT_EQ(out, 1);
+  t.join();  // the freed slot let the sender go on
+  tx.reset();
+  out.reset();
+  EXPECT_EQ(rx.try_recv(out), Poll::Value);  // a value left behind the last sender still comes
+  EXPECT_EQ(out, 2);
+  EXPECT_EQ(rx.try_recv(out), Poll::Disconnected);
+  Receiver<int> none;
+  EXPECT_EQ(none.try_recv(out), Poll::Disconnected);
+}
+
 TEST(WorkerPool, RunsTheJobOnEveryThreadAndKeepsFaultsOnTheirThread) {
   WorkerPool pool(4);
   ASSERT_EQ(pool.size(), 4u);

@@ -1,0 +1,352 @@
+"""The asynchronous page stream on asyncio: order, the end and errors,
+cancellation without lost or doubled pages, closing, several streams on
+one loop, a responsive loop, and no thread or descriptor left behind."""
+
+import asyncio
+import gc
+import inspect
+import os
+import time
+
+import pytest
+
+import _vantrel as v
+from layoutpdf import stream
+from pdfbuild import build_pdf
+
+
+def text_pages_pdf(n, unreadable=(), content=None):
+    """n pages, page i showing "Page i"; pages in `unreadable` have no
+    MediaBox (none is inherited either), so looking them up fails."""
+    objects = {
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [" + b" ".join(b"%d 0 R" % (10 + 2 * i) for i in range(n))
+        + b"] /Count %d >>" % n,
+        3: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
+    }
+    for i in range(n):
+        box = b"" if i in unreadable else b"/MediaBox [0 0 612 792] "
+        objects[10 + 2 * i] = (b"<< /Type /Page /Parent 2 0 R " + box
+                               + b"/Resources << /Font << /F1 3 0 R >> >> /Contents %d 0 R >>" % (11 + 2 * i))
+        body = content(i) if content else b"BT /F1 12 Tf 72 720 Td (Page %d) Tj ET" % i
+        objects[11 + 2 * i] = stream(body)
+    return build_pdf(objects)
+
+
+def dense_content(i):
+    """A page with some layout work: 40 lines of text."""
+    ops = [b"BT /F1 10 Tf"]
+    for line in range(40):
+        ops.append(b"1 0 0 1 40 %d Tm (Page %d line %d with a few more words on it) Tj" % (760 - 18 * line, i, line))
+    ops.append(b"ET")
+    return b"\n".join(ops)
+
+
+SMALL = text_pages_pdf(6)
+BROKEN = text_pages_pdf(6, unreadable={3})
+MANY = text_pages_pdf(300)
+
+
+def page_key(page):
+    items = []
+    for item in page:
+        text = item.get_text() if hasattr(item, "get_text") else None
+        items.append((type(item).__name__, tuple(item.bbox), text))
+    return (page.pageid, tuple(page.bbox), tuple(items))
+
+
+async def drain(s):
+    return [page async for page in s]
+
+
+def thread_count():
+    return len(os.listdir("/proc/self/task"))
+
+
+def fd_count():
+    return len(os.listdir("/proc/self/fd"))
+
+
+def settle(counter, limit, timeout=10.0):
+    """Waits until counter() <= limit (threads and descriptors go away a
+    little after the stream ends); returns the last value."""
+    deadline = time.monotonic() + timeout
+    n = counter()
+    while n > limit and time.monotonic() < deadline:
+        time.sleep(0.01)
+        n = counter()
+    return n
+
+
+def test_registration_signatures_and_class():
+    names = list(v.__all__)
+    i = names.index("async_runtime_poc")
+    assert names[i:i + 3] == ["async_runtime_poc", "extract_pages_async", "extract_pages_async_from_document"]
+    assert str(inspect.signature(v.extract_pages_async)) == (
+        "(data, password='', page_numbers=None, maxpages=0, caching=True, laparams=None)")
+    assert v.extract_pages_async.__doc__ == "Extract pages asynchronously from PDF bytes."
+    assert str(inspect.signature(v.extract_pages_async_from_document)) == (
+        "(doc, page_numbers=None, maxpages=0, caching=True, laparams=None)")
+    assert v.extract_pages_async_from_document.__doc__ == (
+        "Extract pages asynchronously from an existing PDFDocument.")
+    assert str(inspect.signature(v.async_runtime_poc)) == "()"
+
+    s = v.extract_pages_async(SMALL)
+    cls = type(s)
+    assert cls.__name__ == "AsyncPageStream" and cls.__module__ == "_vantrel"
+    assert not hasattr(v, "AsyncPageStream")
+    assert cls.__doc__ is None
+    with pytest.raises(TypeError):
+        cls()
+    with pytest.raises(TypeError):
+        type("Sub", (cls,), {})
+    assert not hasattr(s, "__dict__")
+    assert s.__aiter__() is s
+
+
+def test_argument_and_start_errors():
+    with pytest.raises(ValueError, match="^Failed to extract pages: .*Invalid PDF header"):
+        v.extract_pages_async(b"not a pdf at all")
+    with pytest.raises(TypeError, match="^argument 'password': "):
+        v.extract_pages_async(SMALL, password=1)
+    with pytest.raises(TypeError, match="^argument 'page_numbers': "):
+        v.extract_pages_async(SMALL, page_numbers="12")
+    with pytest.raises(OverflowError):
+        v.extract_pages_async(SMALL, maxpages=-1)
+    with pytest.raises(TypeError, match="^argument 'laparams': "):
+        v.extract_pages_async(SMALL, laparams=3)
+    with pytest.raises(TypeError, match="^argument 'doc': "):
+        v.extract_pages_async_from_document(SMALL)
+    with pytest.raises(TypeError):
+        v.extract_pages_async_from_document(v.PDFDocument(SMALL), password="")
+    with pytest.raises(TypeError):
+        v.extract_pages_async(1)
+
+
+def test_no_running_loop():
+    s = v.extract_pages_async(SMALL)
+    for call in (s.__anext__, s.aclose, v.async_runtime_poc):
+        with pytest.raises(RuntimeError, match="no running event loop"):
+            call()
+
+
+@pytest.mark.asyncio
+async def test_pages_in_order_equal_extract_pages():
+    assert await v.async_runtime_poc() == 42
+    expected = [page_key(p) for p in v.extract_pages(MANY)]
+    got = [page_key(p) for p in await drain(v.extract_pages_async(MANY))]
+    assert got == expected
+    # Selections, layout parameters, and the open-document form.
+    lp = v.LAParams(char_margin=1.0)
+    assert [page_key(p) for p in await drain(v.extract_pages_async(SMALL, page_numbers=[2, 0], laparams=lp))] == [
+        page_key(p) for p in v.extract_pages(SMALL, page_numbers=[2, 0], laparams=lp)]
+    assert [p.pageid for p in await drain(v.extract_pages_async(SMALL, page_numbers=[2, 0]))] == [1, 3]
+    assert [p.pageid for p in await drain(v.extract_pages_async(SMALL, maxpages=2))] == [1, 2]
+    doc = v.PDFDocument(SMALL)
+    assert [page_key(p) for p in await drain(v.extract_pages_async_from_document(doc))] == [
+        page_key(p) for p in v.process_pages(doc)]
+    # Any byte buffer will do.
+    assert len(await drain(v.extract_pages_async(bytearray(SMALL)))) == 6
+
+
+@pytest.mark.asyncio
+async def test_end_and_empty_selections():
+    for s in (v.extract_pages_async(SMALL, page_numbers=[]), v.extract_pages_async(SMALL, page_numbers=[99]),
+              v.extract_pages_async(text_pages_pdf(0))):
+        for _ in range(2):
+            with pytest.raises(StopAsyncIteration):
+                await s.__anext__()
+    s = v.extract_pages_async(SMALL)
+    assert len(await drain(s)) == 6
+    with pytest.raises(StopAsyncIteration):
+        await s.__anext__()
+    # An awaitable is awaited once.
+    s = v.extract_pages_async(SMALL)
+    step = s.__anext__()
+    assert (await step).pageid == 1
+    with pytest.raises(RuntimeError, match="already awaited"):
+        await step
+
+
+@pytest.mark.asyncio
+async def test_error_page_in_the_middle():
+    s = v.extract_pages_async(BROKEN)
+    got = []
+    with pytest.raises(ValueError, match="^Failed to extract pages: PDF syntax error: MediaBox missing$"):
+        async for page in s:
+            got.append(page.pageid)
+    assert got == [1, 2, 3]
+    for _ in range(2):
+        with pytest.raises(StopAsyncIteration):
+            await s.__anext__()
+    # Pages after it, selected alone, are fine.
+    assert [p.pageid for p in await drain(v.extract_pages_async(BROKEN, page_numbers=[5, 4]))] == [5, 6]
+
+
+@pytest.mark.asyncio
+@pytest.mark.parametrize("turns", range(5))
+async def test_cancelled_await_leaves_its_page_to_the_next(turns):
+    # The await is cancelled at different moments: still waiting, woken but
+    # not yet resumed, or (possibly) already done.
+    s = v.extract_pages_async(SMALL)
+    first = asyncio.ensure_future(s.__anext__())
+    await asyncio.sleep(0)
+    time.sleep(0.1)  # the first page is ready by now; the loop has not looked yet
+    for _ in range(turns):
+        await asyncio.sleep(0)
+    first.cancel()
+    pages = []
+    try:
+        pages.append(await first)
+    except asyncio.CancelledError:
+        pass
+    pages += await drain(s)
+    assert [p.pageid for p in pages] == [1, 2, 3, 4, 5, 6]
+
+
+@pytest.mark.asyncio
+async def test_timeouts_and_concurrent_awaits_lose_nothing():
+    # Many short waits that time out, against a stream whose pages come slowly.
+    s = v.extract_pages_async(text_pages_pdf(40, content=dense_content))
+    pages, timeouts = [], 0
+    while True:
+        try:
+            pages.append(await asyncio.wait_for(s.__anext__(), 0.0005))
+        except asyncio.TimeoutError:
+            timeouts += 1
+        except StopAsyncIteration:
+            break
+    assert [p.pageid for p in pages] == list(range(1, 41))
+
+    # Concurrent awaits of one stream are served first in, first out.
+    s = v.extract_pages_async(SMALL)
+    tasks = [asyncio.ensure_future(s.__anext__()) for _ in range(4)]
+    tasks[1].cancel()
+    results = await asyncio.gather(*tasks, return_exceptions=True)
+    assert isinstance(results[1], asyncio.CancelledError)
+    assert [r.pageid for i, r in enumerate(results) if i != 1] == [1, 2, 3]
+    assert [p.pageid for p in await drain(s)] == [4, 5, 6]
+
+    # More awaits than pages: the surplus ones see the end.
+    s = v.extract_pages_async(SMALL, page_numbers=[0, 1])
+    results = await asyncio.gather(*[s.__anext__() for _ in range(4)], return_exceptions=True)
+    assert [r.pageid for r in results[:2]] == [1, 2]
+    assert all(isinstance(r, StopAsyncIteration) for r in results[2:])
+
+
+@pytest.mark.asyncio
+async def test_aclose_mid_stream_releases_blocked_workers():
+    base = thread_count()
+    s = v.extract_pages_async(MANY)
+    assert (await s.__anext__()).pageid == 1
+    # Let the workers fill both channels and block in their sends.
+    await asyncio.sleep(0.2)
+    assert thread_count() > base
+    pending = asyncio.ensure_future(s.__anext__())
+    closing = s.aclose()  # effective at once, awaited or not
+    with pytest.raises(StopAsyncIteration):
+        await s.__anext__()
+    assert await closing is None
+    with pytest.raises(StopAsyncIteration):
+        await pending
+    assert settle(thread_count, base) <= base
+    assert await s.aclose() is None
+
+    # Closing a stream that was never awaited, without awaiting the close.
+    s = v.extract_pages_async(MANY)
+    s.aclose()
+    with pytest.raises(StopAsyncIteration):
+        await s.__anext__()
+    assert settle(thread_count, base) <= base
+
+
+@pytest.mark.asyncio
+async def test_two_streams_on_one_loop():
+    a = v.extract_pages_async(MANY, page_numbers=list(range(0, 300, 2)))
+    b = v.extract_pages_async(BROKEN)
+
+    async def collect(s):
+        out = []
+        try:
+            async for page in s:
+                out.append(page.pageid)
+                await asyncio.sleep(0)
+        except ValueError as e:
+            out.append(str(e))
+        return out
+
+    ra, rb = await asyncio.gather(collect(a), collect(b))
+    assert ra == list(range(1, 301, 2))
+    assert rb == [1, 2, 3, "Failed to extract pages: PDF syntax error: MediaBox missing"]
+
+
+@pytest.mark.asyncio
+async def test_the_loop_stays_responsive():
+    data = text_pages_pdf(150, content=dense_content)
+    ticks = []
+
+    async def tick():
+        while True:
+            ticks.append(time.monotonic())
+            await asyncio.sleep(0.002)
+
+    ticker = asyncio.ensure_future(tick())
+    await asyncio.sleep(0)
+    start = time.monotonic()
+    pages = await drain(v.extract_pages_async(data))
+    end = time.monotonic()
+    ticker.cancel()
+    assert len(pages) == 150
+    during = [t for t in ticks if start <= t <= end]
+    gaps = [b - a for a, b in zip(during, during[1:])]
+    # The ticker kept ticking all through the extraction.
+    assert len(during) >= max(3, (end - start) / 0.02)
+    assert max(gaps, default=0) < 0.25
+
+
+def test_a_stream_is_bound_to_its_first_loop():
+    s = v.extract_pages_async(SMALL)
+
+    async def first():
+        return (await s.__anext__()).pageid
+
+    assert asyncio.run(first()) == 1
+
+    async def second():
+        with pytest.raises(RuntimeError, match="^AsyncPageStream is bound to a different event loop$"):
+            s.__anext__()
+        # Closing works from anywhere.
+        assert await s.aclose() is None
+
+    asyncio.run(second())
+
+
+def test_no_thread_or_descriptor_leak_after_many_streams():
+    data = text_pages_pdf(3)
+    gc.collect()
+    threads, fds = thread_count(), fd_count()
+
+    async def run():
+        for i in range(1000):
+            s = v.extract_pages_async(data)
+            kind = i % 4
+            if kind == 0:
+                assert len(await drain(s)) == 3
+            elif kind == 1:
+                await s.__anext__()
+                await s.aclose()
+            elif kind == 2:
+                step = asyncio.ensure_future(s.__anext__())
+                await asyncio.sleep(0)
+                step.cancel()
+                try:
+                    await step
+                except asyncio.CancelledError:
+                    pass
+            # kind 3: dropped before the first await
+            del s
+
+    asyncio.run(run())
+    gc.collect()
+    assert settle(thread_count, threads) <= threads
+    assert settle(fd_count, fds) <= fds
