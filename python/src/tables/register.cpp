@@ -2,13 +2,15 @@
 // functions join the extraction group, extract/register.cpp.)
 #include "groups.h"
 #include "py/module_add.h"
+#include "stream/async_stream.h"
 #include "tables/functions.h"
 
 namespace vantrel::py {
 
 void register_stream_group(PyObject* m) {
-  // async_runtime_poc, extract_pages_async and
-  // extract_pages_async_from_document come first.
+  add_function(m, async_runtime_poc_def);
+  add_function(m, extract_pages_async_def);
+  add_function(m, extract_pages_async_from_document_def);
   register_table_stream(m);
 }
 
