@@ -107,6 +107,9 @@ def test_registration_and_class_properties():
         (lambda: v.TextConverter(None, io.BytesIO(), showpageno=1), "showpageno"),
         (lambda: v.XMLConverter(None, io.BytesIO())._receive_layout(3), "ltpage"),
         (lambda: v.TagExtractor(None, io.BytesIO()).write(b"x"), "text"),
+        # pdfminer.six's pages are not ours: only its literals are accepted (as tags).
+        (lambda: v.TextConverter(None, io.BytesIO())._receive_layout(
+            __import__("pdfminer.layout").layout.LTPage(1, (0, 0, 10, 10))), "ltpage"),
     ],
 )
 def test_argument_errors_name_the_parameter(call, param):

@@ -38,20 +38,21 @@ class RecordingWriter final : public interp::ByteWriter {
   std::vector<std::string>* out_;
 };
 
-std::vector<layout::LTPage> pages_of(PyObject* list) {
-  std::vector<layout::LTPage> pages;
+// The kept core pages as they are (no copy), rebuilt ones for the others.
+std::vector<std::shared_ptr<const layout::LTPage>> pages_of(PyObject* list) {
+  std::vector<std::shared_ptr<const layout::LTPage>> pages;
   Ref seq = own(PySequence_Fast(list, "pages must be a sequence"));
   for (Py_ssize_t i = 0; i < PySequence_Fast_GET_SIZE(seq.get()); ++i) {
     PyLTPage* p = ltpage_of(PySequence_Fast_GET_ITEM(seq.get(), i));
     if (!p) raise(PyExc_TypeError, "pages must hold LTPage objects");
-    pages.push_back(py_ltpage_to_core(*p));
+    pages.push_back(p->core ? p->core : std::make_shared<const layout::LTPage>(py_ltpage_to_core(*p)));
   }
   return pages;
 }
 
 template <class Conv>
-void render(Conv& conv, const std::vector<layout::LTPage>& pages) {
-  for (const layout::LTPage& p : pages) conv.receive_layout(p);
+void render(Conv& conv, const std::vector<std::shared_ptr<const layout::LTPage>>& pages) {
+  for (const auto& p : pages) conv.receive_layout(*p);
 }
 
 // _core_convert_for_tests(kind, pages, showpageno=False, stripcontrol=False,
@@ -62,7 +63,7 @@ Ref core_convert_for_tests(PyObject*, Args args) {
                       {"kind", "pages", "showpageno", "stripcontrol", "scale", "fontscale", "layoutmode", "debug"},
                       2);
   std::string kind = a.get<std::string>(0);
-  std::vector<layout::LTPage> pages = pages_of(a.raw(1));
+  std::vector<std::shared_ptr<const layout::LTPage>> pages = pages_of(a.raw(1));
   std::vector<std::string> chunks;
   auto writer = [&] { return std::make_unique<RecordingWriter>(&chunks); };
   if (kind == "text") {
