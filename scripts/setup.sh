@@ -22,4 +22,4 @@ fi
 PY=${PYTHON:-python3}
 "$PY" -m pip install --quiet --disable-pip-version-check \
   "scikit-build-core>=0.10" "cmake>=3.25" ninja \
-  "pdfminer.six>=20251230" pytest pytest-asyncio
+  "pdfminer.six>=20251230" pytest pytest-asyncio pdfplumber
