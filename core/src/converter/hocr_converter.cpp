@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "converter/item_walk.h"
 #include "layout/bidi.h"
 #include "layout/white_space.h"
 #include "utils/numeric.h"
@@ -21,12 +22,6 @@ constexpr double kWordTolerance = 0.001;
 
 // Where the commented-out viewer script of the footer would come from.
 constexpr std::string_view kViewerScript = "https://unpkg.com/hocrjs";
-
-const std::vector<LTItem>* child_items(const LTItem& item) noexcept {
-  if (const auto* fig = std::get_if<layout::Owned<layout::LTFigure>>(&item)) return *fig ? &(*fig)->iter() : nullptr;
-  if (const auto* pg = std::get_if<layout::Owned<layout::LTPage>>(&item)) return *pg ? &(*pg)->iter() : nullptr;
-  return nullptr;
-}
 
 }  // namespace
 
@@ -107,25 +102,7 @@ void HOCRConverter::receive_layout(const layout::LTPage& page) {
 void HOCRConverter::render_item(const LTItem& item) { render_items({&item, 1}); }
 
 void HOCRConverter::render_items(std::span<const LTItem> items) {
-  struct Frame {
-    std::span<const LTItem> items;
-    std::size_t next;
-  };
-  // Figures nest as deep as the content made them: a stack, not recursion.
-  std::vector<Frame> stack{{items, 0}};
-  while (!stack.empty()) {
-    Frame& f = stack.back();
-    if (f.next == f.items.size()) {
-      stack.pop_back();
-      continue;
-    }
-    const LTItem& item = f.items[f.next++];
-    if (const auto* inner = child_items(item)) {
-      stack.push_back({*inner, 0});
-    } else {
-      render_leaf(item);
-    }
-  }
+  walk_items(items, child_items, [this](const LTItem& item) { render_leaf(item); }, [] {});
 }
 
 void HOCRConverter::render_leaf(const LTItem& item) {

@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "converter/item_walk.h"
 #include "utils/text.h"
 
 namespace vantrel::converter {
@@ -94,30 +95,16 @@ void HTMLConverter::receive_layout(const layout::LTPage& page) {
 void HTMLConverter::render_item(const LTItem& item) { render_items({&item, 1}); }
 
 void HTMLConverter::render_items(std::span<const LTItem> items) {
-  struct Frame {
-    std::span<const LTItem> items;
-    std::size_t next;
-    bool figure;  // close the figure's block when done
-  };
-  // Figures nest as deep as the content made them: a stack, not recursion.
-  std::vector<Frame> stack{{items, 0, false}};
-  while (!stack.empty()) {
-    Frame& f = stack.back();
-    if (f.next == f.items.size()) {
-      if (f.figure) end_div();
-      stack.pop_back();
-      continue;
-    }
-    const LTItem& item = f.items[f.next++];
-    if (const auto* fig = std::get_if<layout::Owned<layout::LTFigure>>(&item)) {
-      if (!*fig) continue;
-      const layout::LTFigure& figure = **fig;
-      begin_div("figure", figure.x0(), figure.y1(), figure.width(), figure.height(), "lr-tb");
-      stack.push_back({figure.iter(), 0, true});
-    } else {
-      render_leaf(item);
-    }
-  }
+  walk_items(
+      items,
+      [this](const LTItem& item) -> const std::vector<LTItem>* {
+        const auto* fig = std::get_if<layout::Owned<layout::LTFigure>>(&item);
+        if (!fig || !*fig) return nullptr;
+        const layout::LTFigure& figure = **fig;
+        begin_div("figure", figure.x0(), figure.y1(), figure.width(), figure.height(), "lr-tb");
+        return &figure.iter();
+      },
+      [this](const LTItem& item) { render_leaf(item); }, [this] { end_div(); });
 }
 
 void HTMLConverter::render_leaf(const LTItem& item) {

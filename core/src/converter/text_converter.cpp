@@ -2,20 +2,11 @@
 
 #include <utility>
 
+#include "converter/item_walk.h"
+
 namespace vantrel::converter {
 
 using layout::LTItem;
-
-namespace {
-
-// The items of a figure or page item, or null for any other kind.
-const std::vector<LTItem>* child_items(const LTItem& item) noexcept {
-  if (const auto* fig = std::get_if<layout::Owned<layout::LTFigure>>(&item)) return *fig ? &(*fig)->iter() : nullptr;
-  if (const auto* pg = std::get_if<layout::Owned<layout::LTPage>>(&item)) return *pg ? &(*pg)->iter() : nullptr;
-  return nullptr;
-}
-
-}  // namespace
 
 TextConverter::TextConverter(std::unique_ptr<ByteWriter> outfp, std::string codec, std::int32_t pageno,
                              std::optional<layout::LAParams> laparams, bool showpageno)
@@ -39,25 +30,7 @@ void TextConverter::receive_layout(const layout::LTPage& page) {
 void TextConverter::render_item(const LTItem& item) { render_items({&item, 1}); }
 
 void TextConverter::render_items(std::span<const LTItem> items) {
-  struct Frame {
-    std::span<const LTItem> items;
-    std::size_t next;
-  };
-  // Figures nest as deep as the content made them: a stack, not recursion.
-  std::vector<Frame> stack{{items, 0}};
-  while (!stack.empty()) {
-    Frame& f = stack.back();
-    if (f.next == f.items.size()) {
-      stack.pop_back();
-      continue;
-    }
-    const LTItem& item = f.items[f.next++];
-    if (const auto* inner = child_items(item)) {
-      stack.push_back({*inner, 0});
-    } else {
-      render_leaf(item);
-    }
-  }
+  walk_items(items, child_items, [this](const LTItem& item) { render_leaf(item); }, [] {});
 }
 
 void TextConverter::render_leaf(const LTItem& item) {

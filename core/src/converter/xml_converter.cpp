@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "converter/item_walk.h"
 #include "layout/bidi.h"
 #include "utils/numeric.h"
 #include "utils/text.h"
@@ -127,35 +128,21 @@ void XMLConverter::receive_layout(const layout::LTPage& page) {
 void XMLConverter::render_item(const LTItem& item) { render_items({&item, 1}); }
 
 void XMLConverter::render_items(std::span<const LTItem> items) {
-  struct Frame {
-    std::span<const LTItem> items;
-    std::size_t next;
-    bool figure;  // close with </figure> when done
-  };
-  // Figures nest as deep as the content made them: a stack, not recursion.
-  std::vector<Frame> stack{{items, 0, false}};
-  while (!stack.empty()) {
-    Frame& f = stack.back();
-    if (f.next == f.items.size()) {
-      if (f.figure) write("</figure>\n");
-      stack.pop_back();
-      continue;
-    }
-    const LTItem& item = f.items[f.next++];
-    if (const auto* fig = std::get_if<layout::Owned<layout::LTFigure>>(&item)) {
-      if (!*fig) continue;
-      const layout::LTFigure& figure = **fig;
-      buf_ = "<figure name=\"";
-      utils::append_enc(buf_, figure.name);
-      buf_ += "\" bbox=\"";
-      append_bbox(buf_, figure.component_ref());
-      buf_ += "\">\n";
-      write(buf_);
-      stack.push_back({figure.iter(), 0, true});
-    } else {
-      render_leaf(item);
-    }
-  }
+  walk_items(
+      items,
+      [this](const LTItem& item) -> const std::vector<LTItem>* {
+        const auto* fig = std::get_if<layout::Owned<layout::LTFigure>>(&item);
+        if (!fig || !*fig) return nullptr;
+        const layout::LTFigure& figure = **fig;
+        buf_ = "<figure name=\"";
+        utils::append_enc(buf_, figure.name);
+        buf_ += "\" bbox=\"";
+        append_bbox(buf_, figure.component_ref());
+        buf_ += "\">\n";
+        write(buf_);
+        return &figure.iter();
+      },
+      [this](const LTItem& item) { render_leaf(item); }, [this] { write("</figure>\n"); });
 }
 
 void XMLConverter::render_leaf(const LTItem& item) {
