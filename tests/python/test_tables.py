@@ -3,6 +3,7 @@ stream, checked against pdfplumber where it reads the same pages."""
 import gc
 import os
 import pathlib
+import re
 import subprocess
 import sys
 
@@ -356,3 +357,44 @@ def test_thread_count_independence(tmp_path):
         results.append(json.loads(out.stdout))
     assert results[0] == results[1]
     assert results[0][0] == results[0][1] == plumber_tables(data)
+
+
+def test_laparams_argument():
+    data = table_doc([grid_page("a")])
+    doc = v.PDFDocument(data)
+    g = geometries_of(data)
+    expected = v.extract_tables_from_document(doc, g)
+    assert v.extract_tables_from_document(doc, g, None, v.LAParams(char_margin=3)) == expected
+    bad = v.LAParams(boxes_flow=5.0)
+    msg = re.escape("boxes_flow should be None, or a number between -1 and +1")
+    with pytest.raises(ValueError, match=msg):
+        v.extract_tables_from_document(doc, g, laparams=bad)
+    with pytest.raises(ValueError, match=msg):
+        v._extract_tables_core(doc, 0, PAGE, PAGE, laparams=bad)
+    with pytest.raises(ValueError, match=msg):
+        v.extract_tables_stream_from_document(doc, g, laparams=bad)
+    with pytest.raises(TypeError, match="argument 'laparams'"):
+        v.extract_tables_from_document(doc, g, laparams={})
+
+
+def test_streams_on_threads_wait_without_the_interpreter_lock():
+    """Several Python threads each drain their own stream over one document
+    while another stream is iterated here: all see the same tables."""
+    import threading
+    data = many_page_doc(40)
+    doc = v.PDFDocument(data)
+    g = geometries_of(data)
+    expected = v.extract_tables_from_document(doc, g)
+    results = {}
+
+    def drain(k):
+        results[k] = [t for _, t in v.extract_tables_stream_from_document(doc, g)]
+
+    threads = [threading.Thread(target=drain, args=(k,)) for k in range(4)]
+    for t in threads:
+        t.start()
+    mine = [t for _, t in v.extract_tables_stream_from_document(doc, g)]
+    for t in threads:
+        t.join()
+    assert mine == expected
+    assert all(results[k] == expected for k in range(4))
