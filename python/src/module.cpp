@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "groups.h"
+#include "py/gil.h"
 #include "layout/test_hook.h"
 #include "py/capi.h"
 #include "py/convert.h"
@@ -43,6 +44,9 @@ std::atomic<std::thread::id> g_filler{};
 
 // Registrations in their fixed order; the first failure ends the import.
 void initialize(PyObject* m) {
+  // Worker threads that outlive a call drop Python buffers; at exit they
+  // must finish that before the interpreter finalises.
+  install_exit_guard(m);
   add(m, "__version__", new_str(kVersion));
   register_laparams(m);
   register_casting_group(m);

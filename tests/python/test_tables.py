@@ -398,3 +398,26 @@ def test_streams_on_threads_wait_without_the_interpreter_lock():
         t.join()
     assert mine == expected
     assert all(results[k] == expected for k in range(4))
+
+
+EXIT_SCRIPT = r"""
+import sys
+sys.path.insert(0, sys.argv[1])
+import _vantrel as v
+from test_tables import table_doc, grid_page
+data = table_doc([grid_page("a"), grid_page("b")])
+g = [((0, 0, 612, 792), (0, 0, 612, 792), 0, False)] * 2
+# The document shares the bytes object; the stream's producer thread drops
+# the last reference to it while the interpreter shuts down.
+r = [t for _, t in v.extract_tables_stream_from_document(v.PDFDocument(data), g)]
+"""
+
+
+def test_exit_right_after_a_stream_over_shared_bytes():
+    """A producer thread releasing the Python buffer at interpreter exit must
+    neither abort the process nor hang it."""
+    here = str(pathlib.Path(__file__).resolve().parent)
+    for _ in range(12):
+        out = subprocess.run([sys.executable, "-c", EXIT_SCRIPT, here], capture_output=True, text=True, timeout=60)
+        assert out.returncode == 0, out.stderr
+        assert "terminate" not in out.stderr

@@ -43,6 +43,14 @@ inline bool interpreter_usable() noexcept {
 #endif
 }
 
+namespace detail {
+// Bracket an attachment: begin is false once the interpreter is finalising
+// or its exit guard has run (then nothing may attach); end must follow a
+// true begin.
+bool attach_begin() noexcept;
+void attach_end() noexcept;
+}  // namespace detail
+
 // Runs f (which must not throw) with the GIL, from any thread, whether it
 // already holds the GIL or not: for dropping Python references that a core
 // object shared with worker threads (a Python buffer behind input bytes).
@@ -50,14 +58,26 @@ inline bool interpreter_usable() noexcept {
 // what f would have released, on purpose (attaching then can hang or kill
 // the thread). A thread without a thread state is attached to the main
 // interpreter, the one that imports the module in practice.
+//
+// Checking for finalisation alone would leave a window: a thread that saw
+// the interpreter usable and then waits for the GIL while the interpreter
+// finalises is ended by the interpreter from inside this noexcept frame,
+// which aborts the process. The exit guard (install_exit_guard) closes it:
+// it runs at interpreter exit before finalisation, refuses new attachments
+// and lets those already under way finish first.
 template <class F>
 bool run_attached(F&& f) noexcept {
-  if (!interpreter_usable()) return false;
+  if (!detail::attach_begin()) return false;
   PyGILState_STATE state = PyGILState_Ensure();
   std::forward<F>(f)();
   PyGILState_Release(state);
+  detail::attach_end();
   return true;
 }
+
+// Registers the exit guard of run_attached with the interpreter's atexit
+// callbacks (once per process). Throws Error.
+void install_exit_guard(PyObject* module);
 
 // Guards a nested conversion against unbounded recursion (RecursionError
 // instead of a stack overflow):
