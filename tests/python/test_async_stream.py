@@ -350,3 +350,47 @@ def test_no_thread_or_descriptor_leak_after_many_streams():
     gc.collect()
     assert settle(thread_count, threads) <= threads
     assert settle(fd_count, fds) <= fds
+
+
+def slow_second_page(i):
+    """Page 1 takes about a second to lay out (20,000 placed strings)."""
+    if i != 1:
+        return b"BT /F1 12 Tf 72 720 Td (Page %d) Tj ET" % i
+    ops = [b"BT /F1 4 Tf"]
+    for k in range(20000):
+        ops.append(b"1 0 0 1 %d %d Tm (x%d) Tj" % (10 + (k * 7) % 590, 10 + (k * 13) % 770, k))
+    ops.append(b"ET")
+    return b"\n".join(ops)
+
+
+def test_aclose_from_another_loop_wakes_the_waiters_of_the_bound_one():
+    import threading
+
+    s = v.extract_pages_async(text_pages_pdf(3, content=slow_second_page))
+    waiting = threading.Event()
+    received = []
+
+    async def consumer():
+        received.append((await s.__anext__()).pageid)
+        step = asyncio.ensure_future(s.__anext__())  # waits for the slow page
+        await asyncio.sleep(0.05)
+        waiting.set()
+        try:
+            received.append((await step).pageid)
+        except StopAsyncIteration:
+            received.append("end")
+
+    t = threading.Thread(target=lambda: asyncio.run(consumer()))
+    t.start()
+    assert waiting.wait(10)
+    start = time.monotonic()
+
+    async def closer():
+        assert await s.aclose() is None
+
+    asyncio.run(closer())
+    t.join(10)
+    assert not t.is_alive()
+    # The waiting await ended at once, without the page still being made.
+    assert received == [1, "end"]
+    assert time.monotonic() - start < 0.5
