@@ -144,7 +144,12 @@ std::optional<LTPage> PDFLayoutAnalyzer::end_page() {
   std::optional<arena::ArenaPage> page = end_page_arena();
   if (!page) return std::nullopt;
   LTPage ltpage = materialize(std::move(*page), arena_);
-  if (laparams_) analyze(ltpage, *laparams_);
+  if (laparams_) {
+    if (keep_groups_)
+      analyze(ltpage, *laparams_);
+    else
+      analyze_without_groups(ltpage, *laparams_);
+  }
   return ltpage;
 }
 

@@ -115,6 +115,10 @@ class PDFLayoutAnalyzer {
   std::optional<arena::ArenaPage> end_page_arena();
   // The page materialised (and analysed when layout parameters are set).
   std::optional<LTPage> end_page();
+  // Off for a consumer that never reads a page's groups (the text pipeline):
+  // end_page then leaves them unset and moves the boxes out of the hierarchy
+  // instead of copying them. Items and their order are the same. On by default.
+  void set_keep_groups(bool keep) noexcept { keep_groups_ = keep; }
   void begin_figure(std::string_view name, const Rect& bbox, const Matrix& matrix);
   void end_figure(std::string_view name);
   void render_image(std::string_view name, const model::PDFStream& stream);
@@ -169,6 +173,7 @@ class PDFLayoutAnalyzer {
   // The transformed points of the sub-path being classified; only a curve
   // keeps a copy of them.
   std::vector<Point> pts_scratch_;
+  bool keep_groups_ = true;
 
   // What one code gives within one text-showing call, whose font, size,
   // scaling, rise and matrix are fixed: its advance, its text key and its

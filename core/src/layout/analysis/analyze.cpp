@@ -33,9 +33,28 @@ std::vector<LTTextGroup> group_by_position(std::vector<TextBoxType>& boxes) {
   return groups;
 }
 
+// The boxes below a group in the order collect_textboxes gives, moved out
+// (the group is dropped afterwards).
+void take_textboxes(LTTextGroup& root, std::vector<TextBoxType>& out) {
+  std::vector<std::pair<LTTextGroup*, std::size_t>> stack{{&root, 0}};
+  while (!stack.empty()) {
+    auto& [g, i] = stack.back();
+    if (i == g->elements.size()) {
+      stack.pop_back();
+      continue;
+    }
+    TextGroupElement& e = g->elements[i++];
+    if (auto* b = std::get_if<TextBoxType>(&e)) {
+      out.push_back(std::move(*b));
+    } else if (auto& sub = std::get<Owned<LTTextGroup>>(e)) {
+      stack.emplace_back(sub.get(), 0);
+    }
+  }
+}
+
 // One container; the figures met among its items are added to `figures`
 // when all_texts asks for them.
-void analyze_one(LTLayoutContainer& container, const LAParams& lp, std::size_t budget,
+void analyze_one(LTLayoutContainer& container, const LAParams& lp, std::size_t budget, bool keep_groups,
                  std::vector<LTLayoutContainer*>& figures) {
   std::vector<LTItem> items = std::move(container.items);
   container.items.clear();
@@ -84,15 +103,24 @@ void analyze_one(LTLayoutContainer& container, const LAParams& lp, std::size_t b
         assigner.run(g);
       }
       boxes.clear();
-      for (const LTTextGroup& g : groups) {
-        std::vector<TextBoxType> got = g.collect_textboxes();
-        for (TextBoxType& b : got) boxes.push_back(std::move(b));
+      if (keep_groups) {
+        for (const LTTextGroup& g : groups) {
+          std::vector<TextBoxType> got = g.collect_textboxes();
+          for (TextBoxType& b : got) boxes.push_back(std::move(b));
+        }
+        container.groups = std::move(groups);
+      } else {
+        for (LTTextGroup& g : groups) take_textboxes(g, boxes);
       }
-      container.groups = std::move(groups);
       std::stable_sort(boxes.begin(), boxes.end(),
                        [](const TextBoxType& a, const TextBoxType& b) { return a.box_index() < b.box_index(); });
-    } else {
+    } else if (keep_groups) {
       container.groups = group_by_position(boxes);
+    } else {
+      // The order and numbers group_by_position gives, without the group.
+      for (TextBoxType& b : boxes) analyze_box(b);
+      sort_boxes_by_position(boxes);
+      for (std::size_t i = 0; i < boxes.size(); ++i) boxes[i].set_box_index(static_cast<std::int32_t>(i));
     }
   }
 
@@ -106,12 +134,12 @@ void analyze_one(LTLayoutContainer& container, const LAParams& lp, std::size_t b
 // Figures are held through owning pointers, so the containers listed stay
 // put while their parents' item lists are rebuilt; a work list instead of
 // recursion, however deep figures nest.
-void analyze_all(LTLayoutContainer& root, const LAParams& lp, std::size_t budget) {
+void analyze_all(LTLayoutContainer& root, const LAParams& lp, std::size_t budget, bool keep_groups = true) {
   std::vector<LTLayoutContainer*> todo{&root};
   while (!todo.empty()) {
     LTLayoutContainer* c = todo.back();
     todo.pop_back();
-    analyze_one(*c, lp, budget, todo);
+    analyze_one(*c, lp, budget, keep_groups, todo);
   }
 }
 
@@ -142,6 +170,10 @@ void analyze(LTLayoutContainer& container, const LAParams& laparams) {
 }
 
 void analyze(LTPage& page, const LAParams& laparams) { analyze(page.container, laparams); }
+
+void analyze_without_groups(LTPage& page, const LAParams& laparams) {
+  analyze_all(page.container, laparams, limits::kMaxGroupingQueueEntries, false);
+}
 
 void analyze(LTFigure& figure, const LAParams& laparams) {
   if (laparams.all_texts) analyze(figure.container, laparams);

@@ -17,6 +17,11 @@ namespace vantrel::layout {
 // its own; without it their contents stay as they are.
 void analyze(LTLayoutContainer& container, const LAParams& laparams);
 void analyze(LTPage& page, const LAParams& laparams);
+// The same items in the same order, but the hierarchy of hierarchical
+// grouping is not kept (groups stay unset, here and in figures): for a
+// consumer that only renders the items, such as the text converter, which
+// then saves a copy of every box and character.
+void analyze_without_groups(LTPage& page, const LAParams& laparams);
 // A figure's own contents are analysed only with all_texts.
 void analyze(LTFigure& figure, const LAParams& laparams);
 // With another budget for hierarchical grouping than the page limit
