@@ -525,8 +525,9 @@ Ref stream_aclose(PyObject* self) {
     s.rx.close();
     s.ready.clear();
     Ref callback = own(PyCFunction_New(&readable_def, self));
-    if (!PyObject_CallMethodOneArg(s.loop.get(), asyncio_names().call_soon_threadsafe.get(), callback.get()))
-      PyErr_Clear();  // a closed loop has nobody waiting
+    Ref handle = Ref::steal(
+        PyObject_CallMethodOneArg(s.loop.get(), asyncio_names().call_soon_threadsafe.get(), callback.get()));
+    if (!handle) PyErr_Clear();  // a closed loop has nobody waiting
   }
   return result;
 }
