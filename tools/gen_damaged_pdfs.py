@@ -1,0 +1,238 @@
+#!/usr/bin/env python3
+"""Writes damaged and hostile PDF variants, with fixed seeds, into a
+directory (default /tmp/damaged) for sanitizer sweeps with page_sweep:
+
+    python3 tools/gen_damaged_pdfs.py CORPUS_DIR [OUTDIR] [--per-file=N]
+
+From each corpus PDF (up to 2 MB): truncations at 12 offsets, 6 files of
+random byte flips, and, on an uncompressed copy made by qpdf --qdf, 10
+files whose page content streams were damaged (byte flips, swapped
+operators, huge numbers, NaN-producing scales, degenerate matrices, giant
+Tz/Tc/Tf, deep q/BT nesting). Besides them, synthetic one-page files with
+one hostile content each (hostile_*.pdf). Same seed, same files.
+
+    python3 tools/gen_damaged_pdfs.py --fixtures tests/fixtures/hostile
+
+writes the committed fixtures (one per fault the sweeps found).
+"""
+
+import os
+import random
+import re
+import subprocess
+import sys
+import tempfile
+import zlib
+
+SEED = 20261214
+
+HOSTILE_CONTENTS = {
+    "deep_q": b"q " * 200000 + b"BT /F1 12 Tf (x) Tj ET",
+    "deep_bt": b"BT " * 100000 + b"/F1 12 Tf (x) Tj" + b" ET" * 100000,
+    "unbalanced_Q": b"Q " * 100000 + b"BT /F1 12 Tf (x) Tj ET",
+    "huge_cm": b"1e308 0 0 1e308 0 0 cm 1e308 0 0 1e308 0 0 cm BT /F1 12 Tf (abc) Tj ET 0 0 10 10 re S",
+    "inf_cm": b"1e308 0 0 1e308 1e308 1e308 cm 10 0 0 10 0 0 cm BT /F1 12 Tf (abc) Tj ET 0 0 m 5 5 l S",
+    "zero_det_cm": b"0 0 0 0 0 0 cm BT /F1 12 Tf (abc def) Tj ET 0 0 10 10 re f",
+    "zero_det_tm": b"BT /F1 12 Tf 0 0 0 0 100 100 Tm (abc def) Tj ET",
+    "zero_font": b"BT /F1 0 Tf 100 100 Td (abc def ghi) Tj ET",
+    "huge_font": b"BT /F1 1e300 Tf 100 100 Td (abc def ghi) Tj ET",
+    "neg_huge_font": b"BT /F1 -1e300 Tf 100 100 Td (abc def ghi) Tj ET",
+    "giant_tz": b"BT /F1 12 Tf 1e300 Tz 100 100 Td (abc def ghi) Tj ET",
+    "giant_tc": b"BT /F1 12 Tf 1e300 Tc -1e300 Tw 100 100 Td (abc def ghi) Tj ET",
+    "giant_tj_kern": b"BT /F1 12 Tf 100 100 Td [(a) 1e308 (b) -1e308 (c)] TJ ET",
+    "giant_tl": b"BT /F1 12 Tf 1e308 TL (a) ' (b) ' (c) ' T* (d) Tj ET",
+    "giant_rise": b"BT /F1 12 Tf 1e308 Ts (abc) Tj ET",
+    "nan_products": b"1e308 0 0 1e308 0 0 cm 0 0 0 0 0 0 cm 1e308 0 0 1e308 0 0 cm BT /F1 12 Tf (abc) Tj ET 0 0 1 1 re S",
+    "huge_rect": b"-1e308 -1e308 1e308 1e308 re f 0 0 m 1e308 1e308 l S",
+    "huge_rects_many": b"".join(b"%d 0 1e300 %d re S " % (i, i) for i in range(3000)),
+    "many_lines": b"".join(b"%d %d m %d %d l S " % (i % 600, i // 600, i % 600 + 3, i // 600) for i in range(40000)),
+    "grid_dense": b"".join(b"0 %d m 600 %d l S %d 0 m %d 800 l S " % (i, i, i, i) for i in range(0, 800, 1)),
+    "big_ints": b"99999999999999999999999999 0 0 1 0 0 cm BT /F1 12 Tf (a) Tj ET 2147483648 -2147483649 m 9223372036854775808 0 l S",
+    "many_chars": b"BT /F1 1 Tf " + b"(" + b"a " * 60000 + b") Tj ET",
+    "chars_same_spot": b"BT /F1 12 Tf 0 Tc -1000 Tz " + b"(" + b"ab" * 30000 + b") Tj ET",
+    "curve_many": b"0 0 m " + b"1 2 3 4 5 6 c " * 50000 + b"S",
+    "dash_huge": b"[1e-300 1e-300] 0 d 1e-300 w 0 0 m 500 500 l S",
+    "bad_operands": b"/F1 Tf () Tj 12 BT Tf ET (x) 'abc' \" [ ] TJ cm cm re l m c v y h S",
+    "inline_image_huge": b"BI /W 100000 /H 100000 /BPC 8 /CS /RGB ID \x00\x01\x02 EI",
+    "do_missing": b"/Fm0 Do /Im0 Do /Nope Do",
+    "marked_deep": b"/P <</MCID 0>> BDC " * 50000 + b"BT /F1 12 Tf (x) Tj ET" + b" EMC" * 50000,
+    "vertical_text": b"BT /F1 12 Tf 0 1 -1 0 300 100 Tm (abc def ghi jkl) Tj ET " * 200,
+}
+
+
+def build(objects):
+    out = bytearray(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
+    offsets = {}
+    for num in sorted(objects):
+        offsets[num] = len(out)
+        out += b"%d 0 obj\n" % num + objects[num] + b"\nendobj\n"
+    size = max(objects) + 1
+    xref = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % size
+    for num in range(1, size):
+        out += b"%010d 00000 n \n" % offsets[num] if num in offsets else b"0000000000 65535 f \n"
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, xref)
+    return bytes(out)
+
+
+def hostile_pdf(content, form_content=None):
+    res = b"<< /Font << /F1 5 0 R >>"
+    if form_content is not None:
+        res += b" /XObject << /Fm0 6 0 R >>"
+    res += b" >>"
+    objects = {
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>",
+        3: b"<< /Type /Page /Parent 2 0 R /Resources " + res + b" /Contents 4 0 R >>",
+        4: b"<< /Length %d >>\nstream\n" % len(content) + content + b"\nendstream",
+        5: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    }
+    if form_content is not None:
+        objects[6] = (b"<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources " + res
+                      + b" /Length %d >>\nstream\n" % len(form_content) + form_content + b"\nendstream")
+    return build(objects)
+
+
+def write(outdir, name, data):
+    with open(os.path.join(outdir, name), "wb") as f:
+        f.write(data)
+
+
+OPS = [b"Tj", b"TJ", b"Tf", b"Td", b"TD", b"Tm", b"cm", b"re", b"m", b"l", b"c", b"q", b"Q", b"BT", b"ET",
+       b"Do", b"Tz", b"Tc", b"Tw", b"TL", b"'", b'"', b"S", b"f", b"W", b"n", b"BDC", b"EMC", b"gs", b"sh"]
+NUMS = [b"1e308", b"-1e308", b"0", b"-0", b"1e-308", b"99999999999999999999", b"nan", b"-2147483649",
+        b"3.4e38", b".", b"-", b"1e400"]
+
+
+def damage_content(rng, body):
+    body = bytearray(body)
+    kind = rng.randrange(5)
+    n = max(1, len(body) // 200)
+    if kind == 0:  # byte flips
+        for _ in range(n):
+            if body:
+                body[rng.randrange(len(body))] = rng.randrange(256)
+    elif kind == 1:  # swapped operators
+        toks = re.split(rb"(\s+)", bytes(body))
+        for i, t in enumerate(toks):
+            if t in OPS and rng.random() < 0.2:
+                toks[i] = rng.choice(OPS)
+        body = bytearray(b"".join(toks))
+    elif kind == 2:  # huge or odd numbers
+        toks = re.split(rb"(\s+)", bytes(body))
+        for i, t in enumerate(toks):
+            if re.fullmatch(rb"-?[0-9.]+", t or b"x") and rng.random() < 0.15:
+                toks[i] = rng.choice(NUMS)
+        body = bytearray(b"".join(toks))
+    elif kind == 3:  # scale everything hugely, or degenerately
+        pre = rng.choice([b"1e308 0 0 1e308 0 0 cm ", b"0 0 0 0 0 0 cm ", b"1e-308 0 0 1e-308 0 0 cm ",
+                          b"1 0 0 1 1e308 1e308 cm ", b"BT 1e300 Tz 1e300 Tc ET "])
+        body = bytearray(pre) + body
+    else:  # deep nesting around the page
+        d = rng.choice([1000, 30000])
+        body = bytearray(b"q " * d + b"BT " * 100) + body + bytearray(b" ET" * 100 + b" Q" * d)
+    return bytes(body)
+
+
+STREAM_RE = re.compile(rb"(\d+) 0 obj\n<<(.*?)>>\nstream\n(.*?)\nendstream", re.S)
+
+
+def damaged_streams(rng, qdf):
+    # Only streams that look like content (no /Subtype, no /Type other than XObject forms).
+    spans = []
+    for m in STREAM_RE.finditer(qdf):
+        d = m.group(2)
+        if b"/Subtype /Image" in d or b"/Type /XRef" in d or b"/Type /ObjStm" in d or b"/FontFile" in d:
+            continue
+        if b"/Length1" in d or b"/Subtype /Type1C" in d or b"/Subtype /CIDFontType0C" in d:
+            continue
+        spans.append((m.start(3), m.end(3)))
+    if not spans:
+        return None
+    out = bytearray()
+    last = 0
+    for a, b in spans:
+        out += qdf[last:a]
+        body = qdf[a:b]
+        out += damage_content(rng, body) if rng.random() < 0.7 else body
+        last = b
+    out += qdf[last:]
+    return bytes(out)
+
+
+def flate_pdf(content):
+    z = zlib.compress(content, 9)
+    return build({
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>",
+        3: b"<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",
+        4: b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % len(z) + z + b"\nendstream",
+        5: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+    })
+
+
+# Small fixtures of faults found by the sweeps, one per fault, for the tests
+# (python3 tools/gen_damaged_pdfs.py --fixtures tests/fixtures/hostile).
+FIXTURES = {
+    # One Tj of 3 MB of text: gigabytes of characters before the page's marks.
+    "one_tj_of_megabytes.pdf": lambda: flate_pdf(b"BT /F1 1 Tf 0 0 Td (" + b"a" * 3_000_000 + b") Tj ET"),
+}
+
+
+def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--fixtures":
+        os.makedirs(sys.argv[2], exist_ok=True)
+        for name, make in FIXTURES.items():
+            write(sys.argv[2], name, make())
+        return
+    args = [a for a in sys.argv[1:] if not a.startswith("--")]
+    per = 10
+    for a in sys.argv[1:]:
+        if a.startswith("--per-file="):
+            per = int(a.split("=", 1)[1])
+    corpus = args[0]
+    outdir = args[1] if len(args) > 1 else "/tmp/damaged"
+    os.makedirs(outdir, exist_ok=True)
+    for name, content in HOSTILE_CONTENTS.items():
+        write(outdir, "hostile_%s.pdf" % name, hostile_pdf(content))
+    # Forms: self-nesting and deep chains are the store's business; here a
+    # form that scales hugely and is painted many times.
+    write(outdir, "hostile_form_scaled.pdf",
+          hostile_pdf(b"1e300 0 0 1e300 0 0 cm " + b"/Fm0 Do " * 2000, b"1e300 0 0 1e300 0 0 cm /Fm0 Do (x) Tj 0 0 m 1 1 l S"))
+    paths = []
+    for root, _, files in os.walk(corpus):
+        for f in files:
+            if f.lower().endswith(".pdf"):
+                p = os.path.join(root, f)
+                if os.path.getsize(p) <= 2_000_000:
+                    paths.append(p)
+    paths.sort()
+    for idx, p in enumerate(paths):
+        rng = random.Random(SEED + idx)
+        data = open(p, "rb").read()
+        stem = "c%03d_%s" % (idx, re.sub(r"[^A-Za-z0-9]+", "_", os.path.basename(p)[:-4])[:30])
+        for k in range(12):
+            cut = rng.randrange(len(data)) if k else len(data) // 2
+            write(outdir, "%s_trunc%02d.pdf" % (stem, k), data[:cut])
+        for k in range(6):
+            b = bytearray(data)
+            for _ in range(1 + rng.randrange(max(1, len(b) // 5000) + 1)):
+                b[rng.randrange(len(b))] = rng.randrange(256)
+            write(outdir, "%s_flip%02d.pdf" % (stem, k), bytes(b))
+        with tempfile.NamedTemporaryFile(suffix=".pdf") as tmp:
+            r = subprocess.run(["qpdf", "--qdf", "--object-streams=disable", "--compress-streams=n",
+                                "--decode-level=generalized", p, tmp.name], capture_output=True)
+            if r.returncode not in (0, 3) or os.path.getsize(tmp.name) > 20_000_000:
+                continue
+            qdf = open(tmp.name, "rb").read()
+        for k in range(per):
+            d = damaged_streams(rng, qdf)
+            if d is None:
+                break
+            # fix-qdf rewrites the stream lengths and the cross-reference table.
+            r = subprocess.run(["fix-qdf"], input=d, capture_output=True)
+            write(outdir, "%s_content%02d.pdf" % (stem, k), r.stdout if r.returncode == 0 and r.stdout else d)
+
+
+if __name__ == "__main__":
+    main()
