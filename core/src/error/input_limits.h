@@ -208,4 +208,15 @@ inline constexpr std::uint64_t kFormContentBytesPerOperator = 16;
 // drawn again (by object number); further ones are loaded on every run.
 inline constexpr std::size_t kMaxKeptFormResources = 1024;
 
+// Marks one page may draw, those of its forms included: bytes of strings
+// shown (a character code takes one byte or more), subpaths painted, and
+// images and forms drawn (each a figure). Devices keep an item of some
+// hundred bytes per mark, and neither the operator budget nor the content
+// size bounds them: one Tj of a few megabytes of text (kilobytes when
+// compressed) made gigabytes of characters. Past it the string is cut, the
+// path or figure is left out, and the page ends as though its content ended
+// there, keeping what was drawn. Dense real pages draw some hundred
+// thousand marks.
+inline constexpr std::uint64_t kMaxPageMarks = std::uint64_t{1} << 21;
+
 }  // namespace vantrel::limits

@@ -1,5 +1,6 @@
 #include "interp/interpreter.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "document/document.h"
@@ -59,7 +60,7 @@ inline std::optional<double> number_of(const PSToken& t) noexcept {
 
 PDFPageInterpreter::PDFPageInterpreter(PDFResourceManager& rsrcmgr, PDFDevice& device)
     : rsrcmgr_(rsrcmgr), device_(device), resources_(std::make_shared<PageResources>()),
-      ops_left_(limits::kMaxPageOperators) {}
+      ops_left_(limits::kMaxPageOperators), marks_left_(limits::kMaxPageMarks) {}
 
 bool PDFPageInterpreter::charge(std::uint64_t units) noexcept {
   if (ops_left_ < units) {
@@ -68,6 +69,13 @@ bool PDFPageInterpreter::charge(std::uint64_t units) noexcept {
   }
   ops_left_ -= units;
   return true;
+}
+
+std::uint64_t PDFPageInterpreter::take_marks(std::uint64_t n) noexcept {
+  const std::uint64_t granted = std::min(n, marks_left_);
+  marks_left_ -= granted;
+  if (granted < n) ops_left_ = 0;
+  return granted;
 }
 
 void PDFPageInterpreter::process_page(const document::PDFPage& page,
@@ -81,6 +89,7 @@ void PDFPageInterpreter::process_page(const document::PDFPage& page, std::shared
                                       std::vector<std::string> contents) {
   doc_ = std::move(doc);
   ops_left_ = limits::kMaxPageOperators;
+  marks_left_ = limits::kMaxPageMarks;
   const Rect box = page.mediabox.value_or(Rect{0.0, 0.0, 612.0, 792.0});
   const auto [x0, y0, x1, y1] = box;
   // /Rotate may be negative or past 360 (-90 is 270): normalised here, where

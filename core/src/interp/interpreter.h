@@ -193,10 +193,17 @@ class PDFPageInterpreter {
   // Replaces what is left of the budget (tests; process_page starts each
   // page at kMaxPageOperators).
   void set_operator_budget(std::uint64_t n) noexcept { ops_left_ = n; }
+  // Replaces what is left of the page's marks (kMaxPageMarks; tests).
+  void set_mark_budget(std::uint64_t n) noexcept { marks_left_ = n; }
 
  private:
   // Takes `units` from the page's budget; false (and nothing taken) once spent.
   bool charge(std::uint64_t units) noexcept;
+  // Takes up to `n` marks (glyph codes shown, subpaths painted, figures)
+  // from the page's kMaxPageMarks and returns how many may be drawn. When
+  // fewer than n are left the operator budget is spent as well, so the page
+  // ends after the current operator.
+  std::uint64_t take_marks(std::uint64_t n) noexcept;
   void paint(bool close, bool stroke, bool fill, bool evenodd);
   // The form steps of Do (ops_xobject.cpp); `outer` holds the resources in force.
   void run_form(const std::string& name, const model::PDFStream& xobj, const SharedResources& outer);
@@ -231,6 +238,7 @@ class PDFPageInterpreter {
   std::weak_ptr<const document::PDFDocument> form_resources_doc_;
   std::size_t exec_depth_ = 0;
   std::uint64_t ops_left_;
+  std::uint64_t marks_left_;
   std::uint64_t ops_executed_ = 0;
 };
 

@@ -2,6 +2,8 @@
 // B*, b, b*, n). Coordinates are kept as written; the device applies the CTM.
 #include "interp/interpreter.h"
 
+#include <algorithm>
+
 namespace vantrel::interp {
 
 using Seg = PathSegment;
@@ -46,6 +48,16 @@ void PDFPageInterpreter::do_re(const double* v) {
 
 void PDFPageInterpreter::paint(bool close, bool stroke, bool fill, bool evenodd) {
   if (close) curpath_.emplace_back(Seg::ClosePath{});
+  // A device may make an item of each subpath: each is a mark, and a path
+  // past the page's marks is not painted.
+  std::uint64_t subpaths = 0;
+  for (const PathSegment& seg : curpath_) subpaths += seg.kind() == PathSegment::Kind::MoveTo;
+  subpaths = std::max<std::uint64_t>(subpaths, curpath_.empty() ? 0 : 1);
+  if (take_marks(subpaths) < subpaths) {
+    curpath_.clear();
+    current_point_.reset();
+    return;
+  }
   device_.paint_path(graphicstate_, stroke, fill, evenodd, curpath_);
   curpath_.clear();
   current_point_.reset();

@@ -1,6 +1,7 @@
 // Text state and text-showing operators. The interpreter does no per-glyph
 // work: the device decodes, measures and advances the text position, which
 // it writes back into the text state's linematrix.
+#include <algorithm>
 #include <cmath>
 
 #include "interp/interpreter.h"
@@ -49,13 +50,41 @@ void PDFPageInterpreter::do_T_star() {
   textstate_.linematrix = {0.0, 0.0};
 }
 
+// Each byte shown counts as a mark (a code is one byte or more): past the
+// page's marks the string is cut there and the page ends.
 void PDFPageInterpreter::do_Tj(std::string s) {
+  const std::uint64_t granted = take_marks(s.size());
+  if (granted < s.size()) {
+    if (granted == 0) return;
+    s.resize(static_cast<std::size_t>(granted));
+  }
   const PDFTextSeqItem item = PDFTextSeqItem::bytes(std::move(s));
   device_.render_string(textstate_, std::span<const PDFTextSeqItem>(&item, 1), graphicstate_.ncs, graphicstate_);
 }
 
 void PDFPageInterpreter::do_TJ(const std::vector<PDFTextSeqItem>& seq) {
-  device_.render_string(textstate_, seq, graphicstate_.ncs, graphicstate_);
+  std::uint64_t bytes = 0;
+  for (const PDFTextSeqItem& item : seq)
+    if (const std::string* b = item.if_bytes()) bytes += b->size();
+  std::uint64_t granted = take_marks(bytes);
+  if (granted == bytes) {
+    device_.render_string(textstate_, seq, graphicstate_.ncs, graphicstate_);
+    return;
+  }
+  if (granted == 0) return;
+  std::vector<PDFTextSeqItem> cut;
+  for (const PDFTextSeqItem& item : seq) {
+    const std::string* b = item.if_bytes();
+    if (!b) {
+      cut.push_back(item);
+      continue;
+    }
+    if (granted == 0) break;
+    const std::size_t keep = static_cast<std::size_t>(std::min<std::uint64_t>(granted, b->size()));
+    cut.push_back(PDFTextSeqItem::bytes(b->substr(0, keep)));
+    granted -= keep;
+  }
+  device_.render_string(textstate_, cut, graphicstate_.ncs, graphicstate_);
 }
 
 void PDFPageInterpreter::do_quote(std::string s) {

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "document/document.h"
 #include "document/page.h"
 #include "document_pages/pages_pdf.h"
 #include "error/input_limits.h"
 #include "interp/recording_device.h"
 #include "interp/resource_manager.h"
+#include "model/shared_bytes.h"
 
 namespace vantrel::interp {
 namespace {
@@ -229,6 +231,52 @@ TEST(Interpreter, OperatorBudgetEndsThePage) {
   r.interp.execute({ops});
   EXPECT_EQ(r.interp.operators_executed(), 2000u);
   EXPECT_FALSE(r.interp.budget_exhausted());
+}
+
+// Bytes shown, subpaths painted and figures all spend the page's marks; the
+// string that crosses the budget is cut there, and the page ends.
+TEST(Interpreter, MarksBudgetCutsTheStringAndEndsThePage) {
+  struct Case {
+    const char* content;
+    std::uint64_t budget;
+    Log log;
+  };
+  const std::vector<Case> cases = {
+      {"(abcdef) Tj (gh) Tj 0 0 m S", 4, {"render_string DeviceGray (abcd)"}},
+      {"[(ab) -5 (cdef)] TJ (x) Tj", 3, {"render_string DeviceGray (ab) -5 (c)"}},
+      {"0 0 m 1 1 l 2 2 m 3 3 l S (x) Tj", 1, {}},
+      {"0 0 m S 1 1 m S (ab) Tj", 3, {"paint_path S-- m(0 0)", "paint_path S-- m(1 1)", "render_string DeviceGray (a)"}},
+  };
+  for (const Case& c : cases) {
+    Harness r;
+    r.interp.init_state(utils::MATRIX_IDENTITY);
+    r.dev.log.clear();
+    r.interp.set_mark_budget(c.budget);
+    r.interp.execute({c.content});
+    EXPECT_EQ(r.dev.log, c.log) << c.content;
+    EXPECT_TRUE(r.interp.budget_exhausted()) << c.content;
+  }
+}
+
+// A 3.5 KB file whose one Tj shows 3 MB of text (gigabytes of characters
+// unbounded): the page gets kMaxPageMarks codes, then ends.
+TEST(Interpreter, MarksBudgetBoundsOneHugeCompressedString) {
+  const std::string path = std::string(VANTREL_SOURCE_DIR) + "/tests/fixtures/hostile/one_tj_of_megabytes.pdf";
+  auto doc = document::PDFDocument::new_from_mmap_with_cache(model::map_file(path), "", 16);
+  const document::PDFPage page = document::PDFPage::get_page_by_index(*doc, 0);
+  struct Counter : RecordingDevice {
+    std::uint64_t bytes = 0;
+    void render_string(model::PDFTextState&, std::span<const PDFTextSeqItem> seq, const model::PDFColorSpace&,
+                       const model::PDFGraphicState&) override {
+      for (const auto& item : seq)
+        if (const std::string* b = item.if_bytes()) bytes += b->size();
+    }
+  };
+  auto rm = PDFResourceManager::with_caching(false);
+  Counter dev;
+  PDFPageInterpreter in(rm, dev);
+  in.process_page(page, doc);
+  EXPECT_EQ(dev.bytes, limits::kMaxPageMarks);
 }
 
 }  // namespace
