@@ -217,6 +217,6 @@ inline constexpr std::size_t kMaxKeptFormResources = 1024;
 // path or figure is left out, and the page ends as though its content ended
 // there, keeping what was drawn. Dense real pages draw some hundred
 // thousand marks.
-inline constexpr std::uint64_t kMaxPageMarks = std::uint64_t{1} << 21;
+inline constexpr std::uint64_t kMaxPageMarks = std::uint64_t{1} << 20;
 
 }  // namespace vantrel::limits
