@@ -2,6 +2,7 @@
 
 #include <limits>
 #include <type_traits>
+#include <memory>
 #include <utility>
 
 #include "layout/white_space.h"
@@ -19,8 +20,8 @@ const LTComponent& component_of(const ArenaTextLine& l) noexcept {
 template <bool Move, class Arena>
 TextLineElement element_record(Arena& arena, const ArenaElem& e) {
   if (const auto* c = std::get_if<CharId>(&e)) {
-    if constexpr (Move)
-      return TextLineElement(std::move(arena.chars[c->value]));
+    if constexpr (Move)  // one move of the character, straight onto the heap
+      return TextLineElement(Owned<LTChar>(std::make_unique<LTChar>(std::move(arena.chars[c->value]))));
     else
       return TextLineElement(LTChar(arena.chars[c->value]));
   }
@@ -81,7 +82,7 @@ ArenaTextLineHorizontal::ArenaTextLineHorizontal(double wm)
 ArenaTextLineVertical::ArenaTextLineVertical(double wm)
     : component(kMax, kMax, -kMax, -kMax), word_margin(wm), y0_tracker(-kMax) {}
 
-CharId LayoutArena::push_char(LTChar c) {
+CharId LayoutArena::push_char(LTChar&& c) {
   chars.push_back(std::move(c));
   return CharId{static_cast<std::uint32_t>(chars.size() - 1)};
 }

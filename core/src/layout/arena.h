@@ -70,7 +70,7 @@ class LayoutArena {
 
   LayoutArena() = default;
 
-  CharId push_char(LTChar c);
+  CharId push_char(LTChar&& c);
   LineId push_line(ArenaTextLine line);
   BoxId push_box(ArenaTextBox box);
 

@@ -61,6 +61,9 @@ void analyze_one(LTLayoutContainer& container, const LAParams& lp, std::size_t b
 
   LayoutArena arena;
   std::vector<LTItem> others;
+  // Characters are large: moved once into a vector of the right size.
+  arena.chars.reserve(static_cast<std::size_t>(
+      std::count_if(items.begin(), items.end(), [](const LTItem& it) { return std::holds_alternative<LTChar>(it); })));
   for (LTItem& it : items) {
     if (auto* c = std::get_if<LTChar>(&it)) {
       arena.push_char(std::move(*c));
