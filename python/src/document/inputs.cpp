@@ -4,13 +4,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
-#include <mutex>
 #include <sstream>
-#include <vector>
 
 #include "py/binding.h"
 
@@ -68,66 +65,17 @@ class BufferView {
   bool acquired_ = false;
 };
 
-// Buffers whose last core holder was a thread the interpreter does not know
-// (a pipeline worker or producer). Such a thread never attaches itself: a
-// detached producer can drop the last document reference while the
-// interpreter is finalising, and attaching then ends the thread by a forced
-// unwind that aborts the process. The release is handed to the interpreter
-// as a pending call instead; whatever is still listed at exit is leaked on
-// purpose. Never destroyed: detached threads may outlive static destructors.
-struct DeferredReleases {
-  std::mutex mutex;
-  std::vector<Py_buffer> buffers;
-  std::atomic<bool> scheduled{false};
-};
-
-DeferredReleases& deferred_releases() {
-  static auto* d = new DeferredReleases;
-  return *d;
-}
-
-// Runs with the GIL, between bytecodes of the main thread.
-int release_deferred(void*) {
-  DeferredReleases& d = deferred_releases();
-  d.scheduled.store(false);
-  std::vector<Py_buffer> buffers;
-  {
-    std::lock_guard<std::mutex> lock(d.mutex);
-    buffers.swap(d.buffers);
-  }
-  for (Py_buffer& b : buffers) PyBuffer_Release(&b);
-  return 0;
-}
-
-void release_from_foreign_thread(Py_buffer b) noexcept {
-  DeferredReleases& d = deferred_releases();
-  try {
-    std::lock_guard<std::mutex> lock(d.mutex);
-    d.buffers.push_back(b);
-  } catch (...) {
-    return;  // out of memory: the buffer stays acquired (leaked)
-  }
-  if (!interpreter_usable()) return;
-  // One pending call drains every listed buffer; when the interpreter's
-  // queue is full the next release schedules it again.
-  if (!d.scheduled.exchange(true) && Py_AddPendingCall(release_deferred, nullptr) != 0) d.scheduled.store(false);
-}
-
 // Keeps a Python buffer acquired for as long as core holders share its
-// memory. A thread with a Python thread state releases it at once (taking
-// the GIL for the moment if it runs without it); any other thread hands it
-// to the interpreter (see DeferredReleases).
+// memory. The last holder may be a worker thread without the GIL: the release
+// attaches to the interpreter for the moment, and is skipped (the buffer
+// leaked on purpose) once the interpreter is finalising.
 struct PyBufferOwner {
   Py_buffer buffer;
   explicit PyBufferOwner(Py_buffer b) : buffer(b) {}
   PyBufferOwner(const PyBufferOwner&) = delete;
   PyBufferOwner& operator=(const PyBufferOwner&) = delete;
   ~PyBufferOwner() {
-    if (PyGILState_GetThisThreadState() != nullptr) {
-      run_attached([this] { PyBuffer_Release(&buffer); });
-    } else {
-      release_from_foreign_thread(buffer);
-    }
+    run_attached([this] { PyBuffer_Release(&buffer); });
   }
 };
 
