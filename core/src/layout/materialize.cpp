@@ -81,6 +81,26 @@ LTItem leaf(Src& item, const ArenaLookup& lk) {
       static_cast<std::conditional_t<std::is_const_v<S>, const ArenaItem::variant&, ArenaItem::variant&>>(item));
 }
 
+// The same character as leaf() makes (the fields of
+// LTChar::with_colors_matrix, then the colour-space names), constructed in
+// place at the end of `items`.
+void emplace_char(std::vector<LTItem>& items, const arena::ArenaChar& v, const ArenaLookup& lk) {
+  LTChar& c = std::get<LTChar>(items.emplace_back(std::in_place_type<LTChar>));
+  c.component = LTComponent(v.bbox);
+  c.text = str(lk, v.text);
+  c.fontname = str(lk, v.fontname);
+  c.size = v.size;
+  c.upright = v.upright;
+  c.adv = v.adv;
+  c.matrix = v.matrix;
+  c.mcid = v.mcid;
+  c.tag = opt_str(lk, v.tag);
+  c.non_stroking_color = color(lk, v.ncolor);
+  c.stroking_color = color(lk, v.scolor);
+  if (v.ncs_name) c.set_ncs(str(lk, *v.ncs_name));
+  if (v.scs_name) c.set_scs(str(lk, *v.scs_name));
+}
+
 // Materialises `items` into `root` in order, nested figures included,
 // with a work list of (recorded list, container to fill).
 template <class List>
@@ -92,6 +112,11 @@ void fill(List& items, LTLayoutContainer& root, const ArenaLookup& lk) {
     work.pop_back();
     dst->items.reserve(dst->items.size() + src->size());
     for (auto& item : *src) {
+      if (const auto* ch = std::get_if<arena::ArenaChar>(&item)) {
+        // Built in its slot: a character is a large record, and most items are characters.
+        emplace_char(dst->items, *ch, lk);
+        continue;
+      }
       dst->items.push_back(leaf(item, lk));
       if (auto* f = std::get_if<arena::ArenaFigure>(&item); f != nullptr && !f->items.empty()) {
         auto& fig = std::get<Owned<LTFigure>>(dst->items.back());
