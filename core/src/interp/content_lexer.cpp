@@ -6,6 +6,8 @@
 #include <limits>
 #include <memory>
 
+#include "utils/text.h"
+
 namespace vantrel::interp {
 
 using parser::Keyword;
@@ -49,55 +51,6 @@ double pow10_stepwise(std::size_t n) noexcept {
     return t;
   }();
   return n < table.size() ? table[n] : std::numeric_limits<double>::infinity();
-}
-
-// Invalid UTF-8 sequences replaced by U+FFFD, one per maximal invalid subpart.
-void make_valid_utf8(std::string& s) {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const std::size_t n = s.size();
-  std::size_t i = 0;
-  while (i < n && p[i] < 0x80) ++i;
-  if (i == n) return;
-  std::string out(s.data(), i);
-  while (i < n) {
-    const unsigned char c = p[i];
-    if (c < 0x80) {
-      out.push_back(static_cast<char>(c));
-      ++i;
-      continue;
-    }
-    std::size_t len = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    }
-    if (len == 0) {
-      out += "\xEF\xBF\xBD";
-      ++i;
-      continue;
-    }
-    std::size_t k = 1;
-    for (; k < len && i + k < n; ++k) {
-      const unsigned char b = p[i + k];
-      const unsigned char l = k == 1 ? lo : 0x80, h = k == 1 ? hi : 0xBF;
-      if (b < l || b > h) break;
-    }
-    if (k == len) {
-      out.append(s, i, len);
-    } else {
-      out += "\xEF\xBF\xBD";
-    }
-    i += k;
-  }
-  s = std::move(out);
 }
 
 // Reads the content through a pointer into the current segment, reloading
@@ -533,7 +486,8 @@ void SegmentedContentLexer::parse_literal(PSToken& out) {
     name.push_back(static_cast<char>(c));
     cursor_.advance_one();
   }
-  make_valid_utf8(name);
+  // Invalid UTF-8 sequences become U+FFFD, one per maximal invalid subpart.
+  if (!utils::valid_utf8(name)) name = utils::utf8_lossy(name);
   set_token(out, PSToken::literal(std::move(name)));
 }
 

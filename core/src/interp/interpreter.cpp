@@ -8,6 +8,7 @@
 #include "error/input_limits.h"
 #include "interp/content_parser.h"
 #include "utils/saturate.h"
+#include "utils/text.h"
 
 namespace vantrel::interp {
 
@@ -15,40 +16,6 @@ using parser::Keyword;
 using parser::PSToken;
 
 namespace {
-
-bool is_valid_utf8(std::string_view s) noexcept {
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  const std::size_t n = s.size();
-  for (std::size_t i = 0; i < n;) {
-    const unsigned char c = p[i];
-    if (c < 0x80) {
-      ++i;
-      continue;
-    }
-    std::size_t len;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-      len = 2;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-      len = 3;
-      if (c == 0xE0) lo = 0xA0;
-      if (c == 0xED) hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-      len = 4;
-      if (c == 0xF0) lo = 0x90;
-      if (c == 0xF4) hi = 0x8F;
-    } else {
-      return false;
-    }
-    if (i + len > n) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      const unsigned char b = p[i + k];
-      if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF)) return false;
-    }
-    i += len;
-  }
-  return true;
-}
 
 inline std::optional<double> number_of(const PSToken& t) noexcept {
   if (const auto* i = t.if_int()) return static_cast<double>(*i);
@@ -399,7 +366,7 @@ std::optional<std::string> PDFPageInterpreter::pop_name(Args& args) {
     v = *n;
   } else if (const auto* k = t.if_keyword()) {
     const std::string_view text = k->as_bytes();
-    if (is_valid_utf8(text)) v = std::string(text);
+    if (utils::valid_utf8(text)) v = std::string(text);
   }
   args.pop_back();
   return v;

@@ -225,6 +225,10 @@ std::pair<std::size_t, bool> utf8_sequence(std::string_view s, std::size_t i) { 
 
 bool valid_utf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
+    if (static_cast<unsigned char>(s[i]) < 0x80) {  // most text: no call per byte
+      ++i;
+      continue;
+    }
     auto [n, ok] = sequence_at(s, i);
     if (!ok) return false;
     i += n;
