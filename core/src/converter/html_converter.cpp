@@ -170,20 +170,26 @@ void HTMLConverter::show_group(const layout::LTTextGroup& group) {
   }
 }
 
+void HTMLConverter::append_position(std::string& out, double x, double y, double w, double h) const {
+  out += "left:";
+  append_int(out, px_x(x));
+  out += "px; top:";
+  append_int(out, px_y(y));
+  out += "px; width:";
+  append_int(out, px_len(w));
+  out += "px; height:";
+  append_int(out, px_len(h));
+  out += "px;";
+}
+
 void HTMLConverter::place_rect(std::string_view kind, double x, double y, double w, double h) {
   const auto colour = rect_colors_.find(kind);
   if (colour == rect_colors_.end()) return;
   buf_ = "<span style=\"position:absolute; border: ";
   buf_ += colour->second;
-  buf_ += " 1px solid; left:";
-  append_int(buf_, px_x(x));
-  buf_ += "px; top:";
-  append_int(buf_, px_y(y));
-  buf_ += "px; width:";
-  append_int(buf_, px_len(w));
-  buf_ += "px; height:";
-  append_int(buf_, px_len(h));
-  buf_ += "px;\"></span>\n";
+  buf_ += " 1px solid; ";
+  append_position(buf_, x, y, w, h);
+  buf_ += "\"></span>\n";
   write(buf_);
 }
 
@@ -224,15 +230,9 @@ void HTMLConverter::begin_div(std::string_view word, double x, double y, double 
   buf_ += word;
   buf_ += " 1px solid; writing-mode:";
   buf_ += writing_mode;
-  buf_ += "; left:";
-  append_int(buf_, px_x(x));
-  buf_ += "px; top:";
-  append_int(buf_, px_y(y));
-  buf_ += "px; width:";
-  append_int(buf_, px_len(w));
-  buf_ += "px; height:";
-  append_int(buf_, px_len(h));
-  buf_ += "px;\">";
+  buf_ += "; ";
+  append_position(buf_, x, y, w, h);
+  buf_ += "\">";
   write(buf_);
 }
 

@@ -99,6 +99,8 @@ class HTMLConverter {
   std::int32_t px_y(double y) const noexcept { return to_int((yoffset_ - y) * scale_); }
   std::int32_t px_len(double w) const noexcept { return to_int(w * scale_); }
   std::int32_t px_font(double s) const noexcept { return to_int(s * scale_ * fontscale_); }
+  // "left:Xpx; top:Ypx; width:Wpx; height:Hpx;" of a box at (x, y) of w by h.
+  void append_position(std::string& out, double x, double y, double w, double h) const;
 
   Output out_;
   std::string codec_;
