@@ -53,30 +53,30 @@ std::optional<std::string> stream_data(const document::PDFDocument& doc, const P
 void build_font(const document::PDFDocument& doc, const std::string& resname, const Dict& font) {
   const PDFObject* subtype = get(font, "Subtype");
   const bool is_type0 = subtype && subtype->if_name() && *subtype->if_name() == "Type0";
-  Dict spec;
+  Dict font_dict;
   if (is_type0) {
     PDFObject kids = resolve(doc, get(font, "DescendantFonts"));
     if (const auto* arr = kids.if_array(); arr && !arr->empty()) {
       PDFObject first = resolve(doc, &(*arr)[0]);
-      if (const auto* d = first.if_dict()) spec = *d;
+      if (const auto* d = first.if_dict()) font_dict = *d;
     }
     for (const char* k : {"Encoding", "ToUnicode"})
-      if (const auto* v = get(font, k)) spec.insert_or_assign(k, *v);
+      if (const auto* v = get(font, k)) font_dict.insert_or_assign(k, *v);
   } else {
-    spec = font;
+    font_dict = font;
   }
   for (const char* k : {"Encoding", "Widths", "W", "W2", "DW", "DW2", "CIDSystemInfo", "FontDescriptor", "FirstChar"})
-    if (auto it = spec.find(k); it != spec.end()) it->second = resolve(doc, &it->second);
+    if (auto it = font_dict.find(k); it != font_dict.end()) it->second = resolve(doc, &it->second);
   font::SharedCid2Unicode override;
   if (!is_type0)
     if (const auto* enc = get(font, "Encoding"); enc && enc->if_ref())
       override = doc.get_or_build_font_encoding(enc->if_ref()->objid, resolve(doc, enc));
   auto tounicode = stream_data(doc, get(font, "ToUnicode"));
   std::optional<std::string> ttf;
-  if (const auto* fd = get(spec, "FontDescriptor"); fd && fd->if_dict())
+  if (const auto* fd = get(font_dict, "FontDescriptor"); fd && fd->if_dict())
     ttf = stream_data(doc, get(*fd->if_dict(), "FontFile2"));
   auto f = font::PDFCIDFont::new_with_ttf_and_cid2unicode(
-      spec, tounicode ? std::optional<std::string_view>(*tounicode) : std::nullopt,
+      font_dict, tounicode ? std::optional<std::string_view>(*tounicode) : std::nullopt,
       ttf ? std::optional<std::string_view>(*ttf) : std::nullopt, is_type0, resname, override);
   for (std::uint32_t cid : f.decode("\x00\x41\x20\xff\x01")) {
     (void)f.to_unichr(cid);

@@ -17,19 +17,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   using namespace vantrel;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   parser::PDFParser parser(input);
-  model::Dict spec;
+  model::Dict font_dict;
   try {
     model::PDFObject obj = parser.parse_object();
     if (!obj.is_dict()) return 0;
-    spec = std::move(obj.as_dict());
+    font_dict = std::move(obj.as_dict());
   } catch (const PdfError&) {
     return 0;
   }
   const std::string_view rest = parser.remaining();
   bool is_type0 = false;
-  if (auto it = spec.find("Subtype"); it != spec.end())
+  if (auto it = font_dict.find("Subtype"); it != font_dict.end())
     if (const auto* n = it->second.if_name()) is_type0 = *n == "Type0";
-  auto font = font::PDFCIDFont::new_with_ttf_and_cid2unicode(spec, rest, std::nullopt, is_type0, "F1", nullptr);
+  auto font = font::PDFCIDFont::new_with_ttf_and_cid2unicode(font_dict, rest, std::nullopt, is_type0, "F1", nullptr);
   const auto codes = font.decode(rest.substr(0, 4096));
   for (std::uint32_t cid : codes) {
     (void)font.to_unichr(cid);

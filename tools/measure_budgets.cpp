@@ -61,10 +61,10 @@ int main(int argc, char** argv) {
       why = e.display();
     }
   } else if (what == "tounicode") {
-    model::PDFObject spec = doc->getobj(4);
+    model::PDFObject font_dict = doc->getobj(4);
     model::PDFObject cmap = doc->getobj(5);
     const std::string text = doc->decode_stream(cmap.as_stream());
-    auto font = font::PDFCIDFont::create(spec.as_dict(), text);
+    auto font = font::PDFCIDFont::create(font_dict.as_dict(), text);
     for (int round = 0; round < 100; ++round)
       for (std::uint32_t code = 0; code < 256; ++code)
         if (auto t = font.to_unichr(code)) {

@@ -87,8 +87,8 @@ DynCMap cmap_for_name(const std::string& name) {
   return m;
 }
 
-DynCMap get_cmap_from_spec(const Dict& spec) {
-  const PDFObject* enc = get(spec, "Encoding");
+DynCMap get_cmap_from_spec(const Dict& font_dict) {
+  const PDFObject* enc = get(font_dict, "Encoding");
   if (enc != nullptr) {
     if (const auto* n = enc->if_name()) return cmap_for_name(*n);
     if (const auto* st = enc->if_stream()) {
@@ -98,8 +98,8 @@ DynCMap get_cmap_from_spec(const Dict& spec) {
   return CMap{};
 }
 
-std::optional<std::string> get_cidcoding(const Dict& spec) {
-  const PDFObject* info = get(spec, "CIDSystemInfo");
+std::optional<std::string> get_cidcoding(const Dict& font_dict) {
+  const PDFObject* info = get(font_dict, "CIDSystemInfo");
   const Dict* d = info ? info->if_dict() : nullptr;
   if (d == nullptr) return std::nullopt;
   const PDFObject* reg = get(*d, "Registry");
@@ -110,7 +110,7 @@ std::optional<std::string> get_cidcoding(const Dict& spec) {
   return trim_unicode(utf8_lossy(*r)) + "-" + trim_unicode(utf8_lossy(*o));
 }
 
-std::optional<DynUnicodeMap> get_unicode_map(const Dict& spec,
+std::optional<DynUnicodeMap> get_unicode_map(const Dict& font_dict,
                                              std::optional<std::string_view> tounicode_data,
                                              std::optional<std::string_view> ttf_data,
                                              const std::optional<std::string>& coding) {
@@ -118,7 +118,7 @@ std::optional<DynUnicodeMap> get_unicode_map(const Dict& spec,
     UnicodeMap m = parse_tounicode_cmap(*tounicode_data);
     if (!m.is_empty()) return DynUnicodeMap(std::move(m));
   }
-  if (const PDFObject* tu = get(spec, "ToUnicode")) {
+  if (const PDFObject* tu = get(font_dict, "ToUnicode")) {
     if (const auto* n = tu->if_name(); n && n->find("Identity") != std::string::npos)
       return DynUnicodeMap(IdentityUnicodeMap{});
   }
@@ -129,26 +129,26 @@ std::optional<DynUnicodeMap> get_unicode_map(const Dict& spec,
   return std::nullopt;
 }
 
-SharedCid2Unicode build_cid2unicode(const Dict& spec) {
-  const PDFObject* enc = get(spec, "Encoding");
+SharedCid2Unicode build_cid2unicode(const Dict& font_dict) {
+  const PDFObject* enc = get(font_dict, "Encoding");
   if (enc == nullptr) return std::make_shared<const EncodingMap>(EncodingDB::get_encoding("StandardEncoding"));
   if (auto m = build_font_encoding(*enc)) return std::make_shared<const EncodingMap>(std::move(*m));
   return nullptr;
 }
 
-FontWidthMap parse_widths(const Dict& spec) {
+FontWidthMap parse_widths(const Dict& font_dict) {
   FontWidthMap out;
-  if (const PDFObject* w = get(spec, "W"); w && w->is_array()) {
+  if (const PDFObject* w = get(font_dict, "W"); w && w->is_array()) {
     auto ws = get_widths(*w->if_array());
     out.reserve(ws.size());
     for (const auto& [code, width] : ws) out.emplace(code, width);
   }
   if (!out.empty()) return out;
-  const PDFObject* ws = get(spec, "Widths");
+  const PDFObject* ws = get(font_dict, "Widths");
   const model::Array* arr = ws ? ws->if_array() : nullptr;
   if (arr == nullptr) return out;
   std::uint32_t first = 0;
-  if (const PDFObject* fc = get(spec, "FirstChar"); fc && fc->is_int())
+  if (const PDFObject* fc = get(font_dict, "FirstChar"); fc && fc->is_int())
     first = static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::get<std::int64_t>(fc->value())));
   // a Widths array is one range of codes: at most kMaxCodeRange of them
   std::size_t n = std::min<std::size_t>(arr->size(), limits::kMaxCodeRange);
@@ -161,15 +161,15 @@ FontWidthMap parse_widths(const Dict& spec) {
 
 // The DW2 element at `index` when DW2 is an array of at least two elements
 // and that element is a number.
-std::optional<double> dw2_element(const Dict& spec, std::size_t index) {
-  const PDFObject* dw2 = get(spec, "DW2");
+std::optional<double> dw2_element(const Dict& font_dict, std::size_t index) {
+  const PDFObject* dw2 = get(font_dict, "DW2");
   const model::Array* arr = dw2 ? dw2->if_array() : nullptr;
   if (arr == nullptr || arr->size() < 2) return std::nullopt;
   return number(&(*arr)[index]);
 }
 
-double get_descent_from_descriptor(const Dict& spec) {
-  const PDFObject* fd = get(spec, "FontDescriptor");
+double get_descent_from_descriptor(const Dict& font_dict) {
+  const PDFObject* fd = get(font_dict, "FontDescriptor");
   const Dict* d = fd ? fd->if_dict() : nullptr;
   if (d != nullptr) {
     if (auto v = number(get(*d, "Descent"))) return *v / 1000.0;
@@ -179,30 +179,30 @@ double get_descent_from_descriptor(const Dict& spec) {
 
 }  // namespace
 
-PDFCIDFont PDFCIDFont::new_with_ttf_and_cid2unicode(const Dict& spec,
+PDFCIDFont PDFCIDFont::new_with_ttf_and_cid2unicode(const Dict& font_dict,
                                                     std::optional<std::string_view> tounicode_data,
                                                     std::optional<std::string_view> ttf_data,
                                                     bool is_type0,
                                                     std::optional<std::string> fallback_fontname,
                                                     SharedCid2Unicode cid2unicode_override) {
   PDFCIDFont f;
-  f.cmap = get_cmap_from_spec(spec);
+  f.cmap = get_cmap_from_spec(font_dict);
   f.vertical = f.cmap.is_vertical();
-  auto coding = get_cidcoding(spec);
-  f.unicode_map = get_unicode_map(spec, tounicode_data, ttf_data, coding);
-  if (!is_type0) f.cid2unicode = cid2unicode_override ? std::move(cid2unicode_override) : build_cid2unicode(spec);
-  f.widths_ = parse_widths(spec);
+  auto coding = get_cidcoding(font_dict);
+  f.unicode_map = get_unicode_map(font_dict, tounicode_data, ttf_data, coding);
+  if (!is_type0) f.cid2unicode = cid2unicode_override ? std::move(cid2unicode_override) : build_cid2unicode(font_dict);
+  f.widths_ = parse_widths(font_dict);
   if (f.vertical) {
-    f.default_width_ = dw2_element(spec, 1).value_or(-1000.0);
-    f.default_disp = {std::nullopt, dw2_element(spec, 0).value_or(880.0)};
+    f.default_width_ = dw2_element(font_dict, 1).value_or(-1000.0);
+    f.default_disp = {std::nullopt, dw2_element(font_dict, 0).value_or(880.0)};
   } else {
-    f.default_width_ = number(get(spec, "DW")).value_or(1000.0);
+    f.default_width_ = number(get(font_dict, "DW")).value_or(1000.0);
     f.default_disp = {std::nullopt, 0.0};
   }
-  f.descent = get_descent_from_descriptor(spec);
-  f.basefont = text_of_name_or_string(get(spec, "BaseFont"));
+  f.descent = get_descent_from_descriptor(font_dict);
+  f.basefont = text_of_name_or_string(get(font_dict, "BaseFont"));
   f.bind_standard_metrics();
-  const PDFObject* fd = get(spec, "FontDescriptor");
+  const PDFObject* fd = get(font_dict, "FontDescriptor");
   const Dict* fdd = fd ? fd->if_dict() : nullptr;
   if (auto fn = fdd ? text_of_name_or_string(get(*fdd, "FontName")) : std::nullopt) {
     f.fontname_ = std::move(fn);
@@ -214,8 +214,8 @@ PDFCIDFont PDFCIDFont::new_with_ttf_and_cid2unicode(const Dict& spec,
   return f;
 }
 
-PDFCIDFont PDFCIDFont::create(const Dict& spec, std::optional<std::string_view> tounicode_data) {
-  return new_with_ttf_and_cid2unicode(spec, tounicode_data, std::nullopt, false, std::nullopt, nullptr);
+PDFCIDFont PDFCIDFont::create(const Dict& font_dict, std::optional<std::string_view> tounicode_data) {
+  return new_with_ttf_and_cid2unicode(font_dict, tounicode_data, std::nullopt, false, std::nullopt, nullptr);
 }
 
 }  // namespace vantrel::font

@@ -76,15 +76,15 @@ class PDFCIDFont final : public PDFFont {
   std::optional<std::string> basefont;
 
   // Builds a font from its dictionary; never fails (see font_construction.cpp).
-  // `spec` is read for direct objects only.
-  static PDFCIDFont new_with_ttf_and_cid2unicode(const model::Dict& spec,
+  // `font_dict` is read for direct objects only.
+  static PDFCIDFont new_with_ttf_and_cid2unicode(const model::Dict& font_dict,
                                                  std::optional<std::string_view> tounicode_data,
                                                  std::optional<std::string_view> ttf_data,
                                                  bool is_type0,
                                                  std::optional<std::string> fallback_fontname,
                                                  SharedCid2Unicode cid2unicode_override);
   // The same with no TrueType data, not Type0, no fallback name, no override.
-  static PDFCIDFont create(const model::Dict& spec, std::optional<std::string_view> tounicode_data);
+  static PDFCIDFont create(const model::Dict& font_dict, std::optional<std::string_view> tounicode_data);
 
   // The codes of a shown string: one per byte for a simple font, else as
   // the code-to-CID map splits them.

@@ -2,7 +2,7 @@
 
 namespace vantrel::interp {
 
-std::uint64_t PDFResourceManager::get_font(std::optional<std::uint64_t> objid, const model::Dict& /*spec*/) {
+std::uint64_t PDFResourceManager::get_font(std::optional<std::uint64_t> objid, const model::Dict& /*font_dict*/) {
   const bool remember = caching_ && objid.has_value();
   if (remember) {
     auto it = cached_fonts_.find(*objid);

@@ -19,7 +19,7 @@ class PDFResourceManager {
 
   // The identifier for the font numbered `objid`; the font dictionary plays
   // no part in it.
-  std::uint64_t get_font(std::optional<std::uint64_t> objid, const model::Dict& spec);
+  std::uint64_t get_font(std::optional<std::uint64_t> objid, const model::Dict& font_dict);
 
   bool caching_enabled() const noexcept { return caching_; }
   std::size_t cached_count() const noexcept { return cached_fonts_.size(); }

@@ -137,21 +137,21 @@ SharedObject resolve_entry(Dict& d, std::string_view key, const PDFDocument* doc
 }
 
 // Builds one font from its dictionary (already direct).
-FontHandle build_font(std::string_view fontid, const Dict& spec, const PDFDocument* doc) {
-  const PDFObject* subtype = get(spec, "Subtype");
+FontHandle build_font(std::string_view fontid, const Dict& font_dict, const PDFDocument* doc) {
+  const PDFObject* subtype = get(font_dict, "Subtype");
   const bool is_type0 = is_name(subtype, "Type0");
 
   Dict final_spec;
   if (is_type0) {
-    if (auto desc = get_descendant_font_spec(spec, doc)) {
+    if (auto desc = get_descendant_font_spec(font_dict, doc)) {
       final_spec = std::move(*desc);
       for (const char* key : {"ToUnicode", "Encoding"})
-        if (const PDFObject* v = get(spec, key)) final_spec.insert_or_assign(key, *v);
+        if (const PDFObject* v = get(font_dict, key)) final_spec.insert_or_assign(key, *v);
     } else {
-      final_spec = spec;
+      final_spec = font_dict;
     }
   } else {
-    final_spec = spec;
+    final_spec = font_dict;
   }
   const std::optional<model::Bytes> tounicode = extract_tounicode(final_spec, doc);
 
@@ -199,9 +199,9 @@ FontHandle load_font(std::string_view fontid, const PDFObject& entry, const PDFD
   document::BuiltFontCache& cache = doc->built_fonts();
   if (FontHandle kept = cache.find(ref->objid, fontid)) return kept;
   SharedObject holder = resolve_ref(entry, doc);
-  const Dict* spec = holder ? holder->if_dict() : nullptr;
-  if (!spec) return nullptr;
-  FontHandle font = build_font(fontid, *spec, doc);
+  const Dict* font_dict = holder ? holder->if_dict() : nullptr;
+  if (!font_dict) return nullptr;
+  FontHandle font = build_font(fontid, *font_dict, doc);
   // The name came from the resource name only when the dictionary named none.
   const bool fallback = !font->basefont && font->fontname() == fontid;
   cache.store(ref->objid, fontid, fallback, font);
@@ -243,8 +243,8 @@ SharedResources init_resources_shared(const Dict& resources, const PDFDocument* 
   return std::make_shared<const PageResources>(init_resources(resources, doc));
 }
 
-std::optional<Dict> get_descendant_font_spec(const Dict& spec, const PDFDocument* doc) {
-  const PDFObject* kids = get(spec, "DescendantFonts");
+std::optional<Dict> get_descendant_font_spec(const Dict& font_dict, const PDFDocument* doc) {
+  const PDFObject* kids = get(font_dict, "DescendantFonts");
   if (!kids) return std::nullopt;
   const model::Array* arr = kids->if_array();
   SharedObject holder;
@@ -258,13 +258,13 @@ std::optional<Dict> get_descendant_font_spec(const Dict& spec, const PDFDocument
   return std::nullopt;
 }
 
-std::optional<model::Bytes> extract_tounicode(const Dict& spec, const PDFDocument* doc) {
-  return stream_bytes(get(spec, "ToUnicode"), doc);
+std::optional<model::Bytes> extract_tounicode(const Dict& font_dict, const PDFDocument* doc) {
+  return stream_bytes(get(font_dict, "ToUnicode"), doc);
 }
 
-std::optional<model::Bytes> extract_fontfile2(const Dict& spec, const PDFDocument* doc) {
+std::optional<model::Bytes> extract_fontfile2(const Dict& font_dict, const PDFDocument* doc) {
   SharedObject holder;
-  const Dict* fd = dict_rule(get(spec, "FontDescriptor"), doc, holder);
+  const Dict* fd = dict_rule(get(font_dict, "FontDescriptor"), doc, holder);
   if (!fd) return std::nullopt;
   return stream_bytes(get(*fd, "FontFile2"), doc);
 }

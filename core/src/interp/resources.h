@@ -61,12 +61,12 @@ SharedResources init_resources_shared(const model::Dict& resources, const docume
 FontHandle load_font(std::string_view fontid, const model::PDFObject& entry, const document::PDFDocument* doc);
 
 // The first descendant font's dictionary of a Type0 font.
-std::optional<model::Dict> get_descendant_font_spec(const model::Dict& spec, const document::PDFDocument* doc);
+std::optional<model::Dict> get_descendant_font_spec(const model::Dict& font_dict, const document::PDFDocument* doc);
 // Bytes of the font's ToUnicode stream (decoded through the document when
 // there is one, else the stream's decoded data or its raw bytes).
-std::optional<model::Bytes> extract_tounicode(const model::Dict& spec, const document::PDFDocument* doc);
+std::optional<model::Bytes> extract_tounicode(const model::Dict& font_dict, const document::PDFDocument* doc);
 // Bytes of the font descriptor's FontFile2 stream, read the same way.
-std::optional<model::Bytes> extract_fontfile2(const model::Dict& spec, const document::PDFDocument* doc);
+std::optional<model::Bytes> extract_fontfile2(const model::Dict& font_dict, const document::PDFDocument* doc);
 
 // Filter is JBIG2Decode (ASCII case ignored), or an array holding it.
 bool stream_has_jbig2_filter(const model::PDFStream& stream);

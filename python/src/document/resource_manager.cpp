@@ -15,9 +15,9 @@ Ref ResourceManager_new(PyTypeObject* type, Args args) {
 
 Ref caching(PyPDFResourceManager& self) { return new_bool(self.inner.caching_enabled()); }
 
-// The spec's objid attribute when it is a nonzero unsigned 64-bit int.
-std::optional<std::uint64_t> objid_of(PyObject* spec) {
-  Ref attr = Ref::steal(PyObject_GetAttrString(spec, "objid"));
+// The font dictionary's objid attribute when it is a nonzero unsigned 64-bit int.
+std::optional<std::uint64_t> objid_of(PyObject* font_dict) {
+  Ref attr = Ref::steal(PyObject_GetAttrString(font_dict, "objid"));
   if (attr) {
     try {
       std::uint64_t v = From<std::uint64_t>::convert(attr.get());

@@ -20,42 +20,42 @@ std::size_t count_defs(const D* defs) {
 
 }  // namespace
 
-PyTypeObject* build_type(const ClassSpec& spec, const Layout& layout) {
-  const char* dot = spec.name ? std::strrchr(spec.name, '.') : nullptr;
-  if (!dot) raise_internal_fault(std::string("class spec name without module: ") + (spec.name ? spec.name : "?"));
+PyTypeObject* build_type(const ClassSpec& cls, const Layout& layout) {
+  const char* dot = cls.name ? std::strrchr(cls.name, '.') : nullptr;
+  if (!dot) raise_internal_fault(std::string("class name without module: ") + (cls.name ? cls.name : "?"));
 
   std::vector<PyType_Slot> slots;
   slots.push_back({Py_tp_dealloc, reinterpret_cast<void*>(layout.dealloc)});
-  if (spec.doc) slots.push_back({Py_tp_doc, const_cast<char*>(spec.doc)});
-  if (spec.constructor) slots.push_back({Py_tp_new, reinterpret_cast<void*>(spec.constructor)});
-  if (spec.methods) slots.push_back({Py_tp_methods, spec.methods});
-  bool gc = layout.collectable || spec.instance_dict;
+  if (cls.doc) slots.push_back({Py_tp_doc, const_cast<char*>(cls.doc)});
+  if (cls.constructor) slots.push_back({Py_tp_new, reinterpret_cast<void*>(cls.constructor)});
+  if (cls.methods) slots.push_back({Py_tp_methods, cls.methods});
+  bool gc = layout.collectable || cls.instance_dict;
   if (gc) {
     slots.push_back({Py_tp_traverse, reinterpret_cast<void*>(layout.traverse)});
     slots.push_back({Py_tp_clear, reinterpret_cast<void*>(layout.clear)});
   }
-  PyGetSetDef* getset = spec.getset;
-  if (spec.instance_dict) {
+  PyGetSetDef* getset = cls.getset;
+  if (cls.instance_dict) {
     // Tables the type refers to for its whole life; types are never freed.
     auto* members = new PyMemberDef[2]{
         {"__dictoffset__", T_PYSSIZET, layout.dict_offset, READONLY, nullptr}, {}};
     slots.push_back({Py_tp_members, members});
-    std::size_t n = count_defs(spec.getset);
+    std::size_t n = count_defs(cls.getset);
     getset = new PyGetSetDef[n + 2]{};
-    for (std::size_t i = 0; i < n; ++i) getset[i] = spec.getset[i];
+    for (std::size_t i = 0; i < n; ++i) getset[i] = cls.getset[i];
     getset[n] = {"__dict__", PyObject_GenericGetDict, PyObject_GenericSetDict, nullptr, nullptr};
   }
   if (getset) slots.push_back({Py_tp_getset, getset});
-  if (spec.slots)
-    for (const PyType_Slot* s = spec.slots; s->slot; ++s) slots.push_back(*s);
+  if (cls.slots)
+    for (const PyType_Slot* s = cls.slots; s->slot; ++s) slots.push_back(*s);
   slots.push_back({0, nullptr});
 
   unsigned int flags = Py_TPFLAGS_DEFAULT;
   if (gc) flags |= Py_TPFLAGS_HAVE_GC;
-  if (spec.subclassable) flags |= Py_TPFLAGS_BASETYPE;
-  if (!spec.constructor) flags |= Py_TPFLAGS_DISALLOW_INSTANTIATION;
+  if (cls.subclassable) flags |= Py_TPFLAGS_BASETYPE;
+  if (!cls.constructor) flags |= Py_TPFLAGS_DISALLOW_INSTANTIATION;
 
-  PyType_Spec type_spec{spec.name, static_cast<int>(layout.basicsize), 0, flags, slots.data()};
+  PyType_Spec type_spec{cls.name, static_cast<int>(layout.basicsize), 0, flags, slots.data()};
   auto* type = reinterpret_cast<PyTypeObject*>(PyType_FromSpec(&type_spec));
   if (!type) throw_error();
   // The dotted name set __module__; the type's own name is the bare class name.

@@ -1,7 +1,7 @@
 // Python classes over C++ binding types.
 //
 // A binding type is a plain C++ class; the layer stores it inside the Python
-// object and builds its heap type from the class's spec on first use:
+// object and builds its heap type from the class's cls on first use:
 //
 //   struct PyArcfour {
 //     codec::Arcfour inner;
@@ -24,7 +24,7 @@
 //     return py::make_as<PyArcfour>(type, codec::Arcfour(a.get<std::string>(0)));
 //   }
 //
-// Class properties follow the spec: the name before the dot becomes
+// Class properties follow the cls: the name before the dot becomes
 // __module__ and the type's name is the bare class name; no weak references;
 // an instance __dict__ only with `instance_dict`; subclassing only with
 // `subclassable`; without a constructor, calling the class raises TypeError.
@@ -132,7 +132,7 @@ Layout layout_of() {
 }
 
 // Builds the heap type (new reference) or throws Error.
-PyTypeObject* build_type(const ClassSpec& spec, const Layout& layout);
+PyTypeObject* build_type(const ClassSpec& cls, const Layout& layout);
 
 // One type object per binding type and process, built under the GIL.
 template <class T>

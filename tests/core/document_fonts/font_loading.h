@@ -53,20 +53,20 @@ inline std::optional<std::string> stream_data(const PDFDocument& doc, const PDFO
 inline font::PDFCIDFont load_font(const PDFDocument& doc, const std::string& resname, const Dict& font) {
   const PDFObject* subtype = get(font, "Subtype");
   bool is_type0 = subtype && subtype->if_name() && *subtype->if_name() == "Type0";
-  Dict spec;
+  Dict font_dict;
   if (is_type0) {
     PDFObject kids = resolve(doc, get(font, "DescendantFonts") ? *get(font, "DescendantFonts") : PDFObject());
     if (const auto* arr = kids.if_array(); arr && !arr->empty()) {
       PDFObject first = resolve(doc, (*arr)[0]);
-      if (const auto* d = first.if_dict()) spec = *d;
+      if (const auto* d = first.if_dict()) font_dict = *d;
     }
     for (const char* k : {"Encoding", "ToUnicode"}) {
-      if (const auto* v = get(font, k)) spec.insert_or_assign(k, *v);
+      if (const auto* v = get(font, k)) font_dict.insert_or_assign(k, *v);
     }
-    resolve_entries(doc, spec, {"Encoding", "W", "W2", "DW", "DW2", "CIDSystemInfo", "FontDescriptor"});
+    resolve_entries(doc, font_dict, {"Encoding", "W", "W2", "DW", "DW2", "CIDSystemInfo", "FontDescriptor"});
   } else {
-    spec = font;
-    resolve_entries(doc, spec, {"Encoding", "Widths", "W", "FontDescriptor", "FirstChar"});
+    font_dict = font;
+    resolve_entries(doc, font_dict, {"Encoding", "Widths", "W", "FontDescriptor", "FirstChar"});
   }
   font::SharedCid2Unicode override;
   if (!is_type0) {
@@ -75,9 +75,9 @@ inline font::PDFCIDFont load_font(const PDFDocument& doc, const std::string& res
   }
   auto tounicode = stream_data(doc, get(font, "ToUnicode"));
   std::optional<std::string> ttf;
-  if (const auto* fd = get(spec, "FontDescriptor"); fd && fd->if_dict()) ttf = stream_data(doc, get(*fd->if_dict(), "FontFile2"));
+  if (const auto* fd = get(font_dict, "FontDescriptor"); fd && fd->if_dict()) ttf = stream_data(doc, get(*fd->if_dict(), "FontFile2"));
   return font::PDFCIDFont::new_with_ttf_and_cid2unicode(
-      spec, tounicode ? std::optional<std::string_view>(*tounicode) : std::nullopt,
+      font_dict, tounicode ? std::optional<std::string_view>(*tounicode) : std::nullopt,
       ttf ? std::optional<std::string_view>(*ttf) : std::nullopt, is_type0, resname, override);
 }
 

@@ -72,13 +72,13 @@ TEST(FontConstruction, EmptyDictionaryDefaults) {
 }
 
 TEST(FontConstruction, SimpleFontWithBaseEncodingAndDifferences) {
-  auto spec = dict({{"Subtype", name("TrueType")},
+  auto font_dict = dict({{"Subtype", name("TrueType")},
                     {"Encoding", PDFObject(dict({{"BaseEncoding", name("WinAnsiEncoding")},
                                                  {"Differences", Array{65, name("B"), name("C"), 300,
                                                                         name("D"), 1.5, str("x")}}}))},
                     {"FirstChar", 64},
                     {"Widths", Array{100, 200, str("x"), 400}}});
-  auto f = PDFCIDFont::create(spec, std::nullopt);
+  auto f = PDFCIDFont::create(font_dict, std::nullopt);
   EXPECT_EQ(f.decode("AB\x80"), (Codes{65, 66, 128}));
   EXPECT_EQ(text(f, 65), "B");
   EXPECT_EQ(text(f, 66), "C");
@@ -121,11 +121,11 @@ TEST(FontConstruction, Type0IdentityWithToUnicode) {
   const std::string tounicode =
       "/CIDInit /ProcSet findresource begin\n1 begintocunicode\n"
       "2 beginbfchar\n<0041> <0061>\n<0005> <>\nendbfchar\nend\n";
-  auto spec = dict({{"Encoding", name("Identity-H")},
+  auto font_dict = dict({{"Encoding", name("Identity-H")},
                     {"W", Array{65, Array{500, 600}, PDFObjRef{3, 0}, 70, 72, 250}},
                     {"Widths", Array{1, 2, 3}},
                     {"DW", 0}});
-  auto f = PDFCIDFont::new_with_ttf_and_cid2unicode(spec, tounicode, std::nullopt, true, "F2",
+  auto f = PDFCIDFont::new_with_ttf_and_cid2unicode(font_dict, tounicode, std::nullopt, true, "F2",
                                                     std::make_shared<const Cid2Unicode>());
   EXPECT_EQ(f.cid2unicode, nullptr);  // an override is not used for Type0 fonts
   EXPECT_TRUE(std::holds_alternative<IdentityCMap>(f.cmap.value));
@@ -149,11 +149,11 @@ TEST(FontConstruction, Type0IdentityWithToUnicode) {
 }
 
 TEST(FontConstruction, AdobeJapan1WithoutToUnicode) {
-  auto spec = dict({{"Encoding", name("UniJIS-UCS2-H")},
+  auto font_dict = dict({{"Encoding", name("UniJIS-UCS2-H")},
                     {"CIDSystemInfo", PDFObject(dict({{"Registry", str("Adobe")},
                                                       {"Ordering", str("Japan1")},
                                                       {"Supplement", 4}}))}});
-  auto f = PDFCIDFont::new_with_ttf_and_cid2unicode(spec, std::nullopt, std::nullopt, true, std::nullopt, nullptr);
+  auto f = PDFCIDFont::new_with_ttf_and_cid2unicode(font_dict, std::nullopt, std::nullopt, true, std::nullopt, nullptr);
   const CMap* cm = table_cmap(f);
   ASSERT_NE(cm, nullptr);
   EXPECT_EQ(*cm->name(), "UniJIS-UCS2-H");
@@ -162,14 +162,14 @@ TEST(FontConstruction, AdobeJapan1WithoutToUnicode) {
   EXPECT_EQ(text(f, 0x2422), "\xE3\x81\x82");  // hiragana a
   EXPECT_EQ(text(f, 0x3021), "\xE4\xBA\x9C");
 
-  spec["Encoding"] = name("UniJIS-UCS2-V");
-  auto v = PDFCIDFont::new_with_ttf_and_cid2unicode(spec, std::nullopt, std::nullopt, true, std::nullopt, nullptr);
+  font_dict["Encoding"] = name("UniJIS-UCS2-V");
+  auto v = PDFCIDFont::new_with_ttf_and_cid2unicode(font_dict, std::nullopt, std::nullopt, true, std::nullopt, nullptr);
   EXPECT_TRUE(v.is_vertical());
   EXPECT_EQ(v.decode("\x24\x22"), (Codes{0x2422}));
 
   // a custom CMap name: named, horizontal, no codes
-  spec["Encoding"] = name("Custom-CMap");
-  auto c = PDFCIDFont::new_with_ttf_and_cid2unicode(spec, std::nullopt, std::nullopt, true, std::nullopt, nullptr);
+  font_dict["Encoding"] = name("Custom-CMap");
+  auto c = PDFCIDFont::new_with_ttf_and_cid2unicode(font_dict, std::nullopt, std::nullopt, true, std::nullopt, nullptr);
   ASSERT_NE(table_cmap(c), nullptr);
   EXPECT_EQ(*table_cmap(c)->name(), "Custom-CMap");
   EXPECT_FALSE(c.is_vertical());
@@ -192,17 +192,17 @@ TEST(FontConstruction, EmbeddedTrueTypeCmap) {
       {"other collection", str("Adobe"), str("GB1"), true, false},
   };
   for (const auto& c : cases) {
-    auto spec = dict({{"Encoding", name("Identity-H")},
+    auto font_dict = dict({{"Encoding", name("Identity-H")},
                       {"CIDSystemInfo", PDFObject(dict({{"Registry", c.registry}, {"Ordering", c.ordering}}))}});
     auto f = PDFCIDFont::new_with_ttf_and_cid2unicode(
-        spec, std::nullopt, c.has_ttf ? std::optional<std::string_view>(ttf) : std::nullopt, true,
+        font_dict, std::nullopt, c.has_ttf ? std::optional<std::string_view>(ttf) : std::nullopt, true,
         std::nullopt, nullptr);
     EXPECT_EQ(text(f, 36), c.want_text ? "A" : "<none>") << c.what;
     EXPECT_EQ(text(f, 61), c.want_text ? "Z" : "<none>") << c.what;
   }
   // a damaged program is dropped; the font is still built
-  auto spec = dict({{"CIDSystemInfo", PDFObject(dict({{"Registry", str("Adobe")}, {"Ordering", str("Identity")}}))}});
-  auto f = PDFCIDFont::new_with_ttf_and_cid2unicode(spec, std::nullopt, std::string_view(ttf).substr(0, 40), true,
+  auto font_dict = dict({{"CIDSystemInfo", PDFObject(dict({{"Registry", str("Adobe")}, {"Ordering", str("Identity")}}))}});
+  auto f = PDFCIDFont::new_with_ttf_and_cid2unicode(font_dict, std::nullopt, std::string_view(ttf).substr(0, 40), true,
                                                     std::nullopt, nullptr);
   EXPECT_FALSE(f.unicode_map.has_value());
 }
@@ -210,7 +210,7 @@ TEST(FontConstruction, EmbeddedTrueTypeCmap) {
 TEST(FontConstruction, VerticalFonts) {
   struct Case {
     const char* what;
-    Dict spec;
+    Dict font_dict;
     double default_width;
     double vy;
   };
@@ -223,7 +223,7 @@ TEST(FontConstruction, VerticalFonts) {
       {"DW is not read", dict({{"Encoding", name("Identity-V")}, {"DW", 500}}), -1000.0, 880.0},
   };
   for (const auto& c : cases) {
-    auto f = PDFCIDFont::new_with_ttf_and_cid2unicode(c.spec, std::nullopt, std::nullopt, true, std::nullopt, nullptr);
+    auto f = PDFCIDFont::new_with_ttf_and_cid2unicode(c.font_dict, std::nullopt, std::nullopt, true, std::nullopt, nullptr);
     EXPECT_TRUE(f.is_vertical()) << c.what;
     EXPECT_EQ(f.default_width(), c.default_width) << c.what;
     EXPECT_EQ(f.char_disp(7), (CharDisp{CharDisp::Vertical{std::nullopt, c.vy}})) << c.what;
@@ -280,7 +280,7 @@ TEST(FontConstruction, UnicodeMapBeatsCodeMap) {
 TEST(FontConstruction, WidthsAndDefaults) {
   struct Case {
     const char* what;
-    Dict spec;
+    Dict font_dict;
     std::map<std::uint32_t, double> want;
     double dw;
   };
@@ -298,7 +298,7 @@ TEST(FontConstruction, WidthsAndDefaults) {
       {"DW string", dict({{"DW", str("500")}}), {}, 1000},
   };
   for (const auto& c : cases) {
-    auto f = PDFCIDFont::create(c.spec, std::nullopt);
+    auto f = PDFCIDFont::create(c.font_dict, std::nullopt);
     std::map<std::uint32_t, double> got;
     for (const auto& [k, v] : f.widths()) got[k] = v.value_or(NAN);
     EXPECT_EQ(got, c.want) << c.what;
@@ -313,7 +313,7 @@ TEST(FontConstruction, WidthsAndDefaults) {
 TEST(FontConstruction, DescentAndNames) {
   struct Case {
     const char* what;
-    Dict spec;
+    Dict font_dict;
     double descent;
     std::optional<std::string> basefont, fontname;
   };
@@ -331,7 +331,7 @@ TEST(FontConstruction, DescentAndNames) {
        std::nullopt, "Foo"},
   };
   for (const auto& c : cases) {
-    auto f = PDFCIDFont::new_with_ttf_and_cid2unicode(c.spec, std::nullopt, std::nullopt, false, "F9", nullptr);
+    auto f = PDFCIDFont::new_with_ttf_and_cid2unicode(c.font_dict, std::nullopt, std::nullopt, false, "F9", nullptr);
     EXPECT_DOUBLE_EQ(f.get_descent(), c.descent) << c.what;
     EXPECT_EQ(f.basefont, c.basefont) << c.what;
     EXPECT_EQ(f.fontname(), c.fontname) << c.what;
@@ -381,9 +381,9 @@ TEST(FontConstruction, AnyKindInAnyEntryBuilds) {
   const char* nested[][2] = {{"FontDescriptor", "Descent"}, {"FontDescriptor", "FontName"},
                              {"CIDSystemInfo", "Registry"}, {"CIDSystemInfo", "Ordering"},
                              {"Encoding", "BaseEncoding"}, {"Encoding", "Differences"}};
-  auto check = [](const Dict& spec) {
+  auto check = [](const Dict& font_dict) {
     for (bool type0 : {false, true}) {
-      auto f = PDFCIDFont::new_with_ttf_and_cid2unicode(spec, std::string("\x00\x01", 2), std::string("\x00"),
+      auto f = PDFCIDFont::new_with_ttf_and_cid2unicode(font_dict, std::string("\x00\x01", 2), std::string("\x00"),
                                                         type0, "F", nullptr);
       for (auto c : f.decode(std::string("\x00\x41\xFF\xFE", 4))) {
         (void)f.to_unichr(c);

@@ -200,23 +200,23 @@ TEST(FontStreams, ReadByTheRulesWithAndWithoutDocument) {
       {3, "<< /FontFile3 2 0 R >>"},
       {4, "<< /FontFile2 2 0 R >>"},
   });
-  Dict spec;
+  Dict font_dict;
   Dict attrs;
   attrs.emplace("Filter", PDFObject::name("FlateDecode"));
-  spec.emplace("ToUnicode", PDFObject(PDFStream(attrs, model::Bytes(packed))));
-  EXPECT_EQ(extract_tounicode(spec, nullptr), packed);  // no document: raw bytes, still compressed
-  EXPECT_EQ(extract_tounicode(spec, d.doc.get()), cmap);
-  spec.insert_or_assign("ToUnicode", PDFObject(model::PDFObjRef{2, 0}));
-  EXPECT_EQ(extract_tounicode(spec, nullptr), std::nullopt);
-  EXPECT_EQ(extract_tounicode(spec, d.doc.get()), cmap);
-  spec.insert_or_assign("ToUnicode", PDFObject::name("Identity-H"));
-  EXPECT_EQ(extract_tounicode(spec, d.doc.get()), std::nullopt);
+  font_dict.emplace("ToUnicode", PDFObject(PDFStream(attrs, model::Bytes(packed))));
+  EXPECT_EQ(extract_tounicode(font_dict, nullptr), packed);  // no document: raw bytes, still compressed
+  EXPECT_EQ(extract_tounicode(font_dict, d.doc.get()), cmap);
+  font_dict.insert_or_assign("ToUnicode", PDFObject(model::PDFObjRef{2, 0}));
+  EXPECT_EQ(extract_tounicode(font_dict, nullptr), std::nullopt);
+  EXPECT_EQ(extract_tounicode(font_dict, d.doc.get()), cmap);
+  font_dict.insert_or_assign("ToUnicode", PDFObject::name("Identity-H"));
+  EXPECT_EQ(extract_tounicode(font_dict, d.doc.get()), std::nullopt);
 
-  spec.insert_or_assign("FontDescriptor", PDFObject(model::PDFObjRef{3, 0}));
-  EXPECT_EQ(extract_fontfile2(spec, d.doc.get()), std::nullopt);  // only FontFile2 counts
-  spec.insert_or_assign("FontDescriptor", PDFObject(model::PDFObjRef{4, 0}));
-  EXPECT_EQ(extract_fontfile2(spec, d.doc.get()), cmap);
-  EXPECT_EQ(extract_fontfile2(spec, nullptr), std::nullopt);
+  font_dict.insert_or_assign("FontDescriptor", PDFObject(model::PDFObjRef{3, 0}));
+  EXPECT_EQ(extract_fontfile2(font_dict, d.doc.get()), std::nullopt);  // only FontFile2 counts
+  font_dict.insert_or_assign("FontDescriptor", PDFObject(model::PDFObjRef{4, 0}));
+  EXPECT_EQ(extract_fontfile2(font_dict, d.doc.get()), cmap);
+  EXPECT_EQ(extract_fontfile2(font_dict, nullptr), std::nullopt);
 }
 
 TEST(Jbig2, FilterTest) {
