@@ -35,7 +35,9 @@ std::pair<int, int> attempts(Make make) {
     if constexpr (!std::is_same_v<decltype(conv), TextConverter>) conv.close();
     conv.flush();
     EXPECT_EQ(log->flushes, 1);
-    if (fail) EXPECT_TRUE(log->writes.empty());
+    if (fail) {
+      EXPECT_TRUE(log->writes.empty());
+    }
     counts[fail] = log->attempts;
   }
   return {counts[0], counts[1]};

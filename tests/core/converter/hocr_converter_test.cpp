@@ -96,7 +96,9 @@ TEST(HOCRConverter, WordRule) {
     std::size_t n = 0;
     for (std::size_t at = 0; (at = h.body().find("ocrx_word", at)) != std::string::npos; ++at) ++n;
     EXPECT_EQ(n, static_cast<std::size_t>(c.words)) << c.dy << " " << c.dsize << " " << c.font2;
-    if (c.words == 1) EXPECT_NE(h.body().find("bbox 10 80 90 90"), std::string::npos);
+    if (c.words == 1) {
+      EXPECT_NE(h.body().find("bbox 10 80 90 90"), std::string::npos);
+    }
   }
 }
 
