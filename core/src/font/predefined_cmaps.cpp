@@ -71,6 +71,9 @@ void set_predefined_cmap_directories(std::vector<fs::path> dirs) {
 // name and process, and the threads waiting meanwhile need that table too
 // or only briefly another.
 const CMap* predefined_cmap(std::string_view name) {
+  // A predefined name is a plain file name. Paths are refused so that one
+  // file has one name: "./X" and "sub/../X" would each read and keep a copy.
+  if (name.find('/') != std::string_view::npos) return nullptr;
   Store& s = store();
   std::lock_guard lock(s.mutex);
   if (auto it = s.cmaps.find(name); it != s.cmaps.end()) return it->second;

@@ -23,7 +23,7 @@ namespace vantrel::font {
 void set_predefined_cmap_directories(std::vector<std::filesystem::path> dirs);
 
 // The CMap "<name>.json.gz", or nullptr when no directory holds a readable
-// one (names as find_cmap_json_path accepts them).
+// one. The name is a file name: one holding "/" finds nothing.
 const CMap* predefined_cmap(std::string_view name);
 
 // The CID-to-Unicode table of one of the collections Adobe-Japan1,

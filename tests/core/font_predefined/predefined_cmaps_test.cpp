@@ -172,7 +172,9 @@ TEST_F(PredefinedCMaps, TablesAreReadOnceAndShared) {
 }
 
 TEST_F(PredefinedCMaps, NamesFindOnlyFilesInsideTheDirectories) {
-  for (const char* name : {"../Outside-H", "/etc/passwd", "", "Nowhere-H"}) EXPECT_EQ(predefined_cmap(name), nullptr) << name;
+  // a path, even one to a file that is there, is no name: each spelling would be another copy
+  for (const char* name : {"../Outside-H", "/etc/passwd", "", "Nowhere-H", "./90ms-RKSJ-H", "../first/90ms-RKSJ-H"})
+    EXPECT_EQ(predefined_cmap(name), nullptr) << name;
   EXPECT_EQ(predefined_cmap("Broken-H"), nullptr);
   // only the four collections are looked up
   EXPECT_EQ(collection_unicode_map("Adobe-Identity", false), nullptr);
