@@ -16,9 +16,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Each writing mode is built when first asked for (most documents never
+// ask for the vertical one), from a fresh read of the file.
 struct UnicodeTables {
-  const UnicodeMap* horizontal = nullptr;
-  const UnicodeMap* vertical = nullptr;
+  std::array<bool, 2> read{};
+  std::array<const UnicodeMap*, 2> map{};
 };
 
 // Entries are made only for names whose file was found, so the maps grow no
@@ -50,14 +52,6 @@ std::optional<CMapJson> read_json(const std::vector<fs::path>& dirs, std::string
   }
 }
 
-const UnicodeMap* unicode_table(const CMapJson& json, std::string_view collection, bool vertical) {
-  try {
-    UnicodeMapData data = json.to_unicode_map(collection, vertical);
-    return new UnicodeMap(std::move(data.map));
-  } catch (const PdfError&) {
-    return nullptr;
-  }
-}
 
 }  // namespace
 
@@ -97,19 +91,20 @@ const UnicodeMap* collection_unicode_map(std::string_view collection, bool verti
   Store& s = store();
   std::lock_guard lock(s.mutex);
   auto it = s.unicode.find(collection);
-  if (it == s.unicode.end()) {
-    if (s.dirs.empty()) return nullptr;
-    UnicodeTables tables;
-    try {
-      std::optional<CMapJson> json = read_json(s.dirs, "to-unicode-" + std::string(collection));
-      if (!json) return nullptr;
-      tables.horizontal = unicode_table(*json, collection, false);
-      tables.vertical = unicode_table(*json, collection, true);
-    } catch (const PdfError&) {
-    }
-    it = s.unicode.emplace(std::string(collection), tables).first;
+  if (it != s.unicode.end() && it->second.read[vertical]) return it->second.map[vertical];
+  if (s.dirs.empty()) return nullptr;
+  const UnicodeMap* table = nullptr;
+  try {
+    std::optional<CMapJson> json = read_json(s.dirs, "to-unicode-" + std::string(collection));
+    if (!json) return nullptr;
+    table = new UnicodeMap(json->to_unicode_map(collection, vertical).map);
+  } catch (const PdfError&) {
+    table = nullptr;
   }
-  return vertical ? it->second.vertical : it->second.horizontal;
+  if (it == s.unicode.end()) it = s.unicode.emplace(std::string(collection), UnicodeTables{}).first;
+  it->second.read[vertical] = true;
+  it->second.map[vertical] = table;
+  return table;
 }
 
 }  // namespace vantrel::font
