@@ -3,9 +3,13 @@ collection's Unicode table) and invisible text, on the fixtures made by
 tools/gen_cjk_fixtures.py, against pdfminer.six's reading of the same files.
 pdfminer.six makes characters of invisible text and we do not: there, its
 characters of the invisible strings are left out before comparing."""
+import gzip
 import io
 import math
+import os
 import pathlib
+import subprocess
+import sys
 
 import pytest
 
@@ -108,3 +112,27 @@ def test_invisible_text_moves_table_cells():
                     for table in page.extract_tables()]
     assert expected == [[["A", "B"], ["C", "D"]]]
     assert v.extract_tables_from_document(v.PDFDocument(data), [geometry])[0] == expected
+
+
+RUN_HIDDEN_PDFMINER = r"""
+import sys
+sys.modules["pdfminer"] = None  # no installed package to find
+import _vantrel as v
+print(v.extract_text(open(sys.argv[1], "rb").read()).split("\n")[0])
+"""
+
+
+@pytest.mark.parametrize("files, first_line", [
+    # no data files: the built-in reading, CIDs as such
+    ({}, "(cid:34)(cid:35)(cid:1)(cid:843)(cid:1200)(cid:844)(cid:845)"),
+    # the directory CMAP_PATH names at import is where fonts read their tables
+    ({"to-unicode-Adobe-Japan1.json.gz": '{"CID2UNICHR_H": {"34": "a", "843": "Z"}}'},
+     "a(cid:35)(cid:1)Z(cid:1200)(cid:844)(cid:845)"),
+])
+def test_fonts_read_the_data_directory_given_at_import(tmp_path, files, first_line):
+    for name, text in files.items():
+        (tmp_path / name).write_bytes(gzip.compress(text.encode()))
+    env = dict(os.environ, CMAP_PATH=str(tmp_path))
+    out = subprocess.run([sys.executable, "-c", RUN_HIDDEN_PDFMINER, str(FIXTURES / "japan1-identity-no-tounicode.pdf")],
+                         env=env, check=True, capture_output=True, text=True).stdout
+    assert out.rstrip("\n") == first_line
