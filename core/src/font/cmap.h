@@ -108,14 +108,23 @@ struct IdentityCMapByte {
   bool is_vertical() const noexcept { return vertical; }
 };
 
+// A predefined CMap read from its data file, shared by every font that
+// names it; the table lives as long as the process.
+struct PredefinedCMap {
+  const CMap* map = nullptr;
+  CMapDecoder decode(std::string_view data) const noexcept { return CMapDecoder(map, data); }
+  bool is_vertical() const noexcept { return map->is_vertical(); }
+};
+
 // The code-to-CID map a font record holds.
 struct DynCMap {
-  std::variant<CMap, IdentityCMap, IdentityCMapByte> value;
+  std::variant<CMap, IdentityCMap, IdentityCMapByte, PredefinedCMap> value;
 
   DynCMap() = default;
   DynCMap(CMap m) : value(std::move(m)) {}
   DynCMap(IdentityCMap m) : value(m) {}
   DynCMap(IdentityCMapByte m) : value(m) {}
+  DynCMap(PredefinedCMap m) : value(m) {}
 
   CMapDecoder decode(std::string_view data) const noexcept;
   std::vector<std::uint32_t> decode_all(std::string_view data) const;

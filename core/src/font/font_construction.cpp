@@ -9,6 +9,7 @@
 #include "error/error.h"
 #include "error/input_limits.h"
 #include "font/cid_widths.h"
+#include "font/predefined_cmaps.h"
 #include "font/simple_encoding.h"
 #include "font/tounicode.h"
 #include "font/truetype_cmap.h"
@@ -75,10 +76,16 @@ std::optional<UnicodeMap> unicode_map_from_ttf(std::string_view data) {
   }
 }
 
-DynCMap cmap_for_name(const std::string& name) {
+// Only a composite font's codes go through a CMap, so only its /Encoding is
+// looked up among the data files.
+DynCMap cmap_for_name(const std::string& name, bool is_type0) {
   bool v = CMapDB::is_vertical(name);
   if (CMapDB::is_identity_cmap_byte(name)) return IdentityCMapByte{v};
   if (CMapDB::is_identity_cmap(name)) return IdentityCMap{v};
+  if (is_type0) {
+    if (const CMap* predefined = predefined_cmap(name)) return PredefinedCMap{predefined};
+  }
+  // Without its data file, a predefined name keeps the reading below.
   CMap m;
   m.attrs.emplace("CMapName", name);
   m.set_vertical(v);
@@ -87,12 +94,12 @@ DynCMap cmap_for_name(const std::string& name) {
   return m;
 }
 
-DynCMap get_cmap_from_spec(const Dict& font_dict) {
+DynCMap get_cmap_from_spec(const Dict& font_dict, bool is_type0) {
   const PDFObject* enc = get(font_dict, "Encoding");
   if (enc != nullptr) {
-    if (const auto* n = enc->if_name()) return cmap_for_name(*n);
+    if (const auto* n = enc->if_name()) return cmap_for_name(*n, is_type0);
     if (const auto* st = enc->if_stream()) {
-      if (auto name = text_of_name_or_string(st->get("CMapName"))) return cmap_for_name(*name);
+      if (auto name = text_of_name_or_string(st->get("CMapName"))) return cmap_for_name(*name, is_type0);
     }
   }
   return CMap{};
@@ -113,7 +120,8 @@ std::optional<std::string> get_cidcoding(const Dict& font_dict) {
 std::optional<DynUnicodeMap> get_unicode_map(const Dict& font_dict,
                                              std::optional<std::string_view> tounicode_data,
                                              std::optional<std::string_view> ttf_data,
-                                             const std::optional<std::string>& coding) {
+                                             const std::optional<std::string>& coding, bool is_type0,
+                                             bool vertical) {
   if (tounicode_data && !tounicode_data->empty()) {
     UnicodeMap m = parse_tounicode_cmap(*tounicode_data);
     if (!m.is_empty()) return DynUnicodeMap(std::move(m));
@@ -125,6 +133,11 @@ std::optional<DynUnicodeMap> get_unicode_map(const Dict& font_dict,
   if (coding && (*coding == "Adobe-Identity" || *coding == "Adobe-UCS") && ttf_data) {
     if (auto m = unicode_map_from_ttf(*ttf_data)) return DynUnicodeMap(std::move(*m));
   }
+  // Simple fonts have their encodings; only composite fonts use the tables.
+  if (coding && is_type0) {
+    if (const UnicodeMap* m = collection_unicode_map(*coding, vertical)) return DynUnicodeMap(CollectionUnicodeMap{m});
+  }
+  // Without the collection's data file, the small built-in table.
   if (coding && *coding == "Adobe-Japan1") return DynUnicodeMap(create_jis_unicode_map());
   return std::nullopt;
 }
@@ -186,10 +199,10 @@ PDFCIDFont PDFCIDFont::new_with_ttf_and_cid2unicode(const Dict& font_dict,
                                                     std::optional<std::string> fallback_fontname,
                                                     SharedCid2Unicode cid2unicode_override) {
   PDFCIDFont f;
-  f.cmap = get_cmap_from_spec(font_dict);
+  f.cmap = get_cmap_from_spec(font_dict, is_type0);
   f.vertical = f.cmap.is_vertical();
   auto coding = get_cidcoding(font_dict);
-  f.unicode_map = get_unicode_map(font_dict, tounicode_data, ttf_data, coding);
+  f.unicode_map = get_unicode_map(font_dict, tounicode_data, ttf_data, coding, is_type0, f.vertical);
   if (!is_type0) f.cid2unicode = cid2unicode_override ? std::move(cid2unicode_override) : build_cid2unicode(font_dict);
   f.widths_ = parse_widths(font_dict);
   if (f.vertical) {

@@ -86,12 +86,20 @@ struct IdentityUnicodeMap {
   std::optional<std::string> get_unichr(std::uint32_t cid) const;
 };
 
+// A collection's CID-to-Unicode table read from its data file, shared by
+// every font of that collection; the table lives as long as the process.
+struct CollectionUnicodeMap {
+  const UnicodeMap* map = nullptr;
+  std::optional<std::string> get_unichr(std::uint32_t cid) const { return map->get_unichr(cid); }
+};
+
 struct DynUnicodeMap {
-  std::variant<UnicodeMap, IdentityUnicodeMap> value;
+  std::variant<UnicodeMap, IdentityUnicodeMap, CollectionUnicodeMap> value;
 
   DynUnicodeMap() = default;
   DynUnicodeMap(UnicodeMap m) : value(std::move(m)) {}
   DynUnicodeMap(IdentityUnicodeMap m) : value(m) {}
+  DynUnicodeMap(CollectionUnicodeMap m) : value(m) {}
 
   std::optional<std::string> get_unichr(std::uint32_t cid) const;
 };

@@ -163,7 +163,8 @@ FontHandle build_font(std::string_view fontid, const Dict& font_dict, const PDFD
     if (SharedObject enc = resolve_entry(final_spec, "Encoding", doc); enc && enc_objid)
       override = doc->get_or_build_font_encoding(*enc_objid, *enc);
   }
-  for (const char* key : {"Widths", "W", "FontDescriptor"}) resolve_entry(final_spec, key, doc);
+  // CIDSystemInfo is often indirect; without it a font has no collection to read text from.
+  for (const char* key : {"Widths", "W", "FontDescriptor", "CIDSystemInfo"}) resolve_entry(final_spec, key, doc);
 
   const std::optional<model::Bytes> ttf = extract_fontfile2(final_spec, doc);
 

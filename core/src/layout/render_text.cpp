@@ -87,12 +87,19 @@ struct TextRenderer {
     return adv;
   }
 
+  // How far a glyph moves the text position; shared with invisible text,
+  // which must land where visible text would.
+  template <class Font>
+  static double advance(const Font& font, double fontsize, double scaling, std::uint32_t cid) {
+    return scaling * (fontsize * font.char_width(cid));
+  }
+  static double advance_without_font(double fontsize, double scaling) { return (fontsize * scaling) * 0.6; }
+
   // The glyph box of `font` for `cid` in glyph space, and the advance.
   template <class Font>
   static Rect glyph_box(const Font& font, double fontsize, double scaling, double rise, std::uint32_t cid,
                         double& adv) {
-    const double width = font.char_width(cid);
-    adv = scaling * (fontsize * width);
+    adv = advance(font, fontsize, scaling, cid);
     if (font.is_vertical()) {
       // A horizontal font's displacement is its width, which the box below
       // already has: only a vertical font is asked.
@@ -149,7 +156,7 @@ struct TextRenderer {
   }
 
   double place_without_font(const FallbackCharRender& r) {
-    const double adv = (r.fontsize * r.scaling) * 0.6;
+    const double adv = advance_without_font(r.fontsize, r.scaling);
     const double bottom = r.rise + r.fontsize * -0.25;
     const double top = r.fontsize + bottom;
     const Rect bbox = utils::apply_matrix_rect(r.char_matrix, Rect{0.0, bottom, adv, top});
@@ -179,8 +186,9 @@ double render_char_without_font(PDFLayoutAnalyzer& analyzer, const model::PDFGra
 
 void render_text_sequence(PDFLayoutAnalyzer& analyzer, model::PDFTextState& textstate,
                           std::span<const interp::PDFTextSeqItem> seq, const model::PDFGraphicState& graphicstate) {
-  // Modes 3 and 7 paint nothing and leave the position where it was.
-  if ((textstate.render & ~4) == 3) return;
+  // Modes 3 and 7 paint nothing and make no characters, but showing text
+  // always moves the position: what follows on the line lands after it.
+  const bool invisible = (textstate.render & ~4) == 3;
   const Matrix M = utils::mult_matrix(textstate.matrix, analyzer.ctm());
   const std::shared_ptr<const font::PDFCIDFont> font = textstate.font;
   const std::optional<std::string> fontname = textstate.fontname;
@@ -209,7 +217,7 @@ void render_text_sequence(PDFLayoutAnalyzer& analyzer, model::PDFTextState& text
   auto [x, y] = textstate.linematrix;
   bool needcharspace = false;
   std::vector<std::uint32_t> codes;
-  if (font) {
+  if (font && !invisible) {
     if (!analyzer.glyph_cache_) {
       analyzer.glyph_cache_ = std::make_unique<PDFLayoutAnalyzer::GlyphCacheEntry[]>(PDFLayoutAnalyzer::kGlyphCacheSize);
     }
@@ -241,7 +249,7 @@ void render_text_sequence(PDFLayoutAnalyzer& analyzer, model::PDFTextState& text
                    reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size());
     }
     if (codes.empty()) continue;
-    if (font && !slot && analyzer.cur_item()) {
+    if (font && !slot && !invisible && analyzer.cur_item()) {
       slot = analyzer.arena().font_slot(std::shared_ptr<const void>(font));
     }
     for (const std::uint32_t code : codes) {
@@ -255,7 +263,9 @@ void render_text_sequence(PDFLayoutAnalyzer& analyzer, model::PDFTextState& text
       const Matrix char_matrix{M[0], M[1], M[2], M[3], M[4] + std::fma(M[0], x, M[2] * y),
                                M[5] + std::fma(M[1], x, M[3] * y)};
       double adv;
-      if (font) {
+      if (invisible) {
+        adv = font ? TextRenderer::advance(*font, fontsize, s, code) : TextRenderer::advance_without_font(fontsize, s);
+      } else if (font) {
         adv = r.place_cached(char_matrix, *font, slot.value_or(0), fontsize, s, rise, code, upright);
       } else {
         adv = r.place_without_font(FallbackCharRender{char_matrix, fontsize, s, rise, code, std::nullopt});

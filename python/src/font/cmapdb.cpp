@@ -2,11 +2,13 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "font/cmap_data.h"
 #include "font/cmaps.h"
+#include "font/predefined_cmaps.h"
 #include "py/binding.h"
 #include "utils/text.h"
 
@@ -27,6 +29,22 @@ std::vector<fs::path> cmap_directories() {
   Ref file = own(PyObject_GetAttrString(package.get(), "__file__"));
   dirs.push_back(fs::path(From<std::string>::convert(file.get())).parent_path() / "cmap");
   return dirs;
+}
+
+// The cmap folder of the installed pdfminer package, found without
+// importing it; nothing when it is not installed.
+std::optional<fs::path> pdfminer_cmap_folder() {
+  Ref util = Ref::steal(PyImport_ImportModule("importlib.util"));
+  Ref spec = util ? Ref::steal(PyObject_CallMethod(util.get(), "find_spec", "s", "pdfminer")) : Ref();
+  Ref origin = spec && spec.get() != Py_None ? Ref::steal(PyObject_GetAttrString(spec.get(), "origin")) : Ref();
+  std::optional<fs::path> out;
+  if (origin && PyUnicode_Check(origin.get())) {
+    Py_ssize_t size = 0;
+    if (const char* text = PyUnicode_AsUTF8AndSize(origin.get(), &size))
+      out = fs::path(std::string(text, static_cast<std::size_t>(size))).parent_path() / "cmap";
+  }
+  PyErr_Clear();
+  return out;
 }
 
 std::string without_nul(std::string name) {
@@ -87,6 +105,14 @@ Ref get_unicode_map(PyTypeObject*, Args args) {
 }
 
 }  // namespace
+
+void install_font_data_directories() {
+  const char* env = std::getenv("CMAP_PATH");
+  std::vector<fs::path> dirs;
+  dirs.emplace_back(env && utils::valid_utf8(env) ? std::string(env) : std::string("/usr/share/pdfminer/"));
+  if (auto folder = pdfminer_cmap_folder()) dirs.push_back(std::move(*folder));
+  font::set_predefined_cmap_directories(std::move(dirs));
+}
 
 ClassSpec PyCMapDB::class_spec() {
   static PyMethodDef methods[] = {

@@ -10,4 +10,10 @@ struct PyCMapDB {
   static ClassSpec class_spec();
 };
 
+// Hands the core the directories its fonts read predefined CMaps and
+// collection Unicode tables from: CMAP_PATH (or the system directory) as it
+// is at import, then the installed pdfminer package's cmap folder when there
+// is one. Fonts built without these files keep their built-in reading.
+void install_font_data_directories();
+
 }  // namespace vantrel::py

@@ -194,6 +194,8 @@ Ref dyn_cmap_to_py(const font::DynCMap& cmap) {
         using M = std::decay_t<decltype(m)>;
         if constexpr (std::is_same_v<M, font::CMap>) {
           return PyCMap::from_core(m);
+        } else if constexpr (std::is_same_v<M, font::PredefinedCMap>) {
+          return PyCMap::from_core(*m.map);
         } else if constexpr (std::is_same_v<M, font::IdentityCMap>) {
           return make<PyIdentityCMap>(PyIdentityCMap{m});
         } else {

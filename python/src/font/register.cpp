@@ -10,6 +10,7 @@
 namespace vantrel::py {
 
 void register_font_group(PyObject* m) {
+  install_font_data_directories();
   add_class<PyCMap>(m);
   add_class<PyIdentityCMap>(m);
   add_class<PyIdentityCMapByte>(m);

@@ -136,18 +136,41 @@ TEST(RenderText, PositiveAdjustmentMovesLeftAndZeroStillSpaces) {
   EXPECT_DOUBLE_EQ(ts.linematrix[0], 14);
 }
 
-TEST(RenderText, InvisibleModesDrawNothingAndDoNotAdvance) {
-  for (int mode = 0; mode < 8; ++mode) {
-    SCOPED_TRACE(mode);
-    PageRecorder rec;
-    auto ts = state(simple_font(), 10);
-    ts.render = mode;
-    model::PDFGraphicState gs;
-    auto s = seq({b("AA")});
-    rec.dev.render_string(ts, s, gs.ncs, gs);
-    const bool invisible = mode == 3 || mode == 7;
-    EXPECT_EQ(ts.linematrix[0], invisible ? 0 : 10);
-    EXPECT_EQ(items_of<LTChar>(rec.finish().iter()).size(), invisible ? 0u : 2u);
+// Modes 3 and 7 make no characters, yet move the position exactly as the
+// visible modes do: spacing, word spacing, TJ numbers and vertical fonts
+// included, and with no font at all.
+TEST(RenderText, InvisibleModesDrawNothingButAdvance) {
+  struct Case {
+    const char* name;
+    std::shared_ptr<const font::PDFCIDFont> font;
+    std::vector<PDFTextSeqItem> items;
+    std::size_t chars;
+  };
+  const Case cases[] = {
+      {"simple", simple_font(), seq({b("A A"), n(-250), b("A")}), 4},
+      {"two-byte", identity_font(false), seq({b(std::string("\0A\0 ", 4)), n(300), b(std::string("\0A", 2))}), 3},
+      {"vertical", identity_font(true), seq({b(std::string("\0A", 2)), n(100), b(std::string("\0A", 2))}), 2},
+      {"no font", nullptr, seq({b("A "), n(-100), b("A")}), 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::array<double, 2> visible_end{};
+    for (int mode = 0; mode < 8; ++mode) {
+      SCOPED_TRACE(mode);
+      PageRecorder rec;
+      auto ts = state(c.font, 10);
+      ts.render = mode;
+      ts.charspace = 1;
+      ts.wordspace = 3;
+      ts.scaling = 150;
+      model::PDFGraphicState gs;
+      rec.dev.render_string(ts, c.items, gs.ncs, gs);
+      const bool invisible = mode == 3 || mode == 7;
+      if (mode == 0) visible_end = ts.linematrix;
+      EXPECT_EQ(ts.linematrix, visible_end);
+      EXPECT_NE(ts.linematrix, (std::array<double, 2>{0, 0}));
+      EXPECT_EQ(items_of<LTChar>(rec.finish().iter()).size(), invisible ? 0u : c.chars);
+    }
   }
 }
 
