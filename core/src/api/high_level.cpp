@@ -84,6 +84,9 @@ std::vector<layout::LTPage> extract_pages_with_images_with_document(
     const std::shared_ptr<const document::PDFDocument>& doc, const ExtractOptions& options,
     const std::string& output_dir) {
   auto writer = std::make_shared<image::ImageWriter>(output_dir);
+  // Images name their colour spaces, lookup tables and ICC profiles by
+  // reference as often as not.
+  writer->set_resolver([doc](const model::PDFObjRef& ref) { return doc->resolve(model::PDFObject(ref)); });
   const layout::LAParams laparams = laparams_or_default(options.laparams);
   // One manager for the call, so font ids run on across its pages.
   interp::PDFResourceManager rsrcmgr = interp::PDFResourceManager::with_caching(options.caching);

@@ -1,6 +1,7 @@
 // Writes the images of a document to files in one directory, one file per
 // call: JPEG and JPEG 2000 data as stored, JBIG2 data as a standalone file,
-// plain 1-bit, greyscale and RGB samples as BMP, anything else as raw bytes.
+// plain 1-bit, greyscale and RGB samples (palette images over grey or RGB
+// expanded through their table) as BMP, anything else as raw bytes.
 // Not thread-safe: callers that share a writer serialise the calls.
 #pragma once
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "codec/image_data.h"
+#include "image/colorspace.h"
 #include "model/objects.h"
 
 namespace vantrel::image {
@@ -30,6 +32,10 @@ bool is_device_cmyk_name(const std::vector<std::string>& colorspace);
 std::optional<std::uint64_t> expected_image_len_uncapped(std::int32_t width, std::int32_t height,
                                                          std::int32_t bits,
                                                          const std::vector<std::string>& colorspace);
+// The same with the components of a sample given; unknown for 8 bits when
+// they are.
+std::optional<std::uint64_t> expected_image_len_uncapped(std::int32_t width, std::int32_t height,
+                                                         std::int32_t bits, std::optional<std::uint32_t> components);
 
 class ImageWriter {
  public:
@@ -42,6 +48,9 @@ class ImageWriter {
   // Writes one image and returns the file name (no directory part). Throws
   // the decoding chain's PdfError::decode (no file written, seq unchanged),
   // PdfError::invalid_argument for more than one JBIG2Globals, PdfError::io.
+  // The sizes of a sample come from the stream's own colour space when it
+  // has one (references followed through the resolver), else from the
+  // names; Group 3 fax code (CCITT with K >= 0) is written as ".bin".
   std::string export_image(std::string_view name, const model::PDFStream& stream,
                            std::optional<std::int32_t> width, std::optional<std::int32_t> height,
                            std::int32_t bits, const std::vector<std::string>& colorspace);
@@ -51,6 +60,10 @@ class ImageWriter {
   // Takes the next sequence number and gives the path of that file.
   std::filesystem::path next_path(std::string_view name, std::string_view ext);
 
+  // Lends the writer a way to follow references of image dictionaries;
+  // without one they count as unknown.
+  void set_resolver(ObjectResolver resolve) { resolve_ = std::move(resolve); }
+
   const std::filesystem::path& outdir() const { return outdir_; }
   std::size_t seq() const { return seq_; }
 
@@ -59,6 +72,7 @@ class ImageWriter {
 
   std::filesystem::path outdir_;
   std::size_t seq_ = 0;
+  ObjectResolver resolve_;
 };
 
 }  // namespace vantrel::image

@@ -130,8 +130,9 @@ TEST_F(ImageWriterTest, BmpLayouts) {
   EXPECT_EQ(g.substr(54 + 4 * 200, 4), std::string("\xc8\xc8\xc8\0", 4));
   EXPECT_EQ(g.substr(1078), std::string("\0\0\0\0\x03\0\0\0\x01\x02\0\0", 12));
 
-  // Indexed over DeviceRGB: the RGB test matches any entry.
-  EXPECT_EQ(w.export_image("i", image_stream(std::nullopt, rgb), 2, 2, 8, {"Indexed", "DeviceRGB"}), "i_4.bmp");
+  // Indexed over DeviceRGB named without its table: indices, not colours.
+  EXPECT_EQ(w.export_image("i", image_stream(std::nullopt, rgb), 2, 2, 8, {"Indexed", "DeviceRGB"}), "i_4.bin");
+  EXPECT_EQ(file("i_4.bin"), rgb);
   // CMYK and 4-bit samples: raw decoded bytes.
   EXPECT_EQ(w.export_image("c", image_stream(name("Fl"), zlib_compress("cmyk")), 1, 1, 8, {"DeviceCMYK"}),
             "c_5.bin");
