@@ -155,3 +155,40 @@ def test_fax_polarity_follows_black_is_1(exports):
     assert bytes(255 - p for p in white1.tobytes()) == black1.tobytes()
     source = Path(__file__).parents[1] / "core" / "codec" / "fixtures" / "g4_page.pbm"
     assert white1.tobytes() == Image.open(source).convert("L").tobytes()
+
+
+def test_image_writer_follows_references_of_document_streams(tmp_path):
+    # A stream read from a document sizes its samples through that document
+    # (colour space by reference, ICC /N by reference), whatever names the
+    # caller passes.
+    doc = v.PDFDocument((DATA / "colorspaces.pdf").read_bytes())
+    w = v.ImageWriter(str(tmp_path))
+    assert [w.export_image("Im", doc.getobj(objid), (13, 7), 8, []) for objid in (104, 105)] == [
+        "Im_1.bmp", "Im_2.bmp"]
+
+
+def test_failed_exports_leave_a_warning_and_the_page(tmp_path):
+    import sys
+
+    sys.path.insert(0, str(Path(__file__).parent))
+    from pdfbuild import build_pdf
+
+    good = zlib.compress(bytes(range(12)))
+    content = b"q 10 0 0 10 0 0 cm /Bad Do Q q 10 0 0 10 20 0 cm /Good Do Q"
+    image = b"<< /Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace %s" \
+            b" /Filter /FlateDecode /Length %d >>\nstream\n%s\nendstream"
+    pdf = build_pdf({
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        3: b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R"
+           b" /Resources << /XObject << /Bad 5 0 R /Good 6 0 R >> >> >>",
+        4: b"<< /Length %d >>\nstream\n%s\nendstream" % (len(content), content),
+        5: image % (b"/DeviceRGB", 9, b"not flate"),
+        6: image % (b"[/ICCBased 7 0 R]", len(good), good),
+        7: b"<< /N 3 /Length 0 >>\nstream\n\nendstream",
+    })
+    with pytest.warns(RuntimeWarning, match=r"^1 image\(s\) could not be exported; the first: Bad: FlateDecode error"):
+        pages = v.extract_pages_with_images(pdf, str(tmp_path))
+    assert [f.name for f in tmp_path.iterdir()] == ["Good_1.bmp"]
+    assert Image.open(tmp_path / "Good_1.bmp").convert("RGB").tobytes() == bytes(range(12))
+    assert len(list(pages[0])) == 2  # both figures are recorded

@@ -67,6 +67,10 @@ ImageWriter::ImageWriter(std::string outdir) : outdir_(std::move(outdir)) {
   if (!std::filesystem::is_directory(outdir_, ec)) throw PdfError::io(ENOTDIR);
 }
 
+void ImageWriter::note_failure(std::string_view name, std::string_view message) {
+  if (failures_.count++ == 0) failures_.first = fmt::format("{}: {}", name, message);
+}
+
 std::filesystem::path ImageWriter::next_path(std::string_view name, std::string_view ext) {
   return outdir_ / fmt::format("{}_{}{}", clean_name(name), ++seq_, ext);
 }

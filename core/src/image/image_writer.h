@@ -37,6 +37,13 @@ std::optional<std::uint64_t> expected_image_len_uncapped(std::int32_t width, std
 std::optional<std::uint64_t> expected_image_len_uncapped(std::int32_t width, std::int32_t height,
                                                          std::int32_t bits, std::optional<std::uint32_t> components);
 
+// Exports a caller chose not to let fail its work (the layout devices go on
+// with the page): how many, and the first one's image name and error text.
+struct ExportFailures {
+  std::size_t count = 0;
+  std::string first;
+};
+
 class ImageWriter {
  public:
   static constexpr std::size_t kMaxImageBytes = std::size_t{256} << 20;
@@ -64,6 +71,10 @@ class ImageWriter {
   // without one they count as unknown.
   void set_resolver(ObjectResolver resolve) { resolve_ = std::move(resolve); }
 
+  // Keeps a trace of an export that failed and was passed over.
+  void note_failure(std::string_view name, std::string_view message);
+  const ExportFailures& failures() const { return failures_; }
+
   const std::filesystem::path& outdir() const { return outdir_; }
   std::size_t seq() const { return seq_; }
 
@@ -73,6 +84,7 @@ class ImageWriter {
   std::filesystem::path outdir_;
   std::size_t seq_ = 0;
   ObjectResolver resolve_;
+  ExportFailures failures_;
 };
 
 }  // namespace vantrel::image
