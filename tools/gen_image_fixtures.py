@@ -80,6 +80,7 @@ def colorspaces(rng):
     from PIL import ImageCms
 
     srgb = ImageCms.ImageCmsProfile(ImageCms.createProfile("sRGB")).tobytes()
+    srgb = srgb[:24] + bytes(12) + srgb[36:]  # no creation time: the same file on every run
     w, h = 13, 7
     images = []
     extra = {
@@ -154,8 +155,9 @@ def fax(rng):
     images = []
     g4 = open(G4_PAGE, "rb").read()
     for name, black_is_1 in (("G4White1", b"false"), ("G4Black1", b"true")):
-        images.append((name, b"/Width 2640 /Height 64 /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /CCITTFaxDecode"
-                       b" /DecodeParms << /K -1 /Columns 2640 /Rows 64 /BlackIs1 %s >>" % black_is_1, g4))
+        images.append((name, b"/Width 2640 /Height 64 /BitsPerComponent 1 /ColorSpace /DeviceGray"
+                       b" /Filter /CCITTFaxDecode /DecodeParms << /K -1 /Columns 2640 /Rows 64 /BlackIs1 %s >>"
+                       % black_is_1, g4))
     w, h = 45, 9
     rows = [[1 if rng.random() < 0.4 else 0 for _ in range(w)] for _ in range(h)]
     images.append(("G4Aligned", b"/Width %d /Height %d /BitsPerComponent 1 /ColorSpace /DeviceGray"
@@ -212,8 +214,8 @@ def indexed(rng):
                 w, h, bits, base, hival, lookup)
             images.append((name, *flate_image(body, pack(idx, bits, w))))
     table = samples(rng, 4 * 3)
-    body = b"/Width %d /Height %d /BitsPerComponent 8 /ColorSpace [/Indexed [/CalRGB << /WhitePoint [1 1 1] >>] 3 %s]" % (
-        w, h, hexstring(table))
+    body = (b"/Width %d /Height %d /BitsPerComponent 8"
+            b" /ColorSpace [/Indexed [/CalRGB << /WhitePoint [1 1 1] >>] 3 %s]" % (w, h, hexstring(table)))
     images.append(("IxCalRgb", *flate_image(body, bytes(rng.randrange(4) for _ in range(w * h)))))
     return build_pdf(images, extra)
 

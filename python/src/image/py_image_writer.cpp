@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/document.h"
@@ -44,10 +45,11 @@ Ref export_image(PyImageWriter& self, Args args) {
     height = (*srcsize)[1];
   }
   // A stream read from a document follows its references (an indirect
-  // colour space, a lookup table or an ICC profile) through that document.
+  // colour space, a lookup table or an ICC profile) through that document,
+  // which the stream holds for the call; the writer keeps no hold on it.
   image::ObjectResolver resolve;
   if (const PyPDFDocument* doc = stream.doc ? cast<PyPDFDocument>(stream.doc.get()) : nullptr) {
-    resolve = [inner = doc->inner](const model::PDFObjRef& ref) { return inner->resolve(model::PDFObject(ref)); };
+    resolve = [inner = doc->inner.get()](const model::PDFObjRef& ref) { return inner->resolve(model::PDFObject(ref)); };
   }
   static const std::vector<std::string> kNoNames;
   // The export runs no Python code, and keeps the GIL: the mutex is never
@@ -57,7 +59,11 @@ Ref export_image(PyImageWriter& self, Args args) {
   std::string filename;
   try {
     filename = with_prefix("Failed to export image: ", [&] {
-      self.inner.set_resolver(resolve);
+      struct Lent {
+        image::ImageWriter& writer;
+        ~Lent() { writer.set_resolver(nullptr); }
+      } lent{self.inner};
+      self.inner.set_resolver(std::move(resolve));
       return self.inner.export_image(name, stream.stream, width, height, bits, colorspace ? *colorspace : kNoNames);
     });
   } catch (const Error&) {

@@ -309,8 +309,9 @@ TEST_F(ImageWriterTest, SamplesAreSizedByTheImagesOwnColourSpace) {
 
   // A known count still bounds the data, and going over it is reported.
   try {
-    w.export_image("Im", with_colorspace(image_stream(name("Fl"), zlib_compress(cmyk)), arr({name("ICCBased"), ref(12)})),
-                   3, 2, 8, {"ICCBased"});
+    const PDFObject gray_icc = arr({name("ICCBased"), ref(12)});
+    w.export_image("Im", with_colorspace(image_stream(name("Fl"), zlib_compress(cmyk)), gray_icc), 3, 2, 8,
+                   {"ICCBased"});
     FAIL();
   } catch (const PdfError& e) {
     EXPECT_EQ(e.text(), "decoded data exceeds expected size (24 > 6)");
