@@ -82,8 +82,11 @@ std::vector<layout::LTPage> extract_pages_with_document(const std::shared_ptr<co
 
 std::vector<layout::LTPage> extract_pages_with_images_with_document(
     const std::shared_ptr<const document::PDFDocument>& doc, const ExtractOptions& options,
-    const std::string& output_dir) {
+    const std::string& output_dir, image::ExportFailures* failures) {
   auto writer = std::make_shared<image::ImageWriter>(output_dir);
+  // Images name their colour spaces, lookup tables and ICC profiles by
+  // reference as often as not.
+  writer->set_resolver([doc](const model::PDFObjRef& ref) { return doc->resolve(model::PDFObject(ref)); });
   const layout::LAParams laparams = laparams_or_default(options.laparams);
   // One manager for the call, so font ids run on across its pages.
   interp::PDFResourceManager rsrcmgr = interp::PDFResourceManager::with_caching(options.caching);
@@ -95,6 +98,7 @@ std::vector<layout::LTPage> extract_pages_with_images_with_document(
         layout::PDFPageAggregator::new_with_imagewriter(laparams, pageno_of(position), writer, arena);
     pages.push_back(process_page_taking(page, aggregator, rsrcmgr, doc));
   });
+  if (failures) *failures = writer->failures();
   return pages;
 }
 

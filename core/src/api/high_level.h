@@ -26,6 +26,9 @@ namespace vantrel::document {
 class PDFDocument;
 class PDFPage;
 }  // namespace vantrel::document
+namespace vantrel::image {
+struct ExportFailures;
+}
 namespace vantrel::interp {
 class PDFResourceManager;
 }
@@ -86,9 +89,10 @@ std::vector<layout::LTPage> extract_pages_with_document(const std::shared_ptr<co
 // missing parents) by one image writer whose numbering runs across the
 // call, one resource manager and one arena for the call. Throws PdfError
 // Io when the directory cannot be made, or the first page-tree error at a
-// selected position (images already written stay).
+// selected position (images already written stay). Images that could not
+// be written are passed over; `failures`, when given, receives their trace.
 std::vector<layout::LTPage> extract_pages_with_images_with_document(
     const std::shared_ptr<const document::PDFDocument>& doc, const ExtractOptions& options,
-    const std::string& output_dir);
+    const std::string& output_dir, image::ExportFailures* failures = nullptr);
 
 }  // namespace vantrel::api::high_level

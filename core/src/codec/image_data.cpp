@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "codec/ascii85.h"
+#include "codec/ccitt_fax.h"
 #include "codec/flate.h"
 #include "codec/lzw.h"
 #include "codec/predictor.h"
@@ -30,7 +31,7 @@ bool is_name(std::string_view name, std::string_view full, std::string_view abbr
   return iequals(name, full) || (!abbr.empty() && iequals(name, abbr));
 }
 
-enum class Step { Flate, Lzw, Ascii85, AsciiHex, RunLength, EndOfChain, Unchanged };
+enum class Step { Flate, Lzw, Ascii85, AsciiHex, RunLength, CcittFax, EndOfChain, Unchanged };
 
 Step step_of(std::string_view name) {
   if (is_name(name, "FlateDecode", "Fl")) return Step::Flate;
@@ -38,6 +39,7 @@ Step step_of(std::string_view name) {
   if (is_name(name, "ASCII85Decode", "A85")) return Step::Ascii85;
   if (is_name(name, "ASCIIHexDecode", "AHx")) return Step::AsciiHex;
   if (is_name(name, "RunLengthDecode", "RL")) return Step::RunLength;
+  if (is_ccitt_fax_decode(name)) return Step::CcittFax;
   if (is_dct_decode(name) || is_jpx_decode(name) || is_jbig2_decode(name)) return Step::EndOfChain;
   return Step::Unchanged;
 }
@@ -46,6 +48,32 @@ std::optional<std::int64_t> int_param(const model::Dict& d, std::string_view key
   auto it = d.find(key);
   if (it == d.end() || !it->second.is_int()) return std::nullopt;
   return it->second.as_int();
+}
+
+bool bool_param(const model::Dict& d, std::string_view key) {
+  auto it = d.find(key);
+  return it != d.end() && it->second.is_bool() && it->second.as_bool();
+}
+
+// Group 4 data to packed rows. Lines past `max_output` bytes, or past
+// "Rows" when it is given, are dropped rather than refused: coders often
+// leave data after the last row, and the image shows only its height.
+std::string ccitt_g4_decode(std::string_view data, const model::Dict& params, std::size_t max_output) {
+  const std::int64_t columns = int_param(params, "Columns").value_or(1728);
+  if (columns < 1 || static_cast<std::uint64_t>(columns) > limits::kMaxCcittWidth) {
+    throw PdfError::decode("invalid CCITTFaxDecode Columns: " + std::to_string(columns));
+  }
+  const std::int64_t rows = int_param(params, "Rows").value_or(0);
+  const std::uint64_t rowbytes = (static_cast<std::uint64_t>(columns) + 7) / 8;
+  if (rows > 0 && static_cast<std::uint64_t>(rows) <= max_output / rowbytes) {
+    max_output = static_cast<std::size_t>(static_cast<std::uint64_t>(rows) * rowbytes);
+  }
+  // BlackIs1 false (the default) means 0 bits are black, so the decoder's
+  // set bits are the white pixels; true sets the black ones.
+  CCITTFaxDecoder decoder(static_cast<std::size_t>(columns), bool_param(params, "EncodedByteAlign"),
+                          bool_param(params, "BlackIs1"), max_output);
+  decoder.feedbytes(data);
+  return decoder.close();
 }
 
 // A file's integer as the unsigned size the predictors take (negatives wrap).
@@ -73,6 +101,12 @@ void apply_predictor_step(std::string& data, const model::Dict& params, std::opt
 bool is_dct_decode(std::string_view name) { return is_name(name, "DCTDecode", "DCT"); }
 bool is_jpx_decode(std::string_view name) { return is_name(name, "JPXDecode", "JPX"); }
 bool is_jbig2_decode(std::string_view name) { return is_name(name, "JBIG2Decode", ""); }
+bool is_ccitt_fax_decode(std::string_view name) { return is_name(name, "CCITTFaxDecode", "CCF"); }
+
+bool decodes_ccitt_g4(const model::Dict& params) {
+  const auto k = int_param(params, "K");
+  return k && *k < 0;
+}
 
 bool selects_predictor(const model::Dict& params) {
   const auto p = int_param(params, "Predictor");
@@ -154,6 +188,13 @@ std::string decode_data_limited(std::string data, const FilterList& filters, std
       case Step::RunLength:
         data = runlength::rldecode(data, cap);
         enforce_max_len(data.size(), limit);
+        break;
+      case Step::CcittFax:
+        // Group 3 (K >= 0, the default) has no decoder here: its code is
+        // left as it is, and the image writer writes it as such.
+        if (f.params && decodes_ccitt_g4(*f.params)) {
+          data = ccitt_g4_decode(data, *f.params, limit.value_or(limits::kMaxDecodedStream));
+        }
         break;
       case Step::Unchanged:
         break;

@@ -120,6 +120,12 @@ inline constexpr std::size_t kMaxCMapDataDepth = 32;
 // bi-level image lines are a few tens of thousands of pixels wide.
 inline constexpr std::size_t kMaxCcittWidth = std::size_t{1} << 24;
 
+// Decoded bytes of an Indexed image's lookup table read from a stream. A
+// table holds at most 256 entries of at most 4 components; a stream that
+// inflates far beyond that is refused (the image's indices are written
+// instead) rather than decoded up to the stream cap for every image drawn.
+inline constexpr std::size_t kMaxLookupTableBytes = std::size_t{64} << 10;
+
 // Content interpretation: operators one page may execute, those of the forms
 // it draws included (a q is charged extra for the bytes it copies). Past it
 // the page ends as though its content ended, keeping what was drawn; a form

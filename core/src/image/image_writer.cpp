@@ -8,6 +8,7 @@
 #include "codec/image_data.h"
 #include "error/error.h"
 #include "image/bmp.h"
+#include "image/colorspace.h"
 #include "image/file_output.h"
 #include "image/jbig2.h"
 
@@ -36,6 +37,12 @@ bool is_device_cmyk_name(const std::vector<std::string>& cs) {
 std::optional<std::uint64_t> expected_image_len_uncapped(std::int32_t width, std::int32_t height,
                                                          std::int32_t bits,
                                                          const std::vector<std::string>& colorspace) {
+  const std::uint32_t comps = is_device_cmyk_name(colorspace) ? 4 : is_device_rgb_name(colorspace) ? 3 : 1;
+  return expected_image_len_uncapped(width, height, bits, comps);
+}
+
+std::optional<std::uint64_t> expected_image_len_uncapped(std::int32_t width, std::int32_t height,
+                                                         std::int32_t bits, std::optional<std::uint32_t> components) {
   if (width < 1 || height < 1) return std::nullopt;
   const auto w = static_cast<std::uint64_t>(width);
   const auto h = static_cast<std::uint64_t>(height);
@@ -44,9 +51,10 @@ std::optional<std::uint64_t> expected_image_len_uncapped(std::int32_t width, std
     if (__builtin_mul_overflow(h, (w + 7) / 8, &n)) return std::nullopt;
     return n;
   }
-  if (bits == 8) {
-    const std::uint64_t comps = is_device_cmyk_name(colorspace) ? 4 : is_device_rgb_name(colorspace) ? 3 : 1;
-    if (__builtin_mul_overflow(w, h, &n) || __builtin_mul_overflow(n, comps, &n)) return std::nullopt;
+  if (bits == 8 && components) {
+    if (__builtin_mul_overflow(w, h, &n) || __builtin_mul_overflow(n, std::uint64_t{*components}, &n)) {
+      return std::nullopt;
+    }
     return n;
   }
   return std::nullopt;
@@ -57,6 +65,10 @@ ImageWriter::ImageWriter(std::string outdir) : outdir_(std::move(outdir)) {
   std::filesystem::create_directories(outdir_, ec);
   if (ec) throw PdfError::io(ec.value());
   if (!std::filesystem::is_directory(outdir_, ec)) throw PdfError::io(ENOTDIR);
+}
+
+void ImageWriter::note_failure(std::string_view name, std::string_view message) {
+  if (failures_.count++ == 0) failures_.first = fmt::format("{}: {}", name, message);
 }
 
 std::filesystem::path ImageWriter::next_path(std::string_view name, std::string_view ext) {
@@ -105,12 +117,24 @@ std::string ImageWriter::export_image(std::string_view name, const model::PDFStr
   const bool stored_format = !filters.empty() && (codec::is_dct_decode(last) || codec::is_jpx_decode(last) ||
                                                   codec::is_jbig2_decode(last));
 
+  // The names leave out references and the parts of arrays that are not
+  // names, so they cannot size a sample behind an ICC profile, a calibrated
+  // or an indirect space: the image's own space decides when it has one.
+  const std::optional<ImageColorSpace> actual = read_image_colorspace(stream, resolve_);
+  std::optional<std::uint32_t> components;
+  if (actual) {
+    components = actual->components;
+  } else {
+    components = is_device_cmyk_name(colorspace) ? 4 : is_device_rgb_name(colorspace) ? 3 : 1;
+  }
+
   // The decoding limit: the expected size (with room for the predictors'
-  // row-type bytes), never above the cap.
+  // row-type bytes), never above the cap. Without an expected size only the
+  // cap applies.
   std::size_t limit = kMaxImageBytes;
   bool too_large = false;
   if (width && height) {
-    if (const auto expected = expected_image_len_uncapped(*width, *height, bits, colorspace)) {
+    if (const auto expected = expected_image_len_uncapped(*width, *height, bits, components)) {
       too_large = *expected > kMaxImageBytes;
       std::uint64_t l = *expected;
       const bool predictor = std::any_of(filters.begin(), filters.end(), [](const codec::FilterEntry& f) {
@@ -129,18 +153,47 @@ std::string ImageWriter::export_image(std::string_view name, const model::PDFStr
   if (!filters.empty() && codec::is_jbig2_decode(last)) {
     return write_and_return_filename(name, ".jb2", jbig2_file(data, filters));
   }
+  // Group 3 fax code stays coded (there is no decoder for it here), and its
+  // bytes are no pixels.
+  if (!filters.empty() && codec::is_ccitt_fax_decode(last) &&
+      !(filters.back().params && codec::decodes_ccitt_g4(*filters.back().params))) {
+    return write_and_return_filename(name, ".bin", data);
+  }
 
   const bool sized = width && height && *width >= 1 && *height >= 1;
+  // Palette indices are no colours: they become pixels only through their
+  // table, otherwise they are written as they are.
+  const bool indexed =
+      actual ? actual->family == ColorFamily::Indexed : matches_colorspace(colorspace, "Indexed", "I");
+  if (indexed) {
+    if (sized && actual) {
+      if (auto pixels = expand_indexed(*actual, data, *width, *height, bits, kMaxImageBytes)) {
+        const bool rgb = actual->base == ColorFamily::DeviceRGB;
+        return save_bmp(seq_, BmpSaveArgs{outdir_, std::string(name), rgb ? 24 : 8, *width, *height, rgb ? 3 : 1,
+                                          *pixels});
+      }
+    }
+    return write_and_return_filename(name, ".bin", data);
+  }
+
   std::int32_t bmp_bits = 0, bytes_per_pixel = 0;
   if (sized && bits == 1) {
     bmp_bits = 1;
     bytes_per_pixel = 1;
-  } else if (sized && bits == 8 && is_device_gray_name(colorspace)) {
-    bmp_bits = 8;
-    bytes_per_pixel = 1;
-  } else if (sized && bits == 8 && is_device_rgb_name(colorspace)) {
-    bmp_bits = 24;
-    bytes_per_pixel = 3;
+  } else if (sized && bits == 8) {
+    if (is_device_gray_name(colorspace) || (!is_device_rgb_name(colorspace) && actual && actual->is_gray())) {
+      bmp_bits = 8;
+      bytes_per_pixel = 1;
+    } else if (is_device_rgb_name(colorspace) || (actual && actual->is_rgb())) {
+      bmp_bits = 24;
+      bytes_per_pixel = 3;
+    }
+    // A name of the list may belong to an alternate space (DeviceN over
+    // DeviceGray): samples of another size would come out garbled.
+    if (bmp_bits != 0 && actual && actual->components &&
+        *actual->components != static_cast<std::uint32_t>(bytes_per_pixel)) {
+      bmp_bits = 0;
+    }
   }
   if (bmp_bits == 0) return write_and_return_filename(name, ".bin", data);
   return save_bmp(seq_, BmpSaveArgs{outdir_, std::string(name), bmp_bits, *width, *height, bytes_per_pixel, data});

@@ -1,6 +1,7 @@
 // Writes the images of a document to files in one directory, one file per
 // call: JPEG and JPEG 2000 data as stored, JBIG2 data as a standalone file,
-// plain 1-bit, greyscale and RGB samples as BMP, anything else as raw bytes.
+// plain 1-bit, greyscale and RGB samples (palette images over grey or RGB
+// expanded through their table) as BMP, anything else as raw bytes.
 // Not thread-safe: callers that share a writer serialise the calls.
 #pragma once
 
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "codec/image_data.h"
+#include "image/colorspace.h"
 #include "model/objects.h"
 
 namespace vantrel::image {
@@ -30,6 +32,17 @@ bool is_device_cmyk_name(const std::vector<std::string>& colorspace);
 std::optional<std::uint64_t> expected_image_len_uncapped(std::int32_t width, std::int32_t height,
                                                          std::int32_t bits,
                                                          const std::vector<std::string>& colorspace);
+// The same with the components of a sample given; unknown for 8 bits when
+// they are.
+std::optional<std::uint64_t> expected_image_len_uncapped(std::int32_t width, std::int32_t height,
+                                                         std::int32_t bits, std::optional<std::uint32_t> components);
+
+// Exports a caller chose not to let fail its work (the layout devices go on
+// with the page): how many, and the first one's image name and error text.
+struct ExportFailures {
+  std::size_t count = 0;
+  std::string first;
+};
 
 class ImageWriter {
  public:
@@ -42,6 +55,9 @@ class ImageWriter {
   // Writes one image and returns the file name (no directory part). Throws
   // the decoding chain's PdfError::decode (no file written, seq unchanged),
   // PdfError::invalid_argument for more than one JBIG2Globals, PdfError::io.
+  // The sizes of a sample come from the stream's own colour space when it
+  // has one (references followed through the resolver), else from the
+  // names; Group 3 fax code (CCITT with K >= 0) is written as ".bin".
   std::string export_image(std::string_view name, const model::PDFStream& stream,
                            std::optional<std::int32_t> width, std::optional<std::int32_t> height,
                            std::int32_t bits, const std::vector<std::string>& colorspace);
@@ -51,6 +67,14 @@ class ImageWriter {
   // Takes the next sequence number and gives the path of that file.
   std::filesystem::path next_path(std::string_view name, std::string_view ext);
 
+  // Lends the writer a way to follow references of image dictionaries;
+  // without one they count as unknown.
+  void set_resolver(ObjectResolver resolve) { resolve_ = std::move(resolve); }
+
+  // Keeps a trace of an export that failed and was passed over.
+  void note_failure(std::string_view name, std::string_view message);
+  const ExportFailures& failures() const { return failures_; }
+
   const std::filesystem::path& outdir() const { return outdir_; }
   std::size_t seq() const { return seq_; }
 
@@ -59,6 +83,8 @@ class ImageWriter {
 
   std::filesystem::path outdir_;
   std::size_t seq_ = 0;
+  ObjectResolver resolve_;
+  ExportFailures failures_;
 };
 
 }  // namespace vantrel::image

@@ -100,13 +100,15 @@ void PDFLayoutAnalyzer::render_image(std::string_view name, const model::PDFStre
   cs_keys.reserve(colorspace.size());
   for (std::string_view cs : colorspace) cs_keys.push_back(arena_.intern(cs));
   if (image_writer_) {
-    // An image that cannot be written is still recorded; the failure is
-    // not reported.
+    // An image that cannot be written is still recorded, and the page goes
+    // on; the writer keeps a trace for the caller to report.
     try {
       std::vector<std::string> names(colorspace.begin(), colorspace.end());
       (void)image_writer_->export_image(name, stream, width, height, bits, names);
-    } catch (const PdfError&) {
-    } catch (const std::exception&) {
+    } catch (const PdfError& e) {
+      image_writer_->note_failure(name, e.text());
+    } catch (const std::exception& e) {
+      image_writer_->note_failure(name, e.what());
     }
   }
   if (cur_item_) {

@@ -19,6 +19,7 @@
 #include "document/inputs.h"
 #include "document/repair.h"
 #include "extract/common.h"
+#include "image/image_writer.h"
 #include "layout/to_python.h"
 #include "py/binding.h"
 #include "py/gil.h"
@@ -82,12 +83,20 @@ Ref pages_with_images_of(const char* name, Args args, Opener open) {
   CommonArgs common = bind_common(a, 2);
   api::ExtractOptions options;
   DocPtr doc = open(a, common, options);
+  image::ExportFailures failures;
   std::vector<layout::LTPage> pages = with_prefix("Failed to extract pages: ", [&] {
     return without_gil([&] {
-      return api::high_level::extract_pages_with_images_with_document(doc, options, output_dir);
+      return api::high_level::extract_pages_with_images_with_document(doc, options, output_dir, &failures);
     });
   });
   doc.reset();
+  // The pages are returned all the same; images that could not be written
+  // are not left without a trace.
+  if (failures.count > 0 &&
+      PyErr_WarnFormat(PyExc_RuntimeWarning, 1, "%zu image(s) could not be exported; the first: %s",
+                       failures.count, failures.first.c_str()) < 0) {
+    throw Error{};
+  }
   return pages_to_list(std::move(pages));
 }
 

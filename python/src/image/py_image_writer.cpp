@@ -4,8 +4,11 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "document/document.h"
+#include "document/py_document.h"
 #include "document/py_stream.h"
 #include "groups.h"
 #include "py/binding.h"
@@ -41,6 +44,13 @@ Ref export_image(PyImageWriter& self, Args args) {
     width = (*srcsize)[0];
     height = (*srcsize)[1];
   }
+  // A stream read from a document follows its references (an indirect
+  // colour space, a lookup table or an ICC profile) through that document,
+  // which the stream holds for the call; the writer keeps no hold on it.
+  image::ObjectResolver resolve;
+  if (const PyPDFDocument* doc = stream.doc ? cast<PyPDFDocument>(stream.doc.get()) : nullptr) {
+    resolve = [inner = doc->inner.get()](const model::PDFObjRef& ref) { return inner->resolve(model::PDFObject(ref)); };
+  }
   static const std::vector<std::string> kNoNames;
   // The export runs no Python code, and keeps the GIL: the mutex is never
   // waited for while another thread needs the GIL to let it go.
@@ -49,6 +59,11 @@ Ref export_image(PyImageWriter& self, Args args) {
   std::string filename;
   try {
     filename = with_prefix("Failed to export image: ", [&] {
+      struct Lent {
+        image::ImageWriter& writer;
+        ~Lent() { writer.set_resolver(nullptr); }
+      } lent{self.inner};
+      self.inner.set_resolver(std::move(resolve));
       return self.inner.export_image(name, stream.stream, width, height, bits, colorspace ? *colorspace : kNoNames);
     });
   } catch (const Error&) {

@@ -157,6 +157,42 @@ TEST(ImageData, ChainEndsAtStoredFormats) {
   EXPECT_EQ(decode(stream(name("JPX"), "\x02" "ab", PDFObject(params({{"Predictor", 12}})))), "\x02" "ab");
 }
 
+TEST(ImageData, CcittGroup4IsDecodedAndGroup3LeftCoded) {
+  // The page of the CCITT tests: 2640 x 64, its bitmap with 1 for black.
+  const std::string coded = read_fixture("g4_page.g4");
+  const std::string pbm = read_fixture("g4_page.pbm");
+  const std::string black1 = pbm.substr(pbm.size() - 330 * 64);
+  std::string white1 = black1;
+  for (char& c : white1) c = static_cast<char>(~c);
+  auto fax = [&](std::initializer_list<std::pair<const char*, PDFObject>> kv) {
+    return stream(name("CCITTFaxDecode"), coded, PDFObject(params(kv)));
+  };
+  EXPECT_EQ(decode(fax({{"K", -1}, {"Columns", 2640}})), white1);
+  EXPECT_EQ(decode(fax({{"K", -1}, {"Columns", 2640}, {"BlackIs1", true}})), black1);
+  EXPECT_EQ(decode(stream(name("ccf"), coded, PDFObject(params({{"K", -1}, {"Columns", 2640}}))), 330 * 64),
+            white1);
+  // Rows and the limit cut at whole rows instead of failing.
+  EXPECT_EQ(decode(fax({{"K", -1}, {"Columns", 2640}, {"Rows", 3}})), white1.substr(0, 330 * 3));
+  EXPECT_EQ(decode(fax({{"K", -1}, {"Columns", 2640}}), 330 * 5 + 100), white1.substr(0, 330 * 5));
+  // Group 3 and parameters without K (K 0) leave the code as it is.
+  EXPECT_EQ(decode(fax({{"K", 0}, {"Columns", 2640}})), coded);
+  EXPECT_EQ(decode(fax({{"K", 4}})), coded);
+  EXPECT_EQ(decode(stream(name("CCITTFaxDecode"), coded)), coded);
+  for (const std::int64_t columns : {std::int64_t{0}, std::int64_t{-8}, std::int64_t{1} << 40}) {
+    EXPECT_EQ(error_text(fax({{"K", -1}, {"Columns", columns}})),
+              "invalid CCITTFaxDecode Columns: " + std::to_string(columns));
+  }
+
+  // Each line on a byte boundary: an all-black line in horizontal mode
+  // (17 bits), then the same line as two vertical codes.
+  const std::string aligned = bytes_of({0x26, 0xA2, 0x80, 0xC0});
+  EXPECT_EQ(decode(stream(name("CCF"), aligned,
+                          PDFObject(params({{"K", -1}, {"Columns", 8}, {"EncodedByteAlign", true}})))),
+            std::string(2, '\0'));
+  EXPECT_NE(decode(stream(name("CCF"), aligned, PDFObject(params({{"K", -1}, {"Columns", 8}})))),
+            std::string(2, '\0'));
+}
+
 TEST(ImageData, Predictors) {
   struct Case {
     const char* filter;

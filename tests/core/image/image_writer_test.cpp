@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -130,8 +131,9 @@ TEST_F(ImageWriterTest, BmpLayouts) {
   EXPECT_EQ(g.substr(54 + 4 * 200, 4), std::string("\xc8\xc8\xc8\0", 4));
   EXPECT_EQ(g.substr(1078), std::string("\0\0\0\0\x03\0\0\0\x01\x02\0\0", 12));
 
-  // Indexed over DeviceRGB: the RGB test matches any entry.
-  EXPECT_EQ(w.export_image("i", image_stream(std::nullopt, rgb), 2, 2, 8, {"Indexed", "DeviceRGB"}), "i_4.bmp");
+  // Indexed over DeviceRGB named without its table: indices, not colours.
+  EXPECT_EQ(w.export_image("i", image_stream(std::nullopt, rgb), 2, 2, 8, {"Indexed", "DeviceRGB"}), "i_4.bin");
+  EXPECT_EQ(file("i_4.bin"), rgb);
   // CMYK and 4-bit samples: raw decoded bytes.
   EXPECT_EQ(w.export_image("c", image_stream(name("Fl"), zlib_compress("cmyk")), 1, 1, 8, {"DeviceCMYK"}),
             "c_5.bin");
@@ -208,6 +210,160 @@ TEST_F(ImageWriterTest, BmpOfManyLinesWithPartialData) {
   if (pst.st_blocks * 512 < (1 << 20)) {
     EXPECT_LT(st.st_blocks * 512, 1 << 20);
   }
+}
+
+// The names the layout analyzer passes for a colour-space entry.
+std::vector<std::string> names_of(const PDFObject& cs) {
+  std::vector<std::string> out;
+  if (const std::string* n = cs.if_name()) out.push_back(*n);
+  if (const model::Array* a = cs.if_array()) {
+    for (const PDFObject& e : *a) {
+      if (const std::string* n = e.if_name()) out.push_back(*n);
+    }
+  }
+  return out;
+}
+
+PDFObject ref(std::uint32_t objid) { return PDFObject(model::PDFObjRef{objid, 0}); }
+PDFObject arr(std::initializer_list<PDFObject> items) { return PDFObject(model::Array(items)); }
+
+PDFStream with_colorspace(PDFStream s, PDFObject cs) {
+  s.attrs.emplace("ColorSpace", std::move(cs));
+  return s;
+}
+
+// Objects of a pretend document; a missing one fails as resolution does.
+ObjectResolver resolver_of(std::map<std::uint32_t, PDFObject> objects) {
+  return [objects = std::move(objects)](const model::PDFObjRef& r) {
+    auto it = objects.find(r.objid);
+    if (it == objects.end()) throw PdfError::object_not_found(r.objid);
+    return it->second;
+  };
+}
+
+PDFObject icc(std::optional<PDFObject> n, std::optional<PDFObject> alternate = std::nullopt) {
+  Dict d;
+  if (n) d.emplace("N", *n);
+  if (alternate) d.emplace("Alternate", *alternate);
+  return PDFObject(PDFStream(std::move(d), std::string("profile")));
+}
+
+TEST_F(ImageWriterTest, SamplesAreSizedByTheImagesOwnColourSpace) {
+  const std::map<std::uint32_t, PDFObject> objects = {
+      {10, icc(PDFObject(3))},
+      {11, icc(std::nullopt, name("DeviceCMYK"))},
+      {12, icc(ref(13))},
+      {13, PDFObject(1)},
+      {14, name("DeviceCMYK")},
+      {15, icc(std::nullopt, arr({name("ICCBased"), ref(15)}))},  // its own alternate
+      {16, arr({name("Indexed"), ref(16), PDFObject(1), PDFObject::string("abcdef")})},  // its own base
+  };
+  struct Case {
+    const char* what;
+    PDFObject cs;
+    std::uint32_t components;  // of the samples given
+    std::string ext;
+    int bmp_bits = 0;
+  };
+  const Case cases[] = {
+      {"ICC profile of three", arr({name("ICCBased"), ref(10)}), 3, ".bmp", 24},
+      {"ICC without N: its alternate", arr({name("ICCBased"), ref(11)}), 4, ".bin"},
+      {"ICC with N by reference", arr({name("ICCBased"), ref(12)}), 1, ".bmp", 8},
+      {"CalRGB", arr({name("CalRGB"), PDFObject(Dict{})}), 3, ".bmp", 24},
+      {"CalGray", arr({name("CalGray"), PDFObject(Dict{})}), 1, ".bmp", 8},
+      {"Lab", arr({name("Lab"), PDFObject(Dict{})}), 3, ".bin"},
+      {"indirect CMYK", ref(14), 4, ".bin"},
+      // One tint component, although an RGB name is in the list.
+      {"Separation", arr({name("Separation"), name("Spot"), name("DeviceRGB"), PDFObject(Dict{})}), 1, ".bin"},
+      {"DeviceN of two", arr({name("DeviceN"), arr({name("A"), name("B")}), name("DeviceGray"), PDFObject(Dict{})}),
+       2, ".bin"},
+      // Unknown counts set no expected size: any amount is written.
+      {"missing object", ref(99), 5, ".bin"},
+      {"Pattern", name("Pattern"), 5, ".bin"},
+      {"cyclic alternate", arr({name("ICCBased"), ref(15)}), 5, ".bin"},
+      {"cyclic base", ref(16), 1, ".bin"},
+  };
+  ImageWriter w(dir_.string());
+  w.set_resolver(resolver_of(objects));
+  std::size_t seq = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string samples(3 * 2 * c.components, '\0');
+    for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<char>(i * 11);
+    const PDFStream s = with_colorspace(image_stream(name("FlateDecode"), zlib_compress(samples)), c.cs);
+    const std::string f = w.export_image("Im", s, 3, 2, 8, names_of(c.cs));
+    EXPECT_EQ(f, "Im_" + std::to_string(++seq) + c.ext);
+    if (c.ext == ".bin") {
+      EXPECT_EQ(file(f), samples);
+    } else {
+      EXPECT_EQ(le(file(f), 28, 2), static_cast<std::uint32_t>(c.bmp_bits));
+    }
+  }
+
+  // Without a resolver a reference counts as unknown; the image is written.
+  ImageWriter bare((dir_ / "bare").string());
+  const std::string cmyk(3 * 2 * 4, 'x');
+  EXPECT_EQ(bare.export_image("Im", with_colorspace(image_stream(name("Fl"), zlib_compress(cmyk)), ref(10)), 3, 2,
+                              8, {}),
+            "Im_1.bin");
+
+  // A known count still bounds the data, and going over it is reported.
+  try {
+    const PDFObject gray_icc = arr({name("ICCBased"), ref(12)});
+    w.export_image("Im", with_colorspace(image_stream(name("Fl"), zlib_compress(cmyk)), gray_icc), 3, 2, 8,
+                   {"ICCBased"});
+    FAIL();
+  } catch (const PdfError& e) {
+    EXPECT_EQ(e.text(), "decoded data exceeds expected size (24 > 6)");
+  }
+}
+
+TEST_F(ImageWriterTest, PaletteImagesAreExpandedThroughTheirTable) {
+  ImageWriter w(dir_.string());
+  w.set_resolver(resolver_of({{20, PDFObject(PDFStream(Dict{{"Filter", name("FlateDecode")}},
+                                                       zlib_compress("\x10\x20\x30\x40\x50\x60")))}}));
+  auto indexed = [](PDFObject base, int hival, PDFObject table) {
+    return arr({name("Indexed"), std::move(base), PDFObject(hival), std::move(table)});
+  };
+  // 4-bit indices 0..3 over a table of two RGB entries (by reference, Flate):
+  // indices above hival 1 take entry 1. Width 3: the rows are padded to two
+  // bytes, and the data stop inside the second row.
+  const std::string f = w.export_image(
+      "p", with_colorspace(image_stream(std::nullopt, std::string("\x01\x23\x10", 3)),
+                           indexed(name("DeviceRGB"), 1, ref(20))),
+      3, 2, 4, {"Indexed", "DeviceRGB"});
+  ASSERT_EQ(f, "p_1.bmp");
+  const std::string b = file(f);
+  EXPECT_EQ(le(b, 28, 2), 24u);
+  // Bottom row first: entries 1 and 0, then zeros; top row 0, 1, 1.
+  EXPECT_EQ(b.substr(54), std::string("\x60\x50\x40\x30\x20\x10\0\0\0\0\0\0"
+                                      "\x30\x20\x10\x60\x50\x40\x60\x50\x40\0\0\0", 24));
+
+  // A grey table shorter than hival says: missing entries are black.
+  const std::string g = file(w.export_image(
+      "g", with_colorspace(image_stream(std::nullopt, std::string("\x00\x01\x02\x03", 4)),
+                           indexed(name("G"), 3, PDFObject::string("\x7f\xff"))),
+      4, 1, 8, {"Indexed", "G"}));
+  EXPECT_EQ(le(g, 28, 2), 8u);
+  EXPECT_EQ(g.substr(1078), std::string("\x7f\xff\0\0", 4));
+
+  // Other bases, 16 bits, no usable table: the indices as they are.
+  const std::string idx("\x00\x01\x02\x03", 4);
+  const PDFObject lut = PDFObject::string(std::string(12, 'c'));
+  const PDFObject others[] = {
+      indexed(arr({name("CalRGB"), PDFObject(Dict{})}), 3, lut),
+      indexed(name("DeviceRGB"), 3, ref(99)),
+      indexed(name("DeviceRGB"), -1, lut),
+  };
+  for (const PDFObject& cs : others) {
+    const std::string name_ = w.export_image("o", with_colorspace(image_stream(std::nullopt, idx), cs), 4, 1, 8,
+                                             names_of(cs));
+    EXPECT_EQ(name_.substr(name_.size() - 4), ".bin");
+    EXPECT_EQ(file(name_), idx);
+  }
+  EXPECT_EQ(w.export_image("o", with_colorspace(image_stream(std::nullopt, idx), indexed(name("DeviceRGB"), 3, lut)), 2,
+                           1, 16, {"Indexed", "DeviceRGB"}),
+            "o_6.bin");
 }
 
 TEST_F(ImageWriterTest, SizeLimits) {

@@ -1,0 +1,221 @@
+#include "image/colorspace.h"
+
+#include <algorithm>
+#include <array>
+
+#include "codec/image_data.h"
+#include "error/error.h"
+#include "error/input_limits.h"
+
+namespace vantrel::image {
+namespace {
+
+using model::PDFObject;
+
+bool iequals(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+// Full names exactly, the abbreviations of inline images in any case, as the
+// writer's name tests read them.
+ColorFamily family_of(std::string_view n) {
+  if (n == "DeviceGray" || iequals(n, "G")) return ColorFamily::DeviceGray;
+  if (n == "DeviceRGB" || iequals(n, "RGB")) return ColorFamily::DeviceRGB;
+  if (n == "DeviceCMYK" || iequals(n, "CMYK")) return ColorFamily::DeviceCMYK;
+  if (n == "Indexed" || iequals(n, "I")) return ColorFamily::Indexed;
+  if (n == "CalGray") return ColorFamily::CalGray;
+  if (n == "CalRGB") return ColorFamily::CalRGB;
+  if (n == "Lab") return ColorFamily::Lab;
+  if (n == "ICCBased") return ColorFamily::ICCBased;
+  if (n == "Separation") return ColorFamily::Separation;
+  if (n == "DeviceN") return ColorFamily::DeviceN;
+  return ColorFamily::Unknown;
+}
+
+std::optional<std::uint32_t> fixed_components(ColorFamily f) {
+  switch (f) {
+    case ColorFamily::DeviceGray:
+    case ColorFamily::CalGray:
+    case ColorFamily::Indexed:
+    case ColorFamily::Separation:
+      return 1;
+    case ColorFamily::DeviceRGB:
+    case ColorFamily::CalRGB:
+    case ColorFamily::Lab:
+      return 3;
+    case ColorFamily::DeviceCMYK:
+      return 4;
+    default:
+      return std::nullopt;
+  }
+}
+
+class Reader {
+ public:
+  explicit Reader(const ObjectResolver& resolve) : resolve_(resolve) {}
+
+  ImageColorSpace read(const PDFObject& entry, std::size_t depth) {
+    ImageColorSpace cs;
+    if (depth > limits::kMaxTreeDepth) return cs;
+    PDFObject holder;
+    const PDFObject* o = deref(entry, holder);
+    if (!o) return cs;
+    if (const std::string* n = o->if_name()) {
+      cs.family = family_of(*n);
+      cs.components = fixed_components(cs.family);
+      return cs;
+    }
+    const model::Array* a = o->if_array();
+    if (!a || a->empty()) return cs;
+    PDFObject first_holder;
+    const PDFObject* first = deref((*a)[0], first_holder);
+    const std::string* n = first ? first->if_name() : nullptr;
+    if (!n) return cs;
+    cs.family = family_of(*n);
+    cs.components = fixed_components(cs.family);
+    switch (cs.family) {
+      case ColorFamily::ICCBased:
+        if (a->size() > 1) read_icc((*a)[1], depth, cs);
+        break;
+      case ColorFamily::Indexed:
+        read_indexed(*a, depth, cs);
+        break;
+      case ColorFamily::DeviceN:
+        if (a->size() > 1) {
+          PDFObject names_holder;
+          const PDFObject* names = deref((*a)[1], names_holder);
+          const model::Array* list = names ? names->if_array() : nullptr;
+          if (list && !list->empty() && list->size() <= UINT32_MAX) {
+            cs.components = static_cast<std::uint32_t>(list->size());
+          }
+        }
+        break;
+      default:
+        break;
+    }
+    return cs;
+  }
+
+ private:
+  // The object itself, or what its reference resolves to; null when a
+  // reference cannot be followed.
+  const PDFObject* deref(const PDFObject& o, PDFObject& holder) {
+    const model::PDFObjRef* ref = o.if_ref();
+    if (!ref) return &o;
+    if (!resolve_) return nullptr;
+    try {
+      holder = resolve_(*ref);
+    } catch (const PdfError&) {
+      return nullptr;
+    }
+    return holder.is_ref() ? nullptr : &holder;
+  }
+
+  std::optional<std::int64_t> int_of(const PDFObject* o) {
+    if (!o) return std::nullopt;
+    PDFObject holder;
+    const PDFObject* v = deref(*o, holder);
+    if (!v || !v->is_int()) return std::nullopt;
+    return v->as_int();
+  }
+
+  // The profile's own count, else its alternate space's.
+  void read_icc(const PDFObject& profile, std::size_t depth, ImageColorSpace& cs) {
+    PDFObject holder;
+    const PDFObject* p = deref(profile, holder);
+    if (!p || !p->is_stream()) return;
+    const model::PDFStream& s = p->as_stream();
+    if (const auto n = int_of(s.get("N")); n && *n >= 1 && *n <= UINT32_MAX) {
+      cs.components = static_cast<std::uint32_t>(*n);
+      return;
+    }
+    if (const PDFObject* alt = s.get("Alternate")) cs.components = read(*alt, depth + 1).components;
+  }
+
+  void read_indexed(const model::Array& a, std::size_t depth, ImageColorSpace& cs) {
+    if (a.size() < 4) return;
+    const ImageColorSpace base = read(a[1], depth + 1);
+    cs.base = base.family;
+    cs.base_components = base.components.value_or(0);
+    cs.hival = int_of(&a[2]).value_or(-1);
+    PDFObject holder;
+    const PDFObject* table = deref(a[3], holder);
+    if (!table) return;
+    if (const std::string* bytes = table->if_string()) {
+      cs.lookup = *bytes;
+    } else if (table->is_stream()) {
+      const model::PDFStream& s = table->as_stream();
+      try {
+        cs.lookup = codec::decode_stream_data_limited(s, codec::get_filters(s), limits::kMaxLookupTableBytes);
+      } catch (const PdfError&) {
+      }
+    }
+  }
+
+  const ObjectResolver& resolve_;
+};
+
+}  // namespace
+
+bool ImageColorSpace::is_gray() const {
+  return family == ColorFamily::DeviceGray || family == ColorFamily::CalGray ||
+         (family == ColorFamily::ICCBased && components == 1u);
+}
+
+bool ImageColorSpace::is_rgb() const {
+  return family == ColorFamily::DeviceRGB || family == ColorFamily::CalRGB ||
+         (family == ColorFamily::ICCBased && components == 3u);
+}
+
+std::optional<ImageColorSpace> read_image_colorspace(const model::PDFStream& stream, const ObjectResolver& resolve) {
+  const PDFObject* entry = stream.get_any({"ColorSpace", "CS"});
+  if (!entry) return std::nullopt;
+  return Reader(resolve).read(*entry, 0);
+}
+
+std::optional<std::string> expand_indexed(const ImageColorSpace& cs, std::string_view indices, std::int32_t width,
+                                          std::int32_t height, std::int32_t bits, std::size_t max_bytes) {
+  if (cs.family != ColorFamily::Indexed || !cs.lookup || cs.hival < 0) return std::nullopt;
+  if (cs.base != ColorFamily::DeviceGray && cs.base != ColorFamily::DeviceRGB) return std::nullopt;
+  if (bits != 1 && bits != 2 && bits != 4 && bits != 8) return std::nullopt;
+  if (width < 1 || height < 1) return std::nullopt;
+  const std::uint64_t ncomp = cs.base == ColorFamily::DeviceRGB ? 3 : 1;
+  const auto w = static_cast<std::uint64_t>(width);
+  const std::uint64_t rowbytes = (w * static_cast<std::uint64_t>(bits) + 7) / 8;
+  const std::uint64_t rows = std::min<std::uint64_t>(static_cast<std::uint64_t>(height),
+                                                     (indices.size() + rowbytes - 1) / rowbytes);
+  std::uint64_t out_size = 0;
+  if (__builtin_mul_overflow(rows, w * ncomp, &out_size) || out_size > max_bytes) return std::nullopt;
+
+  // Every index a sample can hold, clamped to hival, to its entry.
+  std::array<unsigned char, 256 * 3> palette{};
+  const std::string& lut = *cs.lookup;
+  for (std::uint64_t i = 0; i < 256; ++i) {
+    const std::uint64_t entry = std::min<std::uint64_t>(i, static_cast<std::uint64_t>(cs.hival));
+    for (std::uint64_t c = 0; c < ncomp; ++c) {
+      const std::uint64_t at = entry * ncomp + c;
+      palette[i * ncomp + c] = at < lut.size() ? static_cast<unsigned char>(lut[at]) : 0;
+    }
+  }
+
+  std::string out;
+  out.reserve(out_size);
+  const unsigned mask = (1u << bits) - 1;
+  for (std::uint64_t y = 0; y < rows; ++y) {
+    const std::string_view row = indices.substr(y * rowbytes, rowbytes);
+    // A row cut short by the end of the data gives the pixels it holds.
+    const std::uint64_t pixels = std::min<std::uint64_t>(w, row.size() * 8 / static_cast<std::uint64_t>(bits));
+    for (std::uint64_t x = 0; x < pixels; ++x) {
+      const std::uint64_t bit = x * static_cast<std::uint64_t>(bits);
+      const unsigned byte = static_cast<unsigned char>(row[bit / 8]);
+      const unsigned index = (byte >> (8 - bits - bit % 8)) & mask;
+      out.append(reinterpret_cast<const char*>(&palette[index * ncomp]), ncomp);
+    }
+  }
+  return out;
+}
+
+}  // namespace vantrel::image
