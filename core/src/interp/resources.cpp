@@ -201,7 +201,7 @@ FontHandle build_font(std::string_view fontid, const Dict& font_dict, const PDFD
     if (SharedObject enc = resolve_entry(final_spec, "Encoding", doc); enc && enc_objid)
       override = doc->get_or_build_font_encoding(*enc_objid, *enc);
   }
-  for (const char* key : {"Widths", "W", "FontDescriptor"}) resolve_entry(final_spec, key, doc);
+  for (const char* key : {"Widths", "W", "FontDescriptor", "FontMatrix"}) resolve_entry(final_spec, key, doc);
   if (!is_type0 && !override) override = type1_builtin_encoding(final_spec, doc);
 
   const std::optional<model::Bytes> ttf = extract_fontfile2(final_spec, doc);
