@@ -197,7 +197,9 @@ double get_descent_from_descriptor(const Dict& font_dict, const std::optional<Gl
   const PDFObject* fd = get(font_dict, "FontDescriptor");
   const Dict* d = fd ? fd->if_dict() : nullptr;
   if (d != nullptr) {
-    if (auto v = number(get(*d, "Descent"))) return scale ? *v * scale->v : *v / 1000.0;
+    // Dividing by glyph units per text unit gives the usual 0.001 matrix
+    // exactly the thousandths of every other font.
+    if (auto v = number(get(*d, "Descent"))) return scale ? *v / (1.0 / scale->v) : *v / 1000.0;
   }
   return -0.25;
 }
