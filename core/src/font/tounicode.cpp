@@ -222,19 +222,24 @@ bool ends_an_entry(std::string_view before) noexcept {
 class Pieces {
  public:
   Pieces(std::string_view data, std::string_view open, std::string_view close) noexcept
-      : data_(data), open_(open), close_(close) {}
+      : data_(data), open_(open), close_(close), kind_word_(close.substr(3)) {}
 
   // The next piece, the offset where it starts and the offset just past it.
   bool next(std::string_view& piece, std::size_t& start, std::size_t& end) noexcept {
     if (!in_line_) {
       if (pos_ > data_.size()) return false;
-      line_end_ = pos_;
-      while (line_end_ < data_.size() && data_[line_end_] != '\r' && data_[line_end_] != '\n') ++line_end_;
+      // a local index: a member would be stored back at every byte read
+      std::size_t brk = pos_;
+      while (brk < data_.size() && data_[brk] != '\r' && data_[brk] != '\n') ++brk;
+      line_end_ = brk;
       in_line_ = true;
     }
     const std::string_view rest = data_.substr(pos_, line_end_ - pos_);
-    const std::size_t o = find_open(rest);
-    const std::size_t c = find_close(rest);
+    // Both words end with the block kind ("bfchar" ...): most lines hold
+    // neither, and one search tells.
+    const bool has_word = rest.find(kind_word_) != std::string_view::npos;
+    const std::size_t o = has_word ? find_open(rest) : std::string_view::npos;
+    const std::size_t c = has_word ? find_close(rest) : std::string_view::npos;
     start = pos_;
     std::size_t len;
     if (o == std::string_view::npos && c == std::string_view::npos) {
@@ -277,6 +282,7 @@ class Pieces {
   std::string_view data_;
   std::string_view open_;
   std::string_view close_;
+  std::string_view kind_word_;  // the closing word without its "end"
   std::size_t pos_ = 0;
   std::size_t line_end_ = 0;
   bool in_line_ = false;
@@ -291,29 +297,34 @@ class EntryTokens {
   explicit EntryTokens(std::string_view text) noexcept : s_(text) {}
 
   bool next(Tok& kind, std::size_t& begin, std::size_t& end) noexcept {
-    while (pos_ < s_.size()) {
-      std::size_t n = leading_space(s_.substr(pos_));
+    std::size_t pos = pos_;  // a member would be stored back at every byte read
+    while (pos < s_.size()) {
+      std::size_t n = leading_space(s_.substr(pos));
       if (n == 0) break;
-      pos_ += n;
+      pos += n;
     }
-    if (pos_ >= s_.size()) return false;
-    begin = pos_;
-    const char c = s_[pos_];
+    if (pos >= s_.size()) {
+      pos_ = pos;
+      return false;
+    }
+    begin = pos;
+    const char c = s_[pos];
     if (c == '<') {
-      std::size_t gt = s_.find('>', pos_ + 1);
+      std::size_t gt = s_.find('>', pos + 1);
       if (gt == std::string_view::npos) return false;  // as the sequence scan: the rest holds none
       kind = Tok::Hex;
-      pos_ = gt + 1;
+      pos = gt + 1;
     } else if (c == '[' || c == ']') {
       kind = c == '[' ? Tok::Open : Tok::Close;
-      ++pos_;
+      ++pos;
     } else {
       kind = Tok::Word;
-      while (pos_ < s_.size() && s_[pos_] != '<' && s_[pos_] != '[' && s_[pos_] != ']' &&
-             leading_space(s_.substr(pos_)) == 0)
-        ++pos_;
+      while (pos < s_.size() && s_[pos] != '<' && s_[pos] != '[' && s_[pos] != ']' &&
+             leading_space(s_.substr(pos)) == 0)
+        ++pos;
     }
-    end = pos_;
+    pos_ = pos;
+    end = pos;
     return true;
   }
 
