@@ -204,7 +204,7 @@ bool is_word_end(std::string_view rest, std::size_t at) noexcept {
 // Where an entry can end: a closing bracket of a destination or an array, or
 // the decimal number of a CID entry.
 bool ends_an_entry(std::string_view before) noexcept {
-  before = trim(before);
+  while (std::size_t n = trailing_space(before)) before.remove_suffix(n);
   if (before.empty()) return true;
   const char c = before.back();
   return c == '>' || c == ']' || (c >= '0' && c <= '9');
@@ -232,25 +232,27 @@ class Pieces {
       std::size_t brk = pos_;
       while (brk < data_.size() && data_[brk] != '\r' && data_[brk] != '\n') ++brk;
       line_end_ = brk;
+      cursor_ = pos_;
       in_line_ = true;
     }
     const std::string_view rest = data_.substr(pos_, line_end_ - pos_);
-    // Both words end with the block kind ("bfchar" ...): most lines hold
-    // neither, and one search tells.
-    const bool has_word = rest.find(kind_word_) != std::string_view::npos;
-    const std::size_t o = has_word ? find_open(rest) : std::string_view::npos;
-    const std::size_t c = has_word ? find_close(rest) : std::string_view::npos;
     start = pos_;
-    std::size_t len;
-    if (o == std::string_view::npos && c == std::string_view::npos) {
-      len = rest.size();
-    } else if (o < c) {
-      len = o + open_.size();
-    } else if (!trim(rest.substr(0, c)).empty()) {
-      len = c;  // the entries before the closing word
-    } else {
-      start = pos_ + c;
-      len = close_.size();
+    std::size_t len = rest.size();
+    std::size_t at = 0;  // offset in rest of the word found
+    switch (find_word(rest, at)) {
+      case Word::None:
+        break;
+      case Word::Open:
+        len = at + open_.size();
+        break;
+      case Word::Close:
+        if (!trim(rest.substr(0, at)).empty()) {
+          len = at;  // the entries before the closing word
+        } else {
+          start = pos_ + at;
+          len = close_.size();
+        }
+        break;
     }
     piece = trim(data_.substr(start, len));
     end = start + len;
@@ -263,20 +265,41 @@ class Pieces {
   }
 
  private:
-  std::size_t find_open(std::string_view rest) const noexcept {
-    for (std::size_t at = rest.find(open_); at != std::string_view::npos; at = rest.find(open_, at + 1)) {
-      if (is_word_end(rest, at + open_.size())) return at;
-    }
-    return std::string_view::npos;
-  }
+  enum class Word { None, Open, Close };
 
-  std::size_t find_close(std::string_view rest) const noexcept {
-    for (std::size_t at = rest.find(close_); at != std::string_view::npos; at = rest.find(close_, at + 1)) {
-      const bool starts_word = at == 0 || trailing_space(rest.substr(0, at)) > 0 || rest[at - 1] == '>' ||
-                               rest[at - 1] == ']';
-      if (starts_word && is_word_end(rest, at + close_.size()) && ends_an_entry(rest.substr(0, at))) return at;
+  // The first opening word, or closing word after the end of an entry, in
+  // rest. Both words end with the block kind ("bfchar" ...), so the scan
+  // looks for that; a cursor keeps the occurrences already turned down, so
+  // every byte of a line is searched once however many pieces it makes.
+  Word find_word(std::string_view rest, std::size_t& at) noexcept {
+    const std::size_t base = pos_;
+    const std::string_view begin_word = open_.substr(0, open_.size() - kind_word_.size());
+    const std::string_view end_word = close_.substr(0, close_.size() - kind_word_.size());
+    for (;;) {
+      const std::size_t from = cursor_ < base ? 0 : cursor_ - base;
+      const std::size_t k = rest.find(kind_word_, from);
+      if (k == std::string_view::npos) {
+        cursor_ = line_end_;
+        return Word::None;
+      }
+      cursor_ = base + k;  // this occurrence is looked at again by the next call only if it splits here
+      const std::size_t after = k + kind_word_.size();
+      if (k >= begin_word.size() && rest.substr(k - begin_word.size(), begin_word.size()) == begin_word &&
+          is_word_end(rest, after)) {
+        at = k - begin_word.size();
+        return Word::Open;
+      }
+      if (k >= end_word.size() && rest.substr(k - end_word.size(), end_word.size()) == end_word) {
+        const std::size_t c = k - end_word.size();
+        const bool starts_word =
+            c == 0 || trailing_space(rest.substr(0, c)) > 0 || rest[c - 1] == '>' || rest[c - 1] == ']';
+        if (starts_word && is_word_end(rest, after) && ends_an_entry(rest.substr(0, c))) {
+          at = c;
+          return Word::Close;
+        }
+      }
+      cursor_ = base + k + 1;
     }
-    return std::string_view::npos;
   }
 
   std::string_view data_;
@@ -285,6 +308,7 @@ class Pieces {
   std::string_view kind_word_;  // the closing word without its "end"
   std::size_t pos_ = 0;
   std::size_t line_end_ = 0;
+  std::size_t cursor_ = 0;  // where the search for the block words goes on in this line
   bool in_line_ = false;
 };
 
