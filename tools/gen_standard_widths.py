@@ -3,13 +3,12 @@
 14 standard PDF fonts.
 
 Sources:
-  * Adobe's own AFM files of the base fonts (1989-1990 editions, 228 Latin
-    glyphs each) from the Debian package texlive-fonts-recommended,
-    /usr/share/texlive/texmf-dist/fonts/afm/adobe/ (or $ADOBE_AFM_DIR when the
-    package was only unpacked, e.g. `apt-get download` + `dpkg-deb -x`).
-  * For glyphs those files lack (the Central European letters, some
-    mathematical signs, Euro in Symbol): the AFM files of the Debian package
-    fonts-urw-base35 (metric-compatible clones), /usr/share/fonts/type1/urw-base35/.
+  * Adobe's published Core 14 AFM files (the 1997 editions, "StartFontMetrics
+    4.1"), as the Debian package libpdfbox2-java ships them inside its jar,
+    /usr/share/java/pdfbox2.jar, under org/apache/pdfbox/resources/afm/
+    ($CORE14_AFM_JAR names another copy of that jar). Only those data files
+    are read. Their licence (MustRead.html beside them) lets them be used,
+    copied and distributed for any purpose.
   * The Adobe Glyph List 2.0 as shipped in fontTools' agl module, read the
     way the glyph-name table of the library reads it (single code point
     lines only, a later line for the same name replaces an earlier one).
@@ -24,21 +23,22 @@ Usage: python3 tools/gen_standard_widths.py [output.cpp]
 import os
 import re
 import sys
+import zipfile
 
 from fontTools import agl
 
-AFM_DIR = "/usr/share/fonts/type1/urw-base35"
-ADOBE_DIR = os.environ.get("ADOBE_AFM_DIR", "/usr/share/texlive/texmf-dist/fonts/afm/adobe")
+AFM_JAR = os.environ.get("CORE14_AFM_JAR", "/usr/share/java/pdfbox2.jar")
+AFM_PREFIX = "org/apache/pdfbox/resources/afm/"
 
-# table key, URW file, Adobe file
+# table key, AFM file
 LATIN_FONTS = [
-    ("Courier", "NimbusMonoPS-Regular", "courier/pcrr8a"),
-    ("Helvetica", "NimbusSans-Regular", "helvetic/phvr8a"),
-    ("HelveticaBold", "NimbusSans-Bold", "helvetic/phvb8a"),
-    ("TimesRoman", "NimbusRoman-Regular", "times/ptmr8a"),
-    ("TimesBold", "NimbusRoman-Bold", "times/ptmb8a"),
-    ("TimesItalic", "NimbusRoman-Italic", "times/ptmri8a"),
-    ("TimesBoldItalic", "NimbusRoman-BoldItalic", "times/ptmbi8a"),
+    ("Courier", "Courier"),
+    ("Helvetica", "Helvetica"),
+    ("HelveticaBold", "Helvetica-Bold"),
+    ("TimesRoman", "Times-Roman"),
+    ("TimesBold", "Times-Bold"),
+    ("TimesItalic", "Times-Italic"),
+    ("TimesBoldItalic", "Times-BoldItalic"),
 ]
 
 EXTRA_LATIN = """
@@ -62,21 +62,6 @@ lozenge commaaccent fi fl
 """.split()
 
 
-# The URW files have no spacing comma accent (U+F6C3); its width is the one
-# published in Adobe's metrics of the standard fonts.
-MISSING_IN_URW = {
-    "commaaccent": {
-        "NimbusMonoPS-Regular": 600,
-        "NimbusSans-Regular": 250,
-        "NimbusSans-Bold": 250,
-        "NimbusRoman-Regular": 250,
-        "NimbusRoman-Bold": 250,
-        "NimbusRoman-Italic": 250,
-        "NimbusRoman-BoldItalic": 250,
-    },
-}
-
-
 def glyph_list():
     table = {}
     for line in agl._aglText.splitlines():
@@ -93,26 +78,21 @@ def glyph_list():
     return table
 
 
-def read_afm(stem, adobe=None):
-    """Widths by glyph name: the Adobe file's where it has the glyph, else
-    the URW file's."""
-    widths = read_afm_file(os.path.join(AFM_DIR, stem + ".afm"))
-    if adobe:
-        widths.update(read_afm_file(os.path.join(ADOBE_DIR, adobe + ".afm")))
-    return widths
-
-
-def read_afm_file(path):
+def read_afm(jar, font):
+    """Widths by glyph name from the AFM file of `font`; a name given twice
+    must not happen in the published files."""
     widths = {}
-    with open(path, encoding="latin-1") as f:
-        for line in f:
-            if not line.startswith("C "):
-                continue
-            fields = dict(
-                part.strip().split(" ", 1) for part in line.split(";") if part.strip()
-            )
-            name = fields["N"].strip()
-            widths[name] = int(round(float(fields["WX"])))
+    text = jar.read(AFM_PREFIX + font + ".afm").decode("latin-1")
+    for line in text.splitlines():
+        if not line.startswith("C "):
+            continue
+        fields = dict(
+            part.strip().split(" ", 1) for part in line.split(";") if part.strip()
+        )
+        name = fields["N"].strip()
+        if name in widths:
+            sys.exit(f"{font}: glyph {name} twice")
+        widths[name] = int(round(float(fields["WX"])))
     return widths
 
 
@@ -128,9 +108,6 @@ def latin_widths(gl, afm, stem):
                 sys.exit(f"{stem}: U+{cp:04X} has two widths")
             rows[cp] = w
     for name in EXTRA_LATIN:
-        if name not in afm and name in MISSING_IN_URW:
-            rows[gl[name]] = MISSING_IN_URW[name][stem]
-            continue
         if name not in afm:
             sys.exit(f"{stem}: glyph {name} missing")
         rows[gl[name]] = afm[name]
@@ -141,16 +118,17 @@ def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
         os.path.dirname(__file__), "..", "core", "src", "font", "standard_widths_data.cpp")
     gl = glyph_list()
+    jar = zipfile.ZipFile(AFM_JAR)
     tables = {}
-    for key, stem, adobe in LATIN_FONTS:
-        rows = latin_widths(gl, read_afm(stem, adobe), stem)
+    for key, stem in LATIN_FONTS:
+        rows = latin_widths(gl, read_afm(jar, stem), stem)
         if len(rows) != 314:
             sys.exit(f"{stem}: {len(rows)} characters, want 314")
         tables[key] = rows
     assert all(w == 600 for w in tables["Courier"].values())
 
     sym = {}
-    for name, w in read_afm("StandardSymbolsPS", "symbol/psyr").items():
+    for name, w in read_afm(jar, "Symbol").items():
         if name == ".notdef":
             continue
         cp = gl[name]
@@ -160,7 +138,7 @@ def main():
     tables["Symbol"] = sym
 
     zapf = {}
-    for name, w in read_afm("D050000L", "zapfding/pzdr").items():
+    for name, w in read_afm(jar, "ZapfDingbats").items():
         m = re.fullmatch(r"a(\d+)", name)
         if m:
             zapf[int(m.group(1))] = w
@@ -172,21 +150,25 @@ def main():
               ("TimesRoman", 0x41, 722), ("TimesRoman", 0x27, 180),
               ("TimesItalic", 0x41, 611), ("Symbol", 0x20, 250), ("Symbol", 0xF8FF, 790),
               ("ZapfDingbats", 1, 974), ("ZapfDingbats", 2, 961), ("ZapfDingbats", 3, 980),
-              ("ZapfDingbats", 4, 719), ("ZapfDingbats", 5, 789), ("ZapfDingbats", 6, 494)]
+              ("ZapfDingbats", 4, 719), ("ZapfDingbats", 5, 789), ("ZapfDingbats", 6, 494),
+              # where metrics of look-alike fonts differ from the published ones
+              ("Helvetica", 0x2211, 600), ("HelveticaBold", 0x2211, 600),
+              ("TimesRoman", 0x2260, 549), ("TimesRoman", 0x2211, 600),
+              ("TimesItalic", 0x13D, 611), ("TimesBold", 0x25CA, 494)]
     for key, cp, w in checks:
         got = tables[key].get(cp)
         if got != w:
             sys.exit(f"check failed: {key} U+{cp:04X} = {got}, want {w}")
 
     lines = [
-        "// Generated by tools/gen_standard_widths.py from the AFM files of the",
-        "// Debian packages texlive-fonts-recommended and fonts-urw-base35; do not edit.",
+        "// Generated by tools/gen_standard_widths.py from Adobe's Core 14 AFM files",
+        "// (as shipped by the Debian package libpdfbox2-java); do not edit.",
         '#include "font/standard_widths_data.h"',
         "",
         "namespace vantrel::font::standard_widths {",
         "",
     ]
-    order = [k for k, _, _ in LATIN_FONTS] + ["Symbol", "ZapfDingbats"]
+    order = [k for k, _ in LATIN_FONTS] + ["Symbol", "ZapfDingbats"]
     for key in order:
         rows = sorted(tables[key].items())
         lines.append(f"static constexpr WidthEntry k{key}[] = {{")

@@ -68,6 +68,21 @@ void BM_ParseToUnicodeCJK(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseToUnicodeCJK);
 
+// The same CMap written on one line, as spreadsheet exports write theirs:
+// every entry is found among blanks instead of line breaks.
+void BM_ParseToUnicodeCJKOneLine(benchmark::State& state) {
+  std::string data = cjk_tounicode();
+  for (char& c : data)
+    if (c == '\n') c = ' ';
+  for (auto _ : state) {
+    UnicodeMap m = parse_tounicode_cmap(data);
+    benchmark::DoNotOptimize(m);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(data.size()));
+  state.counters["entries"] = 20000;
+}
+BENCHMARK(BM_ParseToUnicodeCJKOneLine);
+
 // 1,000 two-byte codes of a shown string.
 std::string two_byte_text() {
   std::string s;

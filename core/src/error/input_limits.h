@@ -43,6 +43,14 @@ inline constexpr std::size_t kMaxCidRangeEntries = std::size_t{1} << 18;
 // subheaders or 32,767 empty segments. Reading stops there and keeps what it read.
 inline constexpr std::size_t kMaxCmapCodeVisits = 64 * std::size_t{kMaxCodeRange};
 
+// Bytes of an embedded Type 1 program's clear-text part read for its
+// built-in encoding, and the `dup code /name put` entries taken from it.
+// A real header with a full 256-entry encoding is a few kilobytes; a
+// program declaring a clear-text length of megabytes, or an encoding of a
+// million entries, is read only this far and keeps what was read.
+inline constexpr std::size_t kMaxType1ClearText = std::size_t{1} << 18;
+inline constexpr std::size_t kMaxType1EncodingEntries = 4096;
+
 // Largest Unicode scalar value a ToUnicode destination may reach.
 inline constexpr std::uint32_t kMaxUnicode = 0x10FFFF;
 

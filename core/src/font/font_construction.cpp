@@ -4,6 +4,7 @@
 #include "font/pdf_font.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "error/error.h"
@@ -181,11 +182,37 @@ std::optional<double> dw2_element(const Dict& font_dict, std::size_t index) {
   return number(&(*arr)[index]);
 }
 
-double get_descent_from_descriptor(const Dict& font_dict) {
+// A Type 3 font's widths and metrics are in its own glyph space, which its
+// /FontMatrix maps to text space: the width (a horizontal displacement) by
+// the matrix's a, a descent (a height) by its d. Every other font's are
+// thousandths of the text size. Nothing when the font is not Type 3 or its
+// matrix is not six finite numbers, leaving the thousandths.
+struct GlyphSpaceScale {
+  double h = 0.0;
+  double v = 0.0;
+};
+
+std::optional<GlyphSpaceScale> type3_scale(const Dict& font_dict) {
+  const PDFObject* subtype = get(font_dict, "Subtype");
+  const std::string* n = subtype ? subtype->if_name() : nullptr;
+  if (n == nullptr || *n != "Type3") return std::nullopt;
+  const PDFObject* fm = get(font_dict, "FontMatrix");
+  const model::Array* m = fm ? fm->if_array() : nullptr;
+  if (m == nullptr || m->size() != 6) return std::nullopt;
+  for (const PDFObject& e : *m) {
+    auto v = number(&e);
+    if (!v || !std::isfinite(*v)) return std::nullopt;
+  }
+  return GlyphSpaceScale{*number(&(*m)[0]), *number(&(*m)[3])};
+}
+
+double get_descent_from_descriptor(const Dict& font_dict, const std::optional<GlyphSpaceScale>& scale) {
   const PDFObject* fd = get(font_dict, "FontDescriptor");
   const Dict* d = fd ? fd->if_dict() : nullptr;
   if (d != nullptr) {
-    if (auto v = number(get(*d, "Descent"))) return *v / 1000.0;
+    // Dividing by glyph units per text unit gives the usual 0.001 matrix
+    // exactly the thousandths of every other font.
+    if (auto v = number(get(*d, "Descent"))) return scale ? *v / (1.0 / scale->v) : *v / 1000.0;
   }
   return -0.25;
 }
@@ -205,6 +232,8 @@ PDFCIDFont PDFCIDFont::new_with_ttf_and_cid2unicode(const Dict& font_dict,
   f.unicode_map = get_unicode_map(font_dict, tounicode_data, ttf_data, coding, is_type0, f.vertical);
   if (!is_type0) f.cid2unicode = cid2unicode_override ? std::move(cid2unicode_override) : build_cid2unicode(font_dict);
   f.widths_ = parse_widths(font_dict);
+  const std::optional<GlyphSpaceScale> scale = type3_scale(font_dict);
+  if (scale) f.width_scale_ = scale->h;
   if (f.vertical) {
     f.default_width_ = dw2_element(font_dict, 1).value_or(-1000.0);
     f.default_disp = {std::nullopt, dw2_element(font_dict, 0).value_or(880.0)};
@@ -212,7 +241,7 @@ PDFCIDFont PDFCIDFont::new_with_ttf_and_cid2unicode(const Dict& font_dict,
     f.default_width_ = number(get(font_dict, "DW")).value_or(1000.0);
     f.default_disp = {std::nullopt, 0.0};
   }
-  f.descent = get_descent_from_descriptor(font_dict);
+  f.descent = get_descent_from_descriptor(font_dict, scale);
   f.basefont = text_of_name_or_string(get(font_dict, "BaseFont"));
   f.bind_standard_metrics();
   const PDFObject* fd = get(font_dict, "FontDescriptor");

@@ -25,13 +25,13 @@ std::optional<std::string> PDFCIDFont::to_unichr(std::uint32_t cid) const {
 }
 
 double PDFCIDFont::char_width(std::uint32_t cid) const {
-  if (auto it = widths_.find(cid); it != widths_.end() && it->second) return *it->second * 0.001;
+  if (auto it = widths_.find(cid); it != widths_.end() && it->second) return *it->second * width_scale_;
   if (std_metrics_ && is_unicode_scalar(cid)) {
     // the code itself is read as the character, with no encoding translation
     const auto& w = std_metrics_->widths;
     if (auto it = w.find(static_cast<char32_t>(cid)); it != w.end()) return static_cast<double>(it->second) * 0.001;
   }
-  return default_width_ * 0.001;
+  return default_width_ * width_scale_;
 }
 
 void PDFCIDFont::bind_standard_metrics() {

@@ -53,7 +53,7 @@ class PDFFont {
   virtual std::optional<std::string> to_unichr(std::uint32_t cid) const = 0;
   // Text-space units per unit of font size.
   virtual double char_width(std::uint32_t cid) const = 0;
-  // Glyph units (thousandths).
+  // Glyph units: thousandths, or a Type 3 font's own (hscale converts).
   virtual double default_width() const = 0;
   virtual const FontWidthMap& widths() const = 0;
   // Borrowed from the font.
@@ -95,6 +95,7 @@ class PDFCIDFont final : public PDFFont {
   double default_width() const override { return default_width_; }
   const FontWidthMap& widths() const override { return widths_; }
   std::optional<std::string_view> fontname() const override;
+  double hscale() const override { return width_scale_; }
   bool is_vertical() const override { return vertical; }
   CharDisp char_disp(std::uint32_t cid) const override;
   double get_descent() const override { return descent; }
@@ -107,6 +108,9 @@ class PDFCIDFont final : public PDFFont {
  private:
   double default_width_ = 1000.0;
   FontWidthMap widths_;
+  // Text-space units per glyph unit of widths_ and default_width_: the
+  // thousandth, except for a Type 3 font (its FontMatrix).
+  double width_scale_ = 0.001;
   // The descriptor's /FontName (or the fallback), read through fontname().
   std::optional<std::string> fontname_;
   const FontMetrics* std_metrics_ = nullptr;

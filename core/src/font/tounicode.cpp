@@ -195,31 +195,235 @@ void handle_line(UnicodeMap& map, Kind kind, std::string_view line, std::size_t&
   }
 }
 
-// The lines of a text, each trimmed; every CR and every LF ends a line. Lines
-// are kept as bytes: the words and brackets that matter are ASCII, so reading
-// the bytes as UTF-8 first would change nothing but the trimming, which knows
-// the encoded spaces.
-class Lines {
- public:
-  explicit Lines(std::string_view data) noexcept : data_(data) {}
+bool is_word_end(std::string_view rest, std::size_t at) noexcept {
+  if (at >= rest.size()) return true;
+  const char c = rest[at];
+  return leading_space(rest.substr(at)) > 0 || c == '<' || c == '[' || c == '(' || c == '/' || c == '%';
+}
 
-  // The next line and the offset where it starts; false after the last.
-  bool next(std::string_view& line, std::size_t& start) noexcept {
-    if (pos_ > data_.size()) return false;
+// Where an entry can end: a closing bracket of a destination or an array, or
+// the decimal number of a CID entry.
+bool ends_an_entry(std::string_view before) noexcept {
+  while (std::size_t n = trailing_space(before)) before.remove_suffix(n);
+  if (before.empty()) return true;
+  const char c = before.back();
+  return c == '>' || c == ']' || (c >= '0' && c <= '9');
+}
+
+// The pieces of a text that the block rules read as lines. Every CR and
+// every LF ends a line, and within a line the block's own words split it
+// further: the text up to and including an opening word is one piece (it
+// ends with that word, so it opens the block), and a closing word that
+// follows the end of an entry is a piece of its own. So a CMap written on
+// one line reads like the same CMap with its line breaks, while a line of
+// the usual kind stays one piece. Pieces are trimmed; they are kept as
+// bytes, since the words and brackets that matter are ASCII and the
+// trimming knows the encoded spaces.
+class Pieces {
+ public:
+  Pieces(std::string_view data, std::string_view open, std::string_view close) noexcept
+      : data_(data), open_(open), close_(close), kind_word_(close.substr(3)) {}
+
+  // The next piece, the offset where it starts and the offset just past it.
+  bool next(std::string_view& piece, std::size_t& start, std::size_t& end) noexcept {
+    if (!in_line_) {
+      if (pos_ > data_.size()) return false;
+      // a local index: a member would be stored back at every byte read
+      std::size_t brk = pos_;
+      while (brk < data_.size() && data_[brk] != '\r' && data_[brk] != '\n') ++brk;
+      line_end_ = brk;
+      cursor_ = pos_;
+      in_line_ = true;
+    }
+    const std::string_view rest = data_.substr(pos_, line_end_ - pos_);
     start = pos_;
-    std::size_t brk = pos_;
-    while (brk < data_.size() && data_[brk] != '\r' && data_[brk] != '\n') ++brk;
-    line = trim(data_.substr(pos_, brk - pos_));
-    pos_ = brk + 1;
+    std::size_t len = rest.size();
+    std::size_t at = 0;  // offset in rest of the word found
+    switch (find_word(rest, at)) {
+      case Word::None:
+        break;
+      case Word::Open:
+        len = at + open_.size();
+        break;
+      case Word::Close:
+        if (!trim(rest.substr(0, at)).empty()) {
+          len = at;  // the entries before the closing word
+        } else {
+          start = pos_ + at;
+          len = close_.size();
+        }
+        break;
+    }
+    piece = trim(data_.substr(start, len));
+    end = start + len;
+    pos_ = end;
+    if (pos_ == line_end_) {
+      pos_ = line_end_ + 1;
+      in_line_ = false;
+    }
     return true;
   }
-  // Offset just past the break of the line last returned.
-  std::size_t pos() const noexcept { return pos_; }
 
  private:
+  enum class Word { None, Open, Close };
+
+  // The first opening word, or closing word after the end of an entry, in
+  // rest. Both words end with the block kind ("bfchar" ...), so the scan
+  // looks for that; a cursor keeps the occurrences already turned down, so
+  // every byte of a line is searched once however many pieces it makes.
+  Word find_word(std::string_view rest, std::size_t& at) noexcept {
+    const std::size_t base = pos_;
+    const std::string_view begin_word = open_.substr(0, open_.size() - kind_word_.size());
+    const std::string_view end_word = close_.substr(0, close_.size() - kind_word_.size());
+    for (;;) {
+      const std::size_t from = cursor_ < base ? 0 : cursor_ - base;
+      const std::size_t k = rest.find(kind_word_, from);
+      if (k == std::string_view::npos) {
+        cursor_ = line_end_;
+        return Word::None;
+      }
+      cursor_ = base + k;  // this occurrence is looked at again by the next call only if it splits here
+      const std::size_t after = k + kind_word_.size();
+      if (k >= begin_word.size() && rest.substr(k - begin_word.size(), begin_word.size()) == begin_word &&
+          is_word_end(rest, after)) {
+        at = k - begin_word.size();
+        return Word::Open;
+      }
+      if (k >= end_word.size() && rest.substr(k - end_word.size(), end_word.size()) == end_word) {
+        const std::size_t c = k - end_word.size();
+        const bool starts_word =
+            c == 0 || trailing_space(rest.substr(0, c)) > 0 || rest[c - 1] == '>' || rest[c - 1] == ']';
+        if (starts_word && is_word_end(rest, after) && ends_an_entry(rest.substr(0, c))) {
+          at = c;
+          return Word::Close;
+        }
+      }
+      cursor_ = base + k + 1;
+    }
+  }
+
   std::string_view data_;
+  std::string_view open_;
+  std::string_view close_;
+  std::string_view kind_word_;  // the closing word without its "end"
+  std::size_t pos_ = 0;
+  std::size_t line_end_ = 0;
+  std::size_t cursor_ = 0;  // where the search for the block words goes on in this line
+  bool in_line_ = false;
+};
+
+// The pieces of one line or piece of a block, for cutting it into entries:
+// a "<...>" sequence, a bracket, or a run of other characters.
+enum class Tok { Hex, Open, Close, Word };
+
+class EntryTokens {
+ public:
+  explicit EntryTokens(std::string_view text) noexcept : s_(text) {}
+
+  bool next(Tok& kind, std::size_t& begin, std::size_t& end) noexcept {
+    std::size_t pos = pos_;  // a member would be stored back at every byte read
+    while (pos < s_.size()) {
+      std::size_t n = leading_space(s_.substr(pos));
+      if (n == 0) break;
+      pos += n;
+    }
+    if (pos >= s_.size()) {
+      pos_ = pos;
+      return false;
+    }
+    begin = pos;
+    const char c = s_[pos];
+    if (c == '<') {
+      std::size_t gt = s_.find('>', pos + 1);
+      if (gt == std::string_view::npos) return false;  // as the sequence scan: the rest holds none
+      kind = Tok::Hex;
+      pos = gt + 1;
+    } else if (c == '[' || c == ']') {
+      kind = c == '[' ? Tok::Open : Tok::Close;
+      ++pos;
+    } else {
+      kind = Tok::Word;
+      while (pos < s_.size() && s_[pos] != '<' && s_[pos] != '[' && s_[pos] != ']' &&
+             leading_space(s_.substr(pos)) == 0)
+        ++pos;
+    }
+    pos_ = pos;
+    end = pos;
+    return true;
+  }
+
+ private:
+  std::string_view s_;
   std::size_t pos_ = 0;
 };
+
+// Hands each complete entry of a block line to `handle` on its own, so that
+// entries separated by blanks are read like entries on lines of their own.
+// From the first place where no complete entry starts, the rest of the line
+// is handed over whole and read by the line rules as before.
+template <class Handle>
+void for_each_entry(Kind kind, std::string_view line, Handle&& handle) {
+  if (kind == Kind::BfChar) {  // its lines are already read pair by pair
+    handle(line);
+    return;
+  }
+  struct T {
+    Tok kind;
+    std::size_t begin, end;
+  };
+  EntryTokens toks(line);
+  T buf[3];
+  std::size_t have = 0;  // tokens of the entry being matched
+  std::size_t from = 0;  // start of the text not yet handed over
+  auto take = [&](T& t) { return toks.next(t.kind, t.begin, t.end); };
+  for (;;) {
+    T t;
+    if (!take(t)) break;
+    buf[have++] = t;
+    bool complete = false;
+    bool broken = false;
+    switch (kind) {
+      case Kind::CidChar:  // <code> number
+        if (have == 1) broken = t.kind != Tok::Hex;
+        else { broken = t.kind != Tok::Word; complete = !broken; }
+        break;
+      case Kind::CidRange:  // <lo> <hi> number
+        if (have <= 2) broken = t.kind != Tok::Hex;
+        else { broken = t.kind != Tok::Word; complete = !broken; }
+        break;
+      case Kind::BfRange:  // <lo> <hi> <dst>, or <lo> <hi> [<dst> ...]
+        if (have <= 2) {
+          broken = t.kind != Tok::Hex;
+        } else if (t.kind == Tok::Hex) {
+          complete = true;
+        } else if (t.kind == Tok::Open) {
+          T u{};
+          bool got = false;
+          while ((got = take(u)) && u.kind == Tok::Hex) {}
+          if (got && u.kind == Tok::Close) {
+            buf[2].end = u.end;
+            complete = true;
+          } else {
+            broken = true;
+          }
+        } else {
+          broken = true;
+        }
+        break;
+      case Kind::BfChar:
+        break;
+    }
+    if (broken) break;
+    if (complete) {
+      const std::size_t stop = buf[have - 1].end;
+      handle(line.substr(buf[0].begin, stop - buf[0].begin));
+      from = stop;
+      have = 0;
+    }
+  }
+  std::string_view rest = trim(line.substr(from));
+  if (!rest.empty()) handle(rest);
+}
 
 }  // namespace
 
@@ -272,27 +476,28 @@ UnicodeMap parse_tounicode_cmap(std::string_view data) {
   for (const BlockWords& pass : kPasses) {
     if (data.find(pass.open) == std::string_view::npos) continue;  // no block can open
     const bool ranged = pass.kind == Kind::BfRange || pass.kind == Kind::CidRange;
+    auto handle = [&](std::string_view entry) { handle_line(map, pass.kind, entry, cidrange_budget); };
     bool open = false;
-    std::size_t body = 0;  // offset of the first line of the open block
-    Lines lines(data);
-    std::string_view line;
-    std::size_t start;
-    while (lines.next(line, start)) {
-      if (line.ends_with(pass.open)) {
+    std::size_t body = 0;  // offset just past the opening word of the open block
+    Pieces pieces(data, pass.open, pass.close);
+    std::string_view piece;
+    std::size_t start, end;
+    while (pieces.next(piece, start, end)) {
+      if (piece.ends_with(pass.open)) {
         open = true;
-        body = lines.pos();
-      } else if (line == pass.close) {
+        body = end;
+      } else if (piece == pass.close) {
         if (open && ranged) {
-          Lines block(data.substr(body, start - body));
-          std::string_view l;
-          std::size_t s;
-          while (block.next(l, s)) {
-            if (!l.empty()) handle_line(map, pass.kind, l, cidrange_budget);
+          Pieces block(data.substr(body, start - body), pass.open, pass.close);
+          std::string_view p;
+          std::size_t s, e;
+          while (block.next(p, s, e)) {
+            if (!p.empty()) for_each_entry(pass.kind, p, handle);
           }
         }
         open = false;
       } else if (open && !ranged) {
-        handle_line(map, pass.kind, line, cidrange_budget);
+        for_each_entry(pass.kind, piece, handle);
       }
     }
   }

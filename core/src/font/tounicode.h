@@ -1,6 +1,8 @@
 // Reading a font's ToUnicode CMap into a UnicodeMap. Line-oriented and
 // tolerant: only the four mapping block kinds are read, the PostScript around
-// them is not run, and whatever cannot be read is skipped silently.
+// them is not run, and whatever cannot be read is skipped silently. Entries
+// and block words separated by blanks read as if each stood on its own line,
+// so a CMap written on one line maps like the same CMap with line breaks.
 #pragma once
 
 #include <cstdint>

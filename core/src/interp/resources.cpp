@@ -6,6 +6,7 @@
 #include "error/error.h"
 #include "error/input_limits.h"
 #include "font/pdf_font.h"
+#include "font/type1_encoding.h"
 
 namespace vantrel::interp {
 
@@ -136,6 +137,43 @@ SharedObject resolve_entry(Dict& d, std::string_view key, const PDFDocument* doc
   return r;
 }
 
+// The built-in encoding of a simple font that names no /Encoding and embeds
+// a Type 1 program (FontFile), read from the program's clear-text part (its
+// first /Length1 bytes); null when any of that is missing or the program
+// declares no encoding this reading knows, leaving the font its default.
+font::SharedCid2Unicode type1_builtin_encoding(const Dict& font_dict, const PDFDocument* doc) {
+  if (font_dict.find("Encoding") != font_dict.end()) return nullptr;
+  const PDFObject* subtype = get(font_dict, "Subtype");
+  if (is_name(subtype, "Type0") || is_name(subtype, "Type3")) return nullptr;
+  SharedObject fd_holder;
+  const Dict* fd = dict_rule(get(font_dict, "FontDescriptor"), doc, fd_holder);
+  const PDFObject* ff = fd ? get(*fd, "FontFile") : nullptr;
+  if (!ff) return nullptr;
+  const PDFStream* program = ff->if_stream();
+  SharedObject ff_holder;
+  if (!program && ff->is_ref()) {
+    ff_holder = resolve_ref(*ff, doc);
+    program = ff_holder ? ff_holder->if_stream() : nullptr;
+  }
+  if (!program) return nullptr;
+  std::optional<model::Bytes> data = doc ? decode(*program, *doc) : model::Bytes(program->get_data());
+  if (!data) return nullptr;
+  std::string_view clear(*data);
+  const PDFObject* length1 = program->get("Length1");
+  SharedObject length1_holder;
+  if (length1 && length1->is_ref()) {
+    length1_holder = resolve_ref(*length1, doc);
+    length1 = length1_holder.get();
+  }
+  if (length1 && length1->is_int()) {
+    const std::int64_t n = std::get<std::int64_t>(length1->value());
+    if (n > 0 && static_cast<std::uint64_t>(n) < clear.size()) clear = clear.substr(0, static_cast<std::size_t>(n));
+  }
+  std::optional<font::EncodingMap> enc = font::read_type1_builtin_encoding(clear);
+  if (!enc) return nullptr;
+  return std::make_shared<const font::EncodingMap>(std::move(*enc));
+}
+
 // Builds one font from its dictionary (already direct).
 FontHandle build_font(std::string_view fontid, const Dict& font_dict, const PDFDocument* doc) {
   const PDFObject* subtype = get(font_dict, "Subtype");
@@ -164,7 +202,8 @@ FontHandle build_font(std::string_view fontid, const Dict& font_dict, const PDFD
       override = doc->get_or_build_font_encoding(*enc_objid, *enc);
   }
   // CIDSystemInfo is often indirect; without it a font has no collection to read text from.
-  for (const char* key : {"Widths", "W", "FontDescriptor", "CIDSystemInfo"}) resolve_entry(final_spec, key, doc);
+  for (const char* key : {"Widths", "W", "FontDescriptor", "FontMatrix", "CIDSystemInfo"}) resolve_entry(final_spec, key, doc);
+  if (!is_type0 && !override) override = type1_builtin_encoding(final_spec, doc);
 
   const std::optional<model::Bytes> ttf = extract_fontfile2(final_spec, doc);
 

@@ -35,7 +35,7 @@ TEST(ToUnicode, Blocks) {
       {"bfchar", "1 beginbfchar\n<0003> <0020>\nendbfchar\n", {{3, " "}}},
       {"two pairs on one line", "beginbfchar\n<0001> <0041> <0002> <0042>\nendbfchar", {{1, "A"}, {2, "B"}}},
       {"unpaired last sequence ignored", "beginbfchar\n<0001> <0041> <0002>\nendbfchar", {{1, "A"}}},
-      {"whole block on one line", "2 beginbfchar <01> <0041> <02> <0042> endbfchar\n", {}},
+      {"whole block on one line", "2 beginbfchar <01> <0041> <02> <0042> endbfchar\n", {{1, "A"}, {2, "B"}}},
       {"entry before the block", "<01> <0041>\n1 beginbfchar\nendbfchar", {}},
       {"surrogate pair destination", "beginbfchar\n<01> <D835DC00>\nendbfchar", {{1, "\xF0\x9D\x90\x80"}}},
       {"blank inside brackets", "beginbfchar\n<01> <0041 >\n<02> <>\nendbfchar", {{2, ""}}},
@@ -84,6 +84,68 @@ TEST(ToUnicode, Blocks) {
   for (const Case& c : cases) {
     EXPECT_EQ(texts(parse_tounicode_cmap(c.data)), c.want) << c.what;
   }
+}
+
+// Spreadsheet exports write the whole CMap on one line. Each CMap below,
+// with its line breaks turned into blanks (or, where a bracket allows it,
+// dropped), must map exactly as written.
+TEST(ToUnicode, OneLineMapsLikeLines) {
+  struct Case {
+    const char* what;
+    std::string data;
+  };
+  const Case cases[] = {
+      {"bfchar with codespacerange",
+       "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+       "/CIDSystemInfo << /Registry (Adobe) /Ordering (UCS) /Supplement 0 >> def\n"
+       "/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+       "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n"
+       "3 beginbfchar\n<0003> <0020>\n<0011> <002E>\n<03ED> <0031>\nendbfchar\n"
+       "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n"},
+      {"bfrange, array and single destination",
+       "2 beginbfrange\n<0030> <0032> [<0061> <0062> <0063>]\n<0040> <0042> <0058>\nendbfrange\n"
+       "1 beginbfrange\n<0050> <0051> [<D835DC00> <>]\nendbfrange\n"},
+      {"cidchar and cidrange",
+       "2 begincidchar\n<0041> 66\n<0042> 67\nendcidchar\n1 begincidrange\n<0060> <0062> 97\nendcidrange\n"},
+      {"all kinds, later passes over earlier",
+       "1 beginbfchar\n<01> <0020>\nendbfchar\n1 beginbfrange\n<02> <04> <0041>\nendbfrange\n"
+       "2 begincidchar\n<01> 160\n<03> 122\nendcidchar\n1 begincidrange\n<04> <05> 48\nendcidrange\n"},
+      {"empty blocks and several of one kind",
+       "0 beginbfchar\nendbfchar\n1 beginbfchar\n<05> <0045>\nendbfchar\n1 beginbfchar\n<06> <0046>\nendbfchar\n"
+       "0 beginbfrange\nendbfrange\n"},
+  };
+  for (const Case& c : cases) {
+    const UnicodeMap lines = parse_tounicode_cmap(c.data);
+    const Texts want = texts(lines, {0x3ED});
+    ASSERT_FALSE(want.empty()) << c.what;
+    std::string blanks = c.data;
+    for (char& ch : blanks)
+      if (ch == '\n') ch = ' ';
+    std::string crs = c.data;
+    for (char& ch : crs)
+      if (ch == '\n') ch = '\r';
+    std::string tight;  // no blank next to a bracket
+    for (std::size_t i = 0; i < c.data.size(); ++i) {
+      const bool bracket_near = (i > 0 && (c.data[i - 1] == '>' || c.data[i - 1] == ']')) ||
+                                (i + 1 < c.data.size() && (c.data[i + 1] == '<' || c.data[i + 1] == '['));
+      if (c.data[i] == '\n' && bracket_near) continue;
+      tight += c.data[i] == '\n' ? ' ' : c.data[i];
+    }
+    EXPECT_EQ(texts(parse_tounicode_cmap(blanks), {0x3ED}), want) << c.what << " (blanks)";
+    EXPECT_EQ(texts(parse_tounicode_cmap(crs), {0x3ED}), want) << c.what << " (carriage returns)";
+    EXPECT_EQ(texts(parse_tounicode_cmap(tight), {0x3ED}), want) << c.what << " (tight)";
+  }
+  // The line rules still hold inside a line: a closing word after something
+  // that ends no entry does not close, and a stray token or an array without
+  // its "]" ends the entries of a range line, the rest read as one line.
+  EXPECT_EQ(texts(parse_tounicode_cmap("1 beginbfchar <04> <0044> x endbfchar <05> <0045>")),
+            (Texts{{4, "D"}, {5, "E"}}));
+  EXPECT_EQ(texts(parse_tounicode_cmap("beginbfrange <00> <00> <0041> x <01> <01> <0042> endbfrange")),
+            (Texts{{0, "A"}, {1, "B"}}));
+  EXPECT_EQ(texts(parse_tounicode_cmap("beginbfrange <00> <01> [<0041> <0042> endbfrange")),
+            (Texts{{0, "A"}, {1, "B"}}));
+  EXPECT_EQ(texts(parse_tounicode_cmap("beginbfrange <00> <01> [<0041> <0042> <02> <02> <0043>] endbfrange")),
+            (Texts{{0, "A"}, {1, "B"}}));
 }
 
 TEST(ToUnicode, RealisticCMap) {

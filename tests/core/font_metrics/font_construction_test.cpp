@@ -310,6 +310,48 @@ TEST(FontConstruction, WidthsAndDefaults) {
   EXPECT_EQ(f.widths().size(), 65536u);
 }
 
+// A Type 3 font's widths and descriptor descent are in its glyph space:
+// its FontMatrix's a scales widths, its d the descent. Every other font, and
+// a Type 3 font without a usable matrix, keeps thousandths.
+TEST(FontConstruction, Type3ScaleByFontMatrix) {
+  struct Case {
+    const char* what;
+    Dict font_dict;
+    double width_of_0, width_of_9, descent;
+  };
+  auto fd = [](double descent) { return PDFObject(dict({{"Descent", descent}})); };
+  const Array tenth{0.01, 0, 0, 0.01, 0, 0};
+  const Case cases[] = {
+      {"Type3 with 0.01", dict({{"Subtype", name("Type3")}, {"FontMatrix", tenth}, {"Widths", Array{55}}}),
+       0.55, 10.0, -0.25},
+      {"Type3 descriptor descent", dict({{"Subtype", name("Type3")}, {"FontMatrix", tenth}, {"Widths", Array{55}},
+                                         {"FontDescriptor", fd(-32)}}),
+       0.55, 10.0, -0.32},
+      {"Type3 flipped matrix", dict({{"Subtype", name("Type3")},
+                                     {"FontMatrix", Array{0.0005, 0, 0, -0.0005, 0, 0}},
+                                     {"Widths", Array{2000}}, {"FontDescriptor", fd(400)}}),
+       1.0, 0.5, -0.2},
+      {"Type3 integer matrix", dict({{"Subtype", name("Type3")}, {"FontMatrix", Array{1, 0, 0, 1, 0, 0}},
+                                     {"Widths", Array{2}}}),
+       2.0, 1000.0, -0.25},
+      {"Type3 short matrix", dict({{"Subtype", name("Type3")}, {"FontMatrix", Array{0.01, 0, 0, 0.01}},
+                                   {"Widths", Array{55}}, {"FontDescriptor", fd(-32)}}),
+       0.055, 1.0, -0.032},
+      {"Type3 matrix with a name", dict({{"Subtype", name("Type3")},
+                                         {"FontMatrix", Array{0.01, 0, 0, name("x"), 0, 0}}, {"Widths", Array{55}}}),
+       0.055, 1.0, -0.25},
+      {"Type1 matrix ignored", dict({{"Subtype", name("Type1")}, {"FontMatrix", tenth}, {"Widths", Array{55}},
+                                     {"FontDescriptor", fd(-32)}}),
+       0.055, 1.0, -0.032},
+  };
+  for (const auto& c : cases) {
+    auto f = PDFCIDFont::create(c.font_dict, std::nullopt);
+    EXPECT_DOUBLE_EQ(f.char_width(0), c.width_of_0) << c.what;
+    EXPECT_DOUBLE_EQ(f.char_width(9), c.width_of_9) << c.what;  // the default width, 1000 glyph units
+    EXPECT_DOUBLE_EQ(f.get_descent(), c.descent) << c.what;
+  }
+}
+
 TEST(FontConstruction, DescentAndNames) {
   struct Case {
     const char* what;

@@ -50,6 +50,39 @@ TEST(StandardMetrics, PublishedWidths) {
   }
 }
 
+// Values of Adobe's Core 14 AFM files where the metrics of look-alike fonts
+// (URW, the older Adobe editions) give other widths: mostly the
+// mathematical signs and the caron letters.
+TEST(StandardMetrics, PublishedCore14WidthsPerFace) {
+  struct Row {
+    const char* font;
+    char32_t ch;
+    std::uint32_t width;
+  };
+  const Row rows[] = {
+      {"Courier", 0x2260, 600},          {"Courier-Oblique", 0x2211, 600},
+      {"Helvetica", 0x2211, 600},        {"Helvetica", 0x2260, 549},
+      {"Helvetica", 0x13E, 299},         {"Helvetica-Bold", 0x2211, 600},
+      {"Helvetica-Bold", 0x221A, 549},   {"Helvetica-Bold", 0x165, 389},
+      {"Times-Roman", 0x2260, 549},      {"Times-Roman", 0x2211, 600},
+      {"Times-Roman", 0x10F, 588},       {"Times-Roman", 0x25CA, 471},
+      {"Times-Roman", 0x221A, 453},      {"Times-Bold", 0x2264, 549},
+      {"Times-Bold", 0x2202, 494},       {"Times-Bold", 0x13E, 394},
+      {"Times-Italic", 0x13D, 611},      {"Times-Italic", 0x2206, 612},
+      {"Times-Italic", 0x165, 300},      {"Times-BoldItalic", 0x2265, 549},
+      {"Times-BoldItalic", 0x10F, 608},  {"Times-BoldItalic", 0x25CA, 494},
+      {"TimesNewRoman,Italic", 0x13D, 611}, {"Symbol", 0x2211, 713},
+      {"Symbol", 0x2260, 549},           {"ZapfDingbats", 206, 410},
+  };
+  for (const auto& r : rows) {
+    const auto* m = get_font_metrics(r.font);
+    ASSERT_NE(m, nullptr) << r.font;
+    auto it = m->widths.find(r.ch);
+    ASSERT_NE(it, m->widths.end()) << r.font << " U+" << std::hex << std::uint32_t(r.ch);
+    EXPECT_EQ(it->second, r.width) << r.font << " U+" << std::hex << std::uint32_t(r.ch);
+  }
+}
+
 TEST(StandardMetrics, TableShapes) {
   // the 314 Latin characters: printable ASCII, Latin-1 without the soft
   // hyphen, and 125 more
