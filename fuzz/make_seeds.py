@@ -1,10 +1,12 @@
 #!/usr/bin/env python3
 """Seed corpora for the fuzz targets, from sample PDFs (and TrueType fonts)
-and a few hand-made inputs. Usage: make_seeds.py <output dir> <sample dir>...;
-writes <output dir>/<target>/ for each target."""
+and a few hand-made inputs. Usage: make_seeds.py [--fresh] <output dir>
+<sample dir or PDF file>...; writes <output dir>/<target>/ for each target (with
+--fresh, the output directory is emptied first)."""
 import hashlib
 import os
 import re
+import shutil
 import struct
 import sys
 import zlib
@@ -42,6 +44,9 @@ def inflate(raw):
 def main(out, srcs):
     pdfs = []
     for src in srcs:
+        if os.path.isfile(src):
+            pdfs += [src] if src.lower().endswith(".pdf") else []
+            continue
         for root, _, files in os.walk(src):
             pdfs += [os.path.join(root, f) for f in files if f.lower().endswith(".pdf")]
             for f in files:
@@ -50,6 +55,8 @@ def main(out, srcs):
     for path in sorted(pdfs):
         pdf = open(path, "rb").read()
         write(out, "document", pdf)
+        write(out, "page", pdf)
+        write(out, "layout", pdf)
         write(out, "lexer", pdf[:4096])
         write(out, "stack_parser", pdf[:4096])
         write(out, "pdf_parser", pdf[:4096])
@@ -74,6 +81,7 @@ def main(out, srcs):
             elif b"BT" in data:
                 write(out, "lexer", data[:8192])
                 write(out, "stack_parser", data[:8192])
+                write(out, "content", b"\x01" + data[:8192])
     # Hand-made inputs for the codecs.
     text = b"The quick brown fox jumps over the lazy dog. " * 8
     write(out, "ascii85", b"87cURD]i,\"Ebo80~>")
@@ -113,6 +121,13 @@ def main(out, srcs):
     write(out, "font", b"<</Subtype/Type0/Encoding/Identity-H/W[1[500 600]10 20 700]/DW 900"
           b"/CIDSystemInfo<</Registry(Adobe)/Ordering(Japan1)/Supplement 6>>>>\x00\x01\x00\x0a")
     write(out, "pdf_parser", b"<</A [1 2.5 -3 (a\\)b) <41 42> /N#20x true null 4 0 R]>> [ << >> ] {")
+    write(out, "content", b"\x03q 1 0 0 1 72 700 cm BT /F1 12 Tf 0 0 Td [(He) -20 (llo)] TJ T* (x) ' ET Q"
+          b" 0 0 m 10 10 l 20 0 30 10 40 0 c h S 5 5 10 10 re f BI /W 2 /H 2 /BPC 8 /CS /G ID \x00\xff\xff\x00 EI"
+          b" /P <</MCID 0>> BDC EMC")
+    write(out, "cmap_json", b'{"CMapName": "Fuzz-H", "IS_VERTICAL": false, "CODE2CID": {"65": 34,'
+          b' "129": {"64": 633, "65": 634}}}')
+    write(out, "cmap_json", b'{"CID2UNICHR_H": {"1": " ", "34": "A", "633": "\\u3042"},'
+          b' "CID2UNICHR_V": {"633": "\\ufe35"}}')
     write(out, "stack_parser", b"/F { 1 2 add } def [1 [2 <</A 3>>] (s)] << /K [ ] >> ]")
     write(out, "tounicode", b"begincodespacerange <0000> <ffff> endcodespacerange 2 beginbfrange"
           b" <0000> <00ff> <0041> <0100> <0102> [<0061> <00620063> <d83dde00>] endbfrange"
@@ -120,4 +135,8 @@ def main(out, srcs):
 
 
 if __name__ == "__main__":
-    main(sys.argv[1], sys.argv[2:])
+    args = sys.argv[1:]
+    if args[:1] == ["--fresh"]:
+        args = args[1:]
+        shutil.rmtree(args[0], ignore_errors=True)
+    main(args[0], args[1:])

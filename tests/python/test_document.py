@@ -274,6 +274,33 @@ def test_stream_objects_decode_through_their_document():
     assert repr(s) == "PDFStream(%d bytes)" % len(packed)
 
 
+def test_decoded_stream_data_are_shared_by_every_handle():
+    # Numbers 31-39 name the place of stream 30; stream 40 has the same
+    # dictionary and other data. Every handle of stream 30, under any of its
+    # numbers, gets the one bytes object decoded first (no decoding again);
+    # stream 40 and a constructed stream with other data keep their own.
+    packed = zlib.compress(b"A" * 100000)
+    other = zlib.compress(b"B" * 100000)
+    stream = b"<< /Length %d /Filter /FlateDecode >>\nstream\n%s\nendstream"
+    data = pages_pdf(1, extra={30: stream % (len(packed), packed), 40: stream % (len(other), other)})
+    # Rows of the cross-reference table: line 2 + n is number n's.
+    xref = data.rindex(b"\nxref\n") + 1
+    lines = data[xref:].split(b"\n")
+    lines[2 + 31:2 + 40] = [lines[2 + 30]] * 9
+    doc = v.PDFDocument(data[:xref] + b"\n".join(lines))
+    first = doc.getobj(30).get_data()
+    assert first == b"A" * 100000
+    for n in range(31, 40):
+        assert doc.getobj(n).get_data() is first, n
+    assert doc.getobj(40).get_data() == b"B" * 100000
+    attrs = {"Filter": "FlateDecode"}
+    made = v.PDFStream(attrs, packed, doc).get_data()
+    assert made is v.PDFStream(attrs, bytes(packed), doc).get_data()
+    assert v.PDFStream(attrs, other, doc).get_data() == b"B" * 100000
+    # Another dictionary decodes otherwise, so it shares nothing.
+    assert v.PDFStream({}, packed, doc).get_data() == packed
+
+
 def test_constructed_streams():
     attrs = {"Length": 3, "Name": "X", "Items": [1, 2.5, b"s", None, True]}
     s = v.PDFStream(attrs, b"abc")

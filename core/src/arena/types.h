@@ -121,12 +121,12 @@ struct ArenaFigure {
   Matrix matrix = utils::MATRIX_IDENTITY;
   ArenaList<ArenaItem> items;
 
-  explicit ArenaFigure(std::pmr::memory_resource* mem) : items(mem) {}
-  ArenaFigure(StringId n, const Rect& b, const Matrix& m, std::pmr::memory_resource* mem)
-      : name(n), bbox(b), matrix(m), items(mem) {}
+  // Defined below ArenaItem: building the list needs the complete element
+  // type (clang with libstdc++ refuses it here).
+  explicit ArenaFigure(std::pmr::memory_resource* mem);
+  ArenaFigure(StringId n, const Rect& b, const Matrix& m, std::pmr::memory_resource* mem);
   // Takes over a closed container's list.
-  ArenaFigure(StringId n, const Rect& b, const Matrix& m, ArenaList<ArenaItem>&& list)
-      : name(n), bbox(b), matrix(m), items(std::move(list)) {}
+  ArenaFigure(StringId n, const Rect& b, const Matrix& m, ArenaList<ArenaItem>&& list);
   ArenaFigure(ArenaFigure&&) noexcept = default;
   ArenaFigure& operator=(ArenaFigure&&) noexcept = default;
   ArenaFigure(const ArenaFigure&) = delete;
@@ -140,6 +140,12 @@ struct ArenaFigure {
 struct ArenaItem : std::variant<ArenaChar, ArenaLine, ArenaRect, ArenaCurve, ArenaImage, ArenaFigure> {
   using variant::variant;
 };
+
+inline ArenaFigure::ArenaFigure(std::pmr::memory_resource* mem) : items(mem) {}
+inline ArenaFigure::ArenaFigure(StringId n, const Rect& b, const Matrix& m, std::pmr::memory_resource* mem)
+    : name(n), bbox(b), matrix(m), items(mem) {}
+inline ArenaFigure::ArenaFigure(StringId n, const Rect& b, const Matrix& m, ArenaList<ArenaItem>&& list)
+    : name(n), bbox(b), matrix(m), items(std::move(list)) {}
 
 struct ArenaPage {
   std::int32_t pageid = 0;

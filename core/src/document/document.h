@@ -149,6 +149,23 @@ class PDFDocument {
   // The stored bytes, decrypted unless already done (cross-reference streams
   // never are).
   model::Bytes decrypted_data(const model::PDFStream& stream, std::uint32_t objid, std::uint16_t genno) const;
+  // What decode_stream reads of a stream, as a key: two streams with equal
+  // keys decode to the same bytes in this document (handles of one stream,
+  // or numbers naming one place of the file), so their decoding can be
+  // shared. Raw data that slice the file count by their place; any other
+  // raw data (decrypted, or made by a caller) by a seeded hash of their
+  // bytes; decryption still to come adds the number it depends on.
+  struct StreamKey {
+    std::uint64_t raw = 0;
+    std::uint64_t size = 0;  // the top bit set for a hash
+    std::uint64_t attrs = 0;
+    std::uint64_t objgen = 0;
+    friend bool operator==(const StreamKey&, const StreamKey&) = default;
+  };
+  struct StreamKeyHash {
+    std::size_t operator()(const StreamKey& k) const noexcept;
+  };
+  StreamKey stream_key(const model::PDFStream& stream) const;
   // Page and form content: as decode_stream, but a filter chain other than
   // FlateDecode alone is decoded through every filter the codecs know;
   // content that fails to decode is handed on as decode_stream gives it.

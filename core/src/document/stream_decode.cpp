@@ -10,6 +10,7 @@
 #include "codec/predictor.h"
 #include "error/error.h"
 #include "error/input_limits.h"
+#include "model/hash.h"
 
 namespace vantrel::document {
 
@@ -29,6 +30,34 @@ model::Bytes PDFDocument::decrypted_data(const model::PDFStream& stream, std::ui
   if (!stream.rawdata_decrypted() && security_handler_ && !xref)
     return security_handler_->decrypt_stream(objid, genno, stream.get_rawdata(), stream.attrs);
   return model::Bytes(stream.get_rawdata());
+}
+
+std::size_t PDFDocument::StreamKeyHash::operator()(const StreamKey& k) const noexcept {
+  const std::uint64_t v[4] = {k.raw, k.size, k.attrs, k.objgen};
+  return static_cast<std::size_t>(model::seeded_hash(v, sizeof v));
+}
+
+PDFDocument::StreamKey PDFDocument::stream_key(const model::PDFStream& stream) const {
+  StreamKey key;
+  const std::string_view raw = stream.get_rawdata();
+  const std::string_view file = data_.as_slice();
+  // Compared as addresses: raw data outside the file may sit anywhere.
+  const auto at = reinterpret_cast<std::uintptr_t>(raw.data());
+  const auto begin = reinterpret_cast<std::uintptr_t>(file.data());
+  if (!raw.empty() && at >= begin && at - begin <= file.size() && raw.size() <= file.size() - (at - begin)) {
+    // The file never changes while the document lives: one place, one stream.
+    key.raw = at;
+    key.size = raw.size();
+  } else {
+    key.raw = model::seeded_hash(raw.data(), raw.size());
+    key.size = raw.size() | (std::uint64_t{1} << 63);
+  }
+  key.attrs = model::fingerprint(stream.attrs);
+  if (!stream.rawdata_decrypted() && security_handler_) {
+    // Decryption depends on the number and generation (decode_stream).
+    key.objgen = (std::uint64_t{stream.objid().value_or(0)} << 32 | (stream.genno().value_or(0) & 0xFFFFu)) + 1;
+  }
+  return key;
 }
 
 model::Bytes PDFDocument::decode_stream_with_objid(const model::PDFStream& stream, std::uint32_t objid,

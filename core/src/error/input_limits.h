@@ -169,7 +169,9 @@ inline constexpr std::size_t kMaxGroupingQueueEntries = std::size_t{1} << 21;
 // (the lines its overlap searches return, summed over the page's lines).
 // Real pages see a handful per line; many lines piled on one spot would see
 // each other, n^2 in time and in kept member lists. Past it, each remaining
-// line takes only itself as neighbour (it stays in the box it joined, if any).
+// line takes only itself as neighbour (it stays in the box it joined, if any);
+// a search stops as soon as it finds more lines than are left, so the work
+// is bounded too, not only what is kept.
 inline constexpr std::size_t kMaxLineNeighbourCandidates = std::size_t{1} << 24;
 
 // The document's caches and decoding work (one block for the cache and

@@ -1,7 +1,8 @@
 // A static packed R-tree: bulk-loaded once from boxes sorted along the
 // Hilbert curve of their centres, read-only afterwards. Searches report the
-// item positions whose boxes intersect the query, touching included; the
-// caller applies its own exact test.
+// item positions whose boxes intersect the query, touching included (or, on
+// request, only those overlapping it with positive extent); the caller
+// applies its own exact test.
 #pragma once
 
 #include <array>
@@ -49,13 +50,20 @@ class PackedRTree {
 
   // Calls visit(item) for each intersecting item until it returns true;
   // answers whether it stopped early. `stack` is scratch (a vector reserved
-  // to max_stack() or an InlineStack), emptied first.
-  template <class Stack, class Visit>
+  // to max_stack() or an InlineStack), emptied first. With Strict, nodes and
+  // items that only touch the query are passed over: a caller whose exact
+  // test is strict then never walks a pile of boxes that merely touch it.
+  template <bool Strict = false, class Stack, class Visit>
   bool search(const Box& q, Stack& stack, Visit&& visit) const;
 
  private:
   static bool intersects(const Box& b, const Box& q) noexcept {
     return b[2] >= q[0] && b[3] >= q[1] && b[0] <= q[2] && b[1] <= q[3];
+  }
+  // A node's box is the union of its items' boxes, so an item that overlaps
+  // the query strictly leaves its node overlapping it strictly too.
+  static bool overlaps_strictly(const Box& b, const Box& q) noexcept {
+    return b[2] > q[0] && b[3] > q[1] && b[0] < q[2] && b[1] < q[3];
   }
   // Index of the first level end greater than pos.
   std::size_t upper_bound(std::size_t pos) const noexcept;
@@ -66,7 +74,7 @@ class PackedRTree {
   std::vector<std::size_t> level_ends_;
 };
 
-template <class Stack, class Visit>
+template <bool Strict, class Stack, class Visit>
 bool PackedRTree::search(const Box& q, Stack& stack, Visit&& visit) const {
   stack.clear();
   if (boxes_.empty()) return false;
@@ -77,7 +85,7 @@ bool PackedRTree::search(const Box& q, Stack& stack, Visit&& visit) const {
     const std::size_t end = std::min(node + kNodeSize, level_ends_[upper_bound(node)]);
     const bool leaf_level = node < num_items_;
     for (std::size_t pos = node; pos < end; ++pos) {
-      if (!intersects(boxes_[pos], q)) continue;
+      if (Strict ? !overlaps_strictly(boxes_[pos], q) : !intersects(boxes_[pos], q)) continue;
       if (leaf_level) {
         if (visit(indices_[pos])) return true;
       } else {

@@ -28,6 +28,8 @@ void PyPDFDocument::clear() {
     std::lock_guard lock(cache_mutex);
     dropped.swap(resolved_cache);
   }
+  // Bytes objects refer to nothing, so the decoded cache stays until the
+  // document goes.
   // `dropped` ends here, outside the lock: dropping may run Python code.
 }
 

@@ -2,6 +2,7 @@
 
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "convert/objects.h"
 #include "document/document.h"
@@ -58,8 +59,19 @@ Ref get_data(PyPDFStream& self) {
     throw Error{};
   }
   auto inner = doc->inner;
+  const auto key = inner->stream_key(self.stream);
+  {
+    std::lock_guard lock(doc->decoded_mutex);
+    if (Ref hit = doc->decoded_cache.get(key)) return hit;
+  }
   model::Bytes data = with_prefix("decode failed: ", [&] { return inner->decode_stream(self.stream); });
-  return new_bytes(data);
+  Ref out = new_bytes(data);
+  std::vector<Ref> dropped;
+  {
+    std::lock_guard lock(doc->decoded_mutex);
+    dropped = doc->decoded_cache.insert(key, out, data.size());
+  }
+  return out;  // `dropped` is released outside the lock
 }
 
 Ref repr(PyPDFStream& self) {

@@ -1,5 +1,7 @@
 // Stream decoding: which filters inflate, recovery of damaged data, PNG
 // predictors, and the output cap.
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -116,6 +118,49 @@ TEST(Inflate, OutputStopsAtTheCap) {
   EXPECT_EQ(codec::inflate_zlib(z, 1000, codec::FlateDamage::Recover).value(), std::string(1000, 'a'));
   EXPECT_EQ(codec::decompress_corrupted(""), "");
   EXPECT_EQ(codec::inflate_zlib("").value(), "");
+}
+
+// Streams with equal keys must decode alike, so the key tells apart all that
+// decoding reads: the place or the bytes of the raw data, the dictionary,
+// and the number while decryption is still to come.
+TEST(StreamKey, EqualOnlyForStreamsThatDecodeAlike) {
+  const std::string z = zlib_compress(kText);
+  const std::string body = "<< /Length " + std::to_string(z.size()) + " /Filter /FlateDecode >>\nstream\n" + z +
+                           "\nendstream";
+  auto p = build_pdf({{1, "<< /Type /Catalog >>"}, {2, body}, {3, body}});
+  auto doc = open_pdf(p.bytes);
+  const model::PDFStream two = doc->getobj(2).as_stream();
+  const model::PDFStream three = doc->getobj(3).as_stream();
+  EXPECT_EQ(doc->stream_key(two), doc->stream_key(doc->getobj(2).as_stream()));
+  EXPECT_EQ(doc->stream_key(two), doc->stream_key(model::PDFStream(two)));
+  EXPECT_NE(doc->stream_key(two), doc->stream_key(three));  // another place
+  // Raw data outside the file count by their bytes.
+  const model::PDFStream copy(two.attrs, std::string(z));
+  EXPECT_NE(doc->stream_key(copy), doc->stream_key(two));
+  EXPECT_EQ(doc->stream_key(copy), doc->stream_key(model::PDFStream(two.attrs, std::string(z))));
+  EXPECT_NE(doc->stream_key(copy), doc->stream_key(model::PDFStream(two.attrs, z + " ")));
+  EXPECT_NE(doc->stream_key(copy), doc->stream_key(model::PDFStream(model::Dict{}, std::string(z))));
+
+  // Not yet decrypted: the number and generation decide the key, as they
+  // decide the decryption; without a security handler they do not matter.
+  auto numbered = [&](std::uint32_t objid, std::uint32_t genno) {
+    model::PDFStream s(two.attrs, std::string(z));
+    s.set_objid(objid, genno);
+    return s;
+  };
+  EXPECT_EQ(doc->stream_key(numbered(4, 0)), doc->stream_key(numbered(6, 0)));
+  const std::string path = std::string(VANTREL_SOURCE_DIR) + "/tests/fixtures/encryption/r4_rc4_128.pdf";
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto enc = PDFDocument::new_with_cache(bytes, "user", 64);
+  ASSERT_NE(enc->security_handler(), nullptr);
+  EXPECT_EQ(enc->stream_key(numbered(4, 0)), enc->stream_key(numbered(4, 0)));
+  EXPECT_NE(enc->stream_key(numbered(4, 0)), enc->stream_key(numbered(6, 0)));
+  EXPECT_NE(enc->stream_key(numbered(4, 0)), enc->stream_key(numbered(4, 1)));
+  model::PDFStream plain4(model::Dict{}, kText), plain6(model::Dict{}, kText);
+  plain4.set_objid(4, 0);
+  plain6.set_objid(6, 0);
+  EXPECT_NE(enc->decode_stream(plain4), enc->decode_stream(plain6));
 }
 
 }  // namespace

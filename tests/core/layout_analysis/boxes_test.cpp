@@ -47,6 +47,8 @@ TEST(RectSoA, IndexMatchesTheScan) {
       case 2: b[1] = -kInf; break;
       case 3: std::swap(b[0], b[2]); break;
       case 4: b[2] = b[0]; break;
+      case 5: b[0] = -std::numeric_limits<double>::max(); break;
+      case 6: b[0] = -kInf; b[3] = std::numeric_limits<double>::max(); break;
       default: break;
     }
     return b;
@@ -65,6 +67,21 @@ TEST(RectSoA, IndexMatchesTheScan) {
       for (std::uint32_t i = 0; i < n; ++i)
         if (overlaps(boxes[i], query)) brute.push_back(i);
       EXPECT_EQ(got, brute);
+      // Under a limit both searches give the same answer, or give up
+      // exactly when there are more boxes than the limit.
+      for (std::size_t limit : {std::size_t{0}, std::size_t{1}, brute.size() - (brute.empty() ? 0 : 1), brute.size()}) {
+        const bool within = brute.size() <= limit;
+        std::vector<std::uint32_t> scanned;
+        EXPECT_EQ(index.overlap_into(query, got, limit), within) << limit;
+        EXPECT_EQ(soa.overlap_into(query, scanned, limit), within) << limit;
+        if (within) {
+          EXPECT_EQ(got, brute);
+          EXPECT_EQ(scanned, brute);
+        } else {  // stopped early (the scan takes two boxes a step)
+          EXPECT_LE(got.size(), limit + 2);
+          EXPECT_LE(scanned.size(), limit + 2);
+        }
+      }
     }
   }
 }
@@ -197,6 +214,13 @@ TEST(Boxes, NeighbourBudget) {
   }
   // With no budget at all each line is a box of its own.
   EXPECT_EQ(cluster_textlines(boxes, vert, 0.5, 0).size(), 60u);
+  // Enough lines for the indexed search: with a budget just large enough
+  // the first line takes in the whole pile; one less and its search gives
+  // up, as does every later one, so each line stands alone.
+  std::vector<SoABox> pile(2 * LineIndex::kIndexFrom, SoABox{0, 0, 100, 10});
+  const std::vector<std::uint8_t> pile_vert(pile.size(), 0);
+  EXPECT_EQ(cluster_textlines(pile, pile_vert, 0.5, pile.size()).size(), 1u);
+  EXPECT_EQ(cluster_textlines(pile, pile_vert, 0.5, pile.size() - 1).size(), pile.size());
 }
 
 TEST(Boxes, ArenaBoxesAndMaterialisation) {

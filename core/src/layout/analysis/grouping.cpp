@@ -209,10 +209,11 @@ std::vector<std::vector<std::uint32_t>> cluster_textlines(std::span<const SoABox
     const bool lv = vertical[idx] != 0;
     const double t = line_margin * (lv ? (l[2] - l[0]) : (l[3] - l[1]));
     const SoABox query = lv ? SoABox{l[0] - t, l[1], l[2] + t, l[3]} : SoABox{l[0], l[1] - t, l[2], l[3] + t};
-    index.overlap_into(query, candidates);
     // Past the budget a line sees only itself: it still takes in the box it
-    // already belongs to, so every line stays in exactly one box.
-    if (candidates.size() > budget) candidates.assign(1, idx);
+    // already belongs to, so every line stays in exactly one box. The search
+    // itself stops there, so lines piled on a spot cost the budget, not the
+    // square of the pile.
+    if (!index.overlap_into(query, candidates, budget)) candidates.assign(1, idx);
     budget -= std::min(budget, candidates.size());
     std::vector<std::uint32_t>& members = content[idx];
     members.push_back(idx);

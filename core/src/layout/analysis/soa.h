@@ -29,17 +29,23 @@ struct RectSoA {
 
   static RectSoA from_bboxes(std::span<const SoABox> bboxes, std::size_t n);
   std::vector<std::uint32_t> overlap_simd(const SoABox& query) const;
-  // The same, appended to `out` (cleared first), reusing its storage.
-  void overlap_into(const SoABox& query, std::vector<std::uint32_t>& out) const;
+  // The same, appended to `out` (cleared first), reusing its storage; stops
+  // and answers false once more than `limit` are found (`out` then holds
+  // only some of them).
+  bool overlap_into(const SoABox& query, std::vector<std::uint32_t>& out, std::size_t limit = SIZE_MAX) const;
 };
 
 // The neighbour search over n boxes: a plain scan of the structure of arrays
-// for few boxes, a packed R-tree (plus a scan of the boxes the tree cannot
-// hold) for many. Results are identical to RectSoA::overlap_simd.
+// for few boxes, packed R-trees for many (one over the plain boxes, one over
+// the stand-ins of infinite or inverted ones, so that a few such boxes do not
+// spoil the first tree's order). Results are identical to
+// RectSoA::overlap_simd, and the search stops the same way past `limit`:
+// its work grows with what it reports up to the limit, never with all the
+// boxes a query overlaps.
 class LineIndex {
  public:
   explicit LineIndex(std::span<const SoABox> bboxes);
-  void overlap_into(const SoABox& query, std::vector<std::uint32_t>& out) const;
+  bool overlap_into(const SoABox& query, std::vector<std::uint32_t>& out, std::size_t limit = SIZE_MAX) const;
 
   // Below this many boxes the scan is at least as fast as the tree.
   static constexpr std::size_t kIndexFrom = 128;
@@ -48,7 +54,7 @@ class LineIndex {
   std::span<const SoABox> boxes_;
   RectSoA soa_;
   std::optional<utils::PackedRTree> tree_;
-  std::vector<std::uint32_t> outside_;  // boxes kept out of the tree, ascending
+  std::optional<utils::PackedRTree> odd_tree_;
 };
 
 }  // namespace vantrel::layout
