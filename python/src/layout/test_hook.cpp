@@ -29,7 +29,7 @@ Ref layout_pages_for_tests(PyObject*, Args args) {
     return std::string(p, static_cast<std::size_t>(n));
   });
   api::ExtractOptions options;
-  if (a.has(1)) options.laparams = a.convert(1, laparams_from_py);
+  if (a.has(1)) options.laparams = checked_laparams(a.convert(1, laparams_argument));
   std::vector<layout::LTPage> pages = without_gil([&] {
     std::vector<layout::LTPage> out;
     api::PageStream stream = api::high_level::extract_pages_stream(std::string_view(data), options);

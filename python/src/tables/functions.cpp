@@ -62,7 +62,7 @@ Ref extract_tables_from_document(PyObject*, Args args) {
   Bound a = args.bind("extract_tables_from_document", {"doc", "geometries", "table_settings", "laparams"}, 2);
   PyPDFDocument& doc = a.convert(0, document_argument);
   std::optional<layout::LAParams> laparams;
-  if (a.has(3)) laparams = a.convert(3, laparams_from_py);
+  if (a.has(3)) laparams = checked_laparams(a.convert(3, laparams_argument));
   const table::TableSettings settings = parse_table_settings(a.raw(2));
   const api::ExtractOptions options = options_with(std::move(laparams));
   const std::vector<table::PageGeometry> geometries = parse_page_geometries(a.raw(1));
@@ -91,7 +91,7 @@ Ref extract_tables_core(PyObject*, Args args) {
   geometry.initial_doctop = a.get<double>(4, 0.0);
   const table::TableSettings settings = parse_table_settings(a.raw(5));
   std::optional<layout::LAParams> laparams;
-  if (a.has(6)) laparams = a.convert(6, laparams_from_py);
+  if (a.has(6)) laparams = checked_laparams(a.convert(6, laparams_argument));
   geometry.force_crop = a.get<bool>(7, false);
   const api::ExtractOptions options = options_with(std::move(laparams));
   std::shared_ptr<const document::PDFDocument> core = doc.inner;

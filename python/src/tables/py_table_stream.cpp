@@ -72,7 +72,7 @@ Ref extract_tables_stream_from_document(PyObject*, Args args) {
                       {"doc", "geometries", "table_settings", "laparams", "page_numbers", "maxpages", "caching"}, 2);
   PyPDFDocument& doc = a.convert(0, document_argument);
   api::ExtractOptions options;
-  if (a.has(3)) options.laparams = a.convert(3, laparams_from_py);
+  if (a.has(3)) options.laparams = checked_laparams(a.convert(3, laparams_argument));
   options.page_numbers = a.get<std::optional<std::vector<std::uint64_t>>>(4, std::nullopt);
   options.maxpages = a.get<std::uint64_t>(5, 0);
   options.caching = a.get<bool>(6, true);
