@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "groups.h"
+#include "module_state.h"
 #include "py/gil.h"
 #include "layout/test_hook.h"
 #include "py/capi.h"
@@ -36,9 +37,7 @@ PyModuleDef g_definition = {
 // The interpreter that imported first; -1 until one has.
 std::atomic<std::int64_t> g_interpreter{-1};
 
-// The module, once created (a strong reference kept for the life of the
-// process). Filled at most once, under g_fill.
-PyObject* g_module = nullptr;
+// Held while the module is made and kept in the module state (at most once).
 std::mutex g_fill;
 std::atomic<std::thread::id> g_filler{};
 
@@ -47,6 +46,7 @@ void initialize(PyObject* m) {
   // Worker threads that outlive a call drop Python buffers; at exit they
   // must finish that before the interpreter finalises.
   install_exit_guard(m);
+  init_module_state();
   add(m, "__version__", new_str(kVersion));
   register_laparams(m);
   register_casting_group(m);
@@ -99,14 +99,15 @@ Ref import_module() {
           "process");
 
   FillLock lock;
-  if (g_module) return Ref::borrow(g_module);
+  ModuleState& state = module_state();
+  if (state.module) return Ref::borrow(state.module);
 
   Ref m = own(PyModule_Create2(&g_definition, kApiVersion));
 #ifdef Py_GIL_DISABLED
   check(PyUnstable_Module_SetGIL(m.get(), Py_MOD_GIL_USED));
 #endif
   initialize(m.get());
-  g_module = Ref(m).release();
+  state.module = Ref(m).release();
   return m;
 }
 

@@ -109,33 +109,15 @@ std::string ps_name_to_bytes(PyObject* name) {
   raise_wrong_type("str", name);
 }
 
-PyObject* pdfminer_class(const char* module, const char* name) {
-  // A handful of classes: a short list searched by name, filled under the GIL.
-  struct Entry {
-    std::string module, name;
-    PyObject* cls;
-  };
-  static std::vector<Entry>* classes = new std::vector<Entry>();
-  for (const Entry& e : *classes)
-    if (e.name == name && e.module == module) return e.cls;
-  Ref m = own(PyImport_ImportModule(module));
-  Ref cls = own(PyObject_GetAttrString(m.get(), name));
-  // The import may have run Python code that filled the entry meanwhile.
-  for (const Entry& e : *classes)
-    if (e.name == name && e.module == module) return e.cls;
-  classes->push_back(Entry{module, name, cls.release()});
-  return classes->back().cls;
-}
-
 Ref name_to_psliteral(std::string_view name) {
-  PyObject* cls = pdfminer_class("pdfminer.psparser", "PSLiteral");
+  PyObject* cls = imported(Import::kPSLiteral);
   Ref arg = new_bytes(name);
   return own(PyObject_CallOneArg(cls, arg.get()));
 }
 
-Ref ps_exception(const char* class_name, const std::string& msg) {
+Ref ps_exception(Import cls_id, const std::string& msg) {
   try {
-    PyObject* cls = pdfminer_class("pdfminer.psexceptions", class_name);
+    PyObject* cls = imported(cls_id);
     Ref text = new_str(msg);
     return own(PyObject_CallOneArg(cls, text.get()));
   } catch (const Error&) {
@@ -145,8 +127,8 @@ Ref ps_exception(const char* class_name, const std::string& msg) {
   return own(PyObject_CallOneArg(PyExc_ValueError, text.get()));
 }
 
-void raise_ps_exception(const char* class_name, const std::string& msg) {
-  Ref exc = ps_exception(class_name, msg);
+void raise_ps_exception(Import cls_id, const std::string& msg) {
+  Ref exc = ps_exception(cls_id, msg);
   restore_exception(std::move(exc));
   throw Error{};
 }
