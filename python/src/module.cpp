@@ -11,12 +11,14 @@
 #include "groups.h"
 #include "module_state.h"
 #include "py/gil.h"
-#include "layout/test_hook.h"
 #include "py/capi.h"
 #include "py/convert.h"
 #include "py/entry.h"
 #include "py/errors.h"
 #include "py/module_add.h"
+#ifdef VANTREL_TEST_HOOKS
+#include "testing/module_hooks.h"
+#endif
 
 namespace vantrel::py {
 
@@ -59,6 +61,7 @@ void initialize(PyObject* m) {
   register_table_group(m);
   register_utilities_group(m);
 #ifdef VANTREL_TEST_HOOKS
+  add_converter_test_hooks(m);
   add_layout_test_hook(m);
 #endif
 }

@@ -2,9 +2,7 @@
 // PDF bytes and returns them as LTPage objects, so that the layout classes
 // can be tested before and apart from the extraction functions. Not listed
 // in __all__, absent from released builds.
-#ifdef VANTREL_TEST_HOOKS
-
-#include "layout/test_hook.h"
+#include "testing/module_hooks.h"
 
 #include <string>
 #include <utility>
@@ -55,5 +53,3 @@ void add_layout_test_hook(PyObject* m) {
 }
 
 }  // namespace vantrel::py
-
-#endif
