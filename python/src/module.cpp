@@ -50,16 +50,16 @@ void initialize(PyObject* m) {
   install_exit_guard(m);
   init_module_state();
   add(m, "__version__", new_str(kVersion));
-  register_laparams(m);
+  register_params_group(m);
   register_casting_group(m);
   register_codec_group(m);
   register_document_group(m);
   register_font_group(m);
-  register_image_writer(m);
+  register_image_group(m);
   register_layout_group(m);
   register_stream_group(m);
-  register_table_group(m);
-  register_utilities_group(m);
+  register_extract_group(m);
+  register_utils_group(m);
 #ifdef VANTREL_TEST_HOOKS
   add_converter_test_hooks(m);
   add_layout_test_hook(m);

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "document/py_stream.h"
-#include "groups.h"
 #include "py/binding.h"
 
 namespace vantrel::py {
@@ -73,7 +72,5 @@ ClassSpec PyImageWriter::class_spec() {
           .constructor = constructor<ImageWriter_new>,
           .methods = methods};
 }
-
-void register_image_writer(PyObject* m) { add_class<PyImageWriter>(m); }
 
 }  // namespace vantrel::py

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "groups.h"
 #include "py/binding.h"
 #include "utils/numeric.h"
 
@@ -159,7 +158,5 @@ std::optional<layout::LAParams> checked_laparams(const std::optional<layout::LAP
   if (const char* msg = layout::LAParams::check(p->boxes_flow)) raise(PyExc_ValueError, msg);
   return layout::LAParams::create(*p);
 }
-
-void register_laparams(PyObject* m) { add_class<PyLAParams>(m); }
 
 }  // namespace vantrel::py
