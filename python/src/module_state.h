@@ -9,9 +9,11 @@
 // Attribute, key and method names are interned once, when the module is
 // initialised, and read without a check afterwards. Objects of other
 // modules are imported on first use, so that `import _vantrel` does not
-// import asyncio or pdfminer. Binding types keep their class objects
-// beside their own type (py/classes.h); the parsers' literal and keyword
-// tables grow with the names they meet (convert/names.cpp).
+// import asyncio or pdfminer. The interning tables of PSLiteral and
+// PSKeyword grow with the names met (convert/names.cpp keeps their rules).
+// Kept elsewhere on purpose: each binding type's class object, beside the
+// type (py/classes.h), and the internal-fault class of the binding layer
+// (py/errors.cpp), which the test-hook module shares.
 #pragma once
 
 #include <cstddef>
@@ -59,10 +61,14 @@ enum class Import : unsigned {
   kCount
 };
 
+struct InternTable;  // convert/names.cpp
+
 struct ModuleState {
   PyObject* module = nullptr;  // the module itself, once made
   PyObject* names[static_cast<std::size_t>(Name::kCount)] = {};
   PyObject* imports[static_cast<std::size_t>(Import::kCount)] = {};
+  InternTable* keywords = nullptr;  // PSKeyword by name bytes
+  InternTable* literals = nullptr;  // PSLiteral by name bytes
 };
 
 // The one record (never destroyed).

@@ -3,7 +3,6 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "document/literals.h"
 #include "model/hash.h"
@@ -11,8 +10,6 @@
 #include "utils/text.h"
 
 namespace vantrel::py {
-
-namespace {
 
 // Name bytes -> a strong reference to the interned object. Entries are never
 // removed; the objects live as long as the process.
@@ -22,14 +19,12 @@ struct InternTable {
   bool poisoned = false;  // an update failed half-way; the table is not used again
 };
 
-InternTable& keyword_table() {
-  static InternTable* t = new InternTable();  // PSKEYWORD_TABLE
-  return *t;
-}
+namespace {
 
-InternTable& literal_table() {
-  static InternTable* t = new InternTable();  // PSLITERAL_TABLE
-  return *t;
+// Made on first use; the GIL, held by every caller, orders the first uses.
+InternTable& table_in(InternTable*& slot) {
+  if (!slot) slot = new InternTable();
+  return *slot;
 }
 
 // The mutex only guards the map: making the Python object can run Python code
@@ -59,8 +54,12 @@ Ref intern(InternTable& table, std::string_view name) {
 
 }  // namespace
 
-Ref intern_pskeyword(std::string_view name) { return intern<PyPSKeyword>(keyword_table(), name); }
-Ref intern_psliteral(std::string_view name) { return intern<PyPSLiteral>(literal_table(), name); }
+Ref intern_pskeyword(std::string_view name) {
+  return intern<PyPSKeyword>(table_in(module_state().keywords), name);
+}
+Ref intern_psliteral(std::string_view name) {
+  return intern<PyPSLiteral>(table_in(module_state().literals), name);
+}
 
 std::optional<std::string> psliteral_name(PyObject* obj) {
   try {
