@@ -1,6 +1,6 @@
 # The core is built as one object library per folder ("area"), so that a test
-# binary only compiles and links the areas it depends on, and a half-finished
-# area does not break the tests of the others. vantrel_core gathers them all.
+# binary only compiles and links the areas it depends on. vantrel_core
+# gathers them all.
 
 set(VANTREL_AREAS "" CACHE INTERNAL "")
 
@@ -12,9 +12,7 @@ function(vantrel_area name)
     list(FILTER srcs EXCLUDE REGEX "^${A_DIR}/${ex}/")
   endforeach()
   if(NOT srcs)
-    set(stub "${CMAKE_BINARY_DIR}/area_stubs/${name}.cpp")
-    file(WRITE "${stub}" "// no sources yet\n")
-    set(srcs "${stub}")
+    message(FATAL_ERROR "area ${name}: no sources under ${A_DIR}")
   endif()
   add_library(vt_${name} OBJECT ${srcs})
   target_include_directories(vt_${name} PUBLIC ${VANTREL_CORE_SRC})

@@ -19,13 +19,7 @@ echo "== C++ tests (ctest)"
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" || status=1
 
 echo "== Python tests (pytest)"
-# Tests import the module built above, not an installed copy.
-set +e
-PYTHONPATH="$PWD/$BUILD/python${PYTHONPATH:+:$PYTHONPATH}" "$PY" -m pytest -q tests/python
-rc=$?
-set -e
-if [ $rc -eq 5 ] && ! ls tests/python/test_*.py >/dev/null 2>&1; then
-  rc=0  # no Python tests written yet
-fi
-[ $rc -eq 0 ] || status=1
+# Tests import the module built above, not an installed copy. Any failure
+# fails the run, "no tests collected" (exit 5) included.
+PYTHONPATH="$PWD/$BUILD/python${PYTHONPATH:+:$PYTHONPATH}" "$PY" -m pytest -q tests/python || status=1
 exit $status

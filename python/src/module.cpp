@@ -9,13 +9,16 @@
 #include <thread>
 
 #include "groups.h"
+#include "module_state.h"
 #include "py/gil.h"
-#include "layout/test_hook.h"
 #include "py/capi.h"
 #include "py/convert.h"
 #include "py/entry.h"
 #include "py/errors.h"
 #include "py/module_add.h"
+#ifdef VANTREL_TEST_HOOKS
+#include "testing/module_hooks.h"
+#endif
 
 namespace vantrel::py {
 
@@ -36,9 +39,7 @@ PyModuleDef g_definition = {
 // The interpreter that imported first; -1 until one has.
 std::atomic<std::int64_t> g_interpreter{-1};
 
-// The module, once created (a strong reference kept for the life of the
-// process). Filled at most once, under g_fill.
-PyObject* g_module = nullptr;
+// Held while the module is made and kept in the module state (at most once).
 std::mutex g_fill;
 std::atomic<std::thread::id> g_filler{};
 
@@ -47,18 +48,20 @@ void initialize(PyObject* m) {
   // Worker threads that outlive a call drop Python buffers; at exit they
   // must finish that before the interpreter finalises.
   install_exit_guard(m);
+  init_module_state();
   add(m, "__version__", new_str(kVersion));
-  register_laparams(m);
+  register_params_group(m);
   register_casting_group(m);
   register_codec_group(m);
   register_document_group(m);
   register_font_group(m);
-  register_image_writer(m);
+  register_image_group(m);
   register_layout_group(m);
   register_stream_group(m);
-  register_table_group(m);
-  register_utilities_group(m);
+  register_extract_group(m);
+  register_utils_group(m);
 #ifdef VANTREL_TEST_HOOKS
+  add_converter_test_hooks(m);
   add_layout_test_hook(m);
 #endif
 }
@@ -99,14 +102,15 @@ Ref import_module() {
           "process");
 
   FillLock lock;
-  if (g_module) return Ref::borrow(g_module);
+  ModuleState& state = module_state();
+  if (state.module) return Ref::borrow(state.module);
 
   Ref m = own(PyModule_Create2(&g_definition, kApiVersion));
 #ifdef Py_GIL_DISABLED
   check(PyUnstable_Module_SetGIL(m.get(), Py_MOD_GIL_USED));
 #endif
   initialize(m.get());
-  g_module = Ref(m).release();
+  state.module = Ref(m).release();
   return m;
 }
 

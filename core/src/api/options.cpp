@@ -12,20 +12,8 @@
 
 namespace vantrel::api {
 
-layout::LAParams default_laparams() noexcept {
-  layout::LAParams p;
-  p.line_overlap = 0.5;
-  p.char_margin = 2.0;
-  p.line_margin = 0.5;
-  p.word_margin = 0.1;
-  p.boxes_flow = 0.5;
-  p.detect_vertical = false;
-  p.all_texts = false;
-  return p;
-}
-
 layout::LAParams laparams_or_default(const std::optional<layout::LAParams>& laparams) noexcept {
-  return laparams ? *laparams : default_laparams();
+  return laparams ? *laparams : layout::LAParams{};
 }
 
 std::size_t cache_capacity(bool caching) noexcept { return caching ? 1024 : 0; }

@@ -27,11 +27,7 @@ struct ExtractOptions {
   std::optional<layout::LAParams> laparams;
 };
 
-// The parameters pages of the pipelines are analysed with when none are
-// given (line_overlap 0.5, char_margin 2, line_margin 0.5, word_margin 0.1,
-// boxes_flow 0.5, no vertical detection, figures' text left alone).
-layout::LAParams default_laparams() noexcept;
-// `laparams`, or the defaults when absent.
+// `laparams`, or the record's defaults when absent.
 layout::LAParams laparams_or_default(const std::optional<layout::LAParams>& laparams) noexcept;
 
 // Objects a document opened from bytes caches: 1024, or 0 without caching.

@@ -13,10 +13,9 @@ const char* LAParams::check(std::optional<double> boxes_flow) noexcept {
   return nullptr;
 }
 
-LAParams LAParams::create(double line_overlap, double char_margin, double line_margin, double word_margin,
-                          std::optional<double> boxes_flow, bool detect_vertical, bool all_texts) {
-  if (const char* msg = check(boxes_flow)) throw PdfError::invalid_argument(msg);
-  return LAParams{line_overlap, char_margin, line_margin, word_margin, boxes_flow, detect_vertical, all_texts};
+LAParams LAParams::create(const LAParams& values) {
+  if (const char* msg = check(values.boxes_flow)) throw PdfError::invalid_argument(msg);
+  return values;
 }
 
 }  // namespace vantrel::layout

@@ -1,7 +1,9 @@
 // LAParams: the parameters of layout analysis, a plain value copied freely.
 // The fields can be set directly (tests, internal callers); callers that
 // take them from a user go through create(), which refuses an out-of-range
-// boxes_flow before any analysis sees it.
+// boxes_flow before any analysis sees it. The member defaults below are the
+// only place the defaults are written: the extraction entry points and the
+// Python class take theirs from a default-constructed record.
 #pragma once
 
 #include <optional>
@@ -9,8 +11,7 @@
 
 namespace vantrel::layout {
 
-// The member defaults are those of the extraction entry points and the
-// Python class; the analysis itself reads whatever the record holds.
+// The analysis itself reads whatever the record holds.
 struct LAParams {
   // Characters share a line only when they overlap by more than this
   // fraction of the smaller height (width for vertical text).
@@ -40,13 +41,14 @@ struct LAParams {
   // Lets a binding raise its own argument error with the exact text.
   static const char* check(std::optional<double> boxes_flow) noexcept;
 
-  // The record holding the given values. Throws PdfError of kind
+  // `values`, once checked; written with designated fields
+  // (create({.char_margin = 1.5, .boxes_flow = std::nullopt})) so that no two
+  // numbers or flags can trade places unnoticed. Throws PdfError of kind
   // InvalidArgument whose text() is kBoxesFlowMessage when boxes_flow is
   // present and not within -1 ... +1 (NaN included): a bad argument of the
   // caller, which the Python layer raises as ValueError with that text, never
   // as an internal fault.
-  static LAParams create(double line_overlap, double char_margin, double line_margin, double word_margin,
-                         std::optional<double> boxes_flow, bool detect_vertical, bool all_texts);
+  static LAParams create(const LAParams& values);
 };
 
 }  // namespace vantrel::layout

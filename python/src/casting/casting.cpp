@@ -1,6 +1,8 @@
 // The lenient casting functions: loosely typed Python values read as
 // numbers, colours, boxes and matrices by the core's casts. A value that
 // cannot be read gives None; only argument binding raises.
+#include "casting/casting.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -9,7 +11,6 @@
 
 #include "convert/objects.h"
 #include "error/input_limits.h"
-#include "groups.h"
 #include "model/objects.h"
 #include "py/binding.h"
 #include "utils/casting.h"
@@ -199,6 +200,8 @@ Ref safe_rect_list(PyObject*, Args args) {
   return float_tuple<4>(cast_core::safe_rect_list(*o));
 }
 
+}  // namespace
+
 PyMethodDef safe_int_def = method<safe_int>("safe_int", "safe_int(obj)\n--\n\n");
 PyMethodDef safe_float_def = method<safe_float>("safe_float", "safe_float(obj)\n--\n\n");
 PyMethodDef safe_matrix_def = method<safe_matrix>("safe_matrix", "safe_matrix(a, b, c, d, e, f)\n--\n\n");
@@ -206,17 +209,5 @@ PyMethodDef safe_rgb_def = method<safe_rgb>("safe_rgb", "safe_rgb(r, g, b)\n--\n
 PyMethodDef safe_cmyk_def = method<safe_cmyk>("safe_cmyk", "safe_cmyk(c, m, y, k)\n--\n\n");
 PyMethodDef safe_rect_def = method<safe_rect>("safe_rect", "safe_rect(a, b, c, d)\n--\n\n");
 PyMethodDef safe_rect_list_def = method<safe_rect_list>("safe_rect_list", "safe_rect_list(obj)\n--\n\n");
-
-}  // namespace
-
-void register_casting_group(PyObject* m) {
-  add_function(m, safe_int_def);
-  add_function(m, safe_float_def);
-  add_function(m, safe_matrix_def);
-  add_function(m, safe_rgb_def);
-  add_function(m, safe_cmyk_def);
-  add_function(m, safe_rect_def);
-  add_function(m, safe_rect_list_def);
-}
 
 }  // namespace vantrel::py

@@ -1,5 +1,7 @@
-// The decoding functions of the codec group, and its registration. Each
-// copies its input, then decodes without the GIL.
+// The decoding functions of the codec group. Each copies its input, then
+// decodes without the GIL.
+#include "codec/py_codec.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -7,10 +9,8 @@
 
 #include "codec/ascii85.h"
 #include "codec/lzw.h"
-#include "codec/py_codec.h"
 #include "codec/runlength.h"
 #include "document/inputs.h"
-#include "groups.h"
 #include "py/binding.h"
 
 namespace vantrel::py {
@@ -68,24 +68,13 @@ Ref rldecode(PyObject*, Args args) {
   return decoded("rldecode failed: ", data, [](std::string_view d) { return codec::runlength::rldecode(d); });
 }
 
+}  // namespace
+
 PyMethodDef ascii85decode_def = method<ascii85decode>("ascii85decode", "ascii85decode(data)\n--\n\n");
 PyMethodDef asciihexdecode_def = method<asciihexdecode>("asciihexdecode", "asciihexdecode(data)\n--\n\n");
 PyMethodDef lzwdecode_def = method<lzwdecode>("lzwdecode", "lzwdecode(data)\n--\n\n");
 PyMethodDef lzwdecode_with_earlychange_def = method<lzwdecode_with_earlychange>(
     "lzwdecode_with_earlychange", "lzwdecode_with_earlychange(data, early_change=1)\n--\n\n");
 PyMethodDef rldecode_def = method<rldecode>("rldecode", "rldecode(data)\n--\n\n");
-
-}  // namespace
-
-void register_codec_group(PyObject* m) {
-  add_function(m, ascii85decode_def);
-  add_function(m, asciihexdecode_def);
-  add_function(m, lzwdecode_def);
-  add_function(m, lzwdecode_with_earlychange_def);
-  add_function(m, rldecode_def);
-  add_class<PyArcfour>(m);
-  add_class<PyCCITTG4Parser>(m);
-  add_class<PyCCITTFaxDecoder>(m);
-}
 
 }  // namespace vantrel::py

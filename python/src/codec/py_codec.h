@@ -1,5 +1,6 @@
 // The codec group for Python: the decoding functions, RC4 and the two
-// CCITT Group 4 classes, over the core's codecs.
+// CCITT Group 4 classes, over the core's codecs. Registered by
+// register_codec_group (register.cpp).
 #pragma once
 
 #include <string>
@@ -11,6 +12,13 @@
 #include "py/classes.h"
 
 namespace vantrel::py {
+
+// The decoding functions (functions.cpp).
+extern PyMethodDef ascii85decode_def;
+extern PyMethodDef asciihexdecode_def;
+extern PyMethodDef lzwdecode_def;
+extern PyMethodDef lzwdecode_with_earlychange_def;
+extern PyMethodDef rldecode_def;
 
 // A copy, in C order, of a buffer of single unsigned bytes; TypeError
 // "<name> expects a bytes-like object" for anything else (a str included).

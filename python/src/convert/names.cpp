@@ -3,7 +3,6 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "document/literals.h"
 #include "model/hash.h"
@@ -11,8 +10,6 @@
 #include "utils/text.h"
 
 namespace vantrel::py {
-
-namespace {
 
 // Name bytes -> a strong reference to the interned object. Entries are never
 // removed; the objects live as long as the process.
@@ -22,14 +19,12 @@ struct InternTable {
   bool poisoned = false;  // an update failed half-way; the table is not used again
 };
 
-InternTable& keyword_table() {
-  static InternTable* t = new InternTable();  // PSKEYWORD_TABLE
-  return *t;
-}
+namespace {
 
-InternTable& literal_table() {
-  static InternTable* t = new InternTable();  // PSLITERAL_TABLE
-  return *t;
+// Made on first use; the GIL, held by every caller, orders the first uses.
+InternTable& table_in(InternTable*& slot) {
+  if (!slot) slot = new InternTable();
+  return *slot;
 }
 
 // The mutex only guards the map: making the Python object can run Python code
@@ -59,8 +54,12 @@ Ref intern(InternTable& table, std::string_view name) {
 
 }  // namespace
 
-Ref intern_pskeyword(std::string_view name) { return intern<PyPSKeyword>(keyword_table(), name); }
-Ref intern_psliteral(std::string_view name) { return intern<PyPSLiteral>(literal_table(), name); }
+Ref intern_pskeyword(std::string_view name) {
+  return intern<PyPSKeyword>(table_in(module_state().keywords), name);
+}
+Ref intern_psliteral(std::string_view name) {
+  return intern<PyPSLiteral>(table_in(module_state().literals), name);
+}
 
 std::optional<std::string> psliteral_name(PyObject* obj) {
   try {
@@ -109,33 +108,15 @@ std::string ps_name_to_bytes(PyObject* name) {
   raise_wrong_type("str", name);
 }
 
-PyObject* pdfminer_class(const char* module, const char* name) {
-  // A handful of classes: a short list searched by name, filled under the GIL.
-  struct Entry {
-    std::string module, name;
-    PyObject* cls;
-  };
-  static std::vector<Entry>* classes = new std::vector<Entry>();
-  for (const Entry& e : *classes)
-    if (e.name == name && e.module == module) return e.cls;
-  Ref m = own(PyImport_ImportModule(module));
-  Ref cls = own(PyObject_GetAttrString(m.get(), name));
-  // The import may have run Python code that filled the entry meanwhile.
-  for (const Entry& e : *classes)
-    if (e.name == name && e.module == module) return e.cls;
-  classes->push_back(Entry{module, name, cls.release()});
-  return classes->back().cls;
-}
-
 Ref name_to_psliteral(std::string_view name) {
-  PyObject* cls = pdfminer_class("pdfminer.psparser", "PSLiteral");
+  PyObject* cls = imported(Import::kPSLiteral);
   Ref arg = new_bytes(name);
   return own(PyObject_CallOneArg(cls, arg.get()));
 }
 
-Ref ps_exception(const char* class_name, const std::string& msg) {
+Ref ps_exception(Import cls_id, const std::string& msg) {
   try {
-    PyObject* cls = pdfminer_class("pdfminer.psexceptions", class_name);
+    PyObject* cls = imported(cls_id);
     Ref text = new_str(msg);
     return own(PyObject_CallOneArg(cls, text.get()));
   } catch (const Error&) {
@@ -145,8 +126,8 @@ Ref ps_exception(const char* class_name, const std::string& msg) {
   return own(PyObject_CallOneArg(PyExc_ValueError, text.get()));
 }
 
-void raise_ps_exception(const char* class_name, const std::string& msg) {
-  Ref exc = ps_exception(class_name, msg);
+void raise_ps_exception(Import cls_id, const std::string& msg) {
+  Ref exc = ps_exception(cls_id, msg);
   restore_exception(std::move(exc));
   throw Error{};
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "module_state.h"
 #include "py/capi.h"
 #include "py/ref.h"
 
@@ -27,20 +28,14 @@ std::optional<std::string> psliteral_name(PyObject* obj);
 // else raises the str conversion's TypeError.
 std::string ps_name_to_bytes(PyObject* name);
 
-// A class of pdfminer.six, imported once and kept for the life of the process
-// (the module serves one interpreter): the conversions make these per value,
-// so they are never looked up per call. Borrowed; raises when the import fails
-// (and tries again next time).
-PyObject* pdfminer_class(const char* module, const char* name);
-
 // A new pdfminer.psparser.PSLiteral holding the name as bytes.
 Ref name_to_psliteral(std::string_view name);
 
-// The exception to raise for a parser failure: pdfminer.psexceptions'
-// `class_name` with `msg`, or ValueError(msg) when that cannot be had.
-Ref ps_exception(const char* class_name, const std::string& msg);
+// The exception to raise for a parser failure: the pdfminer.psexceptions
+// class `cls_id` with `msg`, or ValueError(msg) when that cannot be had.
+Ref ps_exception(Import cls_id, const std::string& msg);
 // Sets that exception and throws Error.
-[[noreturn]] void raise_ps_exception(const char* class_name, const std::string& msg);
+[[noreturn]] void raise_ps_exception(Import cls_id, const std::string& msg);
 
 
 }  // namespace vantrel::py

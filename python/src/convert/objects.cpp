@@ -14,7 +14,7 @@ namespace {
 constexpr const char* kWhere = " while converting a PDF object";
 
 Ref new_pdfobjref(PyObject* doc, std::uint32_t objid, const std::uint32_t* genno) {
-  PyObject* cls = pdfminer_class("pdfminer.pdftypes", "PDFObjRef");
+  PyObject* cls = imported(Import::kPDFObjRef);
   Ref id = new_uint(objid);
   if (genno) {
     Ref gen = new_uint(*genno);
@@ -150,21 +150,6 @@ Ref pstoken_to_py(const parser::PSToken& token) {
 
 namespace {
 
-// collections.abc.Sequence, looked up once (borrowed for the process's life).
-PyObject* abc_sequence() {
-  static PyObject* cls = nullptr;
-  if (!cls) {
-    Ref module = own(PyImport_ImportModule("collections.abc"));
-    PyObject* c = own(PyObject_GetAttrString(module.get(), "Sequence")).release();
-    if (cls) {
-      Py_DECREF(c);
-    } else {
-      cls = c;
-    }
-  }
-  return cls;
-}
-
 }  // namespace
 
 void clear_conversion_error() {
@@ -178,7 +163,7 @@ void clear_conversion_error() {
 
 bool is_py_sequence(PyObject* obj) {
   if (PyList_Check(obj) || PyTuple_Check(obj)) return true;
-  int r = PyObject_IsInstance(obj, abc_sequence());
+  int r = PyObject_IsInstance(obj, imported(Import::kAbcSequence));
   check(r);
   return r == 1;
 }

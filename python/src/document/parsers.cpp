@@ -13,7 +13,7 @@ namespace {
 
 // (offset, token) of a core result; PSEOF at the end of the input.
 Ref token_result(std::optional<parser::PositionedToken> token) {
-  if (!token) raise_ps_exception("PSEOF", "Unexpected EOF");
+  if (!token) raise_ps_exception(Import::kPSEOF, "Unexpected EOF");
   Ref value = pstoken_to_py(token->second);
   Ref offset = new_uint(token->first);
   return own(PyTuple_Pack(2, offset.get(), value.get()));
@@ -24,7 +24,7 @@ auto syntax_errors(F&& f) {
   try {
     return std::forward<F>(f)();
   } catch (const PdfError& e) {
-    raise_ps_exception("PSSyntaxError", e.display());
+    raise_ps_exception(Import::kPSSyntaxError, e.display());
   }
 }
 

@@ -10,13 +10,6 @@
 
 namespace vantrel::py {
 
-const PyLAParams* laparams_argument(PyObject* obj) {
-  if (obj == Py_None) return nullptr;
-  const PyLAParams* p = cast<PyLAParams>(obj);
-  if (!p) raise_wrong_type("LAParams", obj);
-  return p;
-}
-
 CommonArgs bind_common(const Bound& a, std::size_t first) {
   CommonArgs c;
   c.password = a.get<std::string>(first, "");
@@ -33,7 +26,7 @@ api::ExtractOptions options_of(CommonArgs& c) {
   options.page_numbers = std::move(c.page_numbers);
   options.maxpages = c.maxpages;
   options.caching = c.caching;
-  if (c.laparams) options.laparams = laparams_to_core(*c.laparams);
+  options.laparams = checked_laparams(c.laparams);
   return options;
 }
 

@@ -16,11 +16,6 @@
 
 namespace vantrel::py {
 
-// None gives null; an LAParams object itself (its range is checked when the
-// core parameters are made from it, laparams_to_core); anything else raises
-// TypeError "expected LAParams, got <type>".
-const PyLAParams* laparams_argument(PyObject* obj);
-
 // The parameters after the input in the extraction signatures: password,
 // page_numbers, maxpages, caching, laparams.
 struct CommonArgs {
@@ -28,7 +23,8 @@ struct CommonArgs {
   std::optional<std::vector<std::uint64_t>> page_numbers;
   std::uint64_t maxpages = 0;
   bool caching = true;
-  const PyLAParams* laparams = nullptr;
+  // Read as passed; its range is checked by options_of.
+  std::optional<layout::LAParams> laparams;
 };
 
 class Bound;

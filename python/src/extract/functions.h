@@ -1,6 +1,6 @@
 // The module's extraction functions: whole-document text and pages from
 // bytes or a file path, the page functions over an open document, and the
-// repair of page boxes. Registered by register_table_group (register.cpp).
+// repair of page boxes. Registered by register_extract_group (register.cpp).
 #pragma once
 
 #include "py/capi.h"

@@ -38,9 +38,8 @@ Ref process_page(PyObject*, Args args) {
   Bound a = args.bind("process_page", {"doc", "page", "laparams"}, 2);
   PyPDFDocument& py_doc = a.convert(0, document_argument);
   PyPDFPage& py_page = a.convert(1, page_argument);
-  const PyLAParams* lp = a.has(2) ? a.convert(2, laparams_argument) : nullptr;
   std::optional<layout::LAParams> laparams;
-  if (lp) laparams = laparams_to_core(*lp);
+  if (a.has(2)) laparams = checked_laparams(a.convert(2, laparams_argument));
 
   // The page as the Python object shows it, without its attributes and
   // annotations, and laid out at a user unit of 1.
@@ -82,9 +81,8 @@ Ref process_page(PyObject*, Args args) {
 Ref process_pages(PyObject*, Args args) {
   Bound a = args.bind("process_pages", {"doc", "laparams"}, 1);
   PyPDFDocument& py_doc = a.convert(0, document_argument);
-  const PyLAParams* lp = a.has(1) ? a.convert(1, laparams_argument) : nullptr;
   api::ExtractOptions options;
-  if (lp) options.laparams = laparams_to_core(*lp);
+  if (a.has(1)) options.laparams = checked_laparams(a.convert(1, laparams_argument));
   std::shared_ptr<const document::PDFDocument> doc = py_doc.inner;
 
   std::vector<layout::LTPage> pages = with_prefix("Failed to process pages: ", [&] {

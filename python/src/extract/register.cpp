@@ -1,4 +1,5 @@
-// The extraction group, in the order __all__ lists it.
+// The extraction group: whole-document and page functions, the table
+// functions and repair_pdf, in the order __all__ lists them.
 #include "extract/functions.h"
 #include "groups.h"
 #include "py/module_add.h"
@@ -6,7 +7,7 @@
 
 namespace vantrel::py {
 
-void register_table_group(PyObject* m) {
+void register_extract_group(PyObject* m) {
   add_function(m, extract_text_def);
   add_function(m, extract_text_from_path_def);
   add_function(m, extract_pages_def);

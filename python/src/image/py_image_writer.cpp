@@ -10,7 +10,6 @@
 #include "document/document.h"
 #include "document/py_document.h"
 #include "document/py_stream.h"
-#include "groups.h"
 #include "py/binding.h"
 
 namespace vantrel::py {
@@ -88,7 +87,5 @@ ClassSpec PyImageWriter::class_spec() {
           .constructor = constructor<ImageWriter_new>,
           .methods = methods};
 }
-
-void register_image_writer(PyObject* m) { add_class<PyImageWriter>(m); }
 
 }  // namespace vantrel::py

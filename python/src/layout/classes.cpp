@@ -38,7 +38,7 @@ Ref color_components(const std::optional<LColor>& c) {
 }
 
 Ref LTChar_graphicstate(PyLTChar& s) {
-  PyObject* cls = pdfminer_class("types", "SimpleNamespace");
+  PyObject* cls = imported(Import::kSimpleNamespace);
   Ref ns = own(PyObject_CallNoArgs(cls));
   check(PyObject_SetAttrString(ns.get(), "scolor", color_components(s.stroking_color).get()));
   check(PyObject_SetAttrString(ns.get(), "ncolor", color_components(s.non_stroking_color).get()));

@@ -67,9 +67,10 @@ Ref receive_layout(Self& self, Args args, const char* name) {
   });
 }
 
-std::optional<layout::LAParams> laparams_argument(const Bound& a, std::size_t i) {
-  if (!a.has(i) || a.raw(i) == Py_None) return std::nullopt;
-  return a.convert(i, laparams_from_py);
+// Left out or None: no analysis.
+std::optional<layout::LAParams> laparams_at(const Bound& a, std::size_t i) {
+  if (!a.has(i)) return std::nullopt;
+  return checked_laparams(a.convert(i, laparams_argument));
 }
 
 converter::ColorMap color_map_from_py(PyObject* o) {
@@ -90,7 +91,7 @@ Ref TextConverter_new(PyTypeObject* type, Args args) {
                       {"rsrcmgr", "outfp", "codec", "pageno", "laparams", "showpageno", "imagewriter"}, 2);
   std::string codec = a.get<std::string>(2, "utf-8");
   auto pageno = a.get<std::int32_t>(3, 1);
-  std::optional<layout::LAParams> laparams = laparams_argument(a, 4);
+  std::optional<layout::LAParams> laparams = laparams_at(a, 4);
   bool showpageno = a.get<bool>(5, false);
   NewWriter w = new_writer(a.raw(1));
   return make_as<PyTextConverter>(
@@ -112,7 +113,7 @@ Ref XMLConverter_new(PyTypeObject* type, Args args) {
                       {"rsrcmgr", "outfp", "codec", "pageno", "laparams", "stripcontrol", "imagewriter"}, 2);
   std::string codec = a.get<std::string>(2, "utf-8");
   auto pageno = a.get<std::int32_t>(3, 1);
-  std::optional<layout::LAParams> laparams = laparams_argument(a, 4);
+  std::optional<layout::LAParams> laparams = laparams_at(a, 4);
   bool stripcontrol = a.get<bool>(5, false);
   NewWriter w = new_writer(a.raw(1));
   Ref obj = make_as<PyXMLConverter>(
@@ -160,7 +161,7 @@ Ref HTMLConverter_new(PyTypeObject* type, Args args) {
   bool showpageno = a.get<bool>(8, true);
   auto pagemargin = a.get<std::int32_t>(9, 50);
   auto debug = a.get<std::int32_t>(11, 0);
-  std::optional<layout::LAParams> laparams = laparams_argument(a, 4);
+  std::optional<layout::LAParams> laparams = laparams_at(a, 4);
   NewWriter w = new_writer(a.raw(1));
   Ref obj = make_as<PyHTMLConverter>(
       type, make_html(std::move(w.owned), std::move(codec), pageno, std::move(laparams), scale, fontscale, debug));
@@ -204,7 +205,7 @@ Ref HOCRConverter_new(PyTypeObject* type, Args args) {
                       {"rsrcmgr", "outfp", "codec", "pageno", "laparams", "stripcontrol", "imagewriter"}, 2);
   std::string codec = a.get<std::string>(2, "utf-8");
   auto pageno = a.get<std::int32_t>(3, 1);
-  std::optional<layout::LAParams> laparams = laparams_argument(a, 4);
+  std::optional<layout::LAParams> laparams = laparams_at(a, 4);
   bool stripcontrol = a.get<bool>(5, false);
   NewWriter w = new_writer(a.raw(1));
   Ref obj = make_as<PyHOCRConverter>(

@@ -5,6 +5,7 @@
 
 #include "layout/to_python.h"
 #include "layout/values.h"
+#include "module_state.h"
 #include "py/binding.h"
 #include "utils/numeric.h"
 
@@ -12,32 +13,11 @@ namespace vantrel::py {
 
 namespace {
 
-// Dictionary keys, interned once for the life of the process.
-enum Key {
-  kX0, kY0, kX1, kY1, kWidth, kHeight, kBbox, kAdv, kSize, kFontname, kMatrix, kUpright, kMcid, kTag,
-  kText, kNonStrokingColor, kStrokingColor, kLinewidth, kStroke, kFill, kEvenodd, kPts, kName, kSrcsize,
-  kImagemask, kBits, kColorspace, kKeyCount
-};
+// Dictionary keys: the module's interned names.
+using enum Name;
+PyObject* key(Name k) { return interned(k); }
 
-PyObject* key(Key k) {
-  static PyObject* keys[kKeyCount] = {};
-  static const char* const texts[kKeyCount] = {
-      "x0", "y0", "x1", "y1", "width", "height", "bbox", "adv", "size", "fontname", "matrix", "upright",
-      "mcid", "tag", "text", "non_stroking_color", "stroking_color", "linewidth", "stroke", "fill",
-      "evenodd", "pts", "name", "srcsize", "imagemask", "bits", "colorspace"};
-  if (!keys[k]) {
-    PyObject* s = PyUnicode_InternFromString(texts[k]);
-    if (!s) throw_error();
-    if (keys[k]) {
-      Py_DECREF(s);
-    } else {
-      keys[k] = s;
-    }
-  }
-  return keys[k];
-}
-
-void put(PyObject* dict, Key k, Ref value) { check(PyDict_SetItem(dict, key(k), value.get())); }
+void put(PyObject* dict, Name k, Ref value) { check(PyDict_SetItem(dict, key(k), value.get())); }
 
 // A new dictionary with room for n entries without growing.
 Ref sized_dict(Py_ssize_t n) {

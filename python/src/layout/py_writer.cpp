@@ -1,34 +1,10 @@
 #include "layout/py_writer.h"
 
+#include "module_state.h"
 #include "py/errors.h"
+#include "py/gil.h"
 
 namespace vantrel::py {
-
-namespace {
-
-// Interned method names, made once under the GIL and never freed.
-PyObject* name_write() {
-  static PyObject* s = PyUnicode_InternFromString("write");
-  return s;
-}
-PyObject* name_flush() {
-  static PyObject* s = PyUnicode_InternFromString("flush");
-  return s;
-}
-
-// Takes the GIL for the scope when the calling thread does not hold it.
-class Attach {
- public:
-  Attach() noexcept : state_(PyGILState_Ensure()) {}
-  ~Attach() { PyGILState_Release(state_); }
-  Attach(const Attach&) = delete;
-  Attach& operator=(const Attach&) = delete;
-
- private:
-  PyGILState_STATE state_;
-};
-
-}  // namespace
 
 void PyWriter::keep_failure() noexcept {
   Ref exc = fetch_exception();
@@ -40,12 +16,14 @@ bool PyWriter::write_all(std::string_view bytes) {
   // After a failure outfp is left alone for the rest of the call: a full
   // disk or a KeyboardInterrupt must not be followed by further writes.
   if (failure_ || !outfp_) return false;
-  Attach attached;
-  PyObject* name = name_write();
-  if (!name) {
-    keep_failure();
-    return false;
-  }
+  bool ok = false;
+  // A finalising interpreter runs nothing: the write counts as failed.
+  run_attached([&]() noexcept { ok = write_attached(bytes); });
+  return ok;
+}
+
+bool PyWriter::write_attached(std::string_view bytes) noexcept {
+  PyObject* name = interned(Name::kWrite);
   PyObject* data = PyBytes_FromStringAndSize(bytes.data(), static_cast<Py_ssize_t>(bytes.size()));
   if (!data) {
     keep_failure();
@@ -66,12 +44,13 @@ bool PyWriter::write_all(std::string_view bytes) {
 
 bool PyWriter::flush() {
   if (failure_ || !outfp_) return false;
-  Attach attached;
-  PyObject* name = name_flush();
-  if (!name) {
-    keep_failure();
-    return false;
-  }
+  bool ok = false;
+  run_attached([&]() noexcept { ok = flush_attached(); });
+  return ok;
+}
+
+bool PyWriter::flush_attached() noexcept {
+  PyObject* name = interned(Name::kFlush);
   Ref target = outfp_;
   PyObject* method = PyObject_GetAttr(target.get(), name);
   if (!method) {

@@ -45,6 +45,9 @@ class PyWriter final : public interp::ByteWriter {
   // Keeps the pending Python exception as this call's failure (the first
   // one wins; a writer without failure keeps it).
   void keep_failure() noexcept;
+  // The Python side of a write and of a flush, with the GIL held.
+  bool write_attached(std::string_view bytes) noexcept;
+  bool flush_attached() noexcept;
 
   Ref outfp_;
   Ref failure_;

@@ -1,7 +1,6 @@
 // The layout group: the item classes in the module's order, then the
 // converter classes.
 #include "groups.h"
-#include "layout/converter_test_hook.h"
 #include "layout/converters.h"
 #include "layout/items.h"
 #include "py/binding.h"
@@ -30,9 +29,6 @@ void register_layout_group(PyObject* m) {
   add_class<PyXMLConverter>(m);
   add_class<PyHOCRConverter>(m);
   add_class<PyTagExtractor>(m);
-#ifdef VANTREL_TEST_HOOKS
-  add_converter_test_hooks(m);
-#endif
 }
 
 }  // namespace vantrel::py

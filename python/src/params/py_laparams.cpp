@@ -3,7 +3,6 @@
 #include <cstring>
 #include <string>
 
-#include "groups.h"
 #include "py/binding.h"
 #include "utils/numeric.h"
 
@@ -41,36 +40,41 @@ Ref LAParams_new(PyTypeObject* type, Args args) {
                       {"line_overlap", "char_margin", "line_margin", "word_margin", "boxes_flow",
                        "detect_vertical", "all_texts"},
                       0);
-  PyLAParams p;
-  p.line_overlap = a.get<double>(0, 0.5);
-  p.char_margin = a.get<double>(1, 2.0);
-  p.line_margin = a.get<double>(2, 0.5);
-  p.word_margin = a.get<double>(3, 0.1);
-  // Left out: 0.5; None: no hierarchical grouping.
+  // Left out: the record's own default (boxes_flow included; None turns
+  // hierarchical grouping off).
+  layout::LAParams p;
+  p.line_overlap = a.get<double>(0, p.line_overlap);
+  p.char_margin = a.get<double>(1, p.char_margin);
+  p.line_margin = a.get<double>(2, p.line_margin);
+  p.word_margin = a.get<double>(3, p.word_margin);
   if (a.has(4)) p.boxes_flow = boxes_flow_argument("boxes_flow", a.raw(4));
   if (a.has(5)) p.detect_vertical = flag_argument("detect_vertical", a.raw(5));
   if (a.has(6)) p.all_texts = flag_argument("all_texts", a.raw(6));
-  return make_as<PyLAParams>(type, p);
+  return make_as<PyLAParams>(type, PyLAParams{p});
 }
 
+Ref get_line_overlap(PyLAParams& s) { return new_float(s.params.line_overlap); }
+Ref get_char_margin(PyLAParams& s) { return new_float(s.params.char_margin); }
+Ref get_line_margin(PyLAParams& s) { return new_float(s.params.line_margin); }
+Ref get_word_margin(PyLAParams& s) { return new_float(s.params.word_margin); }
+Ref get_boxes_flow(PyLAParams& s) { return s.params.boxes_flow ? new_float(*s.params.boxes_flow) : none(); }
+Ref get_detect_vertical(PyLAParams& s) { return new_bool(s.params.detect_vertical); }
+Ref get_all_texts(PyLAParams& s) { return new_bool(s.params.all_texts); }
 
-Ref get_line_overlap(PyLAParams& s) { return new_float(s.line_overlap); }
-Ref get_char_margin(PyLAParams& s) { return new_float(s.char_margin); }
-Ref get_line_margin(PyLAParams& s) { return new_float(s.line_margin); }
-Ref get_word_margin(PyLAParams& s) { return new_float(s.word_margin); }
-Ref get_boxes_flow(PyLAParams& s) { return s.boxes_flow ? new_float(*s.boxes_flow) : none(); }
-Ref get_detect_vertical(PyLAParams& s) { return new_bool(s.detect_vertical); }
-Ref get_all_texts(PyLAParams& s) { return new_bool(s.all_texts); }
+void set_line_overlap(PyLAParams& s, PyObject* v) {
+  s.params.line_overlap = convert_argument<double>("line_overlap", v);
+}
+void set_char_margin(PyLAParams& s, PyObject* v) { s.params.char_margin = convert_argument<double>("char_margin", v); }
+void set_line_margin(PyLAParams& s, PyObject* v) { s.params.line_margin = convert_argument<double>("line_margin", v); }
+void set_word_margin(PyLAParams& s, PyObject* v) { s.params.word_margin = convert_argument<double>("word_margin", v); }
+void set_boxes_flow(PyLAParams& s, PyObject* v) { s.params.boxes_flow = boxes_flow_argument("boxes_flow", v); }
+void set_detect_vertical(PyLAParams& s, PyObject* v) {
+  s.params.detect_vertical = flag_argument("detect_vertical", v);
+}
+void set_all_texts(PyLAParams& s, PyObject* v) { s.params.all_texts = flag_argument("all_texts", v); }
 
-void set_line_overlap(PyLAParams& s, PyObject* v) { s.line_overlap = convert_argument<double>("line_overlap", v); }
-void set_char_margin(PyLAParams& s, PyObject* v) { s.char_margin = convert_argument<double>("char_margin", v); }
-void set_line_margin(PyLAParams& s, PyObject* v) { s.line_margin = convert_argument<double>("line_margin", v); }
-void set_word_margin(PyLAParams& s, PyObject* v) { s.word_margin = convert_argument<double>("word_margin", v); }
-void set_boxes_flow(PyLAParams& s, PyObject* v) { s.boxes_flow = boxes_flow_argument("boxes_flow", v); }
-void set_detect_vertical(PyLAParams& s, PyObject* v) { s.detect_vertical = flag_argument("detect_vertical", v); }
-void set_all_texts(PyLAParams& s, PyObject* v) { s.all_texts = flag_argument("all_texts", v); }
-
-Ref LAParams_repr(PyLAParams& s) {
+Ref LAParams_repr(PyLAParams& self) {
+  const layout::LAParams& s = self.params;
   std::string out = "LAParams(line_overlap=";
   out += utils::format_shortest(s.line_overlap);
   out += ", char_margin=";
@@ -95,6 +99,31 @@ Ref LAParams_repr(PyLAParams& s) {
   return new_str(out);
 }
 
+// The class docstring, whose text signature shows the record's defaults
+// (boxes_flow as "...", since None has a meaning of its own).
+const char* class_doc() {
+  static const std::string doc = [] {
+    const layout::LAParams d;
+    auto flag = [](bool b) { return b ? "True" : "False"; };
+    std::string out = "LAParams(line_overlap=";
+    out += utils::format_shortest_debug(d.line_overlap);
+    out += ", char_margin=";
+    out += utils::format_shortest_debug(d.char_margin);
+    out += ", line_margin=";
+    out += utils::format_shortest_debug(d.line_margin);
+    out += ", word_margin=";
+    out += utils::format_shortest_debug(d.word_margin);
+    out += ", boxes_flow=..., detect_vertical=";
+    out += flag(d.detect_vertical);
+    out += ", all_texts=";
+    out += flag(d.all_texts);
+    out += ")\n--\n\nLayout analysis parameters.\n\n"
+           "Controls how characters are grouped into lines, words, and text boxes.";
+    return out;
+  }();
+  return doc.c_str();
+}
+
 }  // namespace
 
 ClassSpec PyLAParams::class_spec() {
@@ -109,29 +138,25 @@ ClassSpec PyLAParams::class_spec() {
       {}};
   static PyType_Slot slots[] = {{Py_tp_repr, unary_slot<LAParams_repr>()}, {0, nullptr}};
   return {.name = "_vantrel.LAParams",
-          .doc = "LAParams(line_overlap=0.5, char_margin=2.0, line_margin=0.5, word_margin=0.1, boxes_flow=..., "
-                 "detect_vertical=False, all_texts=False)\n--\n\nLayout analysis parameters.\n\n"
-                 "Controls how characters are grouped into lines, words, and text boxes.",
+          .doc = class_doc(),
           .constructor = constructor<LAParams_new>,
           .getset = getset,
           .slots = slots};
 }
 
-layout::LAParams laparams_to_core(const PyLAParams& p) {
-  // The record stores any value; the range is the core's to refuse, and a
-  // refusal is the caller's bad argument (ValueError), never a fault.
-  if (const char* msg = layout::LAParams::check(p.boxes_flow)) raise(PyExc_ValueError, msg);
-  return layout::LAParams::create(p.line_overlap, p.char_margin, p.line_margin, p.word_margin, p.boxes_flow,
-                                  p.detect_vertical, p.all_texts);
-}
-
-std::optional<layout::LAParams> laparams_from_py(PyObject* obj) {
+std::optional<layout::LAParams> laparams_argument(PyObject* obj) {
   if (obj == Py_None) return std::nullopt;
   const PyLAParams* p = cast<PyLAParams>(obj);
   if (!p) raise_wrong_type("LAParams", obj);
-  return laparams_to_core(*p);
+  return p->params;
 }
 
-void register_laparams(PyObject* m) { add_class<PyLAParams>(m); }
+std::optional<layout::LAParams> checked_laparams(const std::optional<layout::LAParams>& p) {
+  if (!p) return std::nullopt;
+  // The record stores any value; the range is the core's to refuse, and a
+  // refusal is the caller's bad argument (ValueError), never a fault.
+  if (const char* msg = layout::LAParams::check(p->boxes_flow)) raise(PyExc_ValueError, msg);
+  return layout::LAParams::create(*p);
+}
 
 }  // namespace vantrel::py

@@ -1,7 +1,7 @@
-// LAParams for Python: a plain record of the seven layout-analysis values,
-// checked for type only. Functions that take a `laparams` argument turn it
-// into core parameters with laparams_from_py, which is where the range of
-// boxes_flow is checked.
+// LAParams for Python: the object holds the core's record itself, so the
+// defaults, the fields and the range rule have one definition. Attributes
+// are checked for type only; the range of boxes_flow is checked when a call
+// takes the record for analysis (checked_laparams).
 #pragma once
 
 #include <optional>
@@ -13,25 +13,21 @@
 namespace vantrel::py {
 
 struct PyLAParams {
-  double line_overlap = 0.5;
-  double char_margin = 2.0;
-  double line_margin = 0.5;
-  double word_margin = 0.1;
-  std::optional<double> boxes_flow = 0.5;
-  bool detect_vertical = false;
-  bool all_texts = false;
+  layout::LAParams params;
 
   static ClassSpec class_spec();
 };
 
-// The core parameters holding the object's seven values. Raises ValueError
-// with the core's message ("boxes_flow should be None, or a number between
-// -1 and +1") when boxes_flow is out of range or NaN.
-layout::LAParams laparams_to_core(const PyLAParams& p);
+// The one reader of a `laparams` argument: None gives nothing, an LAParams
+// object a copy of its record as it stands (range not checked yet); anything
+// else raises TypeError "expected LAParams, got <type>" (inside an argument
+// conversion, the binder names the argument).
+std::optional<layout::LAParams> laparams_argument(PyObject* obj);
 
-// For a `laparams` argument: None gives nothing, an LAParams object its core
-// parameters (as above); anything else raises TypeError "expected LAParams,
-// got <type>" (inside an argument conversion, the binder names the argument).
-std::optional<layout::LAParams> laparams_from_py(PyObject* obj);
+// The record ready for analysis. Raises ValueError with the core's message
+// ("boxes_flow should be None, or a number between -1 and +1") when
+// boxes_flow is out of range or NaN. Kept apart from the reader because some
+// calls report their other arguments' failures before this one.
+std::optional<layout::LAParams> checked_laparams(const std::optional<layout::LAParams>& p);
 
 }  // namespace vantrel::py

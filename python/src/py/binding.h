@@ -14,16 +14,18 @@
 //
 // A module function, start to end:
 //
+//   // utils/functions.cpp (format_int_roman_def declared in utils/functions.h)
 //   namespace {
 //   py::Ref format_int_roman(PyObject*, py::Args args) {
 //     py::Bound a = args.bind("format_int_roman", {"value"}, 1);
 //     return py::new_str(utils::format_int_roman(a.get<std::int64_t>(0)));
 //   }
+//   }  // namespace
 //   PyMethodDef format_int_roman_def =
 //       py::method<format_int_roman>("format_int_roman", "format_int_roman(value)\n--\n\n");
-//   }  // namespace
 //
-//   void register_utilities_group(PyObject* m) {
+//   // utils/register.cpp
+//   void register_utils_group(PyObject* m) {
 //     py::add_function(m, format_int_roman_def);
 //     py::add_class<PyPlane>(m);
 //   }

@@ -32,6 +32,7 @@
 #include "document/py_document.h"
 #include "extract/common.h"
 #include "layout/to_python.h"
+#include "module_state.h"
 #include "py/binding.h"
 #include "stream/loop_wakeup.h"
 
@@ -45,52 +46,24 @@ using PageResult = api::PageResult<layout::LTPage>;
 // the forwarding thread blocks (and, behind it, the core stream's workers).
 constexpr std::size_t kAsyncChannelCapacity = 50;
 
-// What the loop side calls on asyncio objects, made once (GIL held).
-struct AsyncioNames {
-  Ref get_running_loop;  // asyncio.get_running_loop
-  Ref create_future, set_result, result, done, add_reader, remove_reader, call_soon_threadsafe;
-  Ref future_blocking;  // _asyncio_future_blocking
-};
-
-AsyncioNames& asyncio_names() {
-  static AsyncioNames* names = nullptr;
-  if (!names) {
-    auto n = std::make_unique<AsyncioNames>();
-    Ref asyncio = own(PyImport_ImportModule("asyncio"));
-    n->get_running_loop = own(PyObject_GetAttrString(asyncio.get(), "get_running_loop"));
-    auto intern = [](const char* s) { return own(PyUnicode_InternFromString(s)); };
-    n->create_future = intern("create_future");
-    n->set_result = intern("set_result");
-    n->result = intern("result");
-    n->done = intern("done");
-    n->add_reader = intern("add_reader");
-    n->remove_reader = intern("remove_reader");
-    n->call_soon_threadsafe = intern("call_soon_threadsafe");
-    n->future_blocking = intern("_asyncio_future_blocking");
-    // The import ran Python code; another thread may have finished first.
-    if (!names) names = n.release();
-  }
-  return *names;
-}
-
 // The running loop of this thread; RuntimeError "no running event loop"
 // (asyncio's own) without one.
-Ref running_loop() { return own(PyObject_CallNoArgs(asyncio_names().get_running_loop.get())); }
+Ref running_loop() { return own(PyObject_CallNoArgs(imported(Import::kGetRunningLoop))); }
 
-Ref call_method(PyObject* obj, const Ref& name) { return own(PyObject_CallMethodNoArgs(obj, name.get())); }
-Ref call_method(PyObject* obj, const Ref& name, PyObject* arg) {
-  return own(PyObject_CallMethodOneArg(obj, name.get(), arg));
+Ref call_method(PyObject* obj, Name name) { return own(PyObject_CallMethodNoArgs(obj, interned(name))); }
+Ref call_method(PyObject* obj, Name name, PyObject* arg) {
+  return own(PyObject_CallMethodOneArg(obj, interned(name), arg));
 }
 
 Ref resolved_future(PyObject* loop, PyObject* value) {
-  Ref future = call_method(loop, asyncio_names().create_future);
-  call_method(future.get(), asyncio_names().set_result, value);
+  Ref future = call_method(loop, Name::kCreateFuture);
+  call_method(future.get(), Name::kSetResult, value);
   return future;
 }
 
 bool future_done(const Ref& future) {
   if (!future) return true;
-  Ref r = call_method(future.get(), asyncio_names().done);
+  Ref r = call_method(future.get(), Name::kDone);
   return PyObject_IsTrue(r.get()) == 1;
 }
 
@@ -215,7 +188,7 @@ void register_reader(PyObject* obj, PyAsyncPageStream& s) {
   }
   Ref callback = own(PyCFunction_New(&readable_def, obj));
   Ref fd_obj = new_int(fd);
-  own(PyObject_CallMethodObjArgs(s.loop.get(), asyncio_names().add_reader.get(), fd_obj.get(), callback.get(),
+  own(PyObject_CallMethodObjArgs(s.loop.get(), interned(Name::kAddReader), fd_obj.get(), callback.get(),
                                  nullptr));
   s.reader = std::move(callback);
   s.reader_fd = fd;
@@ -226,7 +199,7 @@ void unregister_reader(PyAsyncPageStream& s) {
   Ref callback = std::move(s.reader);
   if (!s.loop) return;
   Ref fd_obj = new_int(s.reader_fd);
-  call_method(s.loop.get(), asyncio_names().remove_reader, fd_obj.get());
+  call_method(s.loop.get(), Name::kRemoveReader, fd_obj.get());
 }
 
 // Resolves the signal of the first waiter not woken yet whose await is still
@@ -238,7 +211,7 @@ bool wake_next(PyAsyncPageStream& s) {
     if (future_done(signal)) continue;  // cancelled: its await gives up when resumed
     for (Waiter& w : s.waiters)
       if (w.signal.get() == signal.get()) w.woken = true;
-    call_method(signal.get(), asyncio_names().set_result, Py_None);
+    call_method(signal.get(), Name::kSetResult, Py_None);
     return true;
   }
   return false;
@@ -385,7 +358,7 @@ struct Step {
 };
 
 Step yield_signal(PyPageAwait& a) {
-  check(PyObject_SetAttr(a.signal.get(), asyncio_names().future_blocking.get(), Py_True));
+  check(PyObject_SetAttr(a.signal.get(), interned(Name::kAsyncioFutureBlocking), Py_True));
   return {a.signal, {}};
 }
 
@@ -404,7 +377,7 @@ Step await_step(PyPageAwait& a) {
       // Resumed although its signal was cancelled: the cancellation.
       Ref signal = a.signal;
       leave(a);
-      call_method(signal.get(), asyncio_names().result);
+      call_method(signal.get(), Name::kResult);
       raise(PyExc_RuntimeError, "__anext__() resumed out of turn");
     }
     remove_waiter(s, &a);
@@ -425,7 +398,7 @@ Step await_step(PyPageAwait& a) {
     }
     if (!s.ready.empty() || s.ended) return {{}, take(s)};
   }
-  a.signal = call_method(s.loop.get(), asyncio_names().create_future);
+  a.signal = call_method(s.loop.get(), Name::kCreateFuture);
   s.waiters.push_back(Waiter{&a, a.signal});
   a.state = State::Waiting;
   pump(obj, s);
@@ -526,7 +499,7 @@ Ref stream_aclose(PyObject* self) {
     s.ready.clear();
     Ref callback = own(PyCFunction_New(&readable_def, self));
     Ref handle = Ref::steal(
-        PyObject_CallMethodOneArg(s.loop.get(), asyncio_names().call_soon_threadsafe.get(), callback.get()));
+        PyObject_CallMethodOneArg(s.loop.get(), interned(Name::kCallSoonThreadsafe), callback.get()));
     if (!handle) PyErr_Clear();  // a closed loop has nobody waiting
   }
   return result;

@@ -2,7 +2,7 @@
 // extract_pages_async_from_document return an AsyncPageStream, which an
 // `async for` on an asyncio event loop drains page by page; and
 // async_runtime_poc, an awaitable that checks the bridge to the loop.
-// Registered by register_stream_group (tables/register.cpp).
+// Registered by register_stream_group (register.cpp).
 #pragma once
 
 #include "py/capi.h"

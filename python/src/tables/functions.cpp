@@ -3,8 +3,6 @@
 #include "tables/functions.h"
 
 #include <array>
-#include <cmath>
-#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -15,6 +13,7 @@
 #include "document/py_document.h"
 #include "layout/table/edges.h"
 #include "layout/table/finder.h"
+#include "layout/table/page_objects.h"
 #include "params/py_laparams.h"
 #include "params/table_settings.h"
 #include "py/binding.h"
@@ -62,7 +61,7 @@ Ref extract_tables_from_document(PyObject*, Args args) {
   Bound a = args.bind("extract_tables_from_document", {"doc", "geometries", "table_settings", "laparams"}, 2);
   PyPDFDocument& doc = a.convert(0, document_argument);
   std::optional<layout::LAParams> laparams;
-  if (a.has(3)) laparams = a.convert(3, laparams_from_py);
+  if (a.has(3)) laparams = checked_laparams(a.convert(3, laparams_argument));
   const table::TableSettings settings = parse_table_settings(a.raw(2));
   const api::ExtractOptions options = options_with(std::move(laparams));
   const std::vector<table::PageGeometry> geometries = parse_page_geometries(a.raw(1));
@@ -91,7 +90,7 @@ Ref extract_tables_core(PyObject*, Args args) {
   geometry.initial_doctop = a.get<double>(4, 0.0);
   const table::TableSettings settings = parse_table_settings(a.raw(5));
   std::optional<layout::LAParams> laparams;
-  if (a.has(6)) laparams = a.convert(6, laparams_from_py);
+  if (a.has(6)) laparams = checked_laparams(a.convert(6, laparams_argument));
   geometry.force_crop = a.get<bool>(7, false);
   const api::ExtractOptions options = options_with(std::move(laparams));
   std::shared_ptr<const document::PDFDocument> core = doc.inner;
@@ -212,7 +211,6 @@ Ref extract_tables_from_page_objects(PyObject*, Args args) {
   arena::PageArena arena;
   std::vector<table::CharObj> chars;
   std::vector<table::EdgeObj> edges;
-  constexpr double eps = std::numeric_limits<double>::epsilon();
 
   if (Ref seq = sequence_for(objects, "char", "char objects must be a list/tuple")) {
     for_each_dict(seq.get(), [&](PyObject* d) {
@@ -232,18 +230,17 @@ Ref extract_tables_from_page_objects(PyObject*, Args args) {
       const auto top = dict_f64(d, "top");
       const auto bottom = dict_f64(d, "bottom");
       if (!x0 || !x1 || !top || !bottom) return;
-      table::CharObj c;
-      c.text = arena.intern(t);
-      c.x0 = *x0;
-      c.x1 = *x1;
-      c.top = *top;
-      c.bottom = *bottom;
-      c.doctop = dict_f64(d, "doctop").value_or(initial_doctop + *top);
-      c.width = dict_f64(d, "width").value_or(std::abs(*x1 - *x0));
-      c.height = dict_f64(d, "height").value_or(std::abs(*bottom - *top));
-      c.size = dict_f64(d, "size").value_or(0.0);
+      // Read in this order: a value's float conversion may be Python code.
+      const auto doctop = dict_f64(d, "doctop");
+      const auto width = dict_f64(d, "width");
+      const auto height = dict_f64(d, "height");
+      const double size = dict_f64(d, "size").value_or(0.0);
       PyObject* upright = PyDict_GetItemString(d, "upright");
-      c.upright = upright && PyBool_Check(upright) ? upright == Py_True : true;
+      table::CharObj c = table::char_object(arena.intern(t), table::BBox{*x0, *top, *x1, *bottom}, initial_doctop,
+                                            size, upright && PyBool_Check(upright) ? upright == Py_True : true);
+      if (doctop) c.doctop = *doctop;
+      if (width) c.width = *width;
+      if (height) c.height = *height;
       chars.push_back(c);
     });
   }
@@ -254,15 +251,11 @@ Ref extract_tables_from_page_objects(PyObject*, Args args) {
       const auto top = dict_f64(d, "top");
       const auto bottom = dict_f64(d, "bottom");
       if (!x0 || !x1 || !top || !bottom) return;
-      table::EdgeObj e;
-      e.x0 = *x0;
-      e.x1 = *x1;
-      e.top = *top;
-      e.bottom = *bottom;
-      e.width = dict_f64(d, "width").value_or(std::abs(*x1 - *x0));
-      e.height = dict_f64(d, "height").value_or(std::abs(*bottom - *top));
-      e.orientation = std::abs(*top - *bottom) < eps ? table::Orientation::Horizontal : table::Orientation::Vertical;
-      e.object_type = table::edge_type::kLine;
+      const auto width = dict_f64(d, "width");
+      const auto height = dict_f64(d, "height");
+      table::EdgeObj e = table::line_edge(table::BBox{*x0, *top, *x1, *bottom});
+      if (width) e.width = *width;
+      if (height) e.height = *height;
       edges.push_back(e);
     });
   }
@@ -273,14 +266,7 @@ Ref extract_tables_from_page_objects(PyObject*, Args args) {
       const auto top = dict_f64(d, "top");
       const auto bottom = dict_f64(d, "bottom");
       if (!x0 || !x1 || !top || !bottom) return;
-      for (table::EdgeObj e : table::rect_to_edges(table::BBox{*x0, *top, *x1, *bottom})) {
-        if (e.orientation == table::Orientation::Horizontal) {
-          e.width = std::abs(*x1 - *x0);
-        } else {
-          e.height = std::abs(*bottom - *top);
-        }
-        edges.push_back(e);
-      }
+      for (const table::EdgeObj& e : table::rect_edges(table::BBox{*x0, *top, *x1, *bottom})) edges.push_back(e);
     });
   }
   if (Ref seq = sequence_for(objects, "curve", "curve objects must be a list/tuple")) {

@@ -1,6 +1,7 @@
 // The utility functions (matrices, page-label numbers, text shortening,
-// display order of right-to-left text, block-cipher padding) and the
-// registration of the utilities group.
+// display order of right-to-left text, block-cipher padding).
+#include "utils/functions.h"
+
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -8,11 +9,9 @@
 
 #include "document/inputs.h"
 #include "document/security/aes.h"
-#include "groups.h"
 #include "layout/bidi.h"
 #include "py/binding.h"
 #include "utils/matrix.h"
-#include "utils/py_plane.h"
 #include "utils/text.h"
 
 namespace vantrel::py {
@@ -89,6 +88,8 @@ Ref unpad_aes(PyObject*, Args args) {
   return new_bytes(document::security::aes::unpad_aes(*data));
 }
 
+}  // namespace
+
 PyMethodDef mult_matrix_def = method<mult_matrix>("mult_matrix", "mult_matrix(m1, m0)\n--\n\n");
 PyMethodDef translate_matrix_def = method<translate_matrix>("translate_matrix", "translate_matrix(m, v)\n--\n\n");
 PyMethodDef apply_matrix_pt_def = method<apply_matrix_pt>("apply_matrix_pt", "apply_matrix_pt(m, v)\n--\n\n");
@@ -100,20 +101,5 @@ PyMethodDef shorten_str_def = method<shorten_str>("shorten_str", "shorten_str(s,
 PyMethodDef reorder_text_for_output_def =
     method<reorder_text_for_output>("reorder_text_for_output", "reorder_text_for_output(text)\n--\n\n");
 PyMethodDef unpad_aes_def = method<unpad_aes>("unpad_aes", "unpad_aes(data)\n--\n\n");
-
-}  // namespace
-
-void register_utilities_group(PyObject* m) {
-  add_function(m, mult_matrix_def);
-  add_function(m, translate_matrix_def);
-  add_function(m, apply_matrix_pt_def);
-  add_function(m, apply_matrix_rect_def);
-  add_function(m, format_int_alpha_def);
-  add_function(m, format_int_roman_def);
-  add_function(m, shorten_str_def);
-  add_function(m, reorder_text_for_output_def);
-  add_function(m, unpad_aes_def);
-  add_class<PyPlane>(m);
-}
 
 }  // namespace vantrel::py

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "convert/objects.h"
+#include "module_state.h"
 #include "py/binding.h"
 
 namespace vantrel::py {
@@ -11,20 +12,10 @@ namespace {
 
 using Box = std::array<double, 4>;
 
-// Attribute names, interned once for the life of the process.
+// The attributes read from an object: its bbox, else its four corners.
 PyObject* attr_name(int i) {
-  static PyObject* names[5] = {};
-  static const char* const texts[5] = {"bbox", "x0", "y0", "x1", "y1"};
-  if (!names[i]) {
-    PyObject* s = PyUnicode_InternFromString(texts[i]);
-    if (!s) throw_error();
-    if (names[i]) {
-      Py_DECREF(s);
-    } else {
-      names[i] = s;
-    }
-  }
-  return names[i];
+  constexpr Name names[5] = {Name::kBbox, Name::kX0, Name::kY0, Name::kX1, Name::kY1};
+  return interned(names[i]);
 }
 
 // A tuple of exactly four numbers, or nothing (no error left pending).

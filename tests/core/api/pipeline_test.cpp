@@ -235,12 +235,12 @@ TEST(ProcessPage, CopyKeepsTheAggregatorsPageTakingMovesIt) {
   auto page = document::PDFPage::get_page_by_index(*doc, 2);
   arena::PageArena arena;
   auto rsrcmgr = interp::PDFResourceManager::with_caching(true);
-  layout::PDFPageAggregator agg(default_laparams(), 3, arena);
+  layout::PDFPageAggregator agg(layout::LAParams{}, 3, arena);
   const layout::LTPage copy = high_level::process_page(page, agg, rsrcmgr, doc);
   EXPECT_TRUE(agg.has_result());
   EXPECT_EQ(copy.pageid, 3);
   arena.reset();
-  layout::PDFPageAggregator agg2(default_laparams(), 3, arena);
+  layout::PDFPageAggregator agg2(layout::LAParams{}, 3, arena);
   const layout::LTPage taken = high_level::process_page_taking(page, agg2, rsrcmgr, doc);
   EXPECT_FALSE(agg2.has_result());
   EXPECT_EQ(render({taken}), "Page 2\n\n\f");

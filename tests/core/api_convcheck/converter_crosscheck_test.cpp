@@ -170,7 +170,7 @@ TEST(ConverterCrosscheck, SamplePdfs) {
     std::vector<LTPage> pages;
     try {
       ExtractOptions opts;
-      opts.laparams = default_laparams();
+      opts.laparams = layout::LAParams{};
       auto doc = document::PDFDocument::new_with_cache(slurp(pdf), "", 1024);
       pages = high_level::extract_pages_with_document(doc, opts, 1);
     } catch (const std::exception&) {

@@ -24,7 +24,13 @@ TEST(LAParams, BoxesFlowRange) {
     const char* msg = LAParams::check(c.flow);
     EXPECT_EQ(msg == nullptr, c.ok) << (c.flow ? *c.flow : -99);
     if (c.ok) {
-      const LAParams p = LAParams::create(0.1, 1.5, 0.3, 0.2, c.flow, true, true);
+      const LAParams p = LAParams::create({.line_overlap = 0.1,
+                                                  .char_margin = 1.5,
+                                                  .line_margin = 0.3,
+                                                  .word_margin = 0.2,
+                                                  .boxes_flow = c.flow,
+                                                  .detect_vertical = true,
+                                                  .all_texts = true});
       EXPECT_EQ(p.line_overlap, 0.1);
       EXPECT_EQ(p.char_margin, 1.5);
       EXPECT_EQ(p.line_margin, 0.3);
@@ -35,7 +41,7 @@ TEST(LAParams, BoxesFlowRange) {
     }
     EXPECT_STREQ(msg, "boxes_flow should be None, or a number between -1 and +1");
     try {
-      LAParams::create(0.5, 2.0, 0.5, 0.1, c.flow, false, false);
+      LAParams::create({.boxes_flow = c.flow});
       ADD_FAILURE() << "accepted";
     } catch (const PdfError& e) {
       // A caller's bad argument, so that the binding raises ValueError with the exact text.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "arena/page_arena.h"
 #include "arena/types.h"
 
@@ -95,6 +98,40 @@ TEST(PageObjects, LinesRectsCurvesAndFigures) {
   EXPECT_EQ(edges[5].object_type, "curve_edge");
   EXPECT_EQ(edges[6].top, 787);  // the figure's line, where the figure stood
   EXPECT_EQ(edges[7].top, 786);
+}
+
+// The rules shared with the page objects a caller gives as dictionaries:
+// the box is used as given, sizes are absolute, and a line is horizontal
+// within the double epsilon, like a curve segment.
+TEST(PageObjects, SharedRulesForGivenObjects) {
+  const double eps = std::numeric_limits<double>::epsilon();
+  struct Case {
+    BBox box;
+    Orientation orientation;
+  } cases[] = {
+      {{0, 5, 10, 5}, Orientation::Horizontal},
+      {{0, 0.5 * eps, 10, 0}, Orientation::Horizontal},
+      {{0, eps, 10, 0}, Orientation::Vertical},
+      {{10, 5, 0, 6}, Orientation::Vertical},  // slanted, corners reversed
+      {{3, 0, 3, 9}, Orientation::Vertical},
+  };
+  for (const Case& c : cases) {
+    const EdgeObj e = line_edge(c.box);
+    EXPECT_EQ(e.orientation, c.orientation) << c.box.top << " " << c.box.bottom;
+    EXPECT_EQ(e.width, std::abs(c.box.x1 - c.box.x0));
+    EXPECT_EQ(e.height, std::abs(c.box.bottom - c.box.top));
+    EXPECT_EQ(e.object_type, "line");
+  }
+  const auto sides = rect_edges(BBox{30, 50, 10, 20});
+  ASSERT_EQ(sides.size(), 4u);
+  EXPECT_EQ(sides[0].width, 20);
+  EXPECT_EQ(sides[2].height, 30);
+  const CharObj ch = char_object(TextKey{}, BBox{20, 12, 10, 0}, 100, 9, false);
+  EXPECT_EQ(ch.doctop, 112);
+  EXPECT_EQ(ch.width, 10);
+  EXPECT_EQ(ch.height, 12);
+  EXPECT_EQ(ch.size, 9);
+  EXPECT_FALSE(ch.upright);
 }
 
 TEST(PageObjects, CropBoxOnlyFromADifferenceOfAtLeast1e6) {

@@ -1,6 +1,7 @@
 #include "layout/table/page_objects.h"
 
 #include <cmath>
+#include <limits>
 
 #include "arena/types.h"
 #include "layout/table/edges.h"
@@ -74,18 +75,7 @@ class Collector {
   void on(const arena::ArenaChar& c) {
     BBox b = frame_.to_top_left_bbox(c.bbox[0], c.bbox[1], c.bbox[2], c.bbox[3]);
     if (crop_ && !clip_box(b, *crop_)) return;
-    CharObj o;
-    o.text = c.text;
-    o.x0 = b.x0;
-    o.x1 = b.x1;
-    o.top = b.top;
-    o.bottom = b.bottom;
-    o.doctop = b.top + geom_.initial_doctop;
-    o.width = b.x1 - b.x0;
-    o.height = b.bottom - b.top;
-    o.size = c.size;
-    o.upright = c.upright;
-    chars.push_back(o);
+    chars.push_back(char_object(c.text, b, geom_.initial_doctop, c.size, c.upright));
   }
 
   void on(const arena::ArenaLine& l) {
@@ -93,25 +83,15 @@ class Collector {
     const double x1 = l.p0[0] < l.p1[0] ? l.p1[0] : l.p0[0];
     const double y0 = l.p0[1] < l.p1[1] ? l.p0[1] : l.p1[1];
     const double y1 = l.p0[1] < l.p1[1] ? l.p1[1] : l.p0[1];
-    const BBox b = frame_.to_top_left_bbox(x0, y0, x1, y1);
-    EdgeObj e;
-    e.x0 = b.x0;
-    e.x1 = b.x1;
-    e.top = b.top;
-    e.bottom = b.bottom;
-    e.width = b.x1 - b.x0;
-    e.height = b.bottom - b.top;
-    // A slanted line counts as vertical.
-    e.orientation = b.top == b.bottom ? Orientation::Horizontal : Orientation::Vertical;
-    e.object_type = edge_type::kLine;
-    add_edge(e);
+    // Clipping keeps the orientation decided on the whole line.
+    add_edge(line_edge(frame_.to_top_left_bbox(x0, y0, x1, y1)));
   }
 
   void on(const arena::ArenaRect& r) {
     const auto& q = r.bbox;
     const double x0 = q[0] < q[2] ? q[0] : q[2], x1 = q[0] < q[2] ? q[2] : q[0];
     const double y0 = q[1] < q[3] ? q[1] : q[3], y1 = q[1] < q[3] ? q[3] : q[1];
-    for (const EdgeObj& e : rect_to_edges(frame_.to_top_left_bbox(x0, y0, x1, y1))) add_edge(e);
+    for (const EdgeObj& e : rect_edges(frame_.to_top_left_bbox(x0, y0, x1, y1))) add_edge(e);
   }
 
   void on(const arena::ArenaCurve& c) {
@@ -130,6 +110,49 @@ class Collector {
 };
 
 }  // namespace
+
+CharObj char_object(TextKey text, const BBox& b, double initial_doctop, double size, bool upright) noexcept {
+  CharObj o;
+  o.text = text;
+  o.x0 = b.x0;
+  o.x1 = b.x1;
+  o.top = b.top;
+  o.bottom = b.bottom;
+  o.doctop = b.top + initial_doctop;
+  o.width = std::abs(b.x1 - b.x0);
+  o.height = std::abs(b.bottom - b.top);
+  o.size = size;
+  o.upright = upright;
+  return o;
+}
+
+EdgeObj line_edge(const BBox& b) noexcept {
+  constexpr double eps = std::numeric_limits<double>::epsilon();
+  EdgeObj e;
+  e.x0 = b.x0;
+  e.x1 = b.x1;
+  e.top = b.top;
+  e.bottom = b.bottom;
+  e.width = std::abs(b.x1 - b.x0);
+  e.height = std::abs(b.bottom - b.top);
+  e.orientation = std::abs(b.top - b.bottom) < eps ? Orientation::Horizontal : Orientation::Vertical;
+  e.object_type = edge_type::kLine;
+  return e;
+}
+
+std::vector<EdgeObj> rect_edges(const BBox& b) {
+  std::vector<EdgeObj> out = rect_to_edges(b);
+  // rect_to_edges keeps signed sizes for explicit lines; a painted or given
+  // rectangle may name its corners in any order.
+  for (EdgeObj& e : out) {
+    if (e.orientation == Orientation::Horizontal) {
+      e.width = std::abs(e.width);
+    } else {
+      e.height = std::abs(e.height);
+    }
+  }
+  return out;
+}
 
 std::optional<BBox> crop_box_of(const PageGeometry& g) noexcept {
   for (int i = 0; i < 4; ++i) {

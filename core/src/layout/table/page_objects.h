@@ -1,6 +1,7 @@
 // The inputs of the table finder from a page recorded by the table
 // collector: chars and edges in top-left page coordinates, clipped to the
-// crop box when the page has one; and the pre-test that lets batch
+// crop box when the page has one; the rules that make them, shared with
+// page objects a caller gives by value; and the pre-test that lets batch
 // extraction skip pages without ruling lines.
 #pragma once
 
@@ -20,6 +21,22 @@ class PDFPage;
 }
 
 namespace vantrel::table {
+
+// One rule per kind of page object, whether it comes from a page's
+// interpretation or from a caller (the Python dictionaries of page objects):
+// the box is in top-left coordinates and used as given, sizes are absolute.
+
+// A char whose doctop is its top plus `initial_doctop`.
+CharObj char_object(TextKey text, const BBox& box, double initial_doctop, double size, bool upright) noexcept;
+
+// A painted line's edge: horizontal when its top and bottom differ by less
+// than the double epsilon (the tolerance curve segments get too), otherwise
+// vertical, so a slanted line counts as vertical.
+EdgeObj line_edge(const BBox& box) noexcept;
+
+// A rectangle's four sides (top, bottom, left, right), as rect_to_edges
+// makes them.
+std::vector<EdgeObj> rect_edges(const BBox& box);
 
 // Chars and edges in the order the items were visited, figure contents
 // where the figure stood. The chars' text keys are the arena's.

@@ -1,13 +1,9 @@
-// PyTableStream: a blocking iterator over the tables of the selected pages
-// of an open document, in page order, fed by the core table stream; and
-// extract_tables_stream_from_document, which starts one.
+#include "stream/table_stream.h"
+
 #include <memory>
-#include <mutex>
-#include <optional>
 #include <utility>
 #include <variant>
 
-#include "api/table_stream.h"
 #include "document/py_document.h"
 #include "params/py_laparams.h"
 #include "params/table_settings.h"
@@ -17,18 +13,6 @@
 namespace vantrel::py {
 
 namespace {
-
-struct PyTableStream {
-  // Absent while a __next__ waits on it (the waiting call owns it then).
-  // The mutex is held only to take the stream out and put it back, never
-  // while waiting, so no thread waits on it while holding the GIL for long.
-  std::mutex mutex;
-  std::optional<api::TableStream> stream;
-  BorrowFlag borrow;
-
-  explicit PyTableStream(api::TableStream s) : stream(std::move(s)) {}
-  static ClassSpec class_spec();
-};
 
 Ref TableStream_iter(PyObject* self) { return Ref::borrow(self); }
 
@@ -54,12 +38,16 @@ Ref TableStream_next(PyTableStream& self) {
   return own(PyTuple_Pack(2, py_index.get(), tables.get()));
 }
 
+}  // namespace
+
 ClassSpec PyTableStream::class_spec() {
   static PyType_Slot slots[] = {{Py_tp_iter, unary_slot<TableStream_iter>()},
                                 {Py_tp_iternext, unary_slot<TableStream_next>()},
                                 {0, nullptr}};
   return {.name = "_vantrel.PyTableStream", .doc = nullptr, .slots = slots};
 }
+
+namespace {
 
 PyPDFDocument& document_argument(PyObject* o) {
   PyPDFDocument* doc = cast<PyPDFDocument>(o);
@@ -72,7 +60,7 @@ Ref extract_tables_stream_from_document(PyObject*, Args args) {
                       {"doc", "geometries", "table_settings", "laparams", "page_numbers", "maxpages", "caching"}, 2);
   PyPDFDocument& doc = a.convert(0, document_argument);
   api::ExtractOptions options;
-  if (a.has(3)) options.laparams = a.convert(3, laparams_from_py);
+  if (a.has(3)) options.laparams = checked_laparams(a.convert(3, laparams_argument));
   options.page_numbers = a.get<std::optional<std::vector<std::uint64_t>>>(4, std::nullopt);
   options.maxpages = a.get<std::uint64_t>(5, 0);
   options.caching = a.get<bool>(6, true);
@@ -93,9 +81,5 @@ PyMethodDef extract_tables_stream_from_document_def = method<extract_tables_stre
     "maxpages=0, caching=True)\n--\n\n"
     "Extract tables as a blocking stream from an existing PDFDocument.");
 
-void register_table_stream(PyObject* m) {
-  add_class<PyTableStream>(m);
-  add_function(m, extract_tables_stream_from_document_def);
-}
 
 }  // namespace vantrel::py

@@ -3,9 +3,7 @@
 // converter classes (same bytes, same number of writes), and a page object
 // without its core page, for the rebuild of pages from their items. Set on
 // the module outside __all__; absent from released builds.
-#ifdef VANTREL_TEST_HOOKS
-
-#include "layout/converter_test_hook.h"
+#include "testing/module_hooks.h"
 
 #include <memory>
 #include <string>
@@ -138,5 +136,3 @@ void add_converter_test_hooks(PyObject* m) {
 }
 
 }  // namespace vantrel::py
-
-#endif

@@ -1,9 +1,9 @@
-// The stream group's names, in the order __all__ lists them. (The table
-// functions join the extraction group, extract/register.cpp.)
+// The stream group's names, in the order __all__ lists them: the
+// asynchronous page functions, then the blocking table stream.
 #include "groups.h"
-#include "py/module_add.h"
+#include "py/binding.h"
 #include "stream/async_stream.h"
-#include "tables/functions.h"
+#include "stream/table_stream.h"
 
 namespace vantrel::py {
 
@@ -11,7 +11,8 @@ void register_stream_group(PyObject* m) {
   add_function(m, async_runtime_poc_def);
   add_function(m, extract_pages_async_def);
   add_function(m, extract_pages_async_from_document_def);
-  register_table_stream(m);
+  add_class<PyTableStream>(m);
+  add_function(m, extract_tables_stream_from_document_def);
 }
 
 }  // namespace vantrel::py

@@ -2,9 +2,7 @@
 // PDF bytes and returns them as LTPage objects, so that the layout classes
 // can be tested before and apart from the extraction functions. Not listed
 // in __all__, absent from released builds.
-#ifdef VANTREL_TEST_HOOKS
-
-#include "layout/test_hook.h"
+#include "testing/module_hooks.h"
 
 #include <string>
 #include <utility>
@@ -29,7 +27,7 @@ Ref layout_pages_for_tests(PyObject*, Args args) {
     return std::string(p, static_cast<std::size_t>(n));
   });
   api::ExtractOptions options;
-  if (a.has(1)) options.laparams = a.convert(1, laparams_from_py);
+  if (a.has(1)) options.laparams = checked_laparams(a.convert(1, laparams_argument));
   std::vector<layout::LTPage> pages = without_gil([&] {
     std::vector<layout::LTPage> out;
     api::PageStream stream = api::high_level::extract_pages_stream(std::string_view(data), options);
@@ -55,5 +53,3 @@ void add_layout_test_hook(PyObject* m) {
 }
 
 }  // namespace vantrel::py
-
-#endif
