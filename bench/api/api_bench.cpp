@@ -92,6 +92,17 @@ void BM_ExtractTextGeoTopo(benchmark::State& state) {
 }
 BENCHMARK(BM_ExtractTextGeoTopo)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A long document for parallel scaling: VANTREL_BOOK names it (bench/python/
+// bench_extract_text.py makes GeoTopo ten times over with qpdf, 1,170 pages).
+void BM_ExtractTextBook(benchmark::State& state) {
+  const char* book = std::getenv("VANTREL_BOOK");
+  if (!book || !fs::exists(book)) return state.SkipWithError("VANTREL_BOOK not set or missing");
+  std::size_t pages = 0;
+  for (auto _ : state) pages += text_of(book, thread_arg(state));
+  report(state, pages);
+}
+BENCHMARK(BM_ExtractTextBook)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_ExtractTextCorpus(benchmark::State& state) {
   if (corpus_files().empty()) return state.SkipWithError("no corpus");
   std::size_t pages = 0;

@@ -129,13 +129,6 @@ NodeStats NodeStats::merge(const NodeStats& a, const NodeStats& b) noexcept {
                    max_num(a.max_area, b.max_area), m1, m2};
 }
 
-double calc_dist_lower_bound(const NodeStats& a, const NodeStats& b) noexcept {
-  const double gap_x = max_num(max_num(a.bbox[0], b.bbox[0]) - min_num(a.bbox[2], b.bbox[2]), 0.0);
-  const double gap_y = max_num(max_num(a.bbox[1], b.bbox[1]) - min_num(a.bbox[3], b.bbox[3]), 0.0);
-  const double p = (gap_x + max_num(a.min_w, b.min_w)) * (gap_y + max_num(a.min_h, b.min_h));
-  return max_num((p - a.max_area) - b.max_area, -min_num(a.max_area, b.max_area));
-}
-
 std::uint32_t SpatialNode::build(std::vector<SpatialNode>& nodes, std::span<const BBox> boxes,
                                  std::span<const std::uint64_t> ids) {
   std::vector<std::uint32_t> all(boxes.size());

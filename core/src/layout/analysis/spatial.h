@@ -68,8 +68,15 @@ struct NodeStats {
 };
 
 // Lower bound of the distance of any pair with one element under a and the
-// other under b.
-double calc_dist_lower_bound(const NodeStats& a, const NodeStats& b) noexcept;
+// other under b. Inline: every queue entry over nodes needs one.
+inline double calc_dist_lower_bound(const NodeStats& a, const NodeStats& b) noexcept {
+  using utils::max_num;
+  using utils::min_num;
+  const double gap_x = max_num(max_num(a.bbox[0], b.bbox[0]) - min_num(a.bbox[2], b.bbox[2]), 0.0);
+  const double gap_y = max_num(max_num(a.bbox[1], b.bbox[1]) - min_num(a.bbox[3], b.bbox[3]), 0.0);
+  const double p = (gap_x + max_num(a.min_w, b.min_w)) * (gap_y + max_num(a.min_h, b.min_h));
+  return max_num((p - a.max_area) - b.max_area, -min_num(a.max_area, b.max_area));
+}
 
 struct SpatialNode {
   NodeStats stats;
