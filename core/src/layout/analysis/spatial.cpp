@@ -446,7 +446,7 @@ void expand_frontier_best(FrontierBestParams& p, const FrontierEntry& e) {
     return;
   }
 
-  p.best_heap.open_batch();
+  p.best_heap.open_batch(kSpatialLeafSize * (kSpatialLeafSize + 1));
   expand_leaves(p, e, A, B, group);
   p.best_heap.close_batch();
 }

@@ -42,7 +42,8 @@ double bbox_area(const BBox& b) noexcept;
 double bbox_expand_area(const BBox& a, const BBox& b) noexcept;
 // Key of (union area - area_a - area_b), the first subtraction fused.
 // Inline: it runs once for every pair the search makes.
-inline std::int64_t dist_key_from_geom(const BBox& a, double area_a, const BBox& b, double area_b) noexcept {
+[[gnu::always_inline]] inline std::int64_t dist_key_from_geom(const BBox& a, double area_a, const BBox& b,
+                                                              double area_b) noexcept {
   using utils::max_num;
   using utils::min_num;
   const double w = max_num(a[2], b[2]) - min_num(a[0], b[0]);
@@ -69,7 +70,7 @@ struct NodeStats {
 
 // Lower bound of the distance of any pair with one element under a and the
 // other under b. Inline: every queue entry over nodes needs one.
-inline double calc_dist_lower_bound(const NodeStats& a, const NodeStats& b) noexcept {
+[[gnu::always_inline]] inline double calc_dist_lower_bound(const NodeStats& a, const NodeStats& b) noexcept {
   using utils::max_num;
   using utils::min_num;
   const double gap_x = max_num(max_num(a.bbox[0], b.bbox[0]) - min_num(a.bbox[2], b.bbox[2]), 0.0);
@@ -245,9 +246,13 @@ class BestHeap {
     push_into(e.is_skip() ? skip_ : main_, e);
   }
   void pop();
-  // Pairs added between open_batch and close_batch form one batch.
-  void open_batch() noexcept { batch_start_ = batch_items_.size(); }
-  void batch_add(const BestEntry& e) { batch_items_.push_back(e); }
+  // Pairs added between open_batch and close_batch form one batch; room for
+  // `most` of them is made up front, so adding is a plain store.
+  void open_batch(std::size_t most) {
+    batch_start_ = batch_items_.size();
+    if (batch_items_.capacity() - batch_start_ < most) batch_items_.reserve(2 * (batch_start_ + most));
+  }
+  [[gnu::always_inline]] void batch_add(const BestEntry& e) { batch_items_.push_back(e); }
   void close_batch();
   // Per-element done flags (indexed by element, may grow): pairs of a batch
   // that name a done element are passed over. None: every pair comes out.
