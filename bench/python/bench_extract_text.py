@@ -148,7 +148,7 @@ def main():
             print(f"{label:8} {'pdfminer.six':22} {r['pages']:6d} {base:9.1f} {1.0:10.1f} {'':>10} {rss:12.1f} {1.0:7.1f}")
         one = None
         for threads in ("1", "2", "4", "0"):
-            row, rss = ours(args.bench, corpus, f"{bench_name}/{threads}/real_time", args.repeat)
+            row, rss = ours(args.bench, corpus, f"{bench_name}/{threads}/process_time/real_time", args.repeat)
             rate = row["pages/s"]
             one = one or rate
             n = int(row["threads"])
@@ -174,7 +174,7 @@ def main():
             one = None
             os.environ["VANTREL_BOOK"] = str(book)
             for threads in ("1", "2", "4", "8"):
-                row, rss = ours(args.bench, corpus, f"BM_ExtractTextBook/{threads}/real_time", args.repeat)
+                row, rss = ours(args.bench, corpus, f"BM_ExtractTextBook/{threads}/process_time/real_time", args.repeat)
                 one = one or row["real_time"]
                 print(f"book     {'vantrel ' + threads + ' threads':22} {row['real_time']:8.0f} ms "
                       f"x {one / row['real_time']:.2f} of 1 thread, {row['cpu_time']:.0f} ms CPU, "
