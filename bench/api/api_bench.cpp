@@ -2,6 +2,8 @@
 // and of every corpus file at 1, 2, 4 and all threads (the document opened
 // from its memory-mapped file in every iteration, as a caller would), the
 // page list, and the time until the page stream hands out its first page.
+// The CPU column is the whole process's CPU time (every worker), which on a
+// busy shared machine moves far less than the wall time.
 // Counters: pages/s, and the process's peak resident set so far (run one
 // benchmark per process for a peak of its own; bench/python/
 // bench_extract_text.py does that and compares with pdfminer.six).
@@ -90,7 +92,18 @@ void BM_ExtractTextGeoTopo(benchmark::State& state) {
   for (auto _ : state) pages += text_of(p, thread_arg(state));
   report(state, pages);
 }
-BENCHMARK(BM_ExtractTextGeoTopo)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExtractTextGeoTopo)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
+
+// A long document for parallel scaling: VANTREL_BOOK names it (bench/python/
+// bench_extract_text.py makes GeoTopo ten times over with qpdf, 1,170 pages).
+void BM_ExtractTextBook(benchmark::State& state) {
+  const char* book = std::getenv("VANTREL_BOOK");
+  if (!book || !fs::exists(book)) return state.SkipWithError("VANTREL_BOOK not set or missing");
+  std::size_t pages = 0;
+  for (auto _ : state) pages += text_of(book, thread_arg(state));
+  report(state, pages);
+}
+BENCHMARK(BM_ExtractTextBook)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_ExtractTextCorpus(benchmark::State& state) {
   if (corpus_files().empty()) return state.SkipWithError("no corpus");
@@ -99,7 +112,7 @@ void BM_ExtractTextCorpus(benchmark::State& state) {
     for (const auto& p : corpus_files()) pages += text_of(p, thread_arg(state));
   report(state, pages);
 }
-BENCHMARK(BM_ExtractTextCorpus)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ExtractTextCorpus)->Arg(1)->Arg(2)->Arg(4)->Arg(0)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime()->UseRealTime();
 
 void BM_ExtractPagesGeoTopo(benchmark::State& state) {
   const fs::path p = geotopo();

@@ -9,6 +9,11 @@ and count no pages). Pages are counted as form feeds in the output.
 With --compare, the text of every corpus file from both sides is compared
 (identical files, and the similarity of the others).
 
+Parallel scaling: GeoTopo ten times over (1,170 pages, made with qpdf in a
+temporary directory) at 1, 2, 4 and 8 threads, and MuPDF's text output of
+GeoTopo (`mutool draw -F txt`, one thread, no layout analysis) when mutool
+is installed (Debian: mupdf-tools).
+
 Run from the repository root after building bench_api (-DVANTREL_BUILD_BENCH=ON):
     python3 bench/python/bench_extract_text.py [--bench build/dev/bench/bench_api]
         [--corpus ../shared/corpus] [--repeat 3] [--compare] [--skip-pdfminer-corpus]
@@ -18,6 +23,7 @@ import difflib
 import json
 import os
 import pathlib
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -26,8 +32,9 @@ import time
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 
 
-def run_measured(cmd, env=None):
-    """Runs cmd; returns (stdout, seconds, peak RSS in MiB)."""
+def run_measured(cmd, env=None, cpu=None):
+    """Runs cmd; returns (stdout, seconds, peak RSS in MiB). With a list as
+    `cpu`, the child's CPU seconds (user + system) are appended to it."""
     start = time.perf_counter()
     proc = subprocess.Popen(cmd, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=env)
     out = proc.stdout.read()
@@ -35,6 +42,8 @@ def run_measured(cmd, env=None):
     _, status, usage = os.wait4(proc.pid, 0)
     proc.returncode = os.waitstatus_to_exitcode(status)
     seconds = time.perf_counter() - start
+    if cpu is not None:
+        cpu.append(usage.ru_utime + usage.ru_stime)
     if proc.returncode != 0:
         raise RuntimeError(f"{cmd} failed: {err.decode(errors='replace')}")
     return out.decode(), seconds, usage.ru_maxrss / 1024.0
@@ -68,8 +77,10 @@ print(json.dumps({"seconds": time.perf_counter() - start, "pages": pages, "faile
 
 
 def pdfminer(files):
-    out, _, rss = run_measured([sys.executable, "-c", PDFMINER] + [str(f) for f in files])
+    cpu = []
+    out, _, rss = run_measured([sys.executable, "-c", PDFMINER] + [str(f) for f in files], cpu=cpu)
     r = json.loads(out)
+    r["cpu_seconds"] = cpu[0]
     return r, rss
 
 
@@ -122,23 +133,52 @@ def main():
         sys.exit(f"GeoTopo-komprimiert.pdf not found below {corpus}")
 
     print(f"{len(files)} corpus files; load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} CPUs")
-    print(f"{'set':8} {'who':22} {'pages':>6} {'pages/s':>9} {'x pdfminer':>10} {'x 1 thread':>10} {'peak RSS MiB':>12}")
+    print("x pdfminer: wall-clock ratio; cpu x: ratio of CPU seconds per page (ours: the process's, every worker),")
+    print("which a busy machine disturbs far less.")
+    print(f"{'set':8} {'who':22} {'pages':>6} {'pages/s':>9} {'x pdfminer':>10} {'x 1 thread':>10} {'peak RSS MiB':>12}"
+          f" {'cpu x':>7}")
     for label, bench_name, subset, skip in (("GeoTopo", "BM_ExtractTextGeoTopo", geotopo, False),
                                             ("corpus", "BM_ExtractTextCorpus", files, args.skip_pdfminer_corpus)):
         base = None
+        base_cpu = None
         if not skip:
             r, rss = pdfminer(subset)
             base = r["pages"] / r["seconds"]
-            print(f"{label:8} {'pdfminer.six':22} {r['pages']:6d} {base:9.1f} {1.0:10.1f} {'':>10} {rss:12.1f}")
+            base_cpu = r["cpu_seconds"] / max(r["pages"], 1)
+            print(f"{label:8} {'pdfminer.six':22} {r['pages']:6d} {base:9.1f} {1.0:10.1f} {'':>10} {rss:12.1f} {1.0:7.1f}")
         one = None
         for threads in ("1", "2", "4", "0"):
-            row, rss = ours(args.bench, corpus, f"{bench_name}/{threads}/real_time", args.repeat)
+            row, rss = ours(args.bench, corpus, f"{bench_name}/{threads}/process_time/real_time", args.repeat)
             rate = row["pages/s"]
             one = one or rate
             n = int(row["threads"])
             pages = round(rate * row["real_time"] / 1000.0)
             vs = f"{rate / base:10.1f}" if base else f"{'-':>10}"
-            print(f"{label:8} {'vantrel ' + str(n) + ' threads':22} {pages:6d} {rate:9.1f} {vs} {rate / one:10.2f} {rss:12.1f}")
+            cpu_per_page = row["cpu_time"] / 1000.0 / max(pages, 1)
+            cvs = f"{base_cpu / cpu_per_page:7.1f}" if base_cpu else f"{'-':>7}"
+            print(f"{label:8} {'vantrel ' + str(n) + ' threads':22} {pages:6d} {rate:9.1f} {vs} {rate / one:10.2f} {rss:12.1f}"
+                  f" {cvs}")
+    mutool = shutil.which("mutool")
+    if mutool:
+        times, cpus = [], []
+        for _ in range(max(args.repeat, 1)):
+            _, seconds, _ = run_measured([mutool, "draw", "-q", "-F", "txt", "-o", os.devnull, str(geotopo[0])],
+                                         cpu=cpus)
+            times.append(seconds)
+        print(f"GeoTopo  {'mutool draw -F txt':22} median {sorted(times)[len(times) // 2] * 1000:.1f} ms wall, "
+              f"{sorted(cpus)[len(cpus) // 2] * 1000:.1f} ms CPU")
+    if shutil.which("qpdf"):
+        with tempfile.TemporaryDirectory() as tmp:
+            book = pathlib.Path(tmp) / "geotopo10.pdf"
+            subprocess.run(["qpdf", "--empty", "--pages"] + [str(geotopo[0])] * 10 + ["--", str(book)], check=True)
+            one = None
+            os.environ["VANTREL_BOOK"] = str(book)
+            for threads in ("1", "2", "4", "8"):
+                row, rss = ours(args.bench, corpus, f"BM_ExtractTextBook/{threads}/process_time/real_time", args.repeat)
+                one = one or row["real_time"]
+                print(f"book     {'vantrel ' + threads + ' threads':22} {row['real_time']:8.0f} ms "
+                      f"x {one / row['real_time']:.2f} of 1 thread, {row['cpu_time']:.0f} ms CPU, "
+                      f"peak RSS {rss:.1f} MiB")
     for threads in ("1", "0"):
         row, _ = ours(args.bench, corpus, f"BM_StreamFirstPageGeoTopo/{threads}/manual_time", args.repeat)
         print(f"time to first page of the stream (GeoTopo, {int(row['threads'])} threads): {row['real_time']:.1f} ms")

@@ -1,5 +1,9 @@
 // Text extraction: the page-tree walk selects the pages, a pool analyses
 // them, and each page's text is rendered on the worker that analysed it.
+// The first worker walks the tree and hands pages out as it meets them, so
+// the others start on the first page at once instead of waiting for the
+// whole walk (a pass over every page object, about a page's analysis in
+// time per hundred pages).
 // The text converter keeps no state from page to page (with page numbers
 // off it writes a page's text and one form feed), so rendering pages apart
 // and joining them in page order gives exactly the bytes one converter fed
@@ -7,8 +11,12 @@
 // than its own rendering.
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <deque>
+#include <exception>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -61,21 +69,60 @@ std::string extract_text_with_document(const std::shared_ptr<const document::PDF
   if (options.page_numbers) threads = std::min<std::size_t>(threads, std::max<std::size_t>(options.page_numbers->size(), 1));
   if (options.maxpages > 0) threads = std::min<std::uint64_t>(threads, options.maxpages);
   WorkerPool pool(threads);
-  std::vector<std::pair<std::size_t, document::PDFPage>> pages = select_pages_by_walk(*doc, options);
 
-  std::vector<PageText> texts(pages.size());
-  PageCursor cursor(pages.size());
+  // Pages met by the walk and their results. Deques keep the references
+  // handed out valid while the walk appends; they are indexed under the lock.
+  std::mutex mutex;
+  std::condition_variable more;
+  std::deque<std::pair<std::size_t, document::PDFPage>> pages;
+  std::deque<PageText> texts;
+  std::size_t next = 0;
+  bool walk_done = false;
+  std::exception_ptr walk_error;
   std::atomic<bool> failed{false};
-  const std::optional<PdfError> fault = pool.run([&](std::size_t) {
+  // The walk's error is the call's error whatever the pages did, as when the
+  // walk ran to its end before any page; so it runs to its end even after a
+  // page failed.
+  auto walk = [&] {
+    try {
+      walk_selected_pages(*doc, options, [&](std::size_t position, document::PDFPage page) {
+        {
+          const std::lock_guard<std::mutex> lock(mutex);
+          pages.emplace_back(position, std::move(page));
+          texts.emplace_back();
+        }
+        more.notify_one();
+      });
+    } catch (...) {
+      walk_error = std::current_exception();
+    }
+    {
+      const std::lock_guard<std::mutex> lock(mutex);
+      walk_done = true;
+    }
+    more.notify_all();
+  };
+  // The next page to analyse, in walk order, or none once the walk is over
+  // and every page was claimed.
+  auto claim = [&]() -> std::optional<std::pair<const std::pair<std::size_t, document::PDFPage>*, PageText*>> {
+    std::unique_lock<std::mutex> lock(mutex);
+    more.wait(lock, [&] { return next < pages.size() || walk_done; });
+    if (next >= pages.size()) return std::nullopt;
+    const std::size_t k = next++;
+    return std::make_pair(&pages[k], &texts[k]);
+  };
+
+  const std::optional<PdfError> fault = pool.run([&](std::size_t worker) {
+    if (worker == 0) walk();
     arena::PageArena arena;
     auto sink = std::make_unique<interp::StringWriter>();
     interp::StringWriter& out = *sink;
     converter::TextConverter converter(std::move(sink), "utf-8", 1, laparams, false);
     while (!failed.load(std::memory_order_relaxed)) {
-      const std::optional<std::size_t> pos = cursor.claim();
-      if (!pos) return;
-      const auto& [position, page] = pages[*pos];
-      PageText& slot = texts[*pos];
+      const auto claimed = claim();
+      if (!claimed) return;
+      const auto& [position, page] = *claimed->first;
+      PageText& slot = *claimed->second;
       try {
         arena.reset();
         interp::PDFResourceManager rsrcmgr = interp::PDFResourceManager::with_caching(options.caching);
@@ -96,6 +143,7 @@ std::string extract_text_with_document(const std::shared_ptr<const document::PDF
       }
     }
   });
+  if (walk_error) std::rethrow_exception(walk_error);
   if (fault) throw *fault;
 
   // Positions are claimed in order and every claimed one finishes, so the

@@ -41,8 +41,19 @@ inline Point apply_matrix_pt(const Matrix& m, const Point& v) noexcept {
 }
 
 // IEEE minNum/maxNum: a NaN operand is passed over when the other is a number.
-inline double min_num(double a, double b) noexcept { return std::fmin(a, b); }
-inline double max_num(double a, double b) noexcept { return std::fmax(a, b); }
+// Two numbers are compared inline (the library call is most of the cost of a
+// box union); equal numbers, +0 and -0 among them, give the second operand,
+// as the C library's fmin and fmax do, and NaNs go to the library.
+inline double min_num(double a, double b) noexcept {
+  if (a == a && b == b) [[likely]]
+    return a < b ? a : b;
+  return std::fmin(a, b);
+}
+inline double max_num(double a, double b) noexcept {
+  if (a == a && b == b) [[likely]]
+    return a > b ? a : b;
+  return std::fmax(a, b);
+}
 
 // The box around the four mapped corners.
 inline Rect apply_matrix_rect(const Matrix& m, const Rect& r) noexcept {

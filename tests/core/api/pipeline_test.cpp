@@ -71,14 +71,19 @@ TEST(ExtractText, OneFormFeedPerPageInPageOrder) {
   EXPECT_EQ(extract_text_with_document(test::open(document::pages_test::many_pages_pdf(0)), {}), "");
 }
 
+// The walk hands pages to the workers while it goes on, so pages before the
+// unreadable one are analysed before the walk fails there: its error must
+// still be the call's, at every thread count.
 TEST(ExtractText, UnreadablePageFailsOnlyWhenSelected) {
   auto doc = test::open(test::text_pages_pdf(6, {3}));
-  EXPECT_EQ(extract_text_with_document(doc, pages({5, 0})), "Page 0\n\n\fPage 5\n\n\f");
-  try {
-    extract_text_with_document(doc, {});
-    ADD_FAILURE() << "no error";
-  } catch (const PdfError& e) {
-    EXPECT_EQ(e.display(), "PDF syntax error: MediaBox missing");
+  for (const std::size_t threads : {1u, 2u, 4u}) {
+    EXPECT_EQ(extract_text_with_document(doc, pages({5, 0}), threads), "Page 0\n\n\fPage 5\n\n\f");
+    try {
+      extract_text_with_document(doc, {}, threads);
+      ADD_FAILURE() << "no error";
+    } catch (const PdfError& e) {
+      EXPECT_EQ(e.display(), "PDF syntax error: MediaBox missing") << threads << " threads";
+    }
   }
 }
 

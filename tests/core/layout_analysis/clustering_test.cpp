@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <queue>
 #include <random>
 #include <set>
+#include <tuple>
 #include <vector>
 
 #include "layout/analysis/clustering.h"
@@ -203,6 +205,74 @@ TEST(Clustering, QueueBudget) {
   const auto all = hierarchical_merges(boxes);
   ASSERT_TRUE(all.has_value());
   EXPECT_EQ(all->size(), 199u);
+}
+
+// The merge loop with every pair in one plain queue: all box pairs at the
+// start, and each new group paired at once with every live element. On
+// boxes without distance ties its merges are those of the best-first search,
+// however that search prunes, batches or drops entries. Which element of a
+// pair comes first follows the search's trees there, so pairs are compared
+// smaller index first.
+std::vector<std::pair<std::uint32_t, std::uint32_t>> merges_by_all_pairs(std::vector<BBox> boxes) {
+  using Entry = std::tuple<bool, std::int64_t, std::uint32_t, std::uint32_t>;  // skip, dist, e1, e2 (ids = indices)
+  std::priority_queue<Entry, std::vector<Entry>, std::greater<>> q;
+  std::vector<double> areas;
+  for (const BBox& b : boxes) areas.push_back(bbox_area(b));
+  std::vector<bool> done(boxes.size(), false);
+  auto dist = [&](std::uint32_t a, std::uint32_t b) { return dist_key_from_geom(boxes[a], areas[a], boxes[b], areas[b]); };
+  for (std::uint32_t i = 0; i < boxes.size(); ++i)
+    for (std::uint32_t j = i + 1; j < boxes.size(); ++j) q.emplace(false, dist(i, j), i, j);
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> out;
+  while (!q.empty()) {
+    auto [skip, d, e1, e2] = q.top();
+    q.pop();
+    if (done[e1] || done[e2]) continue;
+    const BBox u = bbox_union(boxes[e1], boxes[e2]);
+    if (!skip) {
+      bool between = false;
+      for (std::uint32_t k = 0; k < boxes.size() && !between; ++k)
+        between = k != e1 && k != e2 && !done[k] && boxes[k][2] > u[0] && boxes[k][0] < u[2] && boxes[k][3] > u[1] &&
+                  boxes[k][1] < u[3];
+      if (between) {
+        q.emplace(true, d, e1, e2);
+        continue;
+      }
+    }
+    done[e1] = done[e2] = true;
+    out.emplace_back(e1, e2);
+    const auto g = static_cast<std::uint32_t>(boxes.size());
+    boxes.push_back(u);
+    areas.push_back(bbox_area(u));
+    done.push_back(false);
+    for (std::uint32_t k = 0; k < g; ++k)
+      if (!done[k]) q.emplace(false, dist(g, k), g, k);
+  }
+  return out;
+}
+
+// Scattered word boxes, and boxes nested in each other (most pairs wait for
+// the in-between test), in sizes that take the queue through many sweeps.
+TEST(Clustering, MergesMatchThePlainAllPairsLoop) {
+  for (const std::size_t n : {9u, 60u, 250u, 500u}) {
+    for (const bool nested : {false, true}) {
+      std::mt19937 rng(static_cast<unsigned>(n * 2 + nested));
+      std::uniform_real_distribution<double> u(0, 1);
+      std::vector<BBox> boxes;
+      const double side = 60 * std::sqrt(static_cast<double>(n));
+      for (std::size_t i = 0; i < n; ++i) {
+        const double x = u(rng) * side, y = u(rng) * side;
+        const double w = nested ? u(rng) * side / 2 : 10 + 70 * u(rng), h = nested ? u(rng) * side / 2 : 8 + 6 * u(rng);
+        boxes.push_back({x, y, x + w, y + h});
+      }
+      auto got = hierarchical_merges(boxes);
+      ASSERT_TRUE(got.has_value());
+      auto want = merges_by_all_pairs(boxes);
+      for (auto* v : {&*got, &want})
+        for (auto& [a, b] : *v)
+          if (a > b) std::swap(a, b);
+      EXPECT_EQ(*got, want) << "n=" << n << " nested=" << nested;
+    }
+  }
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ std::optional<std::vector<std::pair<std::uint32_t, std::uint32_t>>> hierarchical
   std::vector<std::pair<std::uint32_t, std::uint32_t>> merges;
   const std::size_t n = boxes.size();
   if (n < 2) return merges;
+  if (n >= kMaxBestQueueBoxes) return std::nullopt;
   merges.reserve(n - 1);
 
   std::vector<BBox> bboxes(boxes.begin(), boxes.end());
@@ -101,28 +102,39 @@ std::optional<std::vector<std::pair<std::uint32_t, std::uint32_t>>> hierarchical
     if (e >= n) return;
     for (std::uint32_t k = box_leaf[e]; k != kNoNode; k = initial_parent[k]) --live_under[k];
   };
-  auto initial_entry_dead = [&](const BestEntry& f) {
-    if (f.tag & BestEntry::kDynamic) return false;
+  // A group's entries pair only that group, so once it is merged into
+  // another they can yield nothing.
+  auto frontier_dead = [&](const BestEntry& f) {
+    if (f.tag & BestEntry::kDynamic) return (f.tag & BestEntry::kGroupOther) && done[f.group_idx];
     if (f.a == f.b) return live_under[f.a] < 2;
     return live_under[f.a] == 0 || live_under[f.b] == 0;
   };
+  auto entry_dead = [&](const BestEntry& e) { return e.is_frontier() ? frontier_dead(e) : done[e.a] || done[e.b]; };
+  // Sweeping out entries that can only be dropped each time the queue has
+  // grown by half costs a pass over it, paid for by the pushes that grew it,
+  // and spares every later pop the levels they fill.
+  std::size_t purge_at = 256;
+  heap.watch_done(&done);
   std::size_t live = n;
 
-  std::size_t pops = 0, visits = 0;
+  std::size_t visits = 0;
   // Once one element is left nothing can merge: what the queue still holds
   // would only be expanded and dropped.
   while (!heap.empty() && live > 1) {
-    // Every entry pushed so far was either popped or is still queued. The
-    // elements the in-between tests visited count too, sixteen to an entry
+    // Every entry pushed so far counts, whether popped, queued or dropped
+    // unseen. The elements the in-between tests visited count too, sixteen to an entry
     // (a visit is a few comparisons, an entry a trip through the heap);
     // merged elements stay in the plane, so a test late in a big page can
     // pass over many.
-    if (pops + heap.size() + visits / 16 > max_queue_entries) return std::nullopt;
+    if (heap.pushed() + visits / 16 > max_queue_entries) return std::nullopt;
+    if (heap.size() > purge_at) {
+      heap.remove_if(entry_dead);
+      purge_at = std::max(purge_at, heap.size() + heap.size() / 2);
+    }
     const BestEntry top = heap.top();
     heap.pop();
-    ++pops;
     if (top.is_frontier()) {
-      if (initial_entry_dead(top)) continue;
+      if (frontier_dead(top)) continue;
       FrontierBestParams params{initial, dynamic, bboxes, areas, py_ids, done, heap};
       expand_frontier_best(params, top.frontier());
       continue;

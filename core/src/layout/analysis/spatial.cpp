@@ -65,32 +65,57 @@ std::uint32_t build_range(std::vector<SpatialNode>& nodes, std::vector<std::uint
   return me;
 }
 
-void push_pair(BestHeap& heap, std::int64_t dist, std::uint64_t id1, std::uint64_t id2, std::uint32_t e1,
+inline void push_pair(BestHeap& heap, std::int64_t dist, std::uint64_t id1, std::uint64_t id2, std::uint32_t e1,
                std::uint32_t e2) {
-  heap.push(GroupHeapEntry{false, dist, id1, id2, e1, e2});
+  heap.batch_add(BestEntry::make_pair(dist, id1, id2, e1, e2));
+}
+
+// The pairs of two leaves (or of one leaf with itself), added to the open
+// batch.
+void expand_leaves(FrontierBestParams& p, const FrontierEntry& e, const SpatialNode& A, const SpatialNode& B,
+                   bool group) {
+  if (group) {
+    const std::uint32_t g = e.mode.group_idx;
+    if (!p.dynamic_tree.contains_elem(e.node_a, g) || p.done[g]) return;
+    for (std::uint32_t b : B.element_indices) {
+      if (b == g || p.done[b]) continue;
+      push_pair(p.best_heap, dist_key_from_geom(p.bboxes[g], p.areas[g], p.bboxes[b], p.areas[b]), e.mode.group_id,
+                p.py_ids[b], g, b);
+    }
+    return;
+  }
+  if (e.node_a == e.node_b) {
+    const auto& el = A.element_indices;
+    for (std::size_t i = 0; i < el.size(); ++i) {
+      const std::uint32_t ei = el[i];
+      if (p.done[ei]) continue;
+      for (std::size_t j = i + 1; j < el.size(); ++j) {
+        const std::uint32_t ej = el[j];
+        if (p.done[ej]) continue;
+        push_pair(p.best_heap, dist_key_from_geom(p.bboxes[ei], p.areas[ei], p.bboxes[ej], p.areas[ej]),
+                  p.py_ids[ei], p.py_ids[ej], ei, ej);
+      }
+    }
+    return;
+  }
+  for (std::uint32_t a : A.element_indices) {
+    if (p.done[a]) continue;
+    for (std::uint32_t b : B.element_indices) {
+      if (p.done[b]) continue;
+      const std::int64_t d = dist_key_from_geom(p.bboxes[a], p.areas[a], p.bboxes[b], p.areas[b]);
+      if (p.py_ids[a] < p.py_ids[b])
+        push_pair(p.best_heap, d, p.py_ids[a], p.py_ids[b], a, b);
+      else
+        push_pair(p.best_heap, d, p.py_ids[b], p.py_ids[a], b, a);
+    }
+  }
 }
 
 }  // namespace
 
-std::int64_t f64_total_key(double x) noexcept {
-  auto bits = std::bit_cast<std::int64_t>(x);
-  if (bits < 0) bits ^= std::int64_t{0x7FFFFFFFFFFFFFFF};
-  return bits;
-}
-
-BBox bbox_union(const BBox& a, const BBox& b) noexcept {
-  return {min_num(a[0], b[0]), min_num(a[1], b[1]), max_num(a[2], b[2]), max_num(a[3], b[3])};
-}
-
 double bbox_area(const BBox& b) noexcept { return (b[2] - b[0]) * (b[3] - b[1]); }
 
 double bbox_expand_area(const BBox& a, const BBox& b) noexcept { return bbox_area(bbox_union(a, b)) - bbox_area(a); }
-
-std::int64_t dist_key_from_geom(const BBox& a, double area_a, const BBox& b, double area_b) noexcept {
-  const double w = max_num(a[2], b[2]) - min_num(a[0], b[0]);
-  const double h = max_num(a[3], b[3]) - min_num(a[1], b[1]);
-  return f64_total_key(std::fma(w, h, -area_a) - area_b);
-}
 
 NodeStats NodeStats::from_bbox_and_id(const BBox& b, std::uint64_t id) noexcept {
   const double w = b[2] - b[0];
@@ -102,13 +127,6 @@ NodeStats NodeStats::merge(const NodeStats& a, const NodeStats& b) noexcept {
   const auto [m1, m2] = two_smallest(a.min_py_id, a.second_min_py_id, b.min_py_id, b.second_min_py_id);
   return NodeStats{bbox_union(a.bbox, b.bbox), min_num(a.min_w, b.min_w), min_num(a.min_h, b.min_h),
                    max_num(a.max_area, b.max_area), m1, m2};
-}
-
-double calc_dist_lower_bound(const NodeStats& a, const NodeStats& b) noexcept {
-  const double gap_x = max_num(max_num(a.bbox[0], b.bbox[0]) - min_num(a.bbox[2], b.bbox[2]), 0.0);
-  const double gap_y = max_num(max_num(a.bbox[1], b.bbox[1]) - min_num(a.bbox[3], b.bbox[3]), 0.0);
-  const double p = (gap_x + max_num(a.min_w, b.min_w)) * (gap_y + max_num(a.min_h, b.min_h));
-  return max_num((p - a.max_area) - b.max_area, -min_num(a.max_area, b.max_area));
 }
 
 std::uint32_t SpatialNode::build(std::vector<SpatialNode>& nodes, std::span<const BBox> boxes,
@@ -251,17 +269,18 @@ FrontierEntry FrontierEntry::new_group_other(const std::vector<SpatialNode>& nod
 }
 
 BestEntry::BestEntry(const FrontierEntry& f) noexcept
-    : dist(f.lb_dist), ids(pack_ids(f.lb_id1, f.lb_id2)), a(f.node_a), b(f.node_b), group_idx(f.mode.group_idx),
+    : key_hi(dist_word(f.lb_dist)), key_lo(pack_ids(f.lb_id1, f.lb_id2)), a(f.node_a), b(f.node_b),
+      group_idx(f.mode.group_idx),
       tag(static_cast<std::uint8_t>((f.mode.kind == PairMode::Kind::GroupOther ? kGroupOther : 0) |
                                     (f.tree == TreeKind::Dynamic ? kDynamic : 0))) {}
 
 BestEntry::BestEntry(const GroupHeapEntry& p) noexcept
-    : dist(p.dist), ids(pack_ids(p.id1, p.id2)), a(p.elem1_idx), b(p.elem2_idx),
+    : key_hi(dist_word(p.dist)), key_lo(pack_ids(p.id1, p.id2) | 1u), a(p.elem1_idx), b(p.elem2_idx),
       tag(static_cast<std::uint8_t>(kPair | (p.skip_isany ? kSkip : 0))) {}
 
 FrontierEntry BestEntry::frontier() const noexcept {
   FrontierEntry f;
-  f.lb_dist = dist;
+  f.lb_dist = dist();
   f.lb_id1 = id1();
   f.lb_id2 = id2();
   f.node_a = a;
@@ -271,38 +290,118 @@ FrontierEntry BestEntry::frontier() const noexcept {
   return f;
 }
 
-GroupHeapEntry BestEntry::pair() const noexcept { return GroupHeapEntry{(tag & kSkip) != 0, dist, id1(), id2(), a, b}; }
+GroupHeapEntry BestEntry::pair() const noexcept { return GroupHeapEntry{(tag & kSkip) != 0, dist(), id1(), id2(), a, b}; }
 
-void BestHeap::push(const BestEntry& e) {
-  std::size_t i = v_.size();
-  v_.push_back(e);
+void BestHeap::push_into(std::vector<BestEntry>& v, const BestEntry& e) {
+  std::size_t i = v.size();
+  v.push_back(e);
   while (i > 0) {
     const std::size_t parent = (i - 1) / 4;
-    if (!best_entry_before(e, v_[parent])) break;
-    v_[i] = v_[parent];
+    if (!best_key_before(e, v[parent])) break;
+    v[i] = v[parent];
     i = parent;
   }
-  v_[i] = e;
+  v[i] = e;
 }
 
-void BestHeap::pop() {
-  const BestEntry last = v_.back();
-  v_.pop_back();
-  const std::size_t n = v_.size();
-  if (n == 0) return;
+// The hole at the root goes down along the smallest children to the
+// bottom, and the entry to place, which mostly belongs near the bottom,
+// climbs back from there: about one comparison fewer per level than testing
+// it against the children on the way down.
+void BestHeap::replace_top(std::vector<BestEntry>& v, const BestEntry& e) {
+  const std::size_t n = v.size();
   std::size_t i = 0;
   for (;;) {
     const std::size_t first = 4 * i + 1;
+    if (first + 4 <= n) {
+      const std::size_t m01 = best_key_before(v[first + 1], v[first]) ? first + 1 : first;
+      const std::size_t m23 = best_key_before(v[first + 3], v[first + 2]) ? first + 3 : first + 2;
+      const std::size_t best = best_key_before(v[m23], v[m01]) ? m23 : m01;
+      v[i] = v[best];
+      i = best;
+      continue;
+    }
     if (first >= n) break;
     std::size_t best = first;
-    const std::size_t end = std::min(first + 4, n);
-    for (std::size_t c = first + 1; c < end; ++c)
-      if (best_entry_before(v_[c], v_[best])) best = c;
-    if (!best_entry_before(v_[best], last)) break;
-    v_[i] = v_[best];
+    for (std::size_t c = first + 1; c < n; ++c)
+      if (best_key_before(v[c], v[best])) best = c;
+    v[i] = v[best];
     i = best;
+    break;
   }
-  v_[i] = last;
+  while (i > 0) {
+    const std::size_t parent = (i - 1) / 4;
+    if (!best_key_before(e, v[parent])) break;
+    v[i] = v[parent];
+    i = parent;
+  }
+  v[i] = e;
+}
+
+void BestHeap::pop_from(std::vector<BestEntry>& v) {
+  const BestEntry last = v.back();
+  v.pop_back();
+  if (!v.empty()) replace_top(v, last);
+}
+
+const BestEntry* BestHeap::advance(std::uint32_t batch) noexcept {
+  Batch& b = batches_[batch];
+  while (b.next < b.end) {
+    const BestEntry& e = batch_items_[b.next++];
+    if (done_ && ((*done_)[e.a] || (*done_)[e.b])) continue;
+    return &e;
+  }
+  return nullptr;
+}
+
+void BestHeap::pop() {
+  if (main_.empty()) return pop_from(skip_);
+  const BestEntry& t = main_.front();
+  if (t.tag & kBatched)
+    if (const BestEntry* next = advance(t.group_idx)) return replace_top(main_, *next);
+  pop_from(main_);
+}
+
+void BestHeap::close_batch() {
+  const std::size_t count = batch_items_.size() - batch_start_;
+  pushed_ += count;
+  if (count == 0) return;
+  if (count == 1) {
+    const BestEntry e = batch_items_.back();
+    batch_items_.pop_back();
+    push_into(main_, e);
+    return;
+  }
+  const auto first = batch_items_.begin() + static_cast<std::ptrdiff_t>(batch_start_);
+  std::sort(first, batch_items_.end(), best_key_before);
+  const auto id = static_cast<std::uint32_t>(batches_.size());
+  for (auto it = first; it != batch_items_.end(); ++it) {
+    it->tag |= kBatched;
+    it->group_idx = id;
+  }
+  batches_.push_back(Batch{static_cast<std::uint32_t>(batch_start_ + 1), static_cast<std::uint32_t>(batch_items_.size())});
+  push_into(main_, *first);
+}
+
+void BestHeap::heapify(std::vector<BestEntry>& v) {
+  const std::size_t n = v.size();
+  if (n < 2) return;
+  for (std::size_t k = (n - 2) / 4 + 1; k-- > 0;) {
+    const BestEntry e = v[k];
+    std::size_t i = k;
+    for (;;) {
+      const std::size_t first = 4 * i + 1;
+      if (first >= n) break;
+      std::size_t best = first;
+      const std::size_t end = std::min(first + 4, n);
+      for (std::size_t c = first + 1; c < end; ++c)
+        if (best_key_before(v[c], v[best])) best = c;
+      if (!best_key_before(v[best], e)) break;
+      v[i] = v[best];
+      i = best;
+    }
+    v[i] = e;
+  }
 }
 
 void expand_frontier_best(FrontierBestParams& p, const FrontierEntry& e) {
@@ -347,41 +446,9 @@ void expand_frontier_best(FrontierBestParams& p, const FrontierEntry& e) {
     return;
   }
 
-  if (group) {
-    const std::uint32_t g = e.mode.group_idx;
-    if (!p.dynamic_tree.contains_elem(e.node_a, g) || p.done[g]) return;
-    for (std::uint32_t b : B.element_indices) {
-      if (b == g || p.done[b]) continue;
-      push_pair(p.best_heap, dist_key_from_geom(p.bboxes[g], p.areas[g], p.bboxes[b], p.areas[b]), e.mode.group_id,
-                p.py_ids[b], g, b);
-    }
-    return;
-  }
-  if (e.node_a == e.node_b) {
-    const auto& el = A.element_indices;
-    for (std::size_t i = 0; i < el.size(); ++i) {
-      const std::uint32_t ei = el[i];
-      if (p.done[ei]) continue;
-      for (std::size_t j = i + 1; j < el.size(); ++j) {
-        const std::uint32_t ej = el[j];
-        if (p.done[ej]) continue;
-        push_pair(p.best_heap, dist_key_from_geom(p.bboxes[ei], p.areas[ei], p.bboxes[ej], p.areas[ej]),
-                  p.py_ids[ei], p.py_ids[ej], ei, ej);
-      }
-    }
-    return;
-  }
-  for (std::uint32_t a : A.element_indices) {
-    if (p.done[a]) continue;
-    for (std::uint32_t b : B.element_indices) {
-      if (p.done[b]) continue;
-      const std::int64_t d = dist_key_from_geom(p.bboxes[a], p.areas[a], p.bboxes[b], p.areas[b]);
-      if (p.py_ids[a] < p.py_ids[b])
-        push_pair(p.best_heap, d, p.py_ids[a], p.py_ids[b], a, b);
-      else
-        push_pair(p.best_heap, d, p.py_ids[b], p.py_ids[a], b, a);
-    }
-  }
+  p.best_heap.open_batch(kSpatialLeafSize * (kSpatialLeafSize + 1));
+  expand_leaves(p, e, A, B, group);
+  p.best_heap.close_batch();
 }
 
 }  // namespace vantrel::layout

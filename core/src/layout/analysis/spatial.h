@@ -10,10 +10,14 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
+
+#include "utils/matrix.h"
 
 namespace vantrel::layout {
 
@@ -21,15 +25,31 @@ using BBox = std::array<double, 4>;  // x0, y0, x1, y1
 
 // Bits of x, with bits 0-62 flipped when the sign is set: signed order of the
 // keys is the IEEE 754 total order of the doubles (-0 before +0).
-std::int64_t f64_total_key(double x) noexcept;
+inline std::int64_t f64_total_key(double x) noexcept {
+  auto bits = std::bit_cast<std::int64_t>(x);
+  if (bits < 0) bits ^= std::int64_t{0x7FFFFFFFFFFFFFFF};
+  return bits;
+}
 
 // Union by NaN-passing min and max.
-BBox bbox_union(const BBox& a, const BBox& b) noexcept;
+inline BBox bbox_union(const BBox& a, const BBox& b) noexcept {
+  using utils::max_num;
+  using utils::min_num;
+  return {min_num(a[0], b[0]), min_num(a[1], b[1]), max_num(a[2], b[2]), max_num(a[3], b[3])};
+}
 double bbox_area(const BBox& b) noexcept;
 // Area of the union minus the first box's own area.
 double bbox_expand_area(const BBox& a, const BBox& b) noexcept;
 // Key of (union area - area_a - area_b), the first subtraction fused.
-std::int64_t dist_key_from_geom(const BBox& a, double area_a, const BBox& b, double area_b) noexcept;
+// Inline: it runs once for every pair the search makes.
+[[gnu::always_inline]] inline std::int64_t dist_key_from_geom(const BBox& a, double area_a, const BBox& b,
+                                                              double area_b) noexcept {
+  using utils::max_num;
+  using utils::min_num;
+  const double w = max_num(a[2], b[2]) - min_num(a[0], b[0]);
+  const double h = max_num(a[3], b[3]) - min_num(a[1], b[1]);
+  return f64_total_key(std::fma(w, h, -area_a) - area_b);
+}
 
 inline constexpr std::uint64_t kNoId = ~std::uint64_t{0};
 inline constexpr std::uint32_t kNoNode = ~std::uint32_t{0};
@@ -49,8 +69,15 @@ struct NodeStats {
 };
 
 // Lower bound of the distance of any pair with one element under a and the
-// other under b.
-double calc_dist_lower_bound(const NodeStats& a, const NodeStats& b) noexcept;
+// other under b. Inline: every queue entry over nodes needs one.
+[[gnu::always_inline]] inline double calc_dist_lower_bound(const NodeStats& a, const NodeStats& b) noexcept {
+  using utils::max_num;
+  using utils::min_num;
+  const double gap_x = max_num(max_num(a.bbox[0], b.bbox[0]) - min_num(a.bbox[2], b.bbox[2]), 0.0);
+  const double gap_y = max_num(max_num(a.bbox[1], b.bbox[1]) - min_num(a.bbox[3], b.bbox[3]), 0.0);
+  const double p = (gap_x + max_num(a.min_w, b.min_w)) * (gap_y + max_num(a.min_h, b.min_h));
+  return max_num((p - a.max_area) - b.max_area, -min_num(a.max_area, b.max_area));
+}
 
 struct SpatialNode {
   NodeStats stats;
@@ -124,17 +151,20 @@ struct GroupHeapEntry {
 
 // One queue entry, a frontier entry or a concrete pair, packed into 32 bytes
 // (two to a cache line, a node's four children in two or three lines) with
-// its ordering key in plain fields: the queue holds millions of them on
-// large pages, and reading the children while sifting is most of the
-// grouping's time. Ids are element numbers below 2 n, so both fit in one
-// word, id1 above id2, and comparing that word orders by id1 then id2;
-// kNoId, which only a bound over an empty node carries, is kept as the
-// largest 32-bit value, still after every real id.
+// its whole ordering key, skip flag apart, in two words that compare as one
+// 128-bit number: the queue holds many thousands of them on large pages and
+// comparing children while sifting is most of the grouping's time. The high
+// word is the distance key with its sign bit flipped (unsigned order is then
+// the signed order); the low word holds id1 in its upper half, id2 in the 31
+// bits below and the pair flag in bit 0, so that on equal ids a frontier
+// comes first. Ids are element numbers below 2 n (the grouping never runs on
+// 2^30 boxes); kNoId, which only a bound over an empty node carries, is kept
+// as the largest value of its field, still after every real id.
 struct BestEntry {
-  std::int64_t dist = 0;  // dist, or lb_dist
-  std::uint64_t ids = 0;  // id1 << 32 | id2 (lb_id1, lb_id2; id1 is the group id of a GroupOther entry)
-  std::uint32_t a = 0;    // elem1_idx, or node_a
-  std::uint32_t b = 0;    // elem2_idx, or node_b
+  std::uint64_t key_hi = std::uint64_t{1} << 63;  // dist, or lb_dist, sign flipped
+  std::uint64_t key_lo = 0;                       // id1 << 32 | id2 << 1 | pair
+  std::uint32_t a = 0;                            // elem1_idx, or node_a
+  std::uint32_t b = 0;                            // elem2_idx, or node_b
   std::uint32_t group_idx = 0;
   std::uint8_t tag = 0;
 
@@ -143,42 +173,139 @@ struct BestEntry {
   BestEntry() = default;
   BestEntry(const FrontierEntry& f) noexcept;    // NOLINT: implicit on purpose
   BestEntry(const GroupHeapEntry& p) noexcept;   // NOLINT
+  // A pair of elements e1 and e2 with ids id1 and id2, not deferred.
+  static BestEntry make_pair(std::int64_t dist, std::uint64_t id1, std::uint64_t id2, std::uint32_t e1,
+                             std::uint32_t e2) noexcept {
+    BestEntry e;
+    e.key_hi = dist_word(dist);
+    e.key_lo = pack_ids(id1, id2) | 1u;
+    e.a = e1;
+    e.b = e2;
+    e.tag = kPair;
+    return e;
+  }
   bool is_frontier() const noexcept { return !(tag & kPair); }
-  std::uint64_t id1() const noexcept { return unpack_id(ids >> 32); }
-  std::uint64_t id2() const noexcept { return unpack_id(ids & 0xFFFFFFFFu); }
+  bool is_skip() const noexcept { return (tag & kSkip) != 0; }
+  std::int64_t dist() const noexcept { return static_cast<std::int64_t>(key_hi ^ (std::uint64_t{1} << 63)); }
+  std::uint64_t id1() const noexcept { return key_lo >> 32 == 0xFFFFFFFFu ? kNoId : key_lo >> 32; }
+  std::uint64_t id2() const noexcept {
+    const std::uint64_t v = (key_lo & 0xFFFFFFFFu) >> 1;
+    return v == 0x7FFFFFFFu ? kNoId : v;
+  }
   FrontierEntry frontier() const noexcept;
   GroupHeapEntry pair() const noexcept;
 
-  static std::uint64_t pack_ids(std::uint64_t id1, std::uint64_t id2) noexcept {
-    return (std::min<std::uint64_t>(id1, 0xFFFFFFFFu) << 32) | std::min<std::uint64_t>(id2, 0xFFFFFFFFu);
+  static std::uint64_t dist_word(std::int64_t d) noexcept {
+    return static_cast<std::uint64_t>(d) ^ (std::uint64_t{1} << 63);
   }
-  static std::uint64_t unpack_id(std::uint64_t v) noexcept { return v == 0xFFFFFFFFu ? kNoId : v; }
+  static std::uint64_t pack_ids(std::uint64_t id1, std::uint64_t id2) noexcept {
+    return (std::min<std::uint64_t>(id1, 0xFFFFFFFFu) << 32) | (std::min<std::uint64_t>(id2, 0x7FFFFFFFu) << 1);
+  }
 };
+
+// The grouping declines inputs whose element numbers would not fit the key.
+inline constexpr std::size_t kMaxBestQueueBoxes = std::size_t{1} << 30;
+
+// Order of two entries of the same skip class: distance key, id1, id2, then
+// a frontier before a pair.
+inline bool best_key_before(const BestEntry& x, const BestEntry& y) noexcept {
+  __extension__ using u128 = unsigned __int128;
+  return ((u128{x.key_hi} << 64) | x.key_lo) < ((u128{y.key_hi} << 64) | y.key_lo);
+}
 
 // Strict queue order: the skip flag (false first; a frontier counts as
 // false), the distance key, id1, id2, then a frontier before a pair.
 inline bool best_entry_before(const BestEntry& x, const BestEntry& y) noexcept {
   const unsigned sx = x.tag & BestEntry::kSkip, sy = y.tag & BestEntry::kSkip;
   if (sx != sy) return sx < sy;
-  if (x.dist != y.dist) return x.dist < y.dist;
-  if (x.ids != y.ids) return x.ids < y.ids;
-  return (x.tag & BestEntry::kPair) < (y.tag & BestEntry::kPair);
+  return best_key_before(x, y);
 }
 
-// The queue: a 4-ary min-heap, which on the large queues of big pages moves
-// through about half the levels of a binary heap and keeps a node's children
-// in one or two cache lines. Entries that tie completely are equal, so which
-// one of them comes out first is of no consequence.
+// The queue: two 4-ary min-heaps, one for deferred pairs and one for the
+// rest, since every deferred pair waits behind every other entry anyway;
+// each heap then compares one 128-bit key. A 4-ary heap moves through about
+// half the levels of a binary one on the large queues of big pages and keeps
+// a node's children in one or two cache lines. Entries that tie completely
+// are equal, so which one of them comes out first is of no consequence.
+//
+// The pairs of one leaf expansion (up to 64) go in as a batch: sorted once
+// and kept aside, with only the smallest in the heap. When it leaves, the
+// next pair of its batch whose elements are both still live takes its place
+// at the top. Most pairs lose an element before their turn; in a batch they
+// are passed over without ever touching the heap, and the heap stays about
+// as small as the number of batches.
 class BestHeap {
  public:
-  bool empty() const noexcept { return v_.empty(); }
-  std::size_t size() const noexcept { return v_.size(); }
-  const BestEntry& top() const noexcept { return v_.front(); }
-  void push(const BestEntry& e);
+  bool empty() const noexcept { return main_.empty() && skip_.empty(); }
+  std::size_t size() const noexcept { return main_.size() + skip_.size(); }
+  // Entries pushed so far, a batch counting all its pairs.
+  std::size_t pushed() const noexcept { return pushed_; }
+  const BestEntry& top() const noexcept { return main_.empty() ? skip_.front() : main_.front(); }
+  void push(const BestEntry& e) {
+    ++pushed_;
+    push_into(e.is_skip() ? skip_ : main_, e);
+  }
   void pop();
+  // Pairs added between open_batch and close_batch form one batch; room for
+  // `most` of them is made up front, so adding is a plain store.
+  void open_batch(std::size_t most) {
+    batch_start_ = batch_items_.size();
+    if (batch_items_.capacity() - batch_start_ < most) batch_items_.reserve(2 * (batch_start_ + most));
+  }
+  [[gnu::always_inline]] void batch_add(const BestEntry& e) { batch_items_.push_back(e); }
+  void close_batch();
+  // Per-element done flags (indexed by element, may grow): pairs of a batch
+  // that name a done element are passed over. None: every pair comes out.
+  void watch_done(const std::vector<std::uint8_t>* done) noexcept { done_ = done; }
+  // Drops every entry `dead` is true for and restores heap order (a batch's
+  // dead head is replaced by its next live pair): entries that can only be
+  // discarded when they come up cost nothing more then.
+  template <class Pred>
+  void remove_if(Pred dead) {
+    for (std::vector<BestEntry>* h : {&main_, &skip_}) {
+      std::size_t k = 0;
+      for (std::size_t i = 0; i < h->size(); ++i) {
+        const BestEntry e = (*h)[i];
+        if (!dead(e)) {
+          (*h)[k++] = e;
+        } else if (e.tag & kBatched) {
+          if (const BestEntry* next = advance(e.group_idx)) (*h)[k++] = *next;
+        }
+      }
+      h->resize(k);
+      heapify(*h);
+    }
+  }
+  void clear() noexcept {
+    main_.clear();
+    skip_.clear();
+    batch_items_.clear();
+    batches_.clear();
+    pushed_ = 0;
+  }
 
  private:
-  std::vector<BestEntry> v_;
+  static constexpr std::uint8_t kBatched = 16;
+  struct Batch {
+    std::uint32_t next;
+    std::uint32_t end;
+  };
+
+  static void push_into(std::vector<BestEntry>& v, const BestEntry& e);
+  static void pop_from(std::vector<BestEntry>& v);
+  static void replace_top(std::vector<BestEntry>& v, const BestEntry& e);
+  static void heapify(std::vector<BestEntry>& v);
+  // The batch's next pair still to come out (live when done flags are
+  // watched), or none.
+  const BestEntry* advance(std::uint32_t batch) noexcept;
+
+  std::vector<BestEntry> main_;
+  std::vector<BestEntry> skip_;
+  std::vector<BestEntry> batch_items_;
+  std::vector<Batch> batches_;
+  std::size_t batch_start_ = 0;
+  std::size_t pushed_ = 0;
+  const std::vector<std::uint8_t>* done_ = nullptr;
 };
 
 // What an expansion reads (per element: box, area, id, done flag) and where
