@@ -126,10 +126,14 @@ class OrderedStream {
     return std::nullopt;
   }
 
-  // Stops the workers; from now on next_indexed() gives the end.
+  // Stops the workers; from now on next_indexed() gives the end. Closing
+  // the receiving end matters as much as the flag: a worker already blocked
+  // on a full channel only wakes when its send fails.
   void cancel() noexcept {
     cancelled_ = true;
-    if (control_) control_->cancel.store(true, std::memory_order_relaxed);
+    stop_workers();
+    rx_.close();
+    buffer_.clear();
   }
 
   const std::vector<std::size_t>& order() const noexcept { return order_; }
@@ -143,8 +147,11 @@ class OrderedStream {
   std::optional<std::pair<std::size_t, Result>> deliver(std::size_t index, Result r) {
     ++next_pos_;
     if (std::holds_alternative<PdfError>(r)) {
+      // Nothing is delivered after the first error: let blocked workers go.
       failed_ = true;
-      if (control_) control_->cancel.store(true, std::memory_order_relaxed);
+      stop_workers();
+      rx_.close();
+      buffer_.clear();
     }
     return std::pair<std::size_t, Result>(index, std::move(r));
   }

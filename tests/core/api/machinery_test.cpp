@@ -224,6 +224,40 @@ TEST(OrderedStream, ThrownFaultBecomesAnErrorResult) {
   EXPECT_EQ(drain(s), (std::vector<std::string>{"0", "error 1: worker fault: Failed to get or intern string"}));
 }
 
+// A stream that is cancelled, or that delivered its first error, lives on
+// in its owner's hands; workers blocked on its full channel must still end.
+TEST(OrderedStream, CancelOrFirstErrorWithWorkersBlockedOnAFullChannelStopsThem) {
+  for (const bool by_error : {false, true}) {
+    std::atomic<int> calls{0};
+    PageWork<std::string> plain = text_work(&calls);
+    PageWork<std::string> work = [&](std::size_t idx, arena::PageArena& arena) -> PageResult<std::string> {
+      if (by_error && idx == 0) {
+        // Page 0 comes last, once the others have filled the channel.
+        eventually([&] { return calls.load() >= int(kStreamChannelCapacity) + 8; });
+        ++calls;
+        return PdfError::syntax("bad page");
+      }
+      return plain(idx, arena);
+    };
+    auto s = start_ordered_stream<std::string>(iota(5000), 8, work);
+    if (by_error) {
+      auto first = s.next_indexed();
+      ASSERT_TRUE(first);
+      EXPECT_TRUE(std::holds_alternative<PdfError>(first->second));
+    } else {
+      ASSERT_TRUE(s.next_indexed());
+      ASSERT_TRUE(eventually([&] { return calls.load() >= int(kStreamChannelCapacity) + 8; }));
+      std::this_thread::sleep_for(20ms);
+      s.cancel();
+    }
+    EXPECT_EQ(s.next_indexed(), std::nullopt);
+    EXPECT_TRUE(eventually([&] { return s.producer().expired(); }, 5s)) << "by_error=" << by_error;
+    // While it waited for page 0 the stream parked what came first, so only
+    // a cancel bounds the pages run.
+    if (!by_error) EXPECT_LE(calls.load(), int(kStreamChannelCapacity) + 1 + 2 * 8);
+  }
+}
+
 TEST(OrderedStream, DropWithWorkersBlockedOnAFullChannelStopsThemPromptly) {
   std::atomic<int> calls{0};
   std::weak_ptr<const void> producer;
