@@ -8,6 +8,9 @@
 namespace vantrel::api {
 
 PdfError stream_truncated_error(std::size_t page_index, const std::optional<PdfError>& fault) {
+  // A producer that ran out of memory is reported as that, not as a
+  // damaged stream.
+  if (fault && fault->kind() == ErrorKind::OutOfMemory) return *fault;
   std::string msg = "result stream ended before page index " + std::to_string(page_index) + " was delivered";
   if (fault) msg += ": " + fault->display();
   return PdfError::decode(std::move(msg));

@@ -14,15 +14,15 @@ PdfError current_exception_as_error() noexcept {
     } catch (const PdfError& e) {
       return e;
     } catch (const std::bad_alloc&) {
-      return PdfError::decode("worker fault: out of memory");
+      return PdfError::out_of_memory();
     } catch (const std::exception& e) {
       return PdfError::decode(std::string("worker fault: ") + e.what());
     } catch (...) {
       return PdfError::decode("worker fault: unknown exception");
     }
   } catch (...) {
-    // Building the message failed (no memory); a shorter one may still fit.
-    return PdfError::decode("worker fault");
+    // Building the message failed: memory has run out.
+    return PdfError::out_of_memory();
   }
 }
 

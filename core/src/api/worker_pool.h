@@ -20,7 +20,8 @@
 namespace vantrel::api {
 
 // Whatever escaped a piece of work, as the error result the pipelines hand
-// on: a PdfError as it is, anything else as DecodeError "worker fault: ...".
+// on: a PdfError as it is, std::bad_alloc as OutOfMemory, anything else as
+// DecodeError "worker fault: ...".
 // Call only inside a catch block.
 PdfError current_exception_as_error() noexcept;
 

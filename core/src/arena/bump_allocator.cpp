@@ -9,6 +9,10 @@ namespace vantrel::arena {
 namespace {
 
 constexpr std::size_t kFirstBlock = std::size_t{64} << 10;
+// Blocks stop doubling here: past it a large page takes blocks of this size
+// (or of one larger request), so what it asks of the system overshoots its
+// use by at most one block, not by as much again as it used.
+constexpr std::size_t kMaxBlock = std::size_t{16} << 20;
 
 std::byte* align_up(std::byte* p, std::size_t align) noexcept {
   const auto v = reinterpret_cast<std::uintptr_t>(p);
@@ -20,7 +24,8 @@ std::byte* align_up(std::byte* p, std::size_t align) noexcept {
 void BumpAllocator::rewind() noexcept {
   if (blocks_.empty()) return;
   if (blocks_.size() > 1) {
-    // The newest block is at least as large as any older one.
+    // Only the newest block is kept: it is at least as large as every
+    // doubling block before it.
     std::swap(blocks_.front(), blocks_.back());
     blocks_.resize(1);
   }
@@ -55,10 +60,10 @@ void* BumpAllocator::do_allocate(std::size_t bytes, std::size_t align) {
 void* BumpAllocator::allocate_slow(std::size_t bytes, std::size_t align) {
   if (bytes > (std::size_t{1} << 62) || align > (std::size_t{1} << 20)) throw std::bad_alloc();
   const std::size_t last = blocks_.empty() ? 0 : blocks_.back().size;
-  // Each block doubles the last one, without a cap: only the latest block
-  // survives a rewind, so it must outgrow the largest page for the arena to
-  // stop asking the system for memory.
-  std::size_t size = last == 0 ? kFirstBlock : last * 2;
+  // Each block doubles the last one up to kMaxBlock: only the latest block
+  // survives a rewind, so it outgrows ordinary pages and the arena stops
+  // asking the system for memory; larger pages take further blocks.
+  std::size_t size = last == 0 ? kFirstBlock : std::min(last * 2, kMaxBlock);
   // new[] aligns to the default new alignment; larger alignments get room.
   size = std::max(size, bytes + align);
   Block b{std::make_unique_for_overwrite<std::byte[]>(size), size};

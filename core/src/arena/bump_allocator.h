@@ -1,7 +1,7 @@
 // A bump allocator for one page's item lists: allocation moves a pointer,
 // deallocation does nothing, and rewind() reclaims everything at once while
-// keeping the most recent (largest) block, so after the first pages a page
-// takes no memory from the system at all.
+// keeping the most recent block, so after the first pages an ordinary page
+// takes no memory from the system at all. Blocks double up to a ceiling.
 #pragma once
 
 #include <cstddef>

@@ -3,24 +3,32 @@
 namespace vantrel::arena {
 
 void clear_items(ArenaList<ArenaItem>& items) noexcept {
-  // Each figure's list is moved out before its figure dies, so no
-  // destructor below ever finds a nested list to walk. The work list lives
-  // in the same bump memory as the lists, so tearing down takes nothing
-  // from the system.
-  std::pmr::vector<ArenaList<ArenaItem>> pending(items.get_allocator());
-  auto take_children = [&pending](ArenaList<ArenaItem>& list) {
-    for (ArenaItem& it : list) {
-      if (auto* f = std::get_if<ArenaFigure>(&it); f != nullptr && !f->items.empty()) {
-        pending.push_back(std::move(f->items));
-      }
+  // Depth first: a list is cleared once none of its figures holds items, so
+  // no destructor below finds a nested list to walk. The way back from a
+  // figure's list to the list holding the figure is kept in the figure.
+  ArenaFigure* parent = nullptr;  // owner of `list`; null for `items`
+  ArenaList<ArenaItem>* list = &items;
+  std::size_t i = 0;
+  for (;;) {
+    bool descended = false;
+    for (; i < list->size(); ++i) {
+      auto* f = std::get_if<ArenaFigure>(&(*list)[i]);
+      if (f == nullptr || f->items.empty()) continue;
+      f->teardown_parent = parent;
+      f->teardown_index = i;
+      parent = f;
+      list = &f->items;
+      i = 0;
+      descended = true;
+      break;
     }
-  };
-  take_children(items);
-  items.clear();
-  while (!pending.empty()) {
-    ArenaList<ArenaItem> list = std::move(pending.back());
-    pending.pop_back();
-    take_children(list);
+    if (descended) continue;
+    list->clear();
+    if (parent == nullptr) return;
+    ArenaFigure* done = parent;
+    parent = done->teardown_parent;
+    list = parent == nullptr ? &items : &parent->items;
+    i = done->teardown_index + 1;
   }
 }
 

@@ -131,9 +131,16 @@ struct ArenaFigure {
   ArenaFigure& operator=(ArenaFigure&&) noexcept = default;
   ArenaFigure(const ArenaFigure&) = delete;
   ArenaFigure& operator=(const ArenaFigure&) = delete;
-  // Figures nest to any depth: the nested lists are torn down with a work
-  // list, not by recursion.
+  // Figures nest to any depth: the nested lists are torn down by a walk
+  // that keeps its way back in the figures themselves, neither recursing
+  // nor allocating (teardown runs where an allocation failure could only
+  // end the process).
   ~ArenaFigure();
+
+  // The walk's way back up: the figure whose list holds this one and this
+  // one's position in it. Meaningful only during clear_items.
+  ArenaFigure* teardown_parent = nullptr;
+  std::size_t teardown_index = 0;
 };
 
 // Variants in this order; the index is part of the contract.
@@ -167,7 +174,8 @@ struct ArenaPage {
   void add(ArenaItem item) { items.push_back(std::move(item)); }
 };
 
-// Empties `items`, nested figures included, without recursion.
+// Empties `items`, nested figures included, without recursion and without
+// allocating.
 void clear_items(ArenaList<ArenaItem>& items) noexcept;
 
 }  // namespace vantrel::arena

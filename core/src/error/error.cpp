@@ -83,6 +83,10 @@ PdfError PdfError::destination_not_found(std::string name) {
   std::string d = "named destination not found: " + name;
   return PdfError(ErrorKind::DestinationNotFound, std::move(name), 0, std::move(d));
 }
+PdfError PdfError::out_of_memory() noexcept {
+  // Both texts fit the strings' inline buffers, so nothing is allocated.
+  return PdfError(ErrorKind::OutOfMemory, {}, 0, "out of memory");
+}
 PdfError PdfError::encryption(std::string msg) {
   std::string d = "encryption error: " + msg;
   return PdfError(ErrorKind::EncryptionError, std::move(msg), 0, std::move(d));

@@ -29,6 +29,10 @@ enum class ErrorKind : std::uint8_t {
   CMapNotFound,
   DestinationNotFound,
   EncryptionError,
+  // Memory ran out on a thread that carries failures as values (a pool
+  // worker, a stream's producer); the caller's side raises it as
+  // out-of-memory, never as a damaged file.
+  OutOfMemory,
 };
 
 class PdfError : public std::exception {
@@ -55,6 +59,8 @@ class PdfError : public std::exception {
   static PdfError cmap_not_found(std::string name);
   static PdfError destination_not_found(std::string name);
   static PdfError encryption(std::string msg);
+  // Builds without allocating: it is made where memory has run out.
+  static PdfError out_of_memory() noexcept;
 
   ErrorKind kind() const noexcept { return kind_; }
   // The display text, e.g. "invalid token at position 12: invalid number".

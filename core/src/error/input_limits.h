@@ -235,4 +235,41 @@ inline constexpr std::size_t kMaxKeptFormResources = 1024;
 // thousand marks.
 inline constexpr std::uint64_t kMaxPageMarks = std::uint64_t{1} << 20;
 
+// Bytes one page's interpretation and layout may hold: the current path
+// while it is built, the open marked-content levels, and every character,
+// painted path, image and figure as the devices and layout analysis keep
+// them, each charged at the costs below. Counts alone did not bound memory:
+// a path never painted grew without limit (24 million `re`, 7 GB), one
+// subpath of 44 million segments was a single mark (9 GB), a page at the
+// mark cap still took 1.4 to 5 GB through the text, layout and XML roads
+// depending on what the marks were, and 36 million unmatched BMC held
+// 1.5 GB. Past the budget the page ends as at the mark cap: the string is
+// cut, the path or figure left out, and nothing after it runs. The costs
+// are what the layout roads were measured to hold per item, so a page at
+// the budget costs a small multiple of it through any road, Python objects
+// included. Dense real pages use a few tens of MiB.
+inline constexpr std::uint64_t kMaxPageBytes = std::uint64_t{256} << 20;
+// A segment of the current path (a segment record, with the slack of a
+// growing list), charged while the path is built and given back when it is
+// painted or dropped.
+inline constexpr std::uint64_t kPageBytesPerPathSegment = 128;
+// A painted path: each subpath made into an item, and each of its segments
+// kept as points and as the original path, by the devices and by layout.
+inline constexpr std::uint64_t kPageBytesPerPaintedSubpath = 1024;
+inline constexpr std::uint64_t kPageBytesPerPaintedSegment = 256;
+// A character code shown (per byte of the string): the character as the
+// devices record it and as layout keeps it in its lines and boxes.
+inline constexpr std::uint64_t kPageBytesPerGlyph = 1536;
+// A figure (a form or image drawn) and, besides its figure, an image.
+inline constexpr std::uint64_t kPageBytesPerFigure = 2048;
+inline constexpr std::uint64_t kPageBytesPerImage = 2048;
+// An open marked-content level.
+inline constexpr std::uint64_t kPageBytesPerMarkedContentLevel = 64;
+
+// Open marked-content levels (BMC and BDC without their EMC) one page may
+// nest, forms included. A BMC or BDC past it opens nothing and its EMC
+// closes nothing, so the levels in force stay as they were; real tagged
+// content nests a few dozen levels.
+inline constexpr std::size_t kMaxMarkedContentNesting = 512;
+
 }  // namespace vantrel::limits

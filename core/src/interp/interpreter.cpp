@@ -27,7 +27,7 @@ inline std::optional<double> number_of(const PSToken& t) noexcept {
 
 PDFPageInterpreter::PDFPageInterpreter(PDFResourceManager& rsrcmgr, PDFDevice& device)
     : rsrcmgr_(rsrcmgr), device_(device), resources_(std::make_shared<PageResources>()),
-      ops_left_(limits::kMaxPageOperators), marks_left_(limits::kMaxPageMarks) {}
+      ops_left_(limits::kMaxPageOperators), marks_left_(limits::kMaxPageMarks), bytes_left_(limits::kMaxPageBytes) {}
 
 bool PDFPageInterpreter::charge(std::uint64_t units) noexcept {
   if (ops_left_ < units) {
@@ -38,11 +38,21 @@ bool PDFPageInterpreter::charge(std::uint64_t units) noexcept {
   return true;
 }
 
-std::uint64_t PDFPageInterpreter::take_marks(std::uint64_t n) noexcept {
-  const std::uint64_t granted = std::min(n, marks_left_);
+std::uint64_t PDFPageInterpreter::take_marks(std::uint64_t n, std::uint64_t bytes_each) noexcept {
+  const std::uint64_t granted = std::min({n, marks_left_, bytes_left_ / bytes_each});
   marks_left_ -= granted;
+  bytes_left_ -= granted * bytes_each;
   if (granted < n) ops_left_ = 0;
   return granted;
+}
+
+bool PDFPageInterpreter::take_bytes(std::uint64_t n) noexcept {
+  if (bytes_left_ < n) {
+    ops_left_ = 0;
+    return false;
+  }
+  bytes_left_ -= n;
+  return true;
 }
 
 void PDFPageInterpreter::process_page(const document::PDFPage& page,
@@ -57,6 +67,10 @@ void PDFPageInterpreter::process_page(const document::PDFPage& page, std::shared
   doc_ = std::move(doc);
   ops_left_ = limits::kMaxPageOperators;
   marks_left_ = limits::kMaxPageMarks;
+  curpath_.clear();
+  bytes_left_ = limits::kMaxPageBytes;
+  mc_depth_ = 0;
+  mc_skipped_ = 0;
   const Rect box = page.mediabox.value_or(Rect{0.0, 0.0, 612.0, 792.0});
   const auto [x0, y0, x1, y1] = box;
   // /Rotate may be negative or past 360 (-90 is 270): normalised here, where
@@ -93,8 +107,7 @@ void PDFPageInterpreter::init_state(const Matrix& ctm) {
   device_.set_ctm(ctm_);
   textstate_ = model::PDFTextState();
   graphicstate_ = model::PDFGraphicState();
-  current_point_.reset();
-  curpath_.clear();
+  drop_path();
 }
 
 void PDFPageInterpreter::init_resources(const model::Dict& resources) {
@@ -161,6 +174,8 @@ void PDFPageInterpreter::restore_state(InterpreterState state) {
   device_.set_ctm(ctm_);
   textstate_ = std::move(state.textstate);
   graphicstate_ = std::move(state.graphicstate);
+  // The form's own path goes; the saved one was charged when it was built.
+  drop_path();
   curpath_ = std::move(state.curpath);
   current_point_ = state.current_point;
   resources_ = std::move(state.resources);

@@ -195,6 +195,11 @@ class PDFPageInterpreter {
   void set_operator_budget(std::uint64_t n) noexcept { ops_left_ = n; }
   // Replaces what is left of the page's marks (kMaxPageMarks; tests).
   void set_mark_budget(std::uint64_t n) noexcept { marks_left_ = n; }
+  // Replaces what is left of the page's bytes (kMaxPageBytes; tests).
+  void set_byte_budget(std::uint64_t n) noexcept { bytes_left_ = n; }
+  std::uint64_t bytes_left() const noexcept { return bytes_left_; }
+  // Open marked-content levels that reached the device.
+  std::size_t marked_content_depth() const noexcept { return mc_depth_; }
 
  private:
   // Takes `units` from the page's budget; false (and nothing taken) once spent.
@@ -203,7 +208,20 @@ class PDFPageInterpreter {
   // from the page's kMaxPageMarks and returns how many may be drawn. When
   // fewer than n are left the operator budget is spent as well, so the page
   // ends after the current operator.
-  std::uint64_t take_marks(std::uint64_t n) noexcept;
+  // Each mark also costs `bytes_each` of the page's kMaxPageBytes; fewer
+  // are granted when those run out, with the same ending.
+  std::uint64_t take_marks(std::uint64_t n, std::uint64_t bytes_each) noexcept;
+  // Takes `n` bytes from the page's kMaxPageBytes; when fewer are left,
+  // takes nothing, spends the operator budget and returns false.
+  bool take_bytes(std::uint64_t n) noexcept;
+  // Appends to the current path with its bytes charged. Past the page's
+  // bytes the path is dropped (and the page ends).
+  bool push_segment(const PathSegment& seg);
+  // Empties the current path, giving back the bytes its segments took.
+  void drop_path() noexcept;
+  // Counts a BMC or BDC as an open level; false (counted as skipped) past
+  // the nesting cap or the page's bytes.
+  bool open_marked_content() noexcept;
   void paint(bool close, bool stroke, bool fill, bool evenodd);
   // The form steps of Do (ops_xobject.cpp); `outer` holds the resources in force.
   void run_form(const std::string& name, const model::PDFStream& xobj, const SharedResources& outer);
@@ -239,6 +257,11 @@ class PDFPageInterpreter {
   std::size_t exec_depth_ = 0;
   std::uint64_t ops_left_;
   std::uint64_t marks_left_;
+  std::uint64_t bytes_left_;
+  // Open marked-content levels sent to the device, and those past the
+  // nesting cap that were not (their EMC must not close an outer one).
+  std::size_t mc_depth_ = 0;
+  std::size_t mc_skipped_ = 0;
   std::uint64_t ops_executed_ = 0;
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "error/input_limits.h"
 #include "interp/interpreter.h"
 
 namespace vantrel::interp {
@@ -50,10 +51,11 @@ void PDFPageInterpreter::do_T_star() {
   textstate_.linematrix = {0.0, 0.0};
 }
 
-// Each byte shown counts as a mark (a code is one byte or more): past the
-// page's marks the string is cut there and the page ends.
+// Each byte shown counts as a mark (a code is one byte or more) and as a
+// character's bytes: past the page's marks or bytes the string is cut
+// there and the page ends.
 void PDFPageInterpreter::do_Tj(std::string s) {
-  const std::uint64_t granted = take_marks(s.size());
+  const std::uint64_t granted = take_marks(s.size(), limits::kPageBytesPerGlyph);
   if (granted < s.size()) {
     if (granted == 0) return;
     s.resize(static_cast<std::size_t>(granted));
@@ -66,7 +68,7 @@ void PDFPageInterpreter::do_TJ(const std::vector<PDFTextSeqItem>& seq) {
   std::uint64_t bytes = 0;
   for (const PDFTextSeqItem& item : seq)
     if (const std::string* b = item.if_bytes()) bytes += b->size();
-  std::uint64_t granted = take_marks(bytes);
+  std::uint64_t granted = take_marks(bytes, limits::kPageBytesPerGlyph);
   if (granted == bytes) {
     device_.render_string(textstate_, seq, graphicstate_.ncs, graphicstate_);
     return;

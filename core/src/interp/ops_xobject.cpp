@@ -44,7 +44,7 @@ void PDFPageInterpreter::do_Do(std::string name) {
     return;
   }
   if (subtype_is(*xobj, "Image") && xobj->get("Width") && xobj->get("Height")) {
-    if (take_marks(1) == 0) return;
+    if (take_marks(1, limits::kPageBytesPerFigure + limits::kPageBytesPerImage) == 0) return;
     device_.begin_figure(name, kUnitSquare, kIdentityMatrix);
     device_.render_image(name, *xobj);
     device_.end_figure(name);
@@ -90,7 +90,7 @@ void PDFPageInterpreter::run_form(const std::string& name, const PDFStream& xobj
   // budget the page ends here, as it would at its next operator.
   if (!charge(limits::kFormRunOperators + data.size() / limits::kFormContentBytesPerOperator)) return;
   // Its figure is a mark of the page.
-  if (take_marks(1) == 0) return;
+  if (take_marks(1, limits::kPageBytesPerFigure) == 0) return;
 
   const SharedResources resources = form_resources(name, xobj, outer);
   const Matrix form_ctm = utils::mult_matrix(matrix, ctm_);
@@ -156,7 +156,7 @@ SharedResources PDFPageInterpreter::form_resources(const std::string& name, cons
 void PDFPageInterpreter::do_inline_image(parser::PSToken::Dict dict, std::string data) {
   const PDFStream stream = inline_image_stream(dict, std::move(data));
   const std::string name = inline_image_name(inline_image_id_++);
-  if (take_marks(1) == 0) return;
+  if (take_marks(1, limits::kPageBytesPerFigure + limits::kPageBytesPerImage) == 0) return;
   device_.begin_figure(name, kUnitSquare, kIdentityMatrix);
   device_.render_image(name, stream);
   device_.end_figure(name);

@@ -1,6 +1,9 @@
 #include "layout/types.h"
 
 #include <cmath>
+#include <optional>
+#include <type_traits>
+#include <vector>
 
 #include "layout/bidi.h"
 #include "utils/numeric.h"
@@ -9,6 +12,54 @@ namespace vantrel::layout {
 
 using utils::max_num;
 using utils::min_num;
+
+namespace {
+
+// Empties a tree of nested lists (`nested(item)` is the list an item holds,
+// or null) without recursion and without allocating: teardown runs in
+// destructors, where an allocation failure could only end the process. A
+// list loses items from its back. An item holding a non-empty list leaves
+// its slot, takes the rest of the list it sat in (with the holder of that
+// list appended in the room it left, so no list grows past its capacity)
+// and has its own list emptied next; once that is empty the rest comes back.
+template <class Item, class Nested>
+void teardown(std::vector<Item>& items, Nested nested) noexcept {
+  static_assert(std::is_nothrow_move_constructible_v<Item>);
+  std::vector<Item> cur = std::move(items);
+  std::optional<Item> top;  // holds the rest of the list above `cur`
+  std::size_t depth = 0;
+  for (;;) {
+    while (!cur.empty()) {
+      std::vector<Item>* kids = nested(cur.back());
+      if (kids == nullptr || kids->empty()) {
+        cur.pop_back();
+        continue;
+      }
+      Item holder = std::move(cur.back());
+      cur.pop_back();
+      if (top) cur.push_back(std::move(*top));
+      std::swap(*nested(holder), cur);
+      top.emplace(std::move(holder));
+      ++depth;
+    }
+    if (depth == 0) return;
+    std::swap(*nested(*top), cur);
+    if (--depth == 0) {
+      top.reset();
+    } else {
+      Item above = std::move(cur.back());
+      cur.pop_back();
+      top.emplace(std::move(above));
+    }
+  }
+}
+
+std::vector<TextGroupElement>* nested_group(TextGroupElement& e) noexcept {
+  auto* g = std::get_if<Owned<LTTextGroup>>(&e);
+  return g != nullptr && *g ? &(*g)->elements : nullptr;
+}
+
+}  // namespace
 
 double LTComponent::hdistance(const LTComponent& b) const noexcept {
   if (is_hoverlap(b)) return 0.0;
@@ -319,18 +370,7 @@ LTTextGroup& LTTextGroup::operator=(LTTextGroup&& o) noexcept {
 LTTextGroup::~LTTextGroup() {
   bool nested = false;
   for (const TextGroupElement& e : elements) nested = nested || std::holds_alternative<Owned<LTTextGroup>>(e);
-  if (!nested) return;
-  std::vector<std::vector<TextGroupElement>> pending;
-  pending.push_back(std::move(elements));
-  while (!pending.empty()) {
-    std::vector<TextGroupElement> list = std::move(pending.back());
-    pending.pop_back();
-    for (TextGroupElement& e : list) {
-      if (auto* g = std::get_if<Owned<LTTextGroup>>(&e); g != nullptr && *g && !(*g)->elements.empty()) {
-        pending.push_back(std::move((*g)->elements));
-      }
-    }
-  }
+  if (nested) teardown(elements, nested_group);
 }
 
 // ---- containers
@@ -363,33 +403,22 @@ void copy_items(const ItemList& from, ItemList& to) {
   }
 }
 
-template <class Holder>
-void take_nested(LTItem& item, std::vector<ItemList>& pending) {
-  if (auto* h = std::get_if<Owned<Holder>>(&item); h != nullptr && *h && !(*h)->container.items.empty()) {
-    pending.push_back(std::move((*h)->container.items));
-  }
+ItemList* nested_items(LTItem& item) noexcept {
+  if (auto* f = std::get_if<Owned<LTFigure>>(&item); f != nullptr && *f) return &(*f)->container.items;
+  if (auto* p = std::get_if<Owned<LTPage>>(&item); p != nullptr && *p) return &(*p)->container.items;
+  return nullptr;
 }
 
 bool is_nesting(const LTItem& it) noexcept {
   return std::holds_alternative<Owned<LTFigure>>(it) || std::holds_alternative<Owned<LTPage>>(it);
 }
 
-// Moves every nested item list out before its holder dies, so no
-// destructor below finds anything deep to walk.
+// Empties every nested item list before its holder dies, so no destructor
+// below finds anything deep to walk.
 void drain(ItemList& items) noexcept {
   bool nested = false;
   for (const LTItem& it : items) nested = nested || is_nesting(it);
-  if (!nested) return;
-  std::vector<ItemList> pending;
-  pending.push_back(std::move(items));
-  while (!pending.empty()) {
-    ItemList list = std::move(pending.back());
-    pending.pop_back();
-    for (LTItem& it : list) {
-      take_nested<LTFigure>(it, pending);
-      take_nested<LTPage>(it, pending);
-    }
-  }
+  if (nested) teardown(items, nested_items);
 }
 
 }  // namespace

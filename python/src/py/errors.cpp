@@ -34,6 +34,10 @@ void raise(PyObject* type, const char* message) {
 void raise(PyObject* type, const std::string& message) { raise(type, message.c_str()); }
 
 void raise_core_error(std::string_view prefix, const PdfError& e, PyObject* type) {
+  if (e.kind() == ErrorKind::OutOfMemory) {
+    PyErr_NoMemory();
+    throw Error{};
+  }
   std::string message;
   message.reserve(prefix.size() + e.display().size());
   message.append(prefix).append(e.display());
@@ -93,7 +97,11 @@ void set_error_from_current_exception() {
   } catch (const Error&) {
     if (!PyErr_Occurred()) PyErr_SetString(PyExc_SystemError, kNoErrorSet);
   } catch (const PdfError& e) {
-    PyErr_SetString(PyExc_ValueError, e.what());
+    if (e.kind() == ErrorKind::OutOfMemory) {
+      PyErr_NoMemory();
+    } else {
+      PyErr_SetString(PyExc_ValueError, e.what());
+    }
   } catch (const std::bad_alloc&) {
     PyErr_NoMemory();
   } catch (const std::exception& e) {

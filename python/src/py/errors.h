@@ -6,7 +6,8 @@
 //   - vantrel::PdfError: a core failure. Entries whose messages carry a prefix
 //     wrap the core call in with_prefix("Failed to parse PDF: ", ...); an
 //     unwrapped one reaches Python as ValueError with the core's text.
-//   - std::bad_alloc becomes MemoryError; anything else is an internal fault.
+//   - std::bad_alloc, and a PdfError of kind OutOfMemory (memory that ran
+//     out on a worker), become MemoryError; anything else is an internal fault.
 // The noexcept trampolines of py/entry.h do the translation at the boundary.
 #pragma once
 

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,13 +138,21 @@ TEST(WorkerPool, CursorHandsOutEveryPositionOnce) {
   EXPECT_FALSE(cursor.claim());
 }
 
-TEST(FaultConversion, NonPdfErrorsBecomeDecodeErrors) {
+TEST(FaultConversion, NonPdfErrorsBecomeDecodeErrorsAndMemoryStaysMemory) {
   try {
     throw std::bad_alloc();
   } catch (...) {
+    // Never the error of a damaged file: the caller raises it as out of memory.
+    PdfError e = current_exception_as_error();
+    EXPECT_EQ(e.kind(), ErrorKind::OutOfMemory);
+    EXPECT_EQ(e.display(), "out of memory");
+  }
+  try {
+    throw std::runtime_error("boom");
+  } catch (...) {
     PdfError e = current_exception_as_error();
     EXPECT_EQ(e.kind(), ErrorKind::DecodeError);
-    EXPECT_EQ(e.text(), "worker fault: out of memory");
+    EXPECT_EQ(e.text(), "worker fault: boom");
   }
   try {
     throw PdfError::invalid_argument("x");
@@ -316,6 +325,25 @@ TEST(OrderedStream, SendersGoneBeforeTheWantedPageIsAnError) {
                                   "decode error: worker fault: out of memory"}));
   EXPECT_TRUE(control->cancel.load());
   EXPECT_EQ(s.next_indexed(), std::nullopt);
+}
+
+// A producer that ran out of memory ends the stream with that, not with the
+// error of a damaged stream.
+TEST(OrderedStream, ProducerOutOfMemoryStaysOutOfMemory) {
+  using S = OrderedStream<std::string>;
+  auto [tx, rx] = make_channel<S::Message>(10);
+  auto control = std::make_shared<StreamControl>();
+  {
+    std::lock_guard lock(control->mutex);
+    control->fault = PdfError::out_of_memory();
+  }
+  tx.reset();
+  S s(std::move(rx), {0}, control, {});
+  auto r = s.next_indexed();
+  ASSERT_TRUE(r);
+  const auto* e = std::get_if<PdfError>(&r->second);
+  ASSERT_NE(e, nullptr);
+  EXPECT_EQ(e->kind(), ErrorKind::OutOfMemory);
 }
 
 TEST(OrderedStream, ResultsOfOneIndexKeepTheLatest) {

@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <limits>
+#include <memory_resource>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -132,6 +134,16 @@ TEST(BumpAllocator, RewindKeepsOnlyTheLatestBlock) {
   EXPECT_EQ(reinterpret_cast<std::uintptr_t>(big) % 4096, 0u);
 }
 
+// A large page asks the system for about what it uses: blocks stop doubling.
+TEST(BumpAllocator, BlocksStopDoublingSoALargePageOvershootsLittle) {
+  BumpAllocator b;
+  const std::size_t used = std::size_t{70} << 20;
+  for (std::size_t n = 0; n < used; n += 1024) (void)b.allocate(1024, 8);
+  EXPECT_LE(b.capacity() - used, std::size_t{16} << 20);
+  b.rewind();
+  EXPECT_LE(b.capacity(), std::size_t{16} << 20);
+}
+
 TEST(ArenaPage, NestedFiguresDieWithoutRecursion) {
   PageArena a;
   auto* mem = a.bump();
@@ -148,6 +160,64 @@ TEST(ArenaPage, NestedFiguresDieWithoutRecursion) {
   }
   a.reset();
   SUCCEED();
+}
+
+// Teardown runs where an allocation failure could only end the process: it
+// must take no memory at all, however the figures nest, and free every list.
+TEST(ArenaPage, TeardownTakesNoMemoryAndFreesEveryList) {
+  struct Guarded : std::pmr::memory_resource {
+    bool armed = false;
+    std::size_t live = 0;
+    void* do_allocate(std::size_t bytes, std::size_t align) override {
+      if (armed) throw std::bad_alloc();
+      ++live;
+      return std::pmr::new_delete_resource()->allocate(bytes, align);
+    }
+    void do_deallocate(void* p, std::size_t bytes, std::size_t align) override {
+      --live;
+      std::pmr::new_delete_resource()->deallocate(p, bytes, align);
+    }
+    bool do_is_equal(const std::pmr::memory_resource& o) const noexcept override { return this == &o; }
+  };
+  const auto figure = [](std::pmr::memory_resource* m) {
+    return ArenaFigure(StringId{}, {0, 0, 1, 1}, vantrel::utils::MATRIX_IDENTITY, m);
+  };
+  for (const char* shape : {"deep", "wide", "mixed"}) {
+    SCOPED_TRACE(shape);
+    Guarded mem;
+    {
+      ArenaPage page(1, {0, 0, 100, 100}, 0, &mem);
+      const std::string s = shape;
+      // deep: one chain of 50,000; wide: 200 figures of 200 figures of a
+      // character; mixed: every third figure of a chain opens a fan of 20.
+      if (s == "deep" || s == "mixed") {
+        ArenaList<ArenaItem>* list = &page.items;
+        for (int i = 0; i < 50000; ++i) {
+          list->emplace_back(ArenaChar{});
+          list->emplace_back(figure(&mem));
+          auto& f = std::get<ArenaFigure>(list->back());
+          if (s == "mixed" && i % 3 == 0) {
+            for (int k = 0; k < 20; ++k) {
+              f.items.emplace_back(figure(&mem));
+              std::get<ArenaFigure>(f.items.back()).items.emplace_back(ArenaChar{});
+            }
+          }
+          list = &f.items;
+        }
+      } else {
+        for (int i = 0; i < 200; ++i) {
+          page.items.emplace_back(figure(&mem));
+          auto& f = std::get<ArenaFigure>(page.items.back());
+          for (int k = 0; k < 200; ++k) {
+            f.items.emplace_back(figure(&mem));
+            std::get<ArenaFigure>(f.items.back()).items.emplace_back(ArenaChar{});
+          }
+        }
+      }
+      mem.armed = true;
+    }
+    EXPECT_EQ(mem.live, 0u);
+  }
 }
 
 }  // namespace

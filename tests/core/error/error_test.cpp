@@ -37,6 +37,7 @@ TEST(PdfError, DisplayTexts) {
       {PdfError::cmap_not_found("UniGB-UCS2-H"), ErrorKind::CMapNotFound, "CMap not found: UniGB-UCS2-H"},
       {PdfError::destination_not_found("d"), ErrorKind::DestinationNotFound, "named destination not found: d"},
       {PdfError::encryption("z"), ErrorKind::EncryptionError, "encryption error: z"},
+      {PdfError::out_of_memory(), ErrorKind::OutOfMemory, "out of memory"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.error.kind(), c.kind) << c.text;

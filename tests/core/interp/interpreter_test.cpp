@@ -258,8 +258,85 @@ TEST(Interpreter, MarksBudgetCutsTheStringAndEndsThePage) {
   }
 }
 
+// The page's bytes bound what marks never count: a path that is built but
+// not painted, one subpath of many segments, and what marks cost. Past the
+// bytes the path is dropped (or the string cut) and the page ends; a path
+// painted or dropped gives back what it took while it was built.
+TEST(Interpreter, ByteBudgetBoundsPathsAndMarksAndEndsThePage) {
+  const auto repeat = [](const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += s;
+    return out;
+  };
+  constexpr std::uint64_t seg = limits::kPageBytesPerPathSegment;
+  struct Case {
+    std::string content;
+    std::uint64_t budget;
+    std::size_t logged;  // device calls made
+    bool ended;
+  };
+  const std::vector<Case> cases = {
+      // 1,000 rectangles never painted: dropped at 100 segments.
+      {repeat("0 0 1 1 re ", 1000), 100 * seg, 0, true},
+      // One subpath of 1,000 segments, stroked: dropped while it is built.
+      {"0 0 m " + repeat("1 1 l ", 1000) + "S", 100 * seg, 0, true},
+      // The same path, dropped by n, leaves the bytes for what follows.
+      {"0 0 m " + repeat("1 1 l ", 50) + "n " + repeat("0 0 m 1 1 l S ", 3), 100 * seg, 3, false},
+      // Painted paths keep costing what their items cost.
+      {repeat("0 0 m 1 1 l S ", 10),
+       3 * (limits::kPageBytesPerPaintedSubpath + 2 * limits::kPageBytesPerPaintedSegment), 3, true},
+      // Codes shown cost a character's bytes each: the string is cut.
+      {"(abcdefgh) Tj (x) Tj", 5 * limits::kPageBytesPerGlyph, 1, true},
+  };
+  for (const Case& c : cases) {
+    Harness r;
+    r.interp.init_state(utils::MATRIX_IDENTITY);
+    r.dev.log.clear();
+    r.interp.set_byte_budget(c.budget);
+    r.interp.execute({c.content});
+    EXPECT_EQ(r.dev.log.size(), c.logged) << c.content.substr(0, 40);
+    EXPECT_EQ(r.interp.budget_exhausted(), c.ended) << c.content.substr(0, 40);
+    EXPECT_LE(r.interp.curpath().size() * seg, c.budget);
+  }
+  Harness r;
+  r.interp.init_state(utils::MATRIX_IDENTITY);
+  r.interp.set_byte_budget(1000 * seg);
+  r.interp.execute({"0 0 m " + repeat("1 1 l ", 99) + "n"});
+  EXPECT_EQ(r.interp.bytes_left(), 1000 * seg);
+  r.interp.set_byte_budget(5 * limits::kPageBytesPerGlyph);
+  r.dev.log.clear();
+  r.interp.execute({"BT (abcdefgh) Tj ET"});
+  EXPECT_EQ(r.dev.log, (Log{"render_string DeviceGray (abcde)"}));
+}
+
+// Marked content nests up to a cap: a BMC or BDC past it opens nothing and
+// its EMC closes nothing, so the device's levels stay matched; every open
+// level is charged to the page's bytes.
+TEST(Interpreter, MarkedContentNestingIsCappedAndStaysMatched) {
+  const std::size_t cap = limits::kMaxMarkedContentNesting;
+  std::string content;
+  for (std::size_t i = 0; i < cap + 100; ++i) content += i % 2 ? "/P BMC " : "/Q <</MCID 1>> BDC ";
+  for (std::size_t i = 0; i < cap + 100; ++i) content += "EMC ";
+  content += "EMC /R BMC";
+  Harness r;
+  r.interp.init_state(utils::MATRIX_IDENTITY);
+  r.dev.log.clear();
+  r.interp.execute({content});
+  std::size_t begins = 0, ends = 0;
+  for (const std::string& line : r.dev.log) {
+    begins += line.rfind("begin_tag", 0) == 0;
+    ends += line == "end_tag";
+  }
+  // The cap's levels, one unmatched EMC passed on as before, and /R.
+  EXPECT_EQ(begins, cap + 1);
+  EXPECT_EQ(ends, cap + 1);
+  EXPECT_EQ(r.interp.marked_content_depth(), 1u);
+  EXPECT_EQ(r.interp.bytes_left(), limits::kMaxPageBytes - limits::kPageBytesPerMarkedContentLevel);
+  EXPECT_FALSE(r.interp.budget_exhausted());
+}
+
 // A 3.5 KB file whose one Tj shows 3 MB of text (gigabytes of characters
-// unbounded): the page gets kMaxPageMarks codes, then ends.
+// unbounded): the page gets the codes its marks and bytes allow, then ends.
 TEST(Interpreter, MarksBudgetBoundsOneHugeCompressedString) {
   const std::string path = std::string(VANTREL_SOURCE_DIR) + "/tests/fixtures/hostile/one_tj_of_megabytes.pdf";
   auto doc = document::PDFDocument::new_from_mmap_with_cache(model::map_file(path), "", 16);
@@ -276,7 +353,7 @@ TEST(Interpreter, MarksBudgetBoundsOneHugeCompressedString) {
   Counter dev;
   PDFPageInterpreter in(rm, dev);
   in.process_page(page, doc);
-  EXPECT_EQ(dev.bytes, limits::kMaxPageMarks);
+  EXPECT_EQ(dev.bytes, std::min(limits::kMaxPageMarks, limits::kMaxPageBytes / limits::kPageBytesPerGlyph));
 }
 
 }  // namespace
