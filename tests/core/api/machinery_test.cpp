@@ -263,7 +263,9 @@ TEST(OrderedStream, CancelOrFirstErrorWithWorkersBlockedOnAFullChannelStopsThem)
     EXPECT_TRUE(eventually([&] { return s.producer().expired(); }, 5s)) << "by_error=" << by_error;
     // While it waited for page 0 the stream parked what came first, so only
     // a cancel bounds the pages run.
-    if (!by_error) EXPECT_LE(calls.load(), int(kStreamChannelCapacity) + 1 + 2 * 8);
+    if (!by_error) {
+      EXPECT_LE(calls.load(), int(kStreamChannelCapacity) + 1 + 2 * 8);
+    }
   }
 }
 

@@ -157,7 +157,9 @@ TEST(ExtractPages, SecondOpeningSharesTheBytesAndLeavesTheDocumentAlone) {
 // that is (as a Python buffer is): the document outlives the caller's
 // handle while workers still read it.
 TEST(PageStream, DocumentOwnedByTheStreamIsReleasedByItsLastHolder) {
-  const std::string pdf = test::text_pages_pdf(40);
+  // More pages than the channel and the workers can hold, so the producer
+  // cannot finish (and let the document go) while the stream is unread.
+  const std::string pdf = test::text_pages_pdf(std::uint32_t(kStreamChannelCapacity) + 40);
   std::atomic<int> released{0};
   auto* copy = new std::string(pdf);
   std::shared_ptr<const void> owner(copy, [&released](const void* p) {
