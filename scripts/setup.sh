@@ -7,6 +7,7 @@ DEB_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   zlib1g-dev libssl-dev libicu-dev libboost-dev libre2-dev libsimdjson-dev
   libfmt-dev libxxhash-dev libgtest-dev libbenchmark-dev
+  poppler-utils
 )
 
 missing=()
