@@ -4,9 +4,8 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
-#include <cstdlib>
 
+#include "utils/numeric.h"
 #include "utils/text.h"
 
 namespace vantrel::interp {
@@ -105,7 +104,7 @@ void append_value(std::string& out, const PDFStackValue& v) {
       out += "Int(" + std::to_string(*v.if_int()) + ")";
       break;
     case PDFStackValue::Kind::Real:
-      out += "Real(" + format_real(*v.if_real()) + ")";
+      out += "Real(" + utils::format_shortest_debug(*v.if_real()) + ")";
       break;
     case PDFStackValue::Kind::Bool:
       out += *v.if_bool() ? "Bool(true)" : "Bool(false)";
@@ -142,50 +141,6 @@ void append_value(std::string& out, const PDFStackValue& v) {
 }
 
 }  // namespace
-
-std::string format_real(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-  const bool neg = std::signbit(v);
-  if (v == 0.0) return neg ? "-0.0" : "0.0";
-  // Shortest round-trip digits in scientific form: d[.ddd]e[-]x.
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
-  const std::size_t epos = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, epos))
-    if (c != '.') digits += c;
-  const int exp = std::atoi(std::string(sci.substr(epos + 1)).c_str());
-
-  std::string out = neg ? "-" : "";
-  const double mag = std::fabs(v);
-  if (mag >= 1e-4 && mag < 1e16) {
-    const int point = exp + 1;  // digits before the decimal point
-    if (point <= 0) {
-      out += "0.";
-      out.append(static_cast<std::size_t>(-point), '0');
-      out += digits;
-    } else if (static_cast<std::size_t>(point) >= digits.size()) {
-      out += digits;
-      out.append(static_cast<std::size_t>(point) - digits.size(), '0');
-      out += ".0";
-    } else {
-      out += digits.substr(0, static_cast<std::size_t>(point));
-      out += '.';
-      out += digits.substr(static_cast<std::size_t>(point));
-    }
-    return out;
-  }
-  out += digits[0];
-  if (digits.size() > 1) {
-    out += '.';
-    out += digits.substr(1);
-  }
-  out += 'e';
-  out += std::to_string(exp);
-  return out;
-}
 
 std::string quote_text(std::string_view text) {
   std::string out = "\"";
