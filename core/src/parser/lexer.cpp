@@ -8,6 +8,7 @@
 #include <tuple>
 
 #include "error/error.h"
+#include "utils/text.h"
 
 namespace vantrel::parser {
 
@@ -41,16 +42,6 @@ inline bool is(std::uint8_t c, std::uint8_t cls) noexcept { return (kClass[c] & 
 
 inline unsigned hex_value(std::uint8_t c) noexcept {
   return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-}
-
-// Names keep every byte: each becomes the code point of the same value.
-void append_latin1(std::string& out, std::uint8_t b) {
-  if (b < 0x80) {
-    out.push_back(static_cast<char>(b));
-  } else {
-    out.push_back(static_cast<char>(0xC0 | (b >> 6)));
-    out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
-  }
 }
 
 std::string_view as_view(const std::uint8_t* b, const std::uint8_t* e) noexcept {
@@ -274,14 +265,14 @@ void PSBaseParser::read_name(PSToken& token) {
   for (const std::uint8_t* q = s; q < p;) {
     if (*q == '#') {
       if (p - q >= 3 && is(q[1], kHex) && is(q[2], kHex)) {
-        append_latin1(out, static_cast<std::uint8_t>(hex_value(q[1]) << 4 | hex_value(q[2])));
+        utils::append_latin1(out, static_cast<std::uint8_t>(hex_value(q[1]) << 4 | hex_value(q[2])));
         q += 3;
       } else {
         ++q;  // a "#" without two hex digits is dropped
       }
       continue;
     }
-    append_latin1(out, *q++);
+    utils::append_latin1(out, *q++);
   }
   token.init_literal(std::move(out));
 }
