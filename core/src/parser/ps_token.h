@@ -104,6 +104,7 @@ class PSToken {
 
  private:
   friend class PSBaseParser;
+  struct Tree;
   // For the lexer, which builds each token once, in place, over a fresh
   // Int token (so there is nothing to destroy first).
   void init_int(std::int64_t v) noexcept { u_.i = v; }
