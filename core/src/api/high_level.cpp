@@ -16,10 +16,6 @@ namespace vantrel::api::high_level {
 
 namespace {
 
-std::int32_t pageno_of(std::size_t index) {
-  return static_cast<std::int32_t>(std::min<std::size_t>(index, INT32_MAX - 1) + 1);
-}
-
 bool has_pdf_header(std::string_view bytes) { return bytes.size() >= 8 && bytes.substr(0, 5) == "%PDF-"; }
 
 }  // namespace

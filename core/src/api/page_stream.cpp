@@ -32,8 +32,7 @@ PageStream extract_pages_stream_from_doc(std::shared_ptr<const document::PDFDocu
     const document::SharedPage page = doc->get_page_cached(idx);
     arena.reset();
     interp::PDFResourceManager rsrcmgr = interp::PDFResourceManager::with_caching(caching);
-    const auto pageno = static_cast<std::int32_t>(std::min<std::size_t>(idx, INT32_MAX - 1) + 1);
-    layout::PDFPageAggregator aggregator(laparams, pageno, arena);
+    layout::PDFPageAggregator aggregator(laparams, pageno_of(idx), arena);
     return high_level::process_page_taking(*page, aggregator, rsrcmgr, doc);
   };
   return start_ordered_stream<layout::LTPage, PageStream>(std::move(order), thread_count, std::move(work));

@@ -22,10 +22,6 @@ namespace vantrel::api {
 
 namespace {
 
-std::int32_t pageno_of(std::size_t index) {
-  return static_cast<std::int32_t>(std::min<std::size_t>(index, INT32_MAX - 1) + 1);
-}
-
 PdfError geometry_mismatch(std::size_t expected, std::size_t got) {
   return PdfError::decode("geometry count mismatch: expected " + std::to_string(expected) + ", got " +
                           std::to_string(got));

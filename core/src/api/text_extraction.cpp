@@ -79,8 +79,7 @@ std::string extract_text_with_document(const std::shared_ptr<const document::PDF
       try {
         arena.reset();
         interp::PDFResourceManager rsrcmgr = interp::PDFResourceManager::with_caching(options.caching);
-        const auto pageno = static_cast<std::int32_t>(std::min<std::size_t>(position, INT32_MAX - 1) + 1);
-        layout::PDFPageAggregator aggregator(laparams, pageno, arena);
+        layout::PDFPageAggregator aggregator(laparams, pageno_of(position), arena);
         // The text converter never reads the groups: not keeping them saves a
         // copy of every box.
         aggregator.analyzer().set_keep_groups(false);
