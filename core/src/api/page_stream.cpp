@@ -6,6 +6,7 @@
 
 #include "api/high_level.h"
 #include "api/page_order.h"
+#include "api/page_run.h"
 #include "document/document.h"
 #include "document/page.h"
 #include "interp/resource_manager.h"
@@ -33,7 +34,7 @@ PageStream extract_pages_stream_from_doc(std::shared_ptr<const document::PDFDocu
     arena.reset();
     interp::PDFResourceManager rsrcmgr = interp::PDFResourceManager::with_caching(caching);
     layout::PDFPageAggregator aggregator(laparams, pageno_of(idx), arena);
-    return high_level::process_page_taking(*page, aggregator, rsrcmgr, doc);
+    return analyse_page(aggregator, *page, doc, rsrcmgr);
   };
   return start_ordered_stream<layout::LTPage, PageStream>(std::move(order), thread_count, std::move(work));
 }

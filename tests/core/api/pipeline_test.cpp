@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api/high_level.h"
+#include "api/page_run.h"
 #include "api/page_stream.h"
 #include "api_test_util.h"
 #include "converter/text_converter.h"
@@ -241,7 +242,7 @@ TEST(ProcessPage, CopyKeepsTheAggregatorsPageTakingMovesIt) {
   EXPECT_EQ(copy.pageid, 3);
   arena.reset();
   layout::PDFPageAggregator agg2(default_laparams(), 3, arena);
-  const layout::LTPage taken = high_level::process_page_taking(page, agg2, rsrcmgr, doc);
+  const layout::LTPage taken = analyse_page(agg2, page, doc, rsrcmgr);
   EXPECT_FALSE(agg2.has_result());
   EXPECT_EQ(render({taken}), "Page 2\n\n\f");
   EXPECT_EQ(render({copy}), render({taken}));
