@@ -98,8 +98,6 @@ BoxId LayoutArena::push_box(ArenaTextBox box) {
 }
 
 Rect LayoutArena::line_bbox(LineId id) const noexcept { return component_of(lines[id.value]).bbox(); }
-double LayoutArena::line_width(LineId id) const noexcept { return component_of(lines[id.value]).width(); }
-double LayoutArena::line_height(LineId id) const noexcept { return component_of(lines[id.value]).height(); }
 
 bool LayoutArena::line_is_empty(LineId id) const {
   const ArenaTextLine& l = lines[id.value];
@@ -117,13 +115,6 @@ bool LayoutArena::line_is_empty(LineId id) const {
 }
 
 TextLineType LayoutArena::materialize_line(LineId id) const { return line_record<false>(*this, id); }
-
-std::vector<TextLineType> LayoutArena::materialize_lines(std::span<const LineId> ids) const {
-  std::vector<TextLineType> out;
-  out.reserve(ids.size());
-  for (LineId id : ids) out.push_back(line_record<false>(*this, id));
-  return out;
-}
 
 std::vector<TextBoxType> LayoutArena::materialize_boxes(std::span<const BoxId> ids) const {
   return box_records<false>(*this, ids);

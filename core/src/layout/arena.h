@@ -80,12 +80,9 @@ class LayoutArena {
 
   Rect line_bbox(LineId id) const noexcept;
   bool line_is_vertical(LineId id) const noexcept { return lines[id.value].index() == 1; }
-  double line_width(LineId id) const noexcept;
-  double line_height(LineId id) const noexcept;
 
   // Owned copies; the arena is unchanged.
   TextLineType materialize_line(LineId id) const;
-  std::vector<TextLineType> materialize_lines(std::span<const LineId> ids) const;
   std::vector<TextBoxType> materialize_boxes(std::span<const BoxId> ids) const;
 
   // The same, moving the characters out instead of copying them: for the
