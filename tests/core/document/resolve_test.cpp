@@ -114,18 +114,33 @@ TEST(Resolve, CacheCapacityDecidesSharing) {
 }
 
 TEST(FetchGuard, RefusesReentryAndCapsNesting) {
+  const PDFDocument* const doc = nullptr;  // one document for every guard here
   {
-    ThreadLocalGuard a(1);
-    EXPECT_THROW(ThreadLocalGuard again(1), PdfError);
+    ThreadLocalGuard a(doc, 1);
+    EXPECT_THROW(ThreadLocalGuard again(doc, 1), PdfError);
     // Other threads are not affected.
-    std::thread([] { ThreadLocalGuard other(1); }).join();
+    std::thread([doc] { ThreadLocalGuard other(doc, 1); }).join();
   }
   EXPECT_EQ(ThreadLocalGuard::depth(), 0u);
   std::vector<std::unique_ptr<ThreadLocalGuard>> nest;
-  for (std::uint32_t i = 1; i <= limits::kMaxFetchDepth; ++i) nest.push_back(std::make_unique<ThreadLocalGuard>(i));
-  EXPECT_THROW(ThreadLocalGuard(1000), PdfError);
+  for (std::uint32_t i = 1; i <= limits::kMaxFetchDepth; ++i) nest.push_back(std::make_unique<ThreadLocalGuard>(doc, i));
+  EXPECT_THROW(ThreadLocalGuard(doc, 1000), PdfError);
   nest.clear();
   EXPECT_EQ(ThreadLocalGuard::depth(), 0u);
+}
+
+// Two documents resolved interleaved on one thread: an object under fetch in
+// one is no cycle for the same number in the other, and still one in its own.
+TEST(FetchGuard, DocumentsOnOneThreadKeepTheirOwnCycles) {
+  auto a = open_pdf(build_pdf(kRefs).bytes, 0);
+  auto b = open_pdf(build_pdf(kRefs).bytes, 0);
+  {
+    ThreadLocalGuard fetching(a.get(), 4);
+    EXPECT_EQ(b->resolve(model::PDFObjRef{2, 0}).as_dict().at("K").as_string(), "v");
+    EXPECT_THROW(a->resolve(model::PDFObjRef{2, 0}), PdfError);
+  }
+  EXPECT_EQ(ThreadLocalGuard::depth(), 0u);
+  EXPECT_EQ(a->resolve(model::PDFObjRef{2, 0}).as_dict().at("K").as_string(), "v");
 }
 
 TEST(FetchGuard, DeepLengthChainsEndWithoutExhaustingTheStack) {
