@@ -67,10 +67,6 @@ class ResolvedView {
 
 class PDFDocument {
  public:
-  // Object stream number and index within it.
-  using ObjStmIndex =
-      std::unordered_map<std::uint32_t, std::pair<std::uint32_t, std::size_t>, model::SeededIntHash>;
-
   // Opening. `cache_capacity` is the object cache's size (0 caches nothing).
   // Each throws PdfError when no object can be located or the encryption
   // set-up fails.
@@ -106,6 +102,64 @@ class PDFDocument {
   SharedObject getobj_shared(std::uint32_t objid) const;
   model::PDFObject getobj(std::uint32_t objid) const;
 
+  // Resolution: follows references to a direct object. The result of a
+  // reference is the shared, immutable object of the cache (never copied);
+  // a direct `obj` comes back as a new shared copy, not cached.
+  SharedObject resolve_shared(const model::PDFObject& obj) const;
+  // The same for callers that only read the result: a direct `obj` is handed
+  // back itself (valid while `obj` lives), a reference as the shared cached
+  // object that the view keeps alive. Nothing is copied.
+  ResolvedView resolve_view(const model::PDFObject& obj) const;
+  model::PDFObject resolve(const model::PDFObject& obj) const;
+
+  // Listings.
+  std::vector<std::uint32_t> get_objids() const;
+  std::vector<std::vector<std::uint32_t>> get_xref_objids() const;
+  std::vector<std::pair<bool, std::reference_wrapper<const model::Dict>>> get_trailers() const;
+
+  // Stream decoding: decrypts (unless already done), inflates FlateDecode
+  // data, undoes PNG predictors. Never fails; damaged data give what can be
+  // recovered.
+  model::Bytes decode_stream(const model::PDFStream& stream) const;
+  model::Bytes decode_stream_with_objid(const model::PDFStream& stream, std::uint32_t objid,
+                                        std::uint16_t genno) const;
+  // Page and form content: as decode_stream, but a filter chain other than
+  // FlateDecode alone is decoded through every filter the codecs know;
+  // content that fails to decode is handed on as decode_stream gives it.
+  model::Bytes decode_content_stream(const model::PDFStream& stream) const;
+
+  // A simple font's code map for the encoding object `objid`, built from
+  // `encoding` on the first call and shared afterwards (font_cache.cpp).
+  // Null when `encoding` is neither a name nor a dictionary.
+  SharedEncodingMap get_or_build_font_encoding(std::uint32_t objid, const model::PDFObject& encoding) const;
+  // Fonts built from the document's indirect font dictionaries (font_cache.cpp).
+  BuiltFontCache& built_fonts() const;
+
+  // Pages. The index is built on first use, once (callers arriving during the
+  // build wait for it), and never changes afterwards.
+  const PageIndex& page_index() const;
+  // Every page's media box in page order; throws for the first page without one.
+  std::vector<std::array<double, 4>> page_mediaboxes() const;
+  // A cached page, or else the page built by position and cached. The page
+  // cache holds 64 pages whatever the object cache holds; its lock is held
+  // only around the map operation, never while a page is built.
+  SharedPage get_page_cached(std::size_t index) const;
+  // The label iterator, never giving more labels than the index has pages.
+  // Throws NoPageLabels, TypeError or a resolution error.
+  PageLabels get_page_labels() const;
+  // The page tree root's /Count when it is a direct integer (wrapped to a
+  // size, so -1 gives the largest), else 0. Not the index's length.
+  std::size_t page_count() const;
+
+ private:
+  // The parser steps, decryption and cache counters below are the
+  // document's own; tests reach them through PDFDocumentTestPeer.
+  friend class PDFDocumentTestPeer;
+
+  // Object stream number and index within it.
+  using ObjStmIndex =
+      std::unordered_map<std::uint32_t, std::pair<std::uint32_t, std::size_t>, model::SeededIntHash>;
+
   // Parses the indirect object whose header is at `offset`. In fallback mode
   // (and for /XRef and /ObjStm streams) a direct /Length that "endstream"
   // follows gives the data, else they end at "endstream"; otherwise a usable
@@ -120,39 +174,15 @@ class PDFDocument {
   // `objid`, found through an index built once by scanning the file.
   std::optional<model::PDFObject> find_obj_in_objstms(std::uint32_t objid) const;
 
-  // Resolution: follows references to a direct object. The result of a
-  // reference is the shared, immutable object of the cache (never copied);
-  // a direct `obj` comes back as a new shared copy, not cached.
-  SharedObject resolve_shared(const model::PDFObject& obj) const;
-  // The same for callers that only read the result: a direct `obj` is handed
-  // back itself (valid while `obj` lives), a reference as the shared cached
-  // object that the view keeps alive. Nothing is copied.
-  ResolvedView resolve_view(const model::PDFObject& obj) const;
-  model::PDFObject resolve(const model::PDFObject& obj) const;
-
   // Decrypts the strings and stream data of an object read under
   // objid/genno; unchanged without a security handler.
   model::PDFObject decrypt_object(model::PDFObject obj, std::uint32_t objid, std::uint16_t genno) const;
 
-  // Listings.
-  std::vector<std::uint32_t> get_objids() const;
-  std::vector<std::vector<std::uint32_t>> get_xref_objids() const;
-  std::vector<std::pair<bool, std::reference_wrapper<const model::Dict>>> get_trailers() const;
-
-  // Stream decoding: decrypts (unless already done), inflates FlateDecode
-  // data, undoes PNG predictors. Never fails; damaged data give what can be
-  // recovered.
-  model::Bytes decode_stream(const model::PDFStream& stream) const;
-  model::Bytes decode_stream_with_objid(const model::PDFStream& stream, std::uint32_t objid,
-                                        std::uint16_t genno) const;
+  // The decoding of decode_stream_with_objid after decryption.
   model::Bytes apply_filters(model::Bytes data, const model::PDFStream& stream) const;
   // The stored bytes, decrypted unless already done (cross-reference streams
   // never are).
   model::Bytes decrypted_data(const model::PDFStream& stream, std::uint32_t objid, std::uint16_t genno) const;
-  // Page and form content: as decode_stream, but a filter chain other than
-  // FlateDecode alone is decoded through every filter the codecs know;
-  // content that fails to decode is handed on as decode_stream gives it.
-  model::Bytes decode_content_stream(const model::PDFStream& stream) const;
 
   // Reads the cross-reference stream whose object header is at `pos` into a
   // section (its trailer: the stream dictionary less the stream keys).
@@ -165,34 +195,12 @@ class PDFDocument {
   // (for tests and diagnostics).
   std::uint64_t objstm_inflated_bytes() const;
 
-  // A simple font's code map for the encoding object `objid`, built from
-  // `encoding` on the first call and shared afterwards (font_cache.cpp).
-  // Null when `encoding` is neither a name nor a dictionary.
-  SharedEncodingMap get_or_build_font_encoding(std::uint32_t objid, const model::PDFObject& encoding) const;
-  // Fonts built from the document's indirect font dictionaries (font_cache.cpp).
-  BuiltFontCache& built_fonts() const;
-
-  // Pages. The index is built on first use, once (callers arriving during the
-  // build wait for it), and never changes afterwards.
-  const PageIndex& page_index() const;
-  // Every page's media box in page order; throws for the first page without one.
-  std::vector<std::array<double, 4>> page_mediaboxes() const;
-  // The page cache (64 pages whatever the object cache holds); its lock is
-  // held only around the map operation, never while a page is built.
+  // The page cache (page_cache.cpp).
   SharedPage get_cached_page(std::size_t index) const;
   void cache_page(std::size_t index, SharedPage page) const;
-  // A cached page, or else the page built by position and cached.
-  SharedPage get_page_cached(std::size_t index) const;
   // Page indices in the page cache, oldest first (for tests and diagnostics).
   std::vector<std::size_t> page_cache_order() const;
-  // The label iterator, never giving more labels than the index has pages.
-  // Throws NoPageLabels, TypeError or a resolution error.
-  PageLabels get_page_labels() const;
-  // The page tree root's /Count when it is a direct integer (wrapped to a
-  // size, so -1 gives the largest), else 0. Not the index's length.
-  std::size_t page_count() const;
 
- private:
   PDFDocument(PdfBytes data, std::size_t cache_capacity);
 
   // The opening common to the three entries above.

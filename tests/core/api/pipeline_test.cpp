@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "document_test_peer.h"
 #include "api/high_level.h"
 #include "api/page_run.h"
 #include "api/page_stream.h"
@@ -20,6 +21,8 @@
 #include "layout/devices.h"
 #include "arena/page_arena.h"
 #include "document/page.h"
+
+using Peer = vantrel::document::PDFDocumentTestPeer;
 
 namespace vantrel::api {
 namespace {
@@ -113,7 +116,7 @@ TEST(PageStream, PageNumbersAreIndexPlusOneAndPagesGoToThePageCache) {
   std::vector<std::int32_t> ids;
   while (auto item = s.next()) ids.push_back(std::get<layout::LTPage>(*item).pageid);
   EXPECT_EQ(ids, (std::vector<std::int32_t>{2, 5}));
-  auto cached = doc->page_cache_order();
+  auto cached = Peer::page_cache_order(*doc);
   std::sort(cached.begin(), cached.end());
   EXPECT_EQ(cached, (std::vector<std::size_t>{1, 4}));
 }
@@ -143,7 +146,7 @@ TEST(ExtractPages, SecondOpeningSharesTheBytesAndLeavesTheDocumentAlone) {
   EXPECT_EQ(got[0].pageid, 1);
   EXPECT_EQ(got[1].pageid, 4);
   EXPECT_EQ(render(got), "Page 0\n\n\fPage 3\n\n\f");
-  EXPECT_TRUE(doc->page_cache_order().empty());  // the given document was not read
+  EXPECT_TRUE(Peer::page_cache_order(*doc).empty());  // the given document was not read
   // The copy's holders let go of the shared bytes once its producer ended.
   EXPECT_TRUE(eventually([&] { return doc->data().buffer().use_count() == before; }));
   EXPECT_TRUE(extract_pages_with_document(test::open(document::pages_test::many_pages_pdf(0)), {}).empty());
