@@ -42,11 +42,6 @@ class ObjStmContents;
 class PageIndex;
 class PageLabels;
 
-// Reads an optional "-" and a run of ASCII digits. Returns the value and the
-// bytes consumed (sign included). Throws PdfError SyntaxError "expected
-// number" without digits and "invalid number" beyond signed 64 bits.
-std::pair<std::int64_t, std::size_t> read_number(std::string_view bytes);
-
 // A resolved object that the caller only reads: either the direct object it
 // was given (borrowed) or a shared cached object (kept alive by the view).
 class ResolvedView {
