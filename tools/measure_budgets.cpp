@@ -1,12 +1,10 @@
 // Opens one file of tools/gen_hostile_budgets.py and does what the file
 // multiplies: fetches every object, decodes the first page's content, reads
 // the page labels, or looks up every code of a ToUnicode map. Run it under
-// /usr/bin/time -v for the peak memory; it prints its own time. Built by hand
-// against a core library (not part of the build):
+// /usr/bin/time -v for the peak memory; it prints its own time. Built with
+// the benchmarks (cmake -DVANTREL_BUILD_BENCH=ON, target measure_budgets):
 //
-//   g++ -std=c++20 -O2 -Icore/src tools/measure_budgets.cpp build/dev/core/libvantrel_core.a \
-//       -lz -lcrypto -lfmt -lxxhash -lre2 -licui18n -licuuc -licudata -pthread -o /tmp/measure_budgets
-//   /usr/bin/time -v /tmp/measure_budgets objects /tmp/hostile/objstm_one_offset.pdf
+//   /usr/bin/time -v build/bench/bench/measure_budgets objects /tmp/hostile/objstm_one_offset.pdf
 #include <chrono>
 #include <cstdio>
 #include <fstream>

@@ -18,6 +18,7 @@
 
 #include "api/high_level.h"
 #include "api/options.h"
+#include "api/page_run.h"
 #include "api/table_stream.h"
 #include "arena/page_arena.h"
 #include "converter/hocr_converter.h"
@@ -28,7 +29,6 @@
 #include "document/page.h"
 #include "document/page_index.h"
 #include "interp/byte_writer.h"
-#include "interp/interpreter.h"
 #include "interp/resource_manager.h"
 #include "interp/tag_extractor.h"
 #include "layout/devices.h"
@@ -80,7 +80,7 @@ void run_page(const std::shared_ptr<const document::PDFDocument>& doc, std::size
       arena.reset();
       layout::PDFPageAggregator agg(params[k], pageno, arena);
       auto rm = interp::PDFResourceManager::with_caching(true);
-      const layout::LTPage lt = api::high_level::process_page(page, agg, rm, doc);
+      const layout::LTPage lt = api::analyse_page(agg, page, doc, rm);
       if (k != 0) return;
       guarded("text", [&] {
         converter::TextConverter c(std::make_unique<interp::StringWriter>(), "utf-8", pageno, params[k], true);
@@ -105,7 +105,7 @@ void run_page(const std::shared_ptr<const document::PDFDocument>& doc, std::size
     arena.reset();
     layout::PDFPageAggregator agg(std::nullopt, pageno, arena);
     auto rm = interp::PDFResourceManager::with_caching(false);
-    api::high_level::process_page(page, agg, rm, doc);
+    api::analyse_page(agg, page, doc, rm);
   });
   const table::PageGeometry geom = geometry_of(page);
   for (const char* strategy : {"lines", "text"}) {
@@ -118,8 +118,7 @@ void run_page(const std::shared_ptr<const document::PDFDocument>& doc, std::size
   guarded("tags", [&] {
     interp::TagExtractor dev(std::make_unique<interp::StringWriter>());
     auto rm = interp::PDFResourceManager::with_caching(false);
-    interp::PDFPageInterpreter interp(rm, dev);
-    interp.process_page(page, doc);
+    api::run_page(dev, page, doc, rm);
   });
 }
 

@@ -1,6 +1,6 @@
 """Tables of the table-bearing sample documents against pdfplumber's
 extract_tables; the differences are listed and explained in
-tools/table_peer_differences.md."""
+tools/crosscheck/table_peer_differences.md."""
 import io
 import pathlib
 import warnings

@@ -5,20 +5,16 @@
 #include <utility>
 
 #include "api/page_order.h"
+#include "api/page_run.h"
 #include "document/document.h"
 #include "document/page.h"
 #include "image/image_writer.h"
-#include "interp/interpreter.h"
 #include "interp/resource_manager.h"
 #include "layout/devices.h"
 
 namespace vantrel::api::high_level {
 
 namespace {
-
-std::int32_t pageno_of(std::size_t index) {
-  return static_cast<std::int32_t>(std::min<std::size_t>(index, INT32_MAX - 1) + 1);
-}
 
 bool has_pdf_header(std::string_view bytes) { return bytes.size() >= 8 && bytes.substr(0, 5) == "%PDF-"; }
 
@@ -27,24 +23,14 @@ bool has_pdf_header(std::string_view bytes) { return bytes.size() >= 8 && bytes.
 layout::LTPage process_page(const document::PDFPage& page, layout::PDFPageAggregator& aggregator,
                             interp::PDFResourceManager& rsrcmgr,
                             const std::shared_ptr<const document::PDFDocument>& doc) {
-  interp::PDFPageInterpreter interpreter(rsrcmgr, aggregator);
-  interpreter.process_page(page, doc);
+  run_page(aggregator, page, doc, rsrcmgr);
   return aggregator.get_result();
-}
-
-layout::LTPage process_page_taking(const document::PDFPage& page, layout::PDFPageAggregator& aggregator,
-                                   interp::PDFResourceManager& rsrcmgr,
-                                   const std::shared_ptr<const document::PDFDocument>& doc) {
-  interp::PDFPageInterpreter interpreter(rsrcmgr, aggregator);
-  interpreter.process_page(page, doc);
-  return aggregator.take_result();
 }
 
 arena::ArenaPage process_page_arena(const document::PDFPage& page, layout::PDFTableCollector& collector,
                                     interp::PDFResourceManager& rsrcmgr,
                                     const std::shared_ptr<const document::PDFDocument>& doc) {
-  interp::PDFPageInterpreter interpreter(rsrcmgr, collector);
-  interpreter.process_page(page, doc);
+  run_page(collector, page, doc, rsrcmgr);
   std::optional<arena::ArenaPage> result = collector.take_result();
   if (!result) throw PdfError::decode("table collector produced no result");
   return std::move(*result);
@@ -96,7 +82,7 @@ std::vector<layout::LTPage> extract_pages_with_images_with_document(
     arena.reset();
     layout::PDFPageAggregator aggregator =
         layout::PDFPageAggregator::new_with_imagewriter(laparams, pageno_of(position), writer, arena);
-    pages.push_back(process_page_taking(page, aggregator, rsrcmgr, doc));
+    pages.push_back(analyse_page(aggregator, page, doc, rsrcmgr));
   });
   if (failures) *failures = writer->failures();
   return pages;

@@ -7,7 +7,9 @@
 // Both give ascending page positions whatever order page_numbers has.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -20,6 +22,12 @@ class PDFDocument;
 }
 
 namespace vantrel::api {
+
+// The 1-based page number that layout items carry for the page at `index`;
+// it stays at INT32_MAX for positions past what 32 bits count.
+inline std::int32_t pageno_of(std::size_t index) noexcept {
+  return static_cast<std::int32_t>(std::min<std::size_t>(index, INT32_MAX - 1) + 1);
+}
 
 // Ascending page indices without repetitions: every page, or those listed in
 // page_numbers (values past the last page ignored), cut to the first

@@ -6,6 +6,7 @@
 
 #include "api/high_level.h"
 #include "api/page_order.h"
+#include "api/page_run.h"
 #include "document/document.h"
 #include "document/page.h"
 #include "interp/resource_manager.h"
@@ -32,9 +33,8 @@ PageStream extract_pages_stream_from_doc(std::shared_ptr<const document::PDFDocu
     const document::SharedPage page = doc->get_page_cached(idx);
     arena.reset();
     interp::PDFResourceManager rsrcmgr = interp::PDFResourceManager::with_caching(caching);
-    const auto pageno = static_cast<std::int32_t>(std::min<std::size_t>(idx, INT32_MAX - 1) + 1);
-    layout::PDFPageAggregator aggregator(laparams, pageno, arena);
-    return high_level::process_page_taking(*page, aggregator, rsrcmgr, doc);
+    layout::PDFPageAggregator aggregator(laparams, pageno_of(idx), arena);
+    return analyse_page(aggregator, *page, doc, rsrcmgr);
   };
   return start_ordered_stream<layout::LTPage, PageStream>(std::move(order), thread_count, std::move(work));
 }

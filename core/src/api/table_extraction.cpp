@@ -8,6 +8,7 @@
 
 #include "api/high_level.h"
 #include "api/page_order.h"
+#include "api/page_run.h"
 #include "api/worker_pool.h"
 #include "arena/page_arena.h"
 #include "document/document.h"
@@ -21,10 +22,6 @@
 namespace vantrel::api {
 
 namespace {
-
-std::int32_t pageno_of(std::size_t index) {
-  return static_cast<std::int32_t>(std::min<std::size_t>(index, INT32_MAX - 1) + 1);
-}
 
 PdfError geometry_mismatch(std::size_t expected, std::size_t got) {
   return PdfError::decode("geometry count mismatch: expected " + std::to_string(expected) + ", got " +
@@ -57,7 +54,7 @@ PageTables probed_tables_of_page(const std::shared_ptr<const document::PDFDocume
                                  bool caching, const table::TableSettings& settings,
                                  std::optional<arena::PageArena>& arena) {
   if (probe_can_skip_settings(settings) &&
-      table::should_skip_tables(settings, table::page_has_edges(page, doc, caching)))
+      table::should_skip_tables(settings, page_has_edges(page, doc, caching)))
     return {};
   if (!arena) arena.emplace();
   return tables_of_page(doc, page, page_index, geometry, laparams, caching, settings, *arena);
@@ -155,7 +152,7 @@ TableStream extract_tables_stream_from_doc_with_geometries_internal(
   PageWork<PageTables> work = [doc = std::move(doc), laparams, caching, settings, geometries = std::move(geometries)](
                                   std::size_t idx, arena::PageArena& arena) -> PageResult<PageTables> {
     const document::SharedPage page = doc->get_page_cached(idx);
-    if (probe_can_skip(settings) && table::should_skip_tables(settings, table::page_has_edges(*page, doc, caching)))
+    if (probe_can_skip(settings) && table::should_skip_tables(settings, page_has_edges(*page, doc, caching)))
       return PageTables{};
     return tables_of_page(doc, *page, idx, (*geometries)[idx], laparams, caching, settings, arena);
   };

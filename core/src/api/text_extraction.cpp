@@ -24,13 +24,13 @@
 
 #include "api/high_level.h"
 #include "api/page_order.h"
+#include "api/page_run.h"
 #include "api/worker_pool.h"
 #include "arena/page_arena.h"
 #include "converter/text_converter.h"
 #include "document/document.h"
 #include "document/page.h"
 #include "interp/byte_writer.h"
-#include "interp/interpreter.h"
 #include "interp/resource_manager.h"
 #include "layout/devices.h"
 #include "utils/text.h"
@@ -126,13 +126,11 @@ std::string extract_text_with_document(const std::shared_ptr<const document::PDF
       try {
         arena.reset();
         interp::PDFResourceManager rsrcmgr = interp::PDFResourceManager::with_caching(options.caching);
-        const auto pageno = static_cast<std::int32_t>(std::min<std::size_t>(position, INT32_MAX - 1) + 1);
-        layout::PDFPageAggregator aggregator(laparams, pageno, arena);
+        layout::PDFPageAggregator aggregator(laparams, pageno_of(position), arena);
         // The text converter never reads the groups: not keeping them saves a
         // copy of every box.
         aggregator.analyzer().set_keep_groups(false);
-        interp::PDFPageInterpreter interpreter(rsrcmgr, aggregator);
-        interpreter.process_page(page, doc);
+        run_page(aggregator, page, doc, rsrcmgr);
         out.out.clear();
         // The aggregator's own page is rendered: no copy of it is needed.
         converter.receive_layout(aggregator.get_result());

@@ -60,9 +60,6 @@ class CCITTG4Parser {
   const std::vector<std::int8_t>& curline() const { return curline_; }
   const std::vector<std::int8_t>& refline() const { return refline_; }
 
-  // Bytes of completed lines one feedbytes call may queue.
-  void set_max_queued(std::size_t bytes) { max_queued_ = bytes; }
-
  private:
   ParseResult apply(const HuffValue& value, const HuffNode*& next);
   std::int64_t find_b1() const;

@@ -53,7 +53,6 @@ class HOCRConverter {
   const std::optional<layout::LAParams>& laparams() const noexcept { return laparams_; }
   bool stripcontrol() const noexcept { return stripcontrol_; }
   bool within_chars() const noexcept { return within_chars_; }
-  const std::string& working_text() const noexcept { return working_text_; }
 
  private:
   void write_header();

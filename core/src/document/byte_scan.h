@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "model/objects.h"
 
@@ -35,3 +36,12 @@ model::PDFObject parse_one(std::string_view in, std::size_t* consumed = nullptr)
 std::string quoted_lossy(std::string_view bytes);
 
 }  // namespace vantrel::document::detail
+
+namespace vantrel::document {
+
+// Reads an optional "-" and a run of ASCII digits. Returns the value and the
+// bytes consumed (sign included). Throws PdfError SyntaxError "expected
+// number" without digits and "invalid number" beyond signed 64 bits.
+std::pair<std::int64_t, std::size_t> read_number(std::string_view bytes);
+
+}  // namespace vantrel::document

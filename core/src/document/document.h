@@ -42,11 +42,6 @@ class ObjStmContents;
 class PageIndex;
 class PageLabels;
 
-// Reads an optional "-" and a run of ASCII digits. Returns the value and the
-// bytes consumed (sign included). Throws PdfError SyntaxError "expected
-// number" without digits and "invalid number" beyond signed 64 bits.
-std::pair<std::int64_t, std::size_t> read_number(std::string_view bytes);
-
 // A resolved object that the caller only reads: either the direct object it
 // was given (borrowed) or a shared cached object (kept alive by the view).
 class ResolvedView {
@@ -67,10 +62,6 @@ class ResolvedView {
 
 class PDFDocument {
  public:
-  // Object stream number and index within it.
-  using ObjStmIndex =
-      std::unordered_map<std::uint32_t, std::pair<std::uint32_t, std::size_t>, model::SeededIntHash>;
-
   // Opening. `cache_capacity` is the object cache's size (0 caches nothing).
   // Each throws PdfError when no object can be located or the encryption
   // set-up fails.
@@ -106,20 +97,6 @@ class PDFDocument {
   SharedObject getobj_shared(std::uint32_t objid) const;
   model::PDFObject getobj(std::uint32_t objid) const;
 
-  // Parses the indirect object whose header is at `offset`. In fallback mode
-  // (and for /XRef and /ObjStm streams) a direct /Length that "endstream"
-  // follows gives the data, else they end at "endstream"; otherwise a usable
-  // /Length cuts them.
-  model::PDFObject parse_object_at(std::size_t offset, bool fallback) const;
-  // Where stream data end: the first "endstream", less the white space
-  // before it; nullopt when there is none.
-  static std::optional<std::size_t> find_endstream(std::string_view bytes);
-  // Object `index` of object stream `stream_objid`.
-  model::PDFObject parse_object_from_stream(std::uint32_t stream_objid, std::size_t index) const;
-  // For documents rebuilt by the object scan: the object stream that lists
-  // `objid`, found through an index built once by scanning the file.
-  std::optional<model::PDFObject> find_obj_in_objstms(std::uint32_t objid) const;
-
   // Resolution: follows references to a direct object. The result of a
   // reference is the shared, immutable object of the cache (never copied);
   // a direct `obj` comes back as a new shared copy, not cached.
@@ -129,10 +106,6 @@ class PDFDocument {
   // object that the view keeps alive. Nothing is copied.
   ResolvedView resolve_view(const model::PDFObject& obj) const;
   model::PDFObject resolve(const model::PDFObject& obj) const;
-
-  // Decrypts the strings and stream data of an object read under
-  // objid/genno; unchanged without a security handler.
-  model::PDFObject decrypt_object(model::PDFObject obj, std::uint32_t objid, std::uint16_t genno) const;
 
   // Listings.
   std::vector<std::uint32_t> get_objids() const;
@@ -145,10 +118,10 @@ class PDFDocument {
   model::Bytes decode_stream(const model::PDFStream& stream) const;
   model::Bytes decode_stream_with_objid(const model::PDFStream& stream, std::uint32_t objid,
                                         std::uint16_t genno) const;
-  model::Bytes apply_filters(model::Bytes data, const model::PDFStream& stream) const;
-  // The stored bytes, decrypted unless already done (cross-reference streams
-  // never are).
-  model::Bytes decrypted_data(const model::PDFStream& stream, std::uint32_t objid, std::uint16_t genno) const;
+  // Page and form content: as decode_stream, but a filter chain other than
+  // FlateDecode alone is decoded through every filter the codecs know;
+  // content that fails to decode is handed on as decode_stream gives it.
+  model::Bytes decode_content_stream(const model::PDFStream& stream) const;
   // What decode_stream reads of a stream, as a key: two streams with equal
   // keys decode to the same bytes in this document (handles of one stream,
   // or numbers naming one place of the file), so their decoding can be
@@ -166,21 +139,6 @@ class PDFDocument {
     std::size_t operator()(const StreamKey& k) const noexcept;
   };
   StreamKey stream_key(const model::PDFStream& stream) const;
-  // Page and form content: as decode_stream, but a filter chain other than
-  // FlateDecode alone is decoded through every filter the codecs know;
-  // content that fails to decode is handed on as decode_stream gives it.
-  model::Bytes decode_content_stream(const model::PDFStream& stream) const;
-
-  // Reads the cross-reference stream whose object header is at `pos` into a
-  // section (its trailer: the stream dictionary less the stream keys).
-  // `header_objid` receives the number in the object's header.
-  XRef load_xref_stream(std::size_t pos, std::uint32_t* header_objid = nullptr) const;
-
-  // Number of entries in the object cache (for tests and diagnostics).
-  std::size_t cache_size() const;
-  // Decoded bytes of all object-stream inflations so far, first and again
-  // (for tests and diagnostics).
-  std::uint64_t objstm_inflated_bytes() const;
 
   // A simple font's code map for the encoding object `objid`, built from
   // `encoding` on the first call and shared afterwards (font_cache.cpp).
@@ -194,14 +152,10 @@ class PDFDocument {
   const PageIndex& page_index() const;
   // Every page's media box in page order; throws for the first page without one.
   std::vector<std::array<double, 4>> page_mediaboxes() const;
-  // The page cache (64 pages whatever the object cache holds); its lock is
-  // held only around the map operation, never while a page is built.
-  SharedPage get_cached_page(std::size_t index) const;
-  void cache_page(std::size_t index, SharedPage page) const;
-  // A cached page, or else the page built by position and cached.
+  // A cached page, or else the page built by position and cached. The page
+  // cache holds 64 pages whatever the object cache holds; its lock is held
+  // only around the map operation, never while a page is built.
   SharedPage get_page_cached(std::size_t index) const;
-  // Page indices in the page cache, oldest first (for tests and diagnostics).
-  std::vector<std::size_t> page_cache_order() const;
   // The label iterator, never giving more labels than the index has pages.
   // Throws NoPageLabels, TypeError or a resolution error.
   PageLabels get_page_labels() const;
@@ -210,6 +164,55 @@ class PDFDocument {
   std::size_t page_count() const;
 
  private:
+  // The parser steps, decryption and cache counters below are the
+  // document's own; tests reach them through PDFDocumentTestPeer.
+  friend class PDFDocumentTestPeer;
+
+  // Object stream number and index within it.
+  using ObjStmIndex =
+      std::unordered_map<std::uint32_t, std::pair<std::uint32_t, std::size_t>, model::SeededIntHash>;
+
+  // Parses the indirect object whose header is at `offset`. In fallback mode
+  // (and for /XRef and /ObjStm streams) a direct /Length that "endstream"
+  // follows gives the data, else they end at "endstream"; otherwise a usable
+  // /Length cuts them.
+  model::PDFObject parse_object_at(std::size_t offset, bool fallback) const;
+  // Where stream data end: the first "endstream", less the white space
+  // before it; nullopt when there is none.
+  static std::optional<std::size_t> find_endstream(std::string_view bytes);
+  // Object `index` of object stream `stream_objid`.
+  model::PDFObject parse_object_from_stream(std::uint32_t stream_objid, std::size_t index) const;
+  // For documents rebuilt by the object scan: the object stream that lists
+  // `objid`, found through an index built once by scanning the file.
+  std::optional<model::PDFObject> find_obj_in_objstms(std::uint32_t objid) const;
+
+  // Decrypts the strings and stream data of an object read under
+  // objid/genno; unchanged without a security handler.
+  model::PDFObject decrypt_object(model::PDFObject obj, std::uint32_t objid, std::uint16_t genno) const;
+
+  // The decoding of decode_stream_with_objid after decryption.
+  model::Bytes apply_filters(model::Bytes data, const model::PDFStream& stream) const;
+  // The stored bytes, decrypted unless already done (cross-reference streams
+  // never are).
+  model::Bytes decrypted_data(const model::PDFStream& stream, std::uint32_t objid, std::uint16_t genno) const;
+
+  // Reads the cross-reference stream whose object header is at `pos` into a
+  // section (its trailer: the stream dictionary less the stream keys).
+  // `header_objid` receives the number in the object's header.
+  XRef load_xref_stream(std::size_t pos, std::uint32_t* header_objid = nullptr) const;
+
+  // Number of entries in the object cache (for tests and diagnostics).
+  std::size_t cache_size() const;
+  // Decoded bytes of all object-stream inflations so far, first and again
+  // (for tests and diagnostics).
+  std::uint64_t objstm_inflated_bytes() const;
+
+  // The page cache (page_cache.cpp).
+  SharedPage get_cached_page(std::size_t index) const;
+  void cache_page(std::size_t index, SharedPage page) const;
+  // Page indices in the page cache, oldest first (for tests and diagnostics).
+  std::vector<std::size_t> page_cache_order() const;
+
   PDFDocument(PdfBytes data, std::size_t cache_capacity);
 
   // The opening common to the three entries above.

@@ -9,10 +9,16 @@ namespace vantrel::document {
 
 namespace {
 
-// The numbers under fetch on this thread, innermost last. The depth cap keeps
+struct Fetch {
+  const PDFDocument* doc;
+  std::uint32_t objid;
+  bool is(const PDFDocument* d, std::uint32_t id) const noexcept { return objid == id && doc == d; }
+};
+
+// The objects under fetch on this thread, innermost last. The depth cap keeps
 // it small, so a linear search beats a hash set.
 struct Resolving {
-  std::uint32_t ids[limits::kMaxFetchDepth];
+  Fetch ids[limits::kMaxFetchDepth];
   std::size_t n = 0;
 };
 
@@ -20,20 +26,20 @@ thread_local Resolving RESOLVING;
 
 }  // namespace
 
-ThreadLocalGuard::ThreadLocalGuard(std::uint32_t objid) : objid_(objid) {
+ThreadLocalGuard::ThreadLocalGuard(const PDFDocument* doc, std::uint32_t objid) : doc_(doc), objid_(objid) {
   Resolving& r = RESOLVING;
   for (std::size_t i = 0; i < r.n; ++i)
-    if (r.ids[i] == objid) throw PdfError::syntax(fmt::format("circular reference detected for obj {}", objid));
+    if (r.ids[i].is(doc, objid)) throw PdfError::syntax(fmt::format("circular reference detected for obj {}", objid));
   if (r.n == limits::kMaxFetchDepth)
     throw PdfError::syntax(fmt::format("nested object fetches exceed {} levels at obj {}", limits::kMaxFetchDepth, objid));
-  r.ids[r.n++] = objid;
+  r.ids[r.n++] = Fetch{doc, objid};
 }
 
 ThreadLocalGuard::~ThreadLocalGuard() {
   // Guards nest strictly, so this number is the innermost one.
   Resolving& r = RESOLVING;
   for (std::size_t i = r.n; i-- > 0;) {
-    if (r.ids[i] == objid_) {
+    if (r.ids[i].is(doc_, objid_)) {
       for (std::size_t j = i + 1; j < r.n; ++j) r.ids[j - 1] = r.ids[j];
       --r.n;
       return;
@@ -43,10 +49,10 @@ ThreadLocalGuard::~ThreadLocalGuard() {
 
 std::size_t ThreadLocalGuard::depth() noexcept { return RESOLVING.n; }
 
-bool ThreadLocalGuard::resolving(std::uint32_t objid) noexcept {
+bool ThreadLocalGuard::resolving(const PDFDocument* doc, std::uint32_t objid) noexcept {
   const Resolving& r = RESOLVING;
   for (std::size_t i = 0; i < r.n; ++i)
-    if (r.ids[i] == objid) return true;
+    if (r.ids[i].is(doc, objid)) return true;
   return false;
 }
 

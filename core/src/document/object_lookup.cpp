@@ -33,7 +33,7 @@ std::string_view type_of(const Dict& d) {
 
 SharedObject PDFDocument::getobj_shared(std::uint32_t objid) const {
   if (objid == 0) throw PdfError::object_not_found(0);
-  ThreadLocalGuard guard(objid);
+  ThreadLocalGuard guard(this, objid);
   // The capacity never changes, so a cache that stores nothing is not locked.
   const bool caching = cache_.capacity() != 0;
   if (caching) {
@@ -286,7 +286,7 @@ std::shared_ptr<const ObjStmContents> PDFDocument::objstm_contents(std::uint32_t
     contents = objstm_by_objid_.get(stream_objid).lock();
   }
   if (contents) {
-    if (ThreadLocalGuard::resolving(stream_objid))
+    if (ThreadLocalGuard::resolving(this, stream_objid))
       throw PdfError::syntax(fmt::format("circular reference detected for obj {}", stream_objid));
     return contents;
   }

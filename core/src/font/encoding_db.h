@@ -20,7 +20,6 @@ struct DiffEntry {
 
   static DiffEntry code(std::uint8_t c) { return DiffEntry{c}; }
   static DiffEntry name(std::string n) { return DiffEntry{std::move(n)}; }
-  bool is_code() const noexcept { return value.index() == 0; }
 };
 
 using EncodingMap = std::unordered_map<std::uint8_t, std::string>;

@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 
+#include "parser/char_class.h"
 #include "utils/text.h"
 
 namespace vantrel::interp {
@@ -15,43 +16,18 @@ using parser::PSToken;
 
 namespace {
 
-enum : std::uint8_t { kWhite = 1, kEnd = 2, kHex = 4, kDigit = 8, kStringSpecial = 16 };
+using parser::chars::hex_value;
+using parser::chars::is_digit;
+using parser::chars::kClass;
+using parser::chars::kEnd;
+using parser::chars::kHex;
+using parser::chars::kStringSpecial;
+using parser::chars::kWhite;
+using parser::chars::pow10_stepwise;
 
-constexpr std::array<std::uint8_t, 256> make_classes() {
-  std::array<std::uint8_t, 256> t{};
-  for (int c : {0, 9, 10, 12, 13, 32}) t[c] |= kWhite | kEnd;
-  for (char c : {'%', '(', ')', '/', '<', '>', '[', ']', '{', '}'}) t[static_cast<unsigned char>(c)] |= kEnd;
-  for (int c = '0'; c <= '9'; ++c) t[c] |= kHex | kDigit;
-  for (int c = 'a'; c <= 'f'; ++c) t[c] |= kHex;
-  for (int c = 'A'; c <= 'F'; ++c) t[c] |= kHex;
-  for (char c : {'(', ')', '\\'}) t[static_cast<unsigned char>(c)] |= kStringSpecial;
-  return t;
-}
-constexpr std::array<std::uint8_t, 256> kClass = make_classes();
-
-inline bool is_white(int c) noexcept { return c >= 0 && (kClass[c] & kWhite); }
-inline bool is_end(int c) noexcept { return c >= 0 && (kClass[c] & kEnd); }
-inline bool is_digit(int c) noexcept { return c >= '0' && c <= '9'; }
-inline bool is_hex(int c) noexcept { return c >= 0 && (kClass[c] & kHex); }
-inline int hex_value(int c) noexcept {
-  if (c <= '9') return c - '0';
-  return (c | 0x20) - 'a' + 10;
-}
-
-// 1.0 multiplied by 10.0 n times, rounding after every step, as the number
-// rule asks (pow would round once); infinite from 309 on.
-double pow10_stepwise(std::size_t n) noexcept {
-  static const std::array<double, 310> table = [] {
-    std::array<double, 310> t{};
-    double d = 1.0;
-    for (std::size_t i = 0; i < t.size(); ++i) {
-      t[i] = d;
-      d *= 10.0;
-    }
-    return t;
-  }();
-  return n < table.size() ? table[n] : std::numeric_limits<double>::infinity();
-}
+inline bool is_white(int c) noexcept { return parser::chars::is(c, kWhite); }
+inline bool is_end(int c) noexcept { return parser::chars::is(c, kEnd); }
+inline bool is_hex(int c) noexcept { return parser::chars::is(c, kHex); }
 
 // Reads the content through a pointer into the current segment, reloading
 // at boundaries; commit() hands the position back to the cursor.
@@ -523,30 +499,8 @@ bool SegmentedContentLexer::parse_string(PSToken& out, std::size_t start) {
       c = r.peek();
       if (c < 0) break;
       r.next();
-      switch (c) {
-        case 'n': s.push_back('\n'); break;
-        case 'r': s.push_back('\r'); break;
-        case 't': s.push_back('\t'); break;
-        case 'b': s.push_back('\b'); break;
-        case 'f': s.push_back('\f'); break;
-        case '\n': break;
-        case '\r':
-          if (r.peek() == '\n') r.next();
-          break;
-        default:
-          if (c >= '0' && c <= '7') {
-            unsigned v = static_cast<unsigned>(c - '0');
-            for (int k = 0; k < 2; ++k) {
-              const int d = r.peek();
-              if (d < '0' || d > '7') break;
-              v = v * 8 + static_cast<unsigned>(d - '0');
-              r.next();
-            }
-            s.push_back(static_cast<char>(v & 0xFF));
-          } else {
-            s.push_back(static_cast<char>(c));  // "(", ")", "\" and any other byte
-          }
-      }
+      parser::chars::append_escape(
+          s, c, [&] { return r.peek(); }, [&] { r.next(); });
     }
   }
   // Unterminated: every later literal string gets its answer from the table.

@@ -183,25 +183,21 @@ class PDFPageInterpreter {
   const model::PDFGraphicState& graphicstate() const noexcept { return graphicstate_; }
   const std::vector<PathSegment>& curpath() const noexcept { return curpath_; }
   const std::optional<Point>& current_point() const noexcept { return current_point_; }
-  std::size_t gstack_depth() const noexcept { return gstack_.size(); }
   const SharedResources& resources() const noexcept { return resources_; }
   const std::vector<std::string>& xobj_stack() const noexcept { return xobj_stack_; }
   const document::PDFDocument* doc() const noexcept { return doc_.get(); }
   // True once the page's operator budget is spent: no further operator runs.
   bool budget_exhausted() const noexcept { return ops_left_ == 0; }
   std::uint64_t operators_executed() const noexcept { return ops_executed_; }
-  // Replaces what is left of the budget (tests; process_page starts each
-  // page at kMaxPageOperators).
-  void set_operator_budget(std::uint64_t n) noexcept { ops_left_ = n; }
-  // Replaces what is left of the page's marks (kMaxPageMarks; tests).
-  void set_mark_budget(std::uint64_t n) noexcept { marks_left_ = n; }
-  // Replaces what is left of the page's bytes (kMaxPageBytes; tests).
-  void set_byte_budget(std::uint64_t n) noexcept { bytes_left_ = n; }
   std::uint64_t bytes_left() const noexcept { return bytes_left_; }
   // Open marked-content levels that reached the device.
   std::size_t marked_content_depth() const noexcept { return mc_depth_; }
 
  private:
+  // The save stack's depth and budgets set at will are for tests, through
+  // PDFPageInterpreterTestPeer.
+  friend class PDFPageInterpreterTestPeer;
+
   // Takes `units` from the page's budget; false (and nothing taken) once spent.
   bool charge(std::uint64_t units) noexcept;
   // Takes up to `n` marks (glyph codes shown, subpaths painted, figures)

@@ -105,8 +105,6 @@ struct ObjectWalk {
 
 }  // namespace
 
-std::optional<PDFStackValue> pstoken_to_stackvalue(const PSToken& token) { return token_value(token, 0); }
-
 std::optional<PDFStackValue> pdfobject_to_stackvalue(const PDFObject& obj, const PDFDocument* doc) {
   ObjectWalk walk{doc, {}};
   return walk.run(obj, 0);

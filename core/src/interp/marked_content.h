@@ -21,9 +21,6 @@ class PDFDocument;
 
 namespace vantrel::interp {
 
-// None for keywords; array elements and dictionary entries that give none
-// are left out.
-std::optional<PDFStackValue> pstoken_to_stackvalue(const parser::PSToken& token);
 // None for null, streams and references that cannot be followed (no
 // document, a failed resolution, a reference on its own path).
 std::optional<PDFStackValue> pdfobject_to_stackvalue(const model::PDFObject& obj, const document::PDFDocument* doc);

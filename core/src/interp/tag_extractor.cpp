@@ -4,56 +4,13 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
-#include <cstdlib>
 
+#include "utils/numeric.h"
 #include "utils/text.h"
 
 namespace vantrel::interp {
 
 namespace {
-
-// The next code point of UTF-8 text; an invalid sequence gives U+FFFD and
-// skips one byte.
-char32_t next_code_point(std::string_view s, std::size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  auto cont = [&](std::size_t k) -> int {
-    if (i + k >= s.size()) return -1;
-    const auto b = static_cast<unsigned char>(s[i + k]);
-    return (b & 0xC0) == 0x80 ? (b & 0x3F) : -1;
-  };
-  if (b0 < 0x80) {
-    ++i;
-    return b0;
-  }
-  int n = 0;
-  char32_t cp = 0;
-  char32_t min = 0;
-  if ((b0 & 0xE0) == 0xC0) {
-    n = 1, cp = b0 & 0x1F, min = 0x80;
-  } else if ((b0 & 0xF0) == 0xE0) {
-    n = 2, cp = b0 & 0x0F, min = 0x800;
-  } else if ((b0 & 0xF8) == 0xF0) {
-    n = 3, cp = b0 & 0x07, min = 0x10000;
-  } else {
-    ++i;
-    return 0xFFFD;
-  }
-  for (int k = 1; k <= n; ++k) {
-    const int c = cont(static_cast<std::size_t>(k));
-    if (c < 0) {
-      ++i;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | static_cast<char32_t>(c);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
-    ++i;
-    return 0xFFFD;
-  }
-  i += static_cast<std::size_t>(n) + 1;
-  return cp;
-}
 
 bool is_printable(char32_t c) {
   if (c == U' ') return true;
@@ -105,7 +62,7 @@ void append_value(std::string& out, const PDFStackValue& v) {
       out += "Int(" + std::to_string(*v.if_int()) + ")";
       break;
     case PDFStackValue::Kind::Real:
-      out += "Real(" + format_real(*v.if_real()) + ")";
+      out += "Real(" + utils::format_shortest_debug(*v.if_real()) + ")";
       break;
     case PDFStackValue::Kind::Bool:
       out += *v.if_bool() ? "Bool(true)" : "Bool(false)";
@@ -143,55 +100,11 @@ void append_value(std::string& out, const PDFStackValue& v) {
 
 }  // namespace
 
-std::string format_real(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-  const bool neg = std::signbit(v);
-  if (v == 0.0) return neg ? "-0.0" : "0.0";
-  // Shortest round-trip digits in scientific form: d[.ddd]e[-]x.
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<std::size_t>(r.ptr - buf));
-  const std::size_t epos = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, epos))
-    if (c != '.') digits += c;
-  const int exp = std::atoi(std::string(sci.substr(epos + 1)).c_str());
-
-  std::string out = neg ? "-" : "";
-  const double mag = std::fabs(v);
-  if (mag >= 1e-4 && mag < 1e16) {
-    const int point = exp + 1;  // digits before the decimal point
-    if (point <= 0) {
-      out += "0.";
-      out.append(static_cast<std::size_t>(-point), '0');
-      out += digits;
-    } else if (static_cast<std::size_t>(point) >= digits.size()) {
-      out += digits;
-      out.append(static_cast<std::size_t>(point) - digits.size(), '0');
-      out += ".0";
-    } else {
-      out += digits.substr(0, static_cast<std::size_t>(point));
-      out += '.';
-      out += digits.substr(static_cast<std::size_t>(point));
-    }
-    return out;
-  }
-  out += digits[0];
-  if (digits.size() > 1) {
-    out += '.';
-    out += digits.substr(1);
-  }
-  out += 'e';
-  out += std::to_string(exp);
-  return out;
-}
-
 std::string quote_text(std::string_view text) {
   std::string out = "\"";
   std::size_t i = 0;
   while (i < text.size()) {
-    const char32_t c = next_code_point(text, i);
+    const char32_t c = utils::next_code_point(text, i);
     switch (c) {
       case U'\\':
         out += "\\\\";

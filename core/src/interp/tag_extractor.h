@@ -54,10 +54,6 @@ class TagExtractor final : public PDFDevice {
 // Name("P"), String([72, 105]), Array([...]), Dict({"K": Int(3)}).
 // Dictionary entries come in byte order of their keys.
 std::string stack_value_text(const PDFStackValue& v);
-// A real with the shortest digits that read back the same: positional
-// (at least one decimal) for 0 and magnitudes in [1e-4, 1e16), else
-// scientific (1e16, 1.5e-7); -0.0, NaN, inf, -inf.
-std::string format_real(double v);
 // The text in double quotes with \\, \", \n, \r, \t, \0 escaped, and
 // characters that do not print or that extend a grapheme as \u{hex}.
 std::string quote_text(std::string_view text);

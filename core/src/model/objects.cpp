@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "error/error.h"
+#include "model/tree_walk.h"
 
 namespace vantrel::model {
 
@@ -32,52 +33,39 @@ bool operator==(const StreamBox& a, const StreamBox& b) { return *a.p_ == *b.p_;
 
 PDFObject::PDFObject(PDFStream s) : v_(StreamBox(std::move(s))) {}
 
-namespace {
-
-Dict* nested_dict(PDFObject::Value& v) noexcept {
-  if (auto* d = std::get_if<Dict>(&v)) return d;
-  if (auto* s = std::get_if<StreamBox>(&v); s && !s->moved_from()) return &s->get().attrs;
-  return nullptr;
-}
-const Dict* nested_dict(const PDFObject::Value& v) noexcept {
-  return nested_dict(const_cast<PDFObject::Value&>(v));  // same walk, read only
-}
-
-bool is_nonempty_container(const PDFObject::Value& v) noexcept {
-  if (auto* a = std::get_if<Array>(&v)) return !a->empty();
-  if (auto* d = std::get_if<Dict>(&v)) return !d->empty();
-  if (auto* s = std::get_if<StreamBox>(&v); s && !s->moved_from()) return !s->get().attrs.empty();
-  return false;
-}
-
-bool has_nested_container(const PDFObject::Value& v) noexcept {
-  if (auto* a = std::get_if<Array>(&v)) {
-    for (auto& c : *a)
-      if (is_nonempty_container(c.value())) return true;
-  } else if (auto* d = nested_dict(v)) {
-    for (auto& [k, c] : *d)
-      if (is_nonempty_container(c.value())) return true;
+// Children of a value for the shared walks: an array's elements and the
+// entries of a dictionary or of a stream's attributes.
+struct PDFObject::Tree {
+  static Array* array(PDFObject& o) noexcept { return std::get_if<Array>(&o.v_); }
+  static Dict* dict(PDFObject& o) noexcept {
+    if (auto* d = std::get_if<Dict>(&o.v_)) return d;
+    if (auto* s = std::get_if<StreamBox>(&o.v_); s && !s->moved_from()) return &s->get().attrs;
+    return nullptr;
   }
-  return false;
-}
-
-// Moves the non-empty containers among o's children to `work` and drops the
-// rest, leaving o without nested values.
-void take_children(PDFObject& o, std::vector<PDFObject>& work) {
-  if (auto* a = std::get_if<Array>(&o.value())) {
-    for (auto& c : *a)
-      if (is_nonempty_container(c.value())) work.push_back(std::move(c));
-    a->clear();
-  } else if (auto* d = nested_dict(o.value())) {
-    for (auto& [k, c] : *d)
-      if (is_nonempty_container(c.value())) work.push_back(std::move(c));
-    d->clear();
+  static void copy_shell(const PDFObject& s, PDFObject& d) {
+    if (std::holds_alternative<Array>(s.v_)) {
+      d.v_.emplace<Array>();
+    } else if (std::holds_alternative<Dict>(s.v_)) {
+      d.v_.emplace<Dict>();
+    } else if (auto* st = std::get_if<StreamBox>(&s.v_); st && !st->moved_from()) {
+      d.v_.emplace<StreamBox>(st->get().copy_without_attrs());
+    } else {
+      d.v_ = s.v_;
+    }
   }
-}
+  static bool same_shell(const PDFObject& a, const PDFObject& b) noexcept {
+    if (a.v_.index() != b.v_.index()) return false;
+    if (std::holds_alternative<Array>(a.v_) || std::holds_alternative<Dict>(a.v_)) return true;
+    if (auto* as = std::get_if<StreamBox>(&a.v_)) {
+      const auto& bs = std::get<StreamBox>(b.v_);
+      if (as->moved_from() || bs.moved_from()) return as->moved_from() && bs.moved_from();
+      return as->get().equal_except_attrs(bs.get());
+    }
+    return a.v_ == b.v_;
+  }
+};
 
-}  // namespace
-
-PDFObject::PDFObject(const PDFObject& o) { copy_from(o); }
+PDFObject::PDFObject(const PDFObject& o) { tree_walk::deep_copy<Tree>(o, *this); }
 
 PDFObject& PDFObject::operator=(const PDFObject& o) {
   if (this != &o) {
@@ -87,77 +75,9 @@ PDFObject& PDFObject::operator=(const PDFObject& o) {
   return *this;
 }
 
-void PDFObject::release_nested() noexcept {
-  if (!has_nested_container(v_)) return;
-  std::vector<PDFObject> work;
-  take_children(*this, work);
-  while (!work.empty()) {
-    PDFObject o = std::move(work.back());
-    work.pop_back();
-    take_children(o, work);
-  }
-}
+void PDFObject::release_nested() noexcept { tree_walk::release_nested<Tree>(*this); }
 
-void PDFObject::copy_from(const PDFObject& src) {
-  if (!is_nonempty_container(src.v_)) {
-    v_ = src.v_;
-    return;
-  }
-  std::vector<std::pair<const PDFObject*, PDFObject*>> work{{&src, this}};
-  auto copy_dict = [&work](const Dict& from, Dict& to) {
-    // Map nodes keep their addresses across rehashing.
-    to.reserve(from.size());
-    for (auto& [k, v] : from) work.emplace_back(&v, &to.try_emplace(k).first->second);
-  };
-  while (!work.empty()) {
-    auto [s, d] = work.back();
-    work.pop_back();
-    if (auto* a = std::get_if<Array>(&s->v_)) {
-      // Sized up front, so the element addresses handed to `work` stay valid.
-      Array& da = d->v_.emplace<Array>(a->size());
-      for (std::size_t i = 0; i < a->size(); ++i) work.emplace_back(&(*a)[i], &da[i]);
-    } else if (auto* m = std::get_if<Dict>(&s->v_)) {
-      copy_dict(*m, d->v_.emplace<Dict>());
-    } else if (auto* st = std::get_if<StreamBox>(&s->v_)) {
-      StreamBox& box = d->v_.emplace<StreamBox>(st->get().copy_without_attrs());
-      copy_dict(st->get().attrs, box.get().attrs);
-    } else {
-      d->v_ = s->v_;
-    }
-  }
-}
-
-bool operator==(const PDFObject& a, const PDFObject& b) {
-  if (!is_nonempty_container(a.v_)) return a.v_ == b.v_;
-  std::vector<std::pair<const PDFObject*, const PDFObject*>> work{{&a, &b}};
-  auto same_dict = [&work](const Dict& x, const Dict& y) {
-    if (x.size() != y.size()) return false;
-    for (auto& [k, v] : x) {
-      auto it = y.find(k);
-      if (it == y.end()) return false;
-      work.emplace_back(&v, &it->second);
-    }
-    return true;
-  };
-  while (!work.empty()) {
-    auto [x, y] = work.back();
-    work.pop_back();
-    if (x->v_.index() != y->v_.index()) return false;
-    if (auto* xa = std::get_if<Array>(&x->v_)) {
-      auto& ya = std::get<Array>(y->v_);
-      if (xa->size() != ya.size()) return false;
-      for (std::size_t i = 0; i < xa->size(); ++i) work.emplace_back(&(*xa)[i], &ya[i]);
-    } else if (auto* xd = std::get_if<Dict>(&x->v_)) {
-      if (!same_dict(*xd, std::get<Dict>(y->v_))) return false;
-    } else if (auto* xs = std::get_if<StreamBox>(&x->v_)) {
-      const PDFStream& ys = std::get<StreamBox>(y->v_).get();
-      if (!xs->get().equal_except_attrs(ys) || !same_dict(xs->get().attrs, ys.attrs)) return false;
-    } else if (!(x->v_ == y->v_)) {
-      return false;
-    }
-  }
-  return true;
-}
+bool operator==(const PDFObject& a, const PDFObject& b) { return tree_walk::deep_equal<PDFObject::Tree>(a, b); }
 
 bool PDFObject::as_bool() const {
   if (auto* p = std::get_if<bool>(&v_)) return *p;

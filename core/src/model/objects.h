@@ -176,7 +176,7 @@ class PDFObject {
   friend bool operator==(const PDFObject& a, const PDFObject& b);
 
  private:
-  void copy_from(const PDFObject& src);
+  struct Tree;
   void release_nested() noexcept;
 
   Value v_;

@@ -36,7 +36,6 @@ class SharedBytes {
 
   // A view of [off, off + len) clamped to the buffer, sharing the owner.
   SharedBytes slice(std::size_t off, std::size_t len) const noexcept;
-  SharedBytes slice_from(std::size_t off) const noexcept { return slice(off, size_); }
 
   // True when both views hold the same bytes.
   friend bool operator==(const SharedBytes& a, const SharedBytes& b) noexcept {

@@ -8,50 +8,20 @@
 #include <tuple>
 
 #include "error/error.h"
+#include "parser/char_class.h"
+#include "utils/text.h"
 
 namespace vantrel::parser {
 
 namespace {
 
-enum : std::uint8_t {
-  kSpace = 1,      // the six white-space bytes
-  kEnd = 2,        // ends a name or a bare word: white space and % ( ) / < > [ ] { }
-  kDigit = 4,      // 0-9
-  kHex = 8,        // 0-9 a-f A-F
-  kStrSpecial = 16, // ( ) backslash: the bytes a literal string must look at
-  kNameSpecial = 32 // "#" and bytes above 0x7F: a name holding them is not copied as is
-};
-
-constexpr std::array<std::uint8_t, 256> make_classes() {
-  std::array<std::uint8_t, 256> t{};
-  for (unsigned char c : {0x00, 0x09, 0x0A, 0x0C, 0x0D, 0x20}) t[c] |= kSpace | kEnd;
-  for (unsigned char c : {'%', '(', ')', '/', '<', '>', '[', ']', '{', '}'}) t[c] |= kEnd;
-  for (int c = '0'; c <= '9'; ++c) t[c] |= kDigit | kHex;
-  for (int c = 'a'; c <= 'f'; ++c) t[c] |= kHex;
-  for (int c = 'A'; c <= 'F'; ++c) t[c] |= kHex;
-  for (unsigned char c : {'(', ')', '\\'}) t[c] |= kStrSpecial;
-  t['#'] |= kNameSpecial;
-  for (int c = 0x80; c < 0x100; ++c) t[c] |= kNameSpecial;
-  return t;
-}
-
-constexpr std::array<std::uint8_t, 256> kClass = make_classes();
-
-inline bool is(std::uint8_t c, std::uint8_t cls) noexcept { return (kClass[c] & cls) != 0; }
-
-inline unsigned hex_value(std::uint8_t c) noexcept {
-  return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10;
-}
-
-// Names keep every byte: each becomes the code point of the same value.
-void append_latin1(std::string& out, std::uint8_t b) {
-  if (b < 0x80) {
-    out.push_back(static_cast<char>(b));
-  } else {
-    out.push_back(static_cast<char>(0xC0 | (b >> 6)));
-    out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
-  }
-}
+using chars::hex_value;
+using chars::is;
+using chars::kEnd;
+using chars::kHex;
+using chars::kNameSpecial;
+using chars::kStringSpecial;
+using chars::kWhite;
 
 std::string_view as_view(const std::uint8_t* b, const std::uint8_t* e) noexcept {
   return {reinterpret_cast<const char*>(b), static_cast<std::size_t>(e - b)};
@@ -120,7 +90,7 @@ std::optional<PositionedToken> PSBaseParser::next_token() {
   const std::uint8_t* p = base + pos_;
   const std::uint8_t* const end = base + size;
   for (;;) {
-    while (p < end && is(*p, kSpace)) ++p;
+    while (p < end && is(*p, kWhite)) ++p;
     if (p < end && *p == '%') {
       ++p;
       while (p < end && *p != '\n' && *p != '\r') ++p;
@@ -183,19 +153,19 @@ std::optional<PositionedToken> PSBaseParser::next_token() {
       break;
     case '+':
     case '-':
-      if (has_next && (is(p[1], kDigit) || p[1] == '.'))
+      if (has_next && (chars::is_digit(p[1]) || p[1] == '.'))
         read_number(out);
       else
         read_keyword(out);
       break;
     case '.':
-      if (has_next && is(p[1], kDigit))
+      if (has_next && chars::is_digit(p[1]))
         read_number(out);
       else
         read_keyword(out);
       break;
     default:
-      if (is(c, kDigit))
+      if (chars::is_digit(c))
         read_number(out);
       else
         read_keyword(out);
@@ -214,7 +184,7 @@ void PSBaseParser::read_literal_string(PSToken& token) {
   int depth = 1;
   while (p < end) {
     const std::uint8_t* q = p;
-    while (q < end && !is(*q, kStrSpecial)) ++q;
+    while (q < end && !is(*q, kStringSpecial)) ++q;
     out.append(reinterpret_cast<const char*>(p), static_cast<std::size_t>(q - p));
     p = q;
     if (p == end) break;
@@ -231,25 +201,8 @@ void PSBaseParser::read_literal_string(PSToken& token) {
     } else {  // backslash
       if (p == end) break;
       const std::uint8_t e = *p++;
-      switch (e) {
-        case 'n': out.push_back('\n'); break;
-        case 'r': out.push_back('\r'); break;
-        case 't': out.push_back('\t'); break;
-        case 'b': out.push_back('\b'); break;
-        case 'f': out.push_back('\f'); break;
-        case '\n': break;
-        case '\r':
-          if (p < end && *p == '\n') ++p;
-          break;
-        default:
-          if (e >= '0' && e <= '7') {
-            unsigned v = e - '0';
-            for (int i = 0; i < 2 && p < end && *p >= '0' && *p <= '7'; ++i) v = v * 8 + (*p++ - '0');
-            out.push_back(static_cast<char>(v & 0xFF));
-          } else {
-            out.push_back(static_cast<char>(e));  // also ( ) and backslash
-          }
-      }
+      chars::append_escape(
+          out, e, [&] { return p < end ? int{*p} : -1; }, [&] { ++p; });
     }
   }
   pos_ = data_.size();
@@ -274,14 +227,14 @@ void PSBaseParser::read_name(PSToken& token) {
   for (const std::uint8_t* q = s; q < p;) {
     if (*q == '#') {
       if (p - q >= 3 && is(q[1], kHex) && is(q[2], kHex)) {
-        append_latin1(out, static_cast<std::uint8_t>(hex_value(q[1]) << 4 | hex_value(q[2])));
+        utils::append_latin1(out, static_cast<std::uint8_t>(hex_value(q[1]) << 4 | hex_value(q[2])));
         q += 3;
       } else {
         ++q;  // a "#" without two hex digits is dropped
       }
       continue;
     }
-    append_latin1(out, *q++);
+    utils::append_latin1(out, *q++);
   }
   token.init_literal(std::move(out));
 }
@@ -313,7 +266,7 @@ void PSBaseParser::read_hex_string(PSToken& token) {
         high = -1;
       }
       ++p;
-    } else if (is(c, kSpace)) {
+    } else if (is(c, kWhite)) {
       ++p;
     } else {
       // ">" closes the string; any other byte ends it and starts the next token.
@@ -330,8 +283,6 @@ void PSBaseParser::read_hex_string(PSToken& token) {
 
 namespace {
 
-inline bool is_digit(std::uint8_t c) noexcept { return static_cast<unsigned>(c - '0') < 10; }
-
 // Reads the digits at p into v and returns the first byte after them. The
 // first 18 digits cannot overflow and are summed without checks; past
 // them an overflow sets `overflow`, and the remaining digits are consumed
@@ -340,26 +291,14 @@ inline const std::uint8_t* read_digits(const std::uint8_t* p, const std::uint8_t
                                        bool& overflow) noexcept {
   std::int64_t acc = 0;
   const std::uint8_t* fast_end = end - p > 18 ? p + 18 : end;
-  while (p < fast_end && is_digit(*p)) acc = acc * 10 + (*p++ - '0');
-  while (p < end && is_digit(*p)) {
+  while (p < fast_end && chars::is_digit(*p)) acc = acc * 10 + (*p++ - '0');
+  while (p < end && chars::is_digit(*p)) {
     if (!overflow && (__builtin_mul_overflow(acc, 10, &acc) || __builtin_add_overflow(acc, *p - '0', &acc)))
       overflow = true;
     ++p;
   }
   v = acc;
   return p;
-}
-
-// 10^n by repeated multiplication; up to 10^22 every step is exact, so the
-// table holds the same values.
-constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                             1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-
-inline double pow10_by_multiplication(std::size_t n) noexcept {
-  if (n < std::size(kPow10)) return kPow10[n];
-  double scale = kPow10[std::size(kPow10) - 1];
-  for (std::size_t i = std::size(kPow10) - 1; i < n; ++i) scale *= 10.0;
-  return scale;
 }
 
 }  // namespace
@@ -409,7 +348,7 @@ inline double pow10_by_multiplication(std::size_t n) noexcept {
     out.init_real(fallback_real(as_view(base + start, p), start));
     return;
   }
-  double v = static_cast<double>(ip) + static_cast<double>(frac) / pow10_by_multiplication(nfrac);
+  double v = static_cast<double>(ip) + static_cast<double>(frac) / chars::pow10_stepwise(nfrac);
   out.init_real(neg ? -v : v);
 }
 

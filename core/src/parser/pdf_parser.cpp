@@ -5,6 +5,7 @@
 
 #include "error/error.h"
 #include "error/input_limits.h"
+#include "utils/text.h"
 
 namespace vantrel::parser {
 
@@ -136,15 +137,7 @@ PDFObject PDFParser::parse_object() {
               // A bare word that is no keyword reads as a name; its bytes
               // map onto U+0000..U+00FF like the bytes of a parsed name.
               std::string text;
-              for (char c : kw.as_bytes()) {
-                auto b = static_cast<unsigned char>(c);
-                if (b < 0x80) {
-                  text.push_back(c);
-                } else {
-                  text.push_back(static_cast<char>(0xC0 | (b >> 6)));
-                  text.push_back(static_cast<char>(0x80 | (b & 0x3F)));
-                }
-              }
+              for (char c : kw.as_bytes()) utils::append_latin1(text, static_cast<unsigned char>(c));
               value = PDFObject::name(std::move(text));
               break;
             }

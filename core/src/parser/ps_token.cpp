@@ -1,41 +1,20 @@
 #include "parser/ps_token.h"
 
+#include "model/tree_walk.h"
+
 namespace vantrel::parser {
 
-namespace {
-
-bool is_nonempty_container(const PSToken& t) noexcept {
-  if (auto* a = t.if_array()) return !a->empty();
-  if (auto* d = t.if_dict()) return !d->empty();
-  return false;
-}
-
-// Moves the non-empty containers among t's children to `work` and drops the
-// rest, leaving t without nested tokens.
-void take_children(PSToken& t, std::vector<PSToken>& work) {
-  if (auto* a = t.if_array()) {
-    for (auto& c : *a)
-      if (is_nonempty_container(c)) work.push_back(std::move(c));
-    a->clear();
-  } else if (auto* d = t.if_dict()) {
-    for (auto& [k, c] : *d)
-      if (is_nonempty_container(c)) work.push_back(std::move(c));
-    d->clear();
+// Children of a token for the shared walks: an array's elements and a
+// dictionary's entries.
+struct PSToken::Tree {
+  static Array* array(PSToken& t) noexcept { return t.if_array(); }
+  static Dict* dict(PSToken& t) noexcept { return t.if_dict(); }
+  static void copy_shell(const PSToken& s, PSToken& d) { d.copy_shallow(s); }
+  static bool same_shell(const PSToken& a, const PSToken& b) noexcept {
+    if (a.kind_ != b.kind_) return false;
+    return a.is_array() || a.is_dict() || scalar_equal(a, b);
   }
-}
-
-bool has_nested_container(const PSToken& t) noexcept {
-  if (auto* a = t.if_array()) {
-    for (auto& c : *a)
-      if (is_nonempty_container(c)) return true;
-  } else if (auto* d = t.if_dict()) {
-    for (auto& [k, c] : *d)
-      if (is_nonempty_container(c)) return true;
-  }
-  return false;
-}
-
-}  // namespace
+};
 
 PSToken& PSToken::operator=(const PSToken& o) {
   if (this != &o) {
@@ -56,15 +35,7 @@ PSToken& PSToken::operator=(PSToken&& o) noexcept {
 }
 
 void PSToken::destroy_container() noexcept {
-  if (has_nested_container(*this)) {
-    std::vector<PSToken> work;
-    take_children(*this, work);
-    while (!work.empty()) {
-      PSToken t = std::move(work.back());
-      work.pop_back();
-      take_children(t, work);
-    }
-  }
+  model::tree_walk::release_nested<Tree>(*this);
   if (kind_ == TokenKind::Array)
     u_.arr.~Array();
   else
@@ -88,27 +59,7 @@ void PSToken::copy_shallow(const PSToken& o) {
   kind_ = o.kind_;
 }
 
-void PSToken::copy_from(const PSToken& src) {
-  copy_shallow(src);
-  if (!is_nonempty_container(src)) return;
-  std::vector<std::pair<const PSToken*, PSToken*>> work{{&src, this}};
-  while (!work.empty()) {
-    auto [s, d] = work.back();
-    work.pop_back();
-    d->copy_shallow(*s);
-    if (auto* a = s->if_array()) {
-      // Sized up front, so the element addresses handed to `work` stay valid.
-      Array& da = d->u_.arr;
-      da.resize(a->size());
-      for (std::size_t i = 0; i < a->size(); ++i) work.emplace_back(&(*a)[i], &da[i]);
-    } else if (auto* m = s->if_dict()) {
-      // Map nodes keep their addresses across rehashing.
-      Dict& dm = d->u_.dict;
-      dm.reserve(m->size());
-      for (auto& [k, v] : *m) work.emplace_back(&v, &dm.try_emplace(k).first->second);
-    }
-  }
-}
+void PSToken::copy_from(const PSToken& src) { model::tree_walk::deep_copy<Tree>(src, *this); }
 
 bool PSToken::scalar_equal(const PSToken& a, const PSToken& b) noexcept {
   switch (a.kind_) {
@@ -122,32 +73,6 @@ bool PSToken::scalar_equal(const PSToken& a, const PSToken& b) noexcept {
   }
 }
 
-bool operator==(const PSToken& a, const PSToken& b) {
-  std::vector<std::pair<const PSToken*, const PSToken*>> work;
-  const PSToken* x = &a;
-  const PSToken* y = &b;
-  for (;;) {
-    if (x->kind_ != y->kind_) return false;
-    if (auto* xa = x->if_array()) {
-      auto& ya = y->u_.arr;
-      if (xa->size() != ya.size()) return false;
-      for (std::size_t i = 0; i < xa->size(); ++i) work.emplace_back(&(*xa)[i], &ya[i]);
-    } else if (auto* xd = x->if_dict()) {
-      auto& yd = y->u_.dict;
-      if (xd->size() != yd.size()) return false;
-      for (auto& [k, v] : *xd) {
-        auto it = yd.find(k);
-        if (it == yd.end()) return false;
-        work.emplace_back(&v, &it->second);
-      }
-    } else if (!PSToken::scalar_equal(*x, *y)) {
-      return false;
-    }
-    if (work.empty()) return true;
-    x = work.back().first;
-    y = work.back().second;
-    work.pop_back();
-  }
-}
+bool operator==(const PSToken& a, const PSToken& b) { return model::tree_walk::deep_equal<PSToken::Tree>(a, b); }
 
 }  // namespace vantrel::parser

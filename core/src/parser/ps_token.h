@@ -88,7 +88,6 @@ class PSToken {
   const std::int64_t* if_int() const noexcept { return kind_ == TokenKind::Int ? &u_.i : nullptr; }
   const double* if_real() const noexcept { return kind_ == TokenKind::Real ? &u_.r : nullptr; }
   const bool* if_bool() const noexcept { return kind_ == TokenKind::Bool ? &u_.b : nullptr; }
-  const PSLiteral* if_psliteral() const noexcept { return kind_ == TokenKind::Literal ? &u_.lit : nullptr; }
   const std::string* if_literal() const noexcept { return kind_ == TokenKind::Literal ? &u_.lit.name() : nullptr; }
   const Keyword* if_keyword() const noexcept { return kind_ == TokenKind::Keyword ? &u_.kw : nullptr; }
   const std::string* if_string() const noexcept { return kind_ == TokenKind::String ? &u_.str.bytes : nullptr; }
@@ -104,6 +103,7 @@ class PSToken {
 
  private:
   friend class PSBaseParser;
+  struct Tree;
   // For the lexer, which builds each token once, in place, over a fresh
   // Int token (so there is nothing to destroy first).
   void init_int(std::int64_t v) noexcept { u_.i = v; }

@@ -155,7 +155,6 @@ class Plane {
   std::size_t static_count() const noexcept { return static_count_; }
   std::size_t dynamic_count() const noexcept { return dynamic_tree_.size(); }
   const std::vector<T>& items() const noexcept { return seq_; }
-  const Box& stored_bbox(std::size_t i) const { return bboxes_[i]; }
 
  private:
   enum class Kind { Finite, Unbounded, NaN };

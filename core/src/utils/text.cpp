@@ -223,6 +223,23 @@ void append_bbox2str(std::string& out, double x0, double y0, double x1, double y
 
 std::pair<std::size_t, bool> utf8_sequence(std::string_view s, std::size_t i) { return sequence_at(s, i); }
 
+char32_t next_code_point(std::string_view s, std::size_t& i) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  if (b0 < 0x80) {
+    ++i;
+    return b0;
+  }
+  const auto [n, ok] = sequence_at(s, i);
+  if (!ok) {
+    ++i;
+    return 0xFFFD;
+  }
+  char32_t cp = b0 & (n == 2 ? 0x1F : n == 3 ? 0x0F : 0x07);
+  for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  i += n;
+  return cp;
+}
+
 bool valid_utf8(std::string_view s) {
   for (std::size_t i = 0; i < s.size();) {
     if (static_cast<unsigned char>(s[i]) < 0x80) {  // most text: no call per byte

@@ -59,4 +59,19 @@ std::string utf8_lossy(std::string_view s);
 // U+10FFFF become U+FFFD).
 void append_utf8(std::string& out, char32_t cp);
 
+// The code point at s[i], advancing i past it; an ill-formed sequence gives
+// U+FFFD and advances one byte only.
+char32_t next_code_point(std::string_view s, std::size_t& i);
+
+// Appends byte b read as Latin-1, i.e. as the code point of the same value:
+// PDF names and bare words keep every byte this way.
+inline void append_latin1(std::string& out, unsigned char b) {
+  if (b < 0x80) {
+    out.push_back(static_cast<char>(b));
+  } else {
+    out.push_back(static_cast<char>(0xC0 | (b >> 6)));
+    out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
+  }
+}
+
 }  // namespace vantrel::utils

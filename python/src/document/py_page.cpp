@@ -1,11 +1,10 @@
 #include "document/py_page.h"
 
-#include <charconv>
-#include <cmath>
 #include <utility>
 
 #include "convert/objects.h"
 #include "py/binding.h"
+#include "utils/numeric.h"
 
 namespace vantrel::py {
 
@@ -45,28 +44,6 @@ void PyPDFPage::clear() {
   }
   dropped[3] = std::exchange(py_doc, Ref());
   // `dropped` goes out of scope here, after every lock is released.
-}
-
-std::string repr_float(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-  char buf[64];
-  double a = std::fabs(v);
-  if (a >= 1e16 || (a != 0 && a < 1e-4)) {
-    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-    std::string s(buf, r.ptr);
-    // "1.5e-05" -> "1.5e-5", "1e+16" -> "1e16"
-    auto e = s.find('e');
-    std::string mant = s.substr(0, e), exp = s.substr(e + 1);
-    bool neg = !exp.empty() && exp[0] == '-';
-    if (!exp.empty() && (exp[0] == '-' || exp[0] == '+')) exp.erase(0, 1);
-    while (exp.size() > 1 && exp[0] == '0') exp.erase(0, 1);
-    return mant + "e" + (neg ? "-" : "") + exp;
-  }
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed);
-  std::string s(buf, r.ptr);
-  if (s.find('.') == std::string::npos) s += ".0";
-  return s;
 }
 
 namespace {
@@ -158,8 +135,12 @@ Ref repr(PyPDFPage& self) {
   std::string box = "None";
   if (self.mediabox) {
     const auto& b = *self.mediabox;
-    box = "Some((" + repr_float(b[0]) + ", " + repr_float(b[1]) + ", " + repr_float(b[2]) + ", " +
-          repr_float(b[3]) + "))";
+    box = "Some((";
+    for (std::size_t i = 0; i < b.size(); ++i) {
+      if (i != 0) box += ", ";
+      box += utils::format_shortest_debug(b[i]);
+    }
+    box += "))";
   }
   return new_str("PDFPage(pageid=" + std::to_string(self.pageid) + ", mediabox=" + box +
                  ", rotate=" + std::to_string(self.rotate) + ")");

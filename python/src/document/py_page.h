@@ -46,8 +46,4 @@ struct PyPDFPage {
   static ClassSpec class_spec();
 };
 
-// A float the way the page's repr writes it: shortest round-trip form with at
-// least one digit after the point, exponent form from 1e16 up and below 1e-4.
-std::string repr_float(double v);
-
 }  // namespace vantrel::py

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "api/options.h"
+#include "api/page_run.h"
 #include "api/page_stream.h"
 #include "arena/page_arena.h"
 #include "document/document.h"
@@ -17,7 +18,6 @@
 #include "document/py_page.h"
 #include "extract/common.h"
 #include "extract/functions.h"
-#include "interp/interpreter.h"
 #include "interp/resource_manager.h"
 #include "layout/devices.h"
 #include "layout/to_python.h"
@@ -69,9 +69,7 @@ Ref process_page(PyObject*, Args args) {
     interp::PDFResourceManager rsrcmgr = interp::PDFResourceManager::with_caching(true);
     arena::PageArena arena;
     layout::PDFPageAggregator aggregator(std::move(laparams), pageno, arena);
-    interp::PDFPageInterpreter interpreter(rsrcmgr, aggregator);
-    interpreter.process_page(page, doc, std::move(contents));
-    return aggregator.take_result();
+    return api::analyse_page(aggregator, page, doc, rsrcmgr, std::move(contents));
   });
   doc.reset();
   own_doc.reset();

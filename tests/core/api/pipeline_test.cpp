@@ -10,7 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "document_test_peer.h"
 #include "api/high_level.h"
+#include "api/page_run.h"
 #include "api/page_stream.h"
 #include "api_test_util.h"
 #include "converter/text_converter.h"
@@ -19,6 +21,8 @@
 #include "layout/devices.h"
 #include "arena/page_arena.h"
 #include "document/page.h"
+
+using Peer = vantrel::document::PDFDocumentTestPeer;
 
 namespace vantrel::api {
 namespace {
@@ -117,7 +121,7 @@ TEST(PageStream, PageNumbersAreIndexPlusOneAndPagesGoToThePageCache) {
   std::vector<std::int32_t> ids;
   while (auto item = s.next()) ids.push_back(std::get<layout::LTPage>(*item).pageid);
   EXPECT_EQ(ids, (std::vector<std::int32_t>{2, 5}));
-  auto cached = doc->page_cache_order();
+  auto cached = Peer::page_cache_order(*doc);
   std::sort(cached.begin(), cached.end());
   EXPECT_EQ(cached, (std::vector<std::size_t>{1, 4}));
 }
@@ -147,7 +151,7 @@ TEST(ExtractPages, SecondOpeningSharesTheBytesAndLeavesTheDocumentAlone) {
   EXPECT_EQ(got[0].pageid, 1);
   EXPECT_EQ(got[1].pageid, 4);
   EXPECT_EQ(render(got), "Page 0\n\n\fPage 3\n\n\f");
-  EXPECT_TRUE(doc->page_cache_order().empty());  // the given document was not read
+  EXPECT_TRUE(Peer::page_cache_order(*doc).empty());  // the given document was not read
   // The copy's holders let go of the shared bytes once its producer ended.
   EXPECT_TRUE(eventually([&] { return doc->data().buffer().use_count() == before; }));
   EXPECT_TRUE(extract_pages_with_document(test::open(document::pages_test::many_pages_pdf(0)), {}).empty());
@@ -248,7 +252,7 @@ TEST(ProcessPage, CopyKeepsTheAggregatorsPageTakingMovesIt) {
   EXPECT_EQ(copy.pageid, 3);
   arena.reset();
   layout::PDFPageAggregator agg2(layout::LAParams{}, 3, arena);
-  const layout::LTPage taken = high_level::process_page_taking(page, agg2, rsrcmgr, doc);
+  const layout::LTPage taken = analyse_page(agg2, page, doc, rsrcmgr);
   EXPECT_FALSE(agg2.has_result());
   EXPECT_EQ(render({taken}), "Page 2\n\n\f");
   EXPECT_EQ(render({copy}), render({taken}));

@@ -1,7 +1,7 @@
 // Real pages through the whole pipeline, written in the converter tests'
 // page-file format together with each converter's output, for the
 // comparison with pdfminer.six's converters over the very same pages in
-// tools/converter_crosscheck.py. Skipped unless VANTREL_CONVERTER_CROSSCHECK
+// tools/crosscheck/converter_crosscheck.py. Skipped unless VANTREL_CONVERTER_CROSSCHECK
 // names an index of lines "pdf<TAB>output stem".
 #include <gtest/gtest.h>
 
@@ -157,7 +157,7 @@ std::string convert(const std::vector<LTPage>& pages, const std::string& variant
 
 TEST(ConverterCrosscheck, SamplePdfs) {
   const char* index = std::getenv("VANTREL_CONVERTER_CROSSCHECK");
-  if (!index) GTEST_SKIP() << "VANTREL_CONVERTER_CROSSCHECK not set (see tools/converter_crosscheck.py)";
+  if (!index) GTEST_SKIP() << "VANTREL_CONVERTER_CROSSCHECK not set (see tools/crosscheck/converter_crosscheck.py)";
   std::ifstream in(index);
   ASSERT_TRUE(in) << index;
   std::string line;

@@ -1,5 +1,5 @@
 // Whole-document text against pdfminer.six's extract_text (expected texts
-// written by tools/text_crosscheck.py). Skipped unless
+// written by tools/crosscheck/text_crosscheck.py). Skipped unless
 // VANTREL_TEXT_CROSSCHECK names the index of such a run.
 #include <gtest/gtest.h>
 
@@ -41,7 +41,7 @@ std::vector<std::string> split(const std::string& line, char sep) {
 
 TEST(TextCrosscheck, SamplePdfsAgainstPdfminer) {
   const char* index = std::getenv("VANTREL_TEXT_CROSSCHECK");
-  if (!index) GTEST_SKIP() << "VANTREL_TEXT_CROSSCHECK not set (see tools/text_crosscheck.py)";
+  if (!index) GTEST_SKIP() << "VANTREL_TEXT_CROSSCHECK not set (see tools/crosscheck/text_crosscheck.py)";
   std::ifstream in(index);
   ASSERT_TRUE(in) << index;
   std::ofstream diff(std::filesystem::path(index).parent_path() / "diff.txt");

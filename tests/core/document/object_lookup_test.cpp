@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "document_test_peer.h"
 #include "document/document.h"
 #include "error/error.h"
 #include "pdf_builder.h"
+
+using Peer = vantrel::document::PDFDocumentTestPeer;
 
 namespace vantrel::document {
 namespace {
@@ -100,12 +103,12 @@ TEST(ParseObjectAt, StreamDataBoundaries) {
 TEST(ParseObjectAt, FallbackModeSearchesForEndstream) {
   BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"}, {2, "<< /Length 2 >>\nstream\nabc\nendstream"}});
   auto doc = open_pdf(p.bytes);
-  EXPECT_EQ(raw_of(doc->parse_object_at(p.offsets[2], false)), "ab");
-  EXPECT_EQ(raw_of(doc->parse_object_at(p.offsets[2], true)), "abc");
+  EXPECT_EQ(raw_of(Peer::parse_object_at(*doc, p.offsets[2], false)), "ab");
+  EXPECT_EQ(raw_of(Peer::parse_object_at(*doc, p.offsets[2], true)), "abc");
   // A length that "endstream" follows is kept, a final line end included.
   BuiltPdf q = build_pdf({{1, "<< /Type /Catalog >>"}, {2, "<< /Length 4 >>\nstream\nabc\n\nendstream"}});
   auto qdoc = open_pdf(q.bytes);
-  EXPECT_EQ(raw_of(qdoc->parse_object_at(q.offsets[2], true)), "abc\n");
+  EXPECT_EQ(raw_of(Peer::parse_object_at(*qdoc, q.offsets[2], true)), "abc\n");
 }
 
 TEST(ParseObjectAt, Failures) {
@@ -123,7 +126,7 @@ TEST(ParseObjectAt, Failures) {
                              ", got \"ob\\u{1}\xEF\xBF\xBD\\\"x\\n\"";
   EXPECT_EQ(std::string([&] {
               try {
-                doc->parse_object_at(data.size(), false);
+                Peer::parse_object_at(*doc, data.size(), false);
               } catch (const PdfError& e) {
                 return std::string(e.what());
               }
@@ -131,13 +134,13 @@ TEST(ParseObjectAt, Failures) {
             }()),
             beyond);
   try {
-    doc->parse_object_at(bad, false);
+    Peer::parse_object_at(*doc, bad, false);
     FAIL();
   } catch (const PdfError& e) {
     EXPECT_EQ(std::string(e.what()), no_obj);
   }
   try {
-    doc->parse_object_at(3, false);  // "F-1.7": no number
+    Peer::parse_object_at(*doc, 3, false);  // "F-1.7": no number
     FAIL();
   } catch (const PdfError& e) {
     EXPECT_STREQ(e.what(), "PDF syntax error: expected number");
@@ -166,16 +169,16 @@ TEST(ParseObjectAt, EndstreamFarAwayIsFoundAsByASearch) {
     const std::string_view raw = obj.as_stream().get_rawdata();
     const std::size_t start = static_cast<std::size_t>(raw.data() - doc->data().as_slice().data());
     const std::string_view from = doc->data().as_slice().substr(start);
-    EXPECT_EQ(raw.size(), PDFDocument::find_endstream(from).value_or(from.size()));
+    EXPECT_EQ(raw.size(), Peer::find_endstream(from).value_or(from.size()));
   }
 }
 
 TEST(FindEndstream, Positions) {
-  EXPECT_EQ(PDFDocument::find_endstream("endstrea"), std::nullopt);
-  EXPECT_EQ(PDFDocument::find_endstream("no end here at all"), std::nullopt);
-  EXPECT_EQ(PDFDocument::find_endstream("endstream"), 0u);
-  EXPECT_EQ(PDFDocument::find_endstream("ab \r\n endstream endstream"), 2u);
-  EXPECT_EQ(PDFDocument::find_endstream("ab\tendstream"), 3u);
+  EXPECT_EQ(Peer::find_endstream("endstrea"), std::nullopt);
+  EXPECT_EQ(Peer::find_endstream("no end here at all"), std::nullopt);
+  EXPECT_EQ(Peer::find_endstream("endstream"), 0u);
+  EXPECT_EQ(Peer::find_endstream("ab \r\n endstream endstream"), 2u);
+  EXPECT_EQ(Peer::find_endstream("ab\tendstream"), 3u);
 }
 
 // An unfiltered object stream holding `objects` in order.
@@ -192,9 +195,9 @@ std::string objstm(const std::vector<std::pair<std::uint32_t, std::string>>& obj
 TEST(ObjectStreams, ObjectsByIndex) {
   BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"}, {5, objstm({{10, "(ten)"}, {11, "[1 2 0 R]"}, {12, "12"}})}});
   auto doc = open_pdf(p.bytes);
-  EXPECT_EQ(doc->parse_object_from_stream(5, 0).as_string(), "ten");
-  EXPECT_EQ(doc->parse_object_from_stream(5, 1).as_array().at(1).as_ref().objid, 2u);
-  EXPECT_EQ(doc->parse_object_from_stream(5, 2).as_int(), 12);
+  EXPECT_EQ(Peer::parse_object_from_stream(*doc, 5, 0).as_string(), "ten");
+  EXPECT_EQ(Peer::parse_object_from_stream(*doc, 5, 1).as_array().at(1).as_ref().objid, 2u);
+  EXPECT_EQ(Peer::parse_object_from_stream(*doc, 5, 2).as_int(), 12);
 }
 
 TEST(ObjectStreams, MalformedStreamsFail) {
@@ -225,7 +228,7 @@ TEST(ObjectStreams, MalformedStreamsFail) {
     BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"}, {5, c.body}});
     auto doc = open_pdf(p.bytes);
     try {
-      doc->parse_object_from_stream(5, c.index);
+      Peer::parse_object_from_stream(*doc, 5, c.index);
       FAIL();
     } catch (const PdfError& e) {
       EXPECT_STREQ(e.what(), c.what);
@@ -238,12 +241,12 @@ TEST(ObjectStreams, StreamClaimingToHoldItselfIsCircular) {
   BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"}, {5, objstm({{5, "(five)"}})}});
   auto doc = open_pdf(p.bytes);
   try {
-    doc->parse_object_from_stream(6, 0);
+    Peer::parse_object_from_stream(*doc, 6, 0);
     FAIL();
   } catch (const PdfError& e) {
     EXPECT_EQ(e.kind(), ErrorKind::ObjectNotFound);
   }
-  EXPECT_EQ(doc->parse_object_from_stream(5, 0).as_string(), "five");
+  EXPECT_EQ(Peer::parse_object_from_stream(*doc, 5, 0).as_string(), "five");
 }
 
 TEST(ObjectStreams, ScannedDocumentsFindObjectsInsideObjectStreams) {
@@ -257,8 +260,8 @@ TEST(ObjectStreams, ScannedDocumentsFindObjectsInsideObjectStreams) {
   ASSERT_TRUE(doc->xrefs().at(0).is_fallback);
   EXPECT_EQ(doc->getobj(12).as_string(), "first");
   EXPECT_EQ(doc->getobj(14).as_string(), "fourteen");
-  EXPECT_EQ(doc->find_obj_in_objstms(13)->as_string(), "thirteen");
-  EXPECT_EQ(doc->find_obj_in_objstms(99), std::nullopt);
+  EXPECT_EQ(Peer::find_obj_in_objstms(*doc, 13)->as_string(), "thirteen");
+  EXPECT_EQ(Peer::find_obj_in_objstms(*doc, 99), std::nullopt);
   EXPECT_THROW(doc->getobj(99), PdfError);
 }
 

@@ -7,12 +7,15 @@
 
 #include <gtest/gtest.h>
 
+#include "document_test_peer.h"
 #include "document/document.h"
 #include "document/fetch_guard.h"
 #include "document/object_cache.h"
 #include "error/error.h"
 #include "error/input_limits.h"
 #include "pdf_builder.h"
+
+using Peer = vantrel::document::PDFDocumentTestPeer;
 
 namespace vantrel::document {
 namespace {
@@ -54,9 +57,9 @@ const std::map<std::uint32_t, std::string> kRefs = {
 TEST(Resolve, ChainsCyclesAndDirectObjects) {
   auto doc = open_pdf(build_pdf(kRefs).bytes);
   EXPECT_EQ(doc->resolve(model::PDFObjRef{2, 0}).as_dict().at("K").as_string(), "v");
-  const std::size_t cached = doc->cache_size();
+  const std::size_t cached = Peer::cache_size(*doc);
   EXPECT_EQ(doc->resolve(model::PDFObject(5)), model::PDFObject(5));
-  EXPECT_EQ(doc->cache_size(), cached);
+  EXPECT_EQ(Peer::cache_size(*doc), cached);
   for (auto [start, what] : {std::pair{5u, "circular reference detected for obj 5"},
                              std::pair{7u, "circular reference detected for obj 7"}}) {
     try {
@@ -110,22 +113,37 @@ TEST(Resolve, CacheCapacityDecidesSharing) {
   auto uncached = open_pdf(build_pdf(kRefs).bytes, 0);
   EXPECT_NE(uncached->getobj_shared(4).get(), uncached->getobj_shared(4).get());
   EXPECT_EQ(*uncached->getobj_shared(4), *uncached->getobj_shared(4));
-  EXPECT_EQ(uncached->cache_size(), 0u);
+  EXPECT_EQ(Peer::cache_size(*uncached), 0u);
 }
 
 TEST(FetchGuard, RefusesReentryAndCapsNesting) {
+  const PDFDocument* const doc = nullptr;  // one document for every guard here
   {
-    ThreadLocalGuard a(1);
-    EXPECT_THROW(ThreadLocalGuard again(1), PdfError);
+    ThreadLocalGuard a(doc, 1);
+    EXPECT_THROW(ThreadLocalGuard again(doc, 1), PdfError);
     // Other threads are not affected.
-    std::thread([] { ThreadLocalGuard other(1); }).join();
+    std::thread([doc] { ThreadLocalGuard other(doc, 1); }).join();
   }
   EXPECT_EQ(ThreadLocalGuard::depth(), 0u);
   std::vector<std::unique_ptr<ThreadLocalGuard>> nest;
-  for (std::uint32_t i = 1; i <= limits::kMaxFetchDepth; ++i) nest.push_back(std::make_unique<ThreadLocalGuard>(i));
-  EXPECT_THROW(ThreadLocalGuard(1000), PdfError);
+  for (std::uint32_t i = 1; i <= limits::kMaxFetchDepth; ++i) nest.push_back(std::make_unique<ThreadLocalGuard>(doc, i));
+  EXPECT_THROW(ThreadLocalGuard(doc, 1000), PdfError);
   nest.clear();
   EXPECT_EQ(ThreadLocalGuard::depth(), 0u);
+}
+
+// Two documents resolved interleaved on one thread: an object under fetch in
+// one is no cycle for the same number in the other, and still one in its own.
+TEST(FetchGuard, DocumentsOnOneThreadKeepTheirOwnCycles) {
+  auto a = open_pdf(build_pdf(kRefs).bytes, 0);
+  auto b = open_pdf(build_pdf(kRefs).bytes, 0);
+  {
+    ThreadLocalGuard fetching(a.get(), 4);
+    EXPECT_EQ(b->resolve(model::PDFObjRef{2, 0}).as_dict().at("K").as_string(), "v");
+    EXPECT_THROW(a->resolve(model::PDFObjRef{2, 0}), PdfError);
+  }
+  EXPECT_EQ(ThreadLocalGuard::depth(), 0u);
+  EXPECT_EQ(a->resolve(model::PDFObjRef{2, 0}).as_dict().at("K").as_string(), "v");
 }
 
 TEST(FetchGuard, DeepLengthChainsEndWithoutExhaustingTheStack) {
@@ -158,7 +176,7 @@ TEST(Resolve, ThreadsShareOneDocument) {
     }
     for (auto& t : ts) t.join();
     EXPECT_EQ(wrong.load(), 0);
-    EXPECT_LE(doc->cache_size(), cache);
+    EXPECT_LE(Peer::cache_size(*doc), cache);
   }
 }
 
@@ -210,7 +228,7 @@ TEST(Decryption, EncryptionDictionaryAndXRefStreamsStayPlainWhenFetchedAgain) {
     const std::uint32_t enc = encrypt_objid(*doc);
     const XRefEntry* e = doc->xrefs()[0].get_pos(enc);
     ASSERT_NE(e, nullptr);
-    const auto plain = doc->parse_object_at(e->offset, false);
+    const auto plain = Peer::parse_object_at(*doc, e->offset, false);
     // Evict what opening cached, then fetch again.
     for (std::uint32_t id : doc->get_objids()) (void)doc->getobj_shared(id);
     EXPECT_EQ(doc->getobj(enc).as_dict().at("O"), plain.as_dict().at("O"));
@@ -226,10 +244,10 @@ TEST(Decryption, EncryptionDictionaryAndXRefStreamsStayPlainWhenFetchedAgain) {
     ASSERT_NE(xref_objid, 0u);
     auto xs = doc->getobj(xref_objid);
     EXPECT_FALSE(xs.as_stream().rawdata_decrypted());
-    const auto stored = doc->parse_object_at(doc->xrefs()[0].get_pos(xref_objid)->offset, false);
+    const auto stored = Peer::parse_object_at(*doc, doc->xrefs()[0].get_pos(xref_objid)->offset, false);
     EXPECT_EQ(xs.as_stream().get_rawdata(), stored.as_stream().get_rawdata());
     // Decoding it later must not decrypt it either.
-    const auto as_stored = doc->apply_filters(model::Bytes(stored.as_stream().get_rawdata()), stored.as_stream());
+    const auto as_stored = Peer::apply_filters(*doc, model::Bytes(stored.as_stream().get_rawdata()), stored.as_stream());
     EXPECT_FALSE(as_stored.empty());
     EXPECT_EQ(doc->decode_stream(xs.as_stream()), as_stored);
   }
@@ -249,7 +267,7 @@ TEST(Decryption, StreamsAreDecryptedOnceAndOnlyWithTheirNumbers) {
   EXPECT_EQ(doc->decode_stream(fetched.as_stream()), expected);
   // A stream read straight from the file is decrypted while decoding, under
   // the numbers it is decoded with.
-  const auto raw = doc->parse_object_at(doc->xrefs()[0].get_pos(ref.objid)->offset, false);
+  const auto raw = Peer::parse_object_at(*doc, doc->xrefs()[0].get_pos(ref.objid)->offset, false);
   ASSERT_FALSE(raw.as_stream().rawdata_decrypted());
   EXPECT_EQ(doc->decode_stream_with_objid(raw.as_stream(), ref.objid, 0), expected);
   EXPECT_NE(doc->decode_stream(raw.as_stream()), expected);
@@ -261,10 +279,10 @@ TEST(Decryption, NestedStringsUseTheFetchedObjectsNumber) {
   const auto info = doc->getobj(info_ref.objid);
   EXPECT_EQ(info.as_dict().at("Producer").as_string(), "make_fixtures.py");
   // decrypt_object under another number gives other bytes.
-  const auto raw = doc->parse_object_at(doc->xrefs()[0].get_pos(info_ref.objid)->offset, false);
+  const auto raw = Peer::parse_object_at(*doc, doc->xrefs()[0].get_pos(info_ref.objid)->offset, false);
   const auto wrapped = model::PDFObject(model::Array{raw});
-  const auto right = doc->decrypt_object(wrapped, info_ref.objid, 0);
-  const auto wrong = doc->decrypt_object(wrapped, info_ref.objid + 1, 0);
+  const auto right = Peer::decrypt_object(*doc, wrapped, info_ref.objid, 0);
+  const auto wrong = Peer::decrypt_object(*doc, wrapped, info_ref.objid + 1, 0);
   EXPECT_EQ(right.as_array().at(0).as_dict().at("Title").as_string(), "Fixture");
   EXPECT_NE(wrong.as_array().at(0).as_dict().at("Title").as_string(), "Fixture");
 }

@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include "document_test_peer.h"
 #include "document/document.h"
 #include "document/object_cache.h"
 #include "error/error.h"
 #include "pdf_builder.h"
+
+using Peer = vantrel::document::PDFDocumentTestPeer;
 
 namespace vantrel::document {
 namespace {
@@ -74,12 +77,12 @@ TEST(Sharing, NumbersNamingOneObjectStreamInflateItOnce) {
   for (std::size_t cache : {std::size_t{1024}, std::size_t{0}}) {
     SCOPED_TRACE(cache);
     auto doc = open_pdf(with_table(p, offsets), cache);
-    EXPECT_EQ(doc->parse_object_from_stream(5, 3).as_array().size(), 50u);
-    const std::uint64_t once = doc->objstm_inflated_bytes();
+    EXPECT_EQ(Peer::parse_object_from_stream(*doc, 5, 3).as_array().size(), 50u);
+    const std::uint64_t once = Peer::objstm_inflated_bytes(*doc);
     EXPECT_GE(once, head.size() + body.size());
     for (std::uint32_t n = 5; n < 45; ++n)
-      for (std::size_t i : {0u, 19u}) EXPECT_EQ(doc->parse_object_from_stream(n, i).as_array().size(), 50u);
-    EXPECT_EQ(doc->objstm_inflated_bytes(), once);
+      for (std::size_t i : {0u, 19u}) EXPECT_EQ(Peer::parse_object_from_stream(*doc, n, i).as_array().size(), 50u);
+    EXPECT_EQ(Peer::objstm_inflated_bytes(*doc), once);
   }
 }
 

@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "document_test_peer.h"
 #include "document/document.h"
 #include "error/error.h"
 #include "error/input_limits.h"
 #include "pdf_builder.h"
+
+using Peer = vantrel::document::PDFDocumentTestPeer;
 
 namespace vantrel::document {
 namespace {
@@ -33,7 +36,7 @@ std::pair<std::shared_ptr<PDFDocument>, std::size_t> with_stream(const std::stri
 
 XRef load(const std::string& dict, const std::string& data) {
   auto [doc, at] = with_stream(dict, data);
-  return doc->load_xref_stream(at);
+  return Peer::load_xref_stream(*doc, at);
 }
 
 std::vector<std::uint32_t> numbers(const XRef& x) {
@@ -134,7 +137,7 @@ TEST(XRefStream, MalformedDictionariesFail) {
     }
   }
   auto p = build_pdf({{1, "<< /W [1 2 1] /Size 1 >>"}});
-  EXPECT_THROW(open_pdf(p.bytes)->load_xref_stream(p.offsets[1]), PdfError);
+  EXPECT_THROW(Peer::load_xref_stream(*open_pdf(p.bytes), p.offsets[1]), PdfError);
 }
 
 TEST(XRefStream, UnreadableXRefStmIsIgnoredAndVisitedOnce) {

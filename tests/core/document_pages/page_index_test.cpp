@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include "document_test_peer.h"
 #include "document/page_index.h"
 #include "error/error.h"
 #include "pages_pdf.h"
+
+using Peer = vantrel::document::PDFDocumentTestPeer;
 
 namespace vantrel::document {
 namespace {
@@ -100,8 +103,8 @@ TEST(PageCache, DocumentCachesPagesEvenWithoutAnObjectCache) {
   EXPECT_EQ(doc->get_page_cached(3), first);  // the same shared page
   EXPECT_EQ(first->mediabox, (Box{0, 0, 612, 792}));
   for (std::size_t i = 0; i < 70; ++i) doc->get_page_cached(i);
-  EXPECT_EQ(doc->page_cache_order().size(), 64u);
-  EXPECT_EQ(doc->page_cache_order().front(), 6u);
+  EXPECT_EQ(Peer::page_cache_order(*doc).size(), 64u);
+  EXPECT_EQ(Peer::page_cache_order(*doc).front(), 6u);
   EXPECT_NE(doc->get_page_cached(3), first);  // evicted and rebuilt; the old one lives on
   EXPECT_EQ(first->pageid, 6u);
 
@@ -110,7 +113,7 @@ TEST(PageCache, DocumentCachesPagesEvenWithoutAnObjectCache) {
                       {2, "<< /Type /Pages /Kids [3 0 R] >>"},
                       {3, "<< /Type /Page >>"}});
   EXPECT_THROW(doc->get_page_cached(0), PdfError);
-  EXPECT_TRUE(doc->page_cache_order().empty());
+  EXPECT_TRUE(Peer::page_cache_order(*doc).empty());
 }
 
 TEST(PageCache, ManyThreadsShareOneDocument) {

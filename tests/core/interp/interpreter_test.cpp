@@ -13,6 +13,9 @@
 #include "interp/recording_device.h"
 #include "interp/resource_manager.h"
 #include "model/shared_bytes.h"
+#include "interp_test_peer.h"
+
+using Peer = vantrel::interp::PDFPageInterpreterTestPeer;
 
 namespace vantrel::interp {
 namespace {
@@ -106,7 +109,7 @@ TEST(Interpreter, SaveStackRestoresTheCtmAndStates) {
   EXPECT_EQ(r.interp.graphicstate().linewidth, 0.0);
   EXPECT_EQ(r.interp.graphicstate().ncolor, model::Color(model::Color::Gray{0}));
   EXPECT_FALSE(r.interp.textstate().fontname);
-  EXPECT_EQ(r.interp.gstack_depth(), 0u);
+  EXPECT_EQ(Peer::gstack_depth(r.interp), 0u);
 }
 
 TEST(Interpreter, FormStateIsSetAsideAndPutBack) {
@@ -115,9 +118,9 @@ TEST(Interpreter, FormStateIsSetAsideAndPutBack) {
   r.interp.execute({"q 1 0 0 rg 3 w 5 5 m"});
   InterpreterState saved = r.interp.snapshot_state();
   r.interp.render_contents({}, {"Q Q 0 0 1 rg 9 9 l 2 0 0 2 0 0 cm q"}, Matrix{1, 0, 0, 1, 10, 20});
-  EXPECT_EQ(r.interp.gstack_depth(), 1u);
+  EXPECT_EQ(Peer::gstack_depth(r.interp), 1u);
   r.interp.restore_state(std::move(saved));
-  EXPECT_EQ(r.interp.gstack_depth(), 1u);
+  EXPECT_EQ(Peer::gstack_depth(r.interp), 1u);
   EXPECT_EQ(r.interp.graphicstate().ncolor, model::Color(model::Color::Rgb{1, 0, 0}));
   EXPECT_EQ(r.interp.graphicstate().linewidth, 3.0);
   ASSERT_EQ(r.interp.curpath().size(), 1u);
@@ -154,8 +157,8 @@ TEST(Interpreter, AMillionSavesUnderAHugeDashStayBounded) {
   const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_LT(secs, 10.0);
   // Each saved state holds about 1.7 MB here: the stack stops at the byte cap.
-  EXPECT_LE(r.interp.gstack_depth(), limits::kMaxSaveStackBytes / 1600000);
-  EXPECT_GT(r.interp.gstack_depth(), 0u);
+  EXPECT_LE(Peer::gstack_depth(r.interp), limits::kMaxSaveStackBytes / 1600000);
+  EXPECT_GT(Peer::gstack_depth(r.interp), 0u);
 }
 
 TEST(Interpreter, SkippedSavesKeepTheirRestoresAway) {
@@ -172,8 +175,8 @@ TEST(Interpreter, SkippedSavesKeepTheirRestoresAway) {
   Harness r;
   r.interp.init_state(utils::MATRIX_IDENTITY);
   r.interp.execute({"7 w " + big + qs + "1 w " + Qs});
-  EXPECT_LT(r.interp.gstack_depth(), 40u);
-  EXPECT_EQ(r.interp.gstack_depth(), 0u);
+  EXPECT_LT(Peer::gstack_depth(r.interp), 40u);
+  EXPECT_EQ(Peer::gstack_depth(r.interp), 0u);
   EXPECT_EQ(r.interp.graphicstate().linewidth, 7.0);
 }
 
@@ -203,7 +206,7 @@ TEST(Interpreter, OperatorBudgetCountsNestedRunsAndEndsThePage) {
   // Ten paintings per run, ten levels deep: 10^10 operators unbounded.
   dev.inner = "0 0 m S 0 0 m S 0 0 m S 0 0 m S 0 0 m S 0 0 m S 0 0 m S 0 0 m S 0 0 m S 0 0 m S";
   in.init_state(utils::MATRIX_IDENTITY);
-  in.set_operator_budget(1000);
+  Peer::set_operator_budget(in, 1000);
   const auto t0 = std::chrono::steady_clock::now();
   in.execute({dev.inner + " 9 w"});
   EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 1.0);
@@ -217,7 +220,7 @@ TEST(Interpreter, APageEndsWhenItsBudgetIsSpent) {
   Harness r;
   r.interp.init_state(utils::MATRIX_IDENTITY);
   r.dev.log.clear();
-  r.interp.set_operator_budget(3);
+  Peer::set_operator_budget(r.interp, 3);
   r.interp.execute({"0 0 m S 1 1 m S 2 2 m S"});
   EXPECT_EQ(r.dev.log, (Log{"paint_path S-- m(0 0)"}));
 }
@@ -251,7 +254,7 @@ TEST(Interpreter, MarksBudgetCutsTheStringAndEndsThePage) {
     Harness r;
     r.interp.init_state(utils::MATRIX_IDENTITY);
     r.dev.log.clear();
-    r.interp.set_mark_budget(c.budget);
+    Peer::set_mark_budget(r.interp, c.budget);
     r.interp.execute({c.content});
     EXPECT_EQ(r.dev.log, c.log) << c.content;
     EXPECT_TRUE(r.interp.budget_exhausted()) << c.content;
@@ -292,7 +295,7 @@ TEST(Interpreter, ByteBudgetBoundsPathsAndMarksAndEndsThePage) {
     Harness r;
     r.interp.init_state(utils::MATRIX_IDENTITY);
     r.dev.log.clear();
-    r.interp.set_byte_budget(c.budget);
+    Peer::set_byte_budget(r.interp, c.budget);
     r.interp.execute({c.content});
     EXPECT_EQ(r.dev.log.size(), c.logged) << c.content.substr(0, 40);
     EXPECT_EQ(r.interp.budget_exhausted(), c.ended) << c.content.substr(0, 40);
@@ -300,10 +303,10 @@ TEST(Interpreter, ByteBudgetBoundsPathsAndMarksAndEndsThePage) {
   }
   Harness r;
   r.interp.init_state(utils::MATRIX_IDENTITY);
-  r.interp.set_byte_budget(1000 * seg);
+  Peer::set_byte_budget(r.interp, 1000 * seg);
   r.interp.execute({"0 0 m " + repeat("1 1 l ", 99) + "n"});
   EXPECT_EQ(r.interp.bytes_left(), 1000 * seg);
-  r.interp.set_byte_budget(5 * limits::kPageBytesPerGlyph);
+  Peer::set_byte_budget(r.interp, 5 * limits::kPageBytesPerGlyph);
   r.dev.log.clear();
   r.interp.execute({"BT (abcdefgh) Tj ET"});
   EXPECT_EQ(r.dev.log, (Log{"render_string DeviceGray (abcde)"}));

@@ -15,6 +15,9 @@
 #include "interp/recording_device.h"
 #include "interp/resource_manager.h"
 #include "interp/tag_extractor.h"
+#include "interp_test_peer.h"
+
+using Peer = vantrel::interp::PDFPageInterpreterTestPeer;
 
 namespace vantrel::interp {
 namespace {
@@ -122,7 +125,7 @@ TEST(XObjects, FormFrameMatrixAndRestoredState) {
   EXPECT_EQ(r.dev.painted[0].linewidth, 0.0);
   EXPECT_EQ(r.dev.painted[1].ncolor, model::Color(model::Color::Rgb{1, 0, 0}));
   EXPECT_EQ(r.dev.painted[1].linewidth, 3.0);
-  EXPECT_EQ(r.interp.gstack_depth(), 0u);
+  EXPECT_EQ(Peer::gstack_depth(r.interp), 0u);
   EXPECT_TRUE(r.interp.xobj_stack().empty());
 }
 

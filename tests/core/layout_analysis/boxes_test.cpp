@@ -224,7 +224,7 @@ TEST(Boxes, NeighbourBudget) {
 }
 
 TEST(Boxes, ArenaBoxesAndMaterialisation) {
-  LayoutArena a;
+  LineBoxStore a;
   a.push_char(testing::ch(0, 20, 10, 30, "a"));
   a.push_char(testing::ch(0, 8, 10, 18, "b"));
   LAParams lp;

@@ -14,7 +14,7 @@ using testing::arena_text;
 using testing::ch;
 
 struct Lines {
-  LayoutArena arena;
+  LineBoxStore arena;
   std::vector<LineId> ids;
   std::vector<std::string> texts;
   std::vector<bool> vertical;
@@ -106,7 +106,7 @@ TEST(Lines, VerticalLines) {
 }
 
 TEST(Lines, LineBoxAndTrackers) {
-  LayoutArena a;
+  LineBoxStore a;
   a.push_char(ch(0, 0, 10, 10));
   a.push_char(ch(10, -1, 20, 9));
   const auto ids = group_objects_arena({}, a);
@@ -140,7 +140,7 @@ TEST(Lines, EmptyLines) {
     EXPECT_EQ(g.arena.line_is_empty(g.ids[0]), cases[i].empty) << i;
   }
   // An open line without "\n" whose one element has no text is not empty.
-  LayoutArena a;
+  LineBoxStore a;
   a.push_char(ch(0, 0, 10, 10, ""));
   ArenaTextLineHorizontal l(0.1);
   add_char_to_horizontal_line_arena(a.annos, l, a.chars[0], CharId{0}, 0.1);
@@ -149,7 +149,7 @@ TEST(Lines, EmptyLines) {
 }
 
 TEST(Lines, MaterialisedLinesOwnCopies) {
-  LayoutArena a;
+  LineBoxStore a;
   a.push_char(ch(0, 0, 10, 10, "a"));
   a.push_char(ch(12, 0, 22, 10, "b"));
   const auto ids = group_objects_arena({}, a);

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "layout/arena.h"
+#include "layout/line_box_store.h"
 #include "layout/types.h"
 
 namespace vantrel::layout::testing {
@@ -36,7 +36,7 @@ inline std::string raw_text(const TextBoxType& box) {
 }
 
 // The raw text of arena line `id`.
-inline std::string arena_text(const LayoutArena& a, LineId id) {
+inline std::string arena_text(const LineBoxStore& a, LineId id) {
   std::string s;
   std::visit(
       [&](const auto& l) {

@@ -1,4 +1,4 @@
-// Replays pages dumped by tools/layout_crosscheck.py: the characters and
+// Replays pages dumped by tools/crosscheck/layout_crosscheck.py: the characters and
 // other items pdfminer.six found on each page, and what its own layout
 // analysis made of them. Skipped unless VANTREL_LAYOUT_REPLAY names a dump.
 #include <gtest/gtest.h>
@@ -88,7 +88,7 @@ std::string plain(const std::string& r) {
 
 TEST(LayoutCrosscheck, ReplayPdfminerPages) {
   const char* path = std::getenv("VANTREL_LAYOUT_REPLAY");
-  if (!path) GTEST_SKIP() << "VANTREL_LAYOUT_REPLAY not set (see tools/layout_crosscheck.py)";
+  if (!path) GTEST_SKIP() << "VANTREL_LAYOUT_REPLAY not set (see tools/crosscheck/layout_crosscheck.py)";
   std::ifstream in(path);
   ASSERT_TRUE(in) << path;
   std::ofstream diff(std::string(path) + ".diff");

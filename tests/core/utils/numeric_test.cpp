@@ -68,6 +68,36 @@ TEST(Numeric, Formats) {
   EXPECT_EQ(format_shortest(std::numeric_limits<double>::max()).size(), 309u);
 }
 
+// Reals of marked-content properties and the reprs of boxes use this form.
+TEST(Numeric, ShortestDebugFormRoundTrips) {
+  const struct {
+    double v;
+    const char* want;
+  } cases[] = {
+      {3.0, "3.0"},
+      {0.25, "0.25"},
+      {-12.5, "-12.5"},
+      {0.0001, "0.0001"},
+      {0.1, "0.1"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {123456789.0, "123456789.0"},
+      {9999999999999998.0, "9999999999999998.0"},
+      {1e16, "1e16"},
+      {1.5e-7, "1.5e-7"},
+      {1e-5, "1e-5"},
+      {0.00009999, "9.999e-5"},
+      {-2.5e300, "-2.5e300"},
+      {5e-324, "5e-324"},
+      {1.7976931348623157e308, "1.7976931348623157e308"},
+      {0.0, "0.0"},
+      {-0.0, "-0.0"},
+      {std::numeric_limits<double>::quiet_NaN(), "NaN"},
+      {std::numeric_limits<double>::infinity(), "inf"},
+      {-std::numeric_limits<double>::infinity(), "-inf"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(format_shortest_debug(c.v), c.want) << c.want;
+}
+
 TEST(Numeric, EmptyBoxIsLargestFinite) {
   EXPECT_EQ(EMPTY_BBOX[0], std::numeric_limits<double>::max());
   EXPECT_EQ(EMPTY_BBOX[3], -std::numeric_limits<double>::max());

@@ -140,4 +140,33 @@ TEST(FormatInt, OutOfRangeIsRefused) {
   EXPECT_EQ(message([] { format_int_roman(4000); }), "value must be in range 1..4000");
 }
 
+// Ill-formed bytes give one U+FFFD each and never swallow the character
+// after them; the byte-to-code-point maps of names agree with Latin-1.
+TEST(CodePoints, DecodeAndLatin1) {
+  const struct {
+    std::string in;
+    std::u32string want;
+  } cases[] = {
+      {"A\xE2\x82\xAC", U"A\u20AC"},
+      {"\xF0\x9F\x98\x80", U"\U0001F600"},
+      {"\xE2\x82" "A", U"\uFFFD\uFFFDA"},           // truncated: each byte on its own
+      {"\xC0\xAF", U"\uFFFD\uFFFD"},                // overlong
+      {"\xED\xA0\x80", U"\uFFFD\uFFFD\uFFFD"},     // a surrogate
+      {"\xF4\x90\x80\x80", U"\uFFFD\uFFFD\uFFFD\uFFFD"},  // past U+10FFFF
+      {"\xFF", U"\uFFFD"},
+  };
+  for (const auto& c : cases) {
+    std::u32string got;
+    for (std::size_t i = 0; i < c.in.size();) got.push_back(next_code_point(c.in, i));
+    EXPECT_EQ(got, c.want) << c.in;
+  }
+  for (int b = 0; b < 256; ++b) {
+    std::string latin1;
+    append_latin1(latin1, static_cast<unsigned char>(b));
+    std::string utf8;
+    append_utf8(utf8, static_cast<char32_t>(b));
+    EXPECT_EQ(latin1, utf8) << b;
+  }
+}
+
 }  // namespace

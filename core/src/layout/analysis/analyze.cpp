@@ -8,7 +8,7 @@
 #include "layout/analysis/clustering.h"
 #include "layout/analysis/grouping.h"
 #include "error/input_limits.h"
-#include "layout/arena.h"
+#include "layout/line_box_store.h"
 #include "utils/saturate.h"
 
 namespace vantrel::layout {
@@ -59,7 +59,7 @@ void analyze_one(LTLayoutContainer& container, const LAParams& lp, std::size_t b
   std::vector<LTItem> items = std::move(container.items);
   container.items.clear();
 
-  LayoutArena arena;
+  LineBoxStore arena;
   std::vector<LTItem> others;
   // Characters are large: moved once into a vector of the right size.
   arena.chars.reserve(static_cast<std::size_t>(

@@ -55,7 +55,7 @@ AnnoId push_anno(std::vector<LTAnno>& annos, const char* text) {
 }
 
 // A line of one character, closed at once.
-LineId single_line(LayoutArena& arena, const LAParams& lp, std::uint32_t i) {
+LineId single_line(LineBoxStore& arena, const LAParams& lp, std::uint32_t i) {
   ArenaTextLineHorizontal line(lp.word_margin);
   add_char_to_horizontal_line_arena(arena.annos, line, arena.chars[i], CharId{i}, lp.word_margin);
   const LineId id = arena.push_line(std::move(line));
@@ -90,7 +90,7 @@ void analyze_line(std::vector<LTAnno>& annos, std::vector<ArenaTextLine>& lines,
   std::visit([&](auto& l) { l.elements.emplace_back(nl); }, lines[id.value]);
 }
 
-std::vector<LineId> group_objects_arena(const LAParams& lp, LayoutArena& arena) {
+std::vector<LineId> group_objects_arena(const LAParams& lp, LineBoxStore& arena) {
   std::vector<LineId> out;
   const std::size_t n = arena.chars.size();
   if (n == 0) return out;
@@ -264,7 +264,7 @@ std::vector<std::vector<std::uint32_t>> cluster_textlines(std::span<const SoABox
   return result;
 }
 
-std::vector<BoxId> group_textlines_arena(const LAParams& lp, LayoutArena& arena, std::span<const LineId> lines) {
+std::vector<BoxId> group_textlines_arena(const LAParams& lp, LineBoxStore& arena, std::span<const LineId> lines) {
   std::vector<BoxId> out;
   if (lines.empty()) return out;
   std::vector<SoABox> bboxes;

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "layout/analysis/soa.h"
-#include "layout/arena.h"
+#include "layout/line_box_store.h"
 #include "layout/params.h"
 
 namespace vantrel::layout {
 
 // Groups arena.chars into lines; returns every line made, each once, in the
 // order closed (which is also the order made).
-std::vector<LineId> group_objects_arena(const LAParams& laparams, LayoutArena& arena);
+std::vector<LineId> group_objects_arena(const LAParams& laparams, LineBoxStore& arena);
 
 void add_char_to_horizontal_line_arena(std::vector<LTAnno>& annos, ArenaTextLineHorizontal& line, const LTChar& ch,
                                        CharId id, double word_margin);
@@ -29,7 +29,7 @@ void analyze_line(std::vector<LTAnno>& annos, std::vector<ArenaTextLine>& lines,
 // Groups the given lines (the non-empty ones, in line order) into boxes;
 // returns the boxes in output order: by the first input position among
 // their lines. Reads only line_margin.
-std::vector<BoxId> group_textlines_arena(const LAParams& laparams, LayoutArena& arena, std::span<const LineId> lines);
+std::vector<BoxId> group_textlines_arena(const LAParams& laparams, LineBoxStore& arena, std::span<const LineId> lines);
 
 // The same on plain data: for each box, the positions of its lines in member
 // order. `vertical[i]` tells the orientation of line i. Once the neighbour

@@ -5,7 +5,7 @@
 #include <limits>
 #include <numeric>
 
-#include "layout/table/clustering.h"
+#include "layout/table/axis_clusters.h"
 #include "layout/table/float_key.h"
 
 namespace vantrel::table {

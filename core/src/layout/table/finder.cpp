@@ -1,7 +1,7 @@
 #include "layout/table/finder.h"
 
 #include "layout/table/cells.h"
-#include "layout/table/clustering.h"
+#include "layout/table/axis_clusters.h"
 #include "layout/table/edges.h"
 #include "layout/table/intersections.h"
 #include "layout/table/page_objects.h"

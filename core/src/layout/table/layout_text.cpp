@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "error/input_limits.h"
-#include "layout/table/clustering.h"
+#include "layout/table/axis_clusters.h"
 #include "layout/table/float_key.h"
 #include "layout/table/words.h"
 #include "utils/saturate.h"

@@ -5,7 +5,6 @@
 // extraction skip pages without ruling lines.
 #pragma once
 
-#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -14,10 +13,6 @@
 
 namespace vantrel::arena {
 struct ArenaPage;
-}
-namespace vantrel::document {
-class PDFDocument;
-class PDFPage;
 }
 
 namespace vantrel::table {
@@ -49,11 +44,6 @@ std::optional<BBox> crop_box_of(const PageGeometry& geom) noexcept;
 
 // Clips an edge's box to the crop box; false when nothing of it is left.
 bool clip_edge_to_bbox(EdgeObj& edge, const BBox& crop) noexcept;
-
-// Whether the page paints a line or curve segment (interpreting it with the
-// edge probe; problems in the content do not surface).
-bool page_has_edges(const document::PDFPage& page, std::shared_ptr<const document::PDFDocument> doc,
-                    bool caching);
 
 bool uses_text_strategy(const TableSettings& settings) noexcept;
 

@@ -5,7 +5,7 @@
 #include <limits>
 
 #include "arena/page_arena.h"
-#include "layout/table/clustering.h"
+#include "layout/table/axis_clusters.h"
 #include "layout/table/float_key.h"
 #include "layout/bidi.h"
 #include "layout/white_space.h"

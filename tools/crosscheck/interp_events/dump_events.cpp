@@ -31,6 +31,10 @@ struct Dev : interp::PDFDevice {
   }
 };
 int main(int argc, char** argv) {
+  if (argc != 2) {
+    fputs("usage: dump_events FILE.pdf\n", stderr);
+    return 2;
+  }
   std::shared_ptr<document::PDFDocument> doc;
   try {
     doc = document::PDFDocument::new_from_mmap_with_cache(model::map_file(argv[1]), "", 1024);

@@ -16,11 +16,11 @@
 #include <utility>
 #include <vector>
 
+#include "api/page_run.h"
 #include "arena/page_arena.h"
 #include "document/document.h"
 #include "document/page.h"
 #include "document/page_index.h"
-#include "interp/interpreter.h"
 #include "interp/resource_manager.h"
 #include "layout/devices.h"
 #include "model/shared_bytes.h"
@@ -155,9 +155,7 @@ int main(int argc, char** argv) {
         arena.reset();
         layout::PDFPageAggregator dev(std::nullopt, static_cast<std::int32_t>(i + 1), arena);
         auto rm = interp::PDFResourceManager::with_caching(true);
-        interp::PDFPageInterpreter interp(rm, dev);
-        interp.process_page(page, doc);
-        const layout::LTPage& lt = dev.get_result();
+        const layout::LTPage lt = api::analyse_page(dev, page, doc, rm);
         out += ",\"bbox\":[";
         std::string r;
         rect(r, lt.bbox());

@@ -10,7 +10,7 @@ depth; the two item lists are aligned on (kind, depth, text) and the aligned
 pairs compared field by field. Prints a summary per difference class and a
 few examples of each.
 
-    python3 bench/compare/compare_layout_pdfminer.py [--dump build/dev/bench/layout_dump]
+    python3 tools/crosscheck/compare_layout_pdfminer.py [--dump build/dev/bench/layout_dump]
         [--corpus ../shared/corpus] [--examples 3] [files...]
 
 The differences it finds come from the neighbouring subsystems, not from the

@@ -1,7 +1,8 @@
-// LayoutArena: the store in which one layout analysis builds its text lines
+// LineBoxStore: the store in which one layout analysis builds its text lines
 // and boxes. Characters are moved in once, in input order; lines and boxes
 // hold plain ids, so grouping moves no character data, and characters leave
-// the arena only when lines or boxes are turned into owned records.
+// the arena only when lines or boxes are turned into owned records. It has
+// nothing to do with arena::PageArena, the per-page allocator of the devices.
 #pragma once
 
 #include <cstdint>
@@ -61,14 +62,14 @@ struct ArenaTextBox {
   std::vector<LineId> lines;
 };
 
-class LayoutArena {
+class LineBoxStore {
  public:
   std::vector<LTChar> chars;
   std::vector<LTAnno> annos;
   std::vector<ArenaTextLine> lines;
   std::vector<ArenaTextBox> boxes;
 
-  LayoutArena() = default;
+  LineBoxStore() = default;
 
   CharId push_char(LTChar&& c);
   LineId push_line(ArenaTextLine line);
@@ -80,12 +81,9 @@ class LayoutArena {
 
   Rect line_bbox(LineId id) const noexcept;
   bool line_is_vertical(LineId id) const noexcept { return lines[id.value].index() == 1; }
-  double line_width(LineId id) const noexcept;
-  double line_height(LineId id) const noexcept;
 
   // Owned copies; the arena is unchanged.
   TextLineType materialize_line(LineId id) const;
-  std::vector<TextLineType> materialize_lines(std::span<const LineId> ids) const;
   std::vector<TextBoxType> materialize_boxes(std::span<const BoxId> ids) const;
 
   // The same, moving the characters out instead of copying them: for the

@@ -1,4 +1,4 @@
-#include "layout/table/clustering.h"
+#include "layout/table/axis_clusters.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "api/page_run.h"
 #include "arena/page_arena.h"
 #include "document/document.h"
 #include "document/page.h"
@@ -52,7 +53,7 @@ void check_page(const fs::path& pdf, std::size_t page_index, const fs::path& dum
   ASSERT_TRUE(page.mediabox.has_value());
   for (int i = 0; i < 4; ++i) geom.mediabox[i] = (*page.mediabox)[i];
   const auto [chars, edges] = collect_table_objects_from_arena(*arena_page, geom);
-  EXPECT_EQ(page_has_edges(page, doc, true), !edges.empty());
+  EXPECT_EQ(api::page_has_edges(page, doc, true), !edges.empty());
   for (const TableCase& c : cases) {
     if (c.settings.text_settings.layout && !layout_cases) continue;
     const auto got = extract_tables_from_objects(chars, edges, geom, c.settings, arena);
@@ -96,7 +97,7 @@ TEST(TablePipeline, CorpusPagesGiveThePeersTables) {
 
 TEST(TablePipeline, ProbeSeesNoEdgesOnAPageOfText) {
   auto doc = open(fs::path(VANTREL_SOURCE_DIR) / "tests/fixtures/tables/text_only.pdf");
-  EXPECT_FALSE(page_has_edges(document::PDFPage::get_page_by_index(*doc, 0), doc, false));
+  EXPECT_FALSE(api::page_has_edges(document::PDFPage::get_page_by_index(*doc, 0), doc, false));
 }
 
 }  // namespace

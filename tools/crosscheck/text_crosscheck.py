@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """Whole-document text of the sample PDFs against pdfminer.six's extract_text,
 with the same layout parameters (default, boxes_flow None, detect_vertical,
-all_texts). Unlike tools/layout_crosscheck.py this goes through our whole
+all_texts). Unlike tools/crosscheck/layout_crosscheck.py this goes through our whole
 pipeline (interpreter, devices, analysis, text converter), so a difference
 can come from any of them.
 
-    python3 tools/text_crosscheck.py [--corpus DIR] [--build build/dev]
+    python3 tools/crosscheck/text_crosscheck.py [--corpus DIR] [--build build/dev]
 
 Writes pdfminer.six's texts under build/<dir>/text_crosscheck/, runs
 test_api_textcheck over them and prints its summary; the differences are in
@@ -29,7 +29,7 @@ VARIANTS = {
 
 
 def main():
-    root = Path(__file__).resolve().parent.parent
+    root = Path(__file__).resolve().parents[2]
     ap = argparse.ArgumentParser()
     ap.add_argument("--corpus", default=str(root.parent / "shared" / "corpus"))
     ap.add_argument("--build", default=str(root / "build" / "dev"))

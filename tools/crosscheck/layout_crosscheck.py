@@ -9,7 +9,7 @@ the group tree, as one string per page). The replay test
 page from the dump, analyses it with our code and compares. Both sides see
 the same characters, so any difference is one of grouping or ordering.
 
-    python3 tools/layout_crosscheck.py [--corpus DIR] [--build build/dev]
+    python3 tools/crosscheck/layout_crosscheck.py [--corpus DIR] [--build build/dev]
 
 Writes build/<dir>/layout_crosscheck.dump and prints the summary of the
 replay (and its differences, kept in layout_crosscheck.dump.diff).
@@ -215,7 +215,7 @@ def as_designed():
 
 
 def main():
-    root = Path(__file__).resolve().parent.parent
+    root = Path(__file__).resolve().parents[2]
     ap = argparse.ArgumentParser()
     ap.add_argument("--corpus", default=str(root.parent / "shared" / "corpus"))
     ap.add_argument("--build", default=str(root / "build" / "dev"))

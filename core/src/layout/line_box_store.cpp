@@ -1,4 +1,4 @@
-#include "layout/arena.h"
+#include "layout/line_box_store.h"
 
 #include <limits>
 #include <type_traits>
@@ -82,26 +82,24 @@ ArenaTextLineHorizontal::ArenaTextLineHorizontal(double wm)
 ArenaTextLineVertical::ArenaTextLineVertical(double wm)
     : component(kMax, kMax, -kMax, -kMax), word_margin(wm), y0_tracker(-kMax) {}
 
-CharId LayoutArena::push_char(LTChar&& c) {
+CharId LineBoxStore::push_char(LTChar&& c) {
   chars.push_back(std::move(c));
   return CharId{static_cast<std::uint32_t>(chars.size() - 1)};
 }
 
-LineId LayoutArena::push_line(ArenaTextLine line) {
+LineId LineBoxStore::push_line(ArenaTextLine line) {
   lines.push_back(std::move(line));
   return LineId{static_cast<std::uint32_t>(lines.size() - 1)};
 }
 
-BoxId LayoutArena::push_box(ArenaTextBox box) {
+BoxId LineBoxStore::push_box(ArenaTextBox box) {
   boxes.push_back(std::move(box));
   return BoxId{static_cast<std::uint32_t>(boxes.size() - 1)};
 }
 
-Rect LayoutArena::line_bbox(LineId id) const noexcept { return component_of(lines[id.value]).bbox(); }
-double LayoutArena::line_width(LineId id) const noexcept { return component_of(lines[id.value]).width(); }
-double LayoutArena::line_height(LineId id) const noexcept { return component_of(lines[id.value]).height(); }
+Rect LineBoxStore::line_bbox(LineId id) const noexcept { return component_of(lines[id.value]).bbox(); }
 
-bool LayoutArena::line_is_empty(LineId id) const {
+bool LineBoxStore::line_is_empty(LineId id) const {
   const ArenaTextLine& l = lines[id.value];
   if (component_of(l).is_empty()) return true;
   const auto& elements = std::visit([](const auto& x) -> const std::vector<ArenaElem>& { return x.elements; }, l);
@@ -116,26 +114,19 @@ bool LayoutArena::line_is_empty(LineId id) const {
   return any_text;
 }
 
-TextLineType LayoutArena::materialize_line(LineId id) const { return line_record<false>(*this, id); }
+TextLineType LineBoxStore::materialize_line(LineId id) const { return line_record<false>(*this, id); }
 
-std::vector<TextLineType> LayoutArena::materialize_lines(std::span<const LineId> ids) const {
-  std::vector<TextLineType> out;
-  out.reserve(ids.size());
-  for (LineId id : ids) out.push_back(line_record<false>(*this, id));
-  return out;
-}
-
-std::vector<TextBoxType> LayoutArena::materialize_boxes(std::span<const BoxId> ids) const {
+std::vector<TextBoxType> LineBoxStore::materialize_boxes(std::span<const BoxId> ids) const {
   return box_records<false>(*this, ids);
 }
 
-std::vector<TextLineType> LayoutArena::take_lines(std::span<const LineId> ids) {
+std::vector<TextLineType> LineBoxStore::take_lines(std::span<const LineId> ids) {
   std::vector<TextLineType> out;
   out.reserve(ids.size());
   for (LineId id : ids) out.push_back(line_record<true>(*this, id));
   return out;
 }
 
-std::vector<TextBoxType> LayoutArena::take_boxes(std::span<const BoxId> ids) { return box_records<true>(*this, ids); }
+std::vector<TextBoxType> LineBoxStore::take_boxes(std::span<const BoxId> ids) { return box_records<true>(*this, ids); }
 
 }  // namespace vantrel::layout

@@ -8,7 +8,7 @@ Both outputs go through the normalising rules of
 tests/python/test_converter_peer.py (the intended differences of our
 formats); what is left is counted and written out.
 
-    python3 tools/converter_crosscheck.py [--corpus DIR] [--build build/dev]
+    python3 tools/crosscheck/converter_crosscheck.py [--corpus DIR] [--build build/dev]
 
 The differences left are in build/<dir>/converter_crosscheck/diff.txt.
 """
@@ -19,7 +19,7 @@ import subprocess
 import sys
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parent.parent
+ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tests" / "python"))
 
 import converter_peer as cp  # noqa: E402

@@ -5,7 +5,7 @@ mixed scripts without presentation forms or paragraph separators.
 FriBidi is asked for plain rule L1/L2 reordering: no mirroring, no
 reordering of combining marks, explicit controls kept.
 
-Usage: PYTHONPATH=build/dev/python python3 tools/bidi_crosscheck.py [rounds]
+Usage: PYTHONPATH=build/dev/python python3 tools/crosscheck/bidi_crosscheck.py [rounds]
 """
 import ctypes
 import random

@@ -5,7 +5,7 @@ and the sample corpus. Prints one line per document with tables on either
 side: "same" or the pages that differ, with both sides for those pages
 (-v). Documents that pdfplumber or we cannot open are listed as such.
 
-Usage: PYTHONPATH=build/dev/python python3 tools/compare_tables_pdfplumber.py [-v] [paths...]
+Usage: PYTHONPATH=build/dev/python python3 tools/crosscheck/compare_tables_pdfplumber.py [-v] [paths...]
 """
 import io
 import pathlib
@@ -16,7 +16,7 @@ import pdfplumber
 
 import _vantrel as v
 
-ROOT = pathlib.Path(__file__).resolve().parents[1]
+ROOT = pathlib.Path(__file__).resolve().parents[2]
 DEFAULT = [ROOT / "tests" / "fixtures" / "tables", ROOT / ".." / "shared" / "corpus", pathlib.Path("/work/shared/corpus")]
 
 
