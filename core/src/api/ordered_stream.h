@@ -126,10 +126,13 @@ class OrderedStream {
     return std::nullopt;
   }
 
-  // Stops the workers; from now on next_indexed() gives the end.
+  // Stops the workers; from now on next_indexed() gives the end. The
+  // receiving end goes too: a worker blocked in a send on a full channel
+  // wakes only when its send fails, not when the flag is set.
   void cancel() noexcept {
     cancelled_ = true;
-    if (control_) control_->cancel.store(true, std::memory_order_relaxed);
+    stop_workers();
+    rx_.close();
   }
 
   const std::vector<std::size_t>& order() const noexcept { return order_; }

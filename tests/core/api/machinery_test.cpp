@@ -263,6 +263,19 @@ TEST(OrderedStream, CancelEndsTheStreamAndStopsWorkers) {
   EXPECT_LT(calls.load(), 1000);
 }
 
+// Cancel while the workers are blocked sending into a full channel, the
+// stream kept: they must not wait for the stream to be dropped.
+TEST(OrderedStream, CancelWakesWorkersBlockedOnAFullChannel) {
+  std::atomic<int> calls{0};
+  auto s = start_ordered_stream<std::string>(iota(5000), 8, text_work(&calls));
+  ASSERT_TRUE(s.next_indexed());
+  ASSERT_TRUE(eventually([&] { return calls.load() >= int(kStreamChannelCapacity) + 8; }));
+  std::this_thread::sleep_for(20ms);
+  s.cancel();
+  EXPECT_TRUE(eventually([&] { return s.producer().expired(); }, 5s));
+  EXPECT_EQ(s.next_indexed(), std::nullopt);
+}
+
 // The senders all went before the wanted page came, and nobody cancelled:
 // an error, never a quiet (truncated) end.
 TEST(OrderedStream, SendersGoneBeforeTheWantedPageIsAnError) {
