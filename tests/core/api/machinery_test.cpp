@@ -249,6 +249,7 @@ TEST(OrderedStream, CancelOrFirstErrorWithWorkersBlockedOnAFullChannelStopsThem)
       return plain(idx, arena);
     };
     auto s = start_ordered_stream<std::string>(iota(5000), 8, work);
+    std::size_t parked = 0;
     if (by_error) {
       auto first = s.next_indexed();
       ASSERT_TRUE(first);
@@ -257,6 +258,8 @@ TEST(OrderedStream, CancelOrFirstErrorWithWorkersBlockedOnAFullChannelStopsThem)
       ASSERT_TRUE(s.next_indexed());
       ASSERT_TRUE(eventually([&] { return calls.load() >= int(kStreamChannelCapacity) + 8; }));
       std::this_thread::sleep_for(20ms);
+      // Pages that overtook page 0 left the channel and made room for more.
+      parked = s.buffered();
       s.cancel();
     }
     EXPECT_EQ(s.next_indexed(), std::nullopt);
@@ -264,7 +267,7 @@ TEST(OrderedStream, CancelOrFirstErrorWithWorkersBlockedOnAFullChannelStopsThem)
     // While it waited for page 0 the stream parked what came first, so only
     // a cancel bounds the pages run.
     if (!by_error) {
-      EXPECT_LE(calls.load(), int(kStreamChannelCapacity) + 1 + 2 * 8);
+      EXPECT_LE(calls.load(), int(kStreamChannelCapacity) + 1 + int(parked) + 2 * 8);
     }
   }
 }
@@ -272,6 +275,7 @@ TEST(OrderedStream, CancelOrFirstErrorWithWorkersBlockedOnAFullChannelStopsThem)
 TEST(OrderedStream, DropWithWorkersBlockedOnAFullChannelStopsThemPromptly) {
   std::atomic<int> calls{0};
   std::weak_ptr<const void> producer;
+  std::size_t parked = 0;
   {
     auto s = start_ordered_stream<std::string>(iota(5000), 8, text_work(&calls));
     auto first = s.next_indexed();
@@ -281,10 +285,13 @@ TEST(OrderedStream, DropWithWorkersBlockedOnAFullChannelStopsThemPromptly) {
     std::this_thread::sleep_for(20ms);
     producer = s.producer();
     EXPECT_FALSE(producer.expired());
+    // Pages that overtook page 0 were taken off the channel while the first
+    // next() waited, and made room for as many more.
+    parked = s.buffered();
   }
   EXPECT_TRUE(eventually([&] { return producer.expired(); }, 5s));
   // Every worker stopped after at most the page in hand.
-  EXPECT_LE(calls.load(), int(kStreamChannelCapacity) + 1 + 2 * 8);
+  EXPECT_LE(calls.load(), int(kStreamChannelCapacity) + 1 + int(parked) + 2 * 8);
 }
 
 TEST(OrderedStream, DropBeforeFirstNextDeliversNothingAndEnds) {
