@@ -274,11 +274,20 @@ TEST(EdgeProbe, LineOrCurveSegments) {
       {{{S::MoveTo{0, 0}}, {S::MoveTo{0, 0}, S::LineTo{1, 1}}}, true},
       {{{S::CurveTo{0, 0, 1, 1, 2, 2}}}, true},
   };
+  // The table collector decides the same: table extraction trusts it to
+  // skip the pages the probe would skip.
   for (const Case& c : cases) {
     PDFEdgeProbe probe;
+    arena::PageArena arena;
+    PDFTableCollector collector(std::nullopt, 1, arena);
+    collector.begin_page(0, {0, 0, 100, 100}, utils::MATRIX_IDENTITY);
     model::PDFGraphicState gs;
-    for (const auto& p : c.paths) probe.paint_path(gs, false, false, false, p);
+    for (const auto& p : c.paths) {
+      probe.paint_path(gs, false, false, false, p);
+      collector.paint_path(gs, true, false, false, p);
+    }
     EXPECT_EQ(probe.has_edges, c.want);
+    EXPECT_EQ(collector.painted_edge(), c.want);
   }
   PDFEdgeProbe probe;
   EXPECT_FALSE(probe.ctm);
