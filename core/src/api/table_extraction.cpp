@@ -51,8 +51,10 @@ PageTables tables_of_page(const std::shared_ptr<const document::PDFDocument>& do
   try {
     interp::PDFResourceManager rsrcmgr = interp::PDFResourceManager::with_caching(caching);
     layout::PDFTableCollector collector(laparams, pageno_of(page_index), arena);
-    // Tables read a path's points, never its original path.
+    // Tables read a path's points, never its original path, and of a
+    // character its text, box, size and uprightness only.
     collector.analyzer().set_keep_original_paths(false);
+    collector.analyzer().set_keep_glyph_styles(false);
     collected.emplace(high_level::process_page_arena(page, collector, rsrcmgr, doc));
     if (skippable && !collector.painted_edge()) return {};
   } catch (...) {
