@@ -33,31 +33,34 @@ bool probe_can_skip_settings(const table::TableSettings& settings) noexcept {
 }
 
 // One page's tables: interpreted into a table collector over `arena` (reset
-// first), turned into chars and edges with `geometry`, searched.
+// first), turned into chars and edges with `geometry`, searched. With
+// `skippable` (the settings let the probe skip pages without edges) a page
+// the collector saw paint no edge gives no tables, as the probe would have
+// decided: the page is interpreted once instead of twice. Should the
+// interpretation fail, the probe decides as it would have before the pass,
+// so that a page it skips stays silent and any other fails as before.
 PageTables tables_of_page(const std::shared_ptr<const document::PDFDocument>& doc, const document::PDFPage& page,
                           std::size_t page_index, const table::PageGeometry& geometry,
                           const layout::LAParams& laparams, bool caching, const table::TableSettings& settings,
-                          arena::PageArena& arena) {
+                          bool skippable, arena::PageArena& arena) {
   arena.reset();
-  interp::PDFResourceManager rsrcmgr = interp::PDFResourceManager::with_caching(caching);
-  layout::PDFTableCollector collector(laparams, pageno_of(page_index), arena);
-  const arena::ArenaPage collected = high_level::process_page_arena(page, collector, rsrcmgr, doc);
-  auto [chars, edges] = table::collect_table_objects_from_arena(collected, geometry);
+  std::optional<arena::ArenaPage> collected;
+  try {
+    interp::PDFResourceManager rsrcmgr = interp::PDFResourceManager::with_caching(caching);
+    layout::PDFTableCollector collector(laparams, pageno_of(page_index), arena);
+    // Tables read a path's points, never its original path, and of a
+    // character its text, box, size and uprightness only.
+    collector.analyzer().set_keep_original_paths(false);
+    collector.analyzer().set_keep_glyph_styles(false);
+    collected.emplace(high_level::process_page_arena(page, collector, rsrcmgr, doc));
+    if (skippable && !collector.painted_edge()) return {};
+  } catch (...) {
+    if (skippable && !page_has_edges(page, doc, caching)) return {};
+    throw;
+  }
+  auto [chars, edges] = table::collect_table_objects_from_arena(*collected, geometry);
   return table::extract_tables_from_objects(std::move(chars), std::move(edges), geometry, settings,
                                             arena.context());
-}
-
-// The probe, then the page when the probe policy does not skip it.
-PageTables probed_tables_of_page(const std::shared_ptr<const document::PDFDocument>& doc,
-                                 const document::PDFPage& page, std::size_t page_index,
-                                 const table::PageGeometry& geometry, const layout::LAParams& laparams,
-                                 bool caching, const table::TableSettings& settings,
-                                 std::optional<arena::PageArena>& arena) {
-  if (probe_can_skip_settings(settings) &&
-      table::should_skip_tables(settings, page_has_edges(page, doc, caching)))
-    return {};
-  if (!arena) arena.emplace();
-  return tables_of_page(doc, page, page_index, geometry, laparams, caching, settings, *arena);
 }
 
 }  // namespace
@@ -72,7 +75,7 @@ PageTables extract_tables_for_page_indexed(const std::shared_ptr<const document:
   const layout::LAParams laparams = laparams_or_default(options.laparams);
   arena::PageArena arena;
   const document::PDFPage page = document::PDFPage::get_page_by_index(*doc, page_index);
-  return tables_of_page(doc, page, page_index, geometry, laparams, options.caching, settings, arena);
+  return tables_of_page(doc, page, page_index, geometry, laparams, options.caching, settings, false, arena);
 }
 
 std::vector<PageTables> extract_tables_with_document_geometries(
@@ -102,10 +105,10 @@ std::vector<PageTables> extract_tables_with_document_geometries(
       try {
         const std::size_t idx = order[*pos];
         const document::SharedPage page = doc->get_page_cached(idx);
-        // A fresh arena for each page that is searched; skipped pages get none.
-        std::optional<arena::PageArena> arena;
-        slot.tables.emplace(probed_tables_of_page(doc, *page, idx, geometries[*pos], laparams,
-                                                          options.caching, settings, arena));
+        // A fresh arena for each page.
+        arena::PageArena arena;
+        slot.tables.emplace(tables_of_page(doc, *page, idx, geometries[*pos], laparams, options.caching,
+                                           settings, probe_can_skip_settings(settings), arena));
       } catch (...) {
         slot.error = current_exception_as_error();
         failed.store(true, std::memory_order_relaxed);
@@ -152,9 +155,8 @@ TableStream extract_tables_stream_from_doc_with_geometries_internal(
   PageWork<PageTables> work = [doc = std::move(doc), laparams, caching, settings, geometries = std::move(geometries)](
                                   std::size_t idx, arena::PageArena& arena) -> PageResult<PageTables> {
     const document::SharedPage page = doc->get_page_cached(idx);
-    if (probe_can_skip(settings) && table::should_skip_tables(settings, page_has_edges(*page, doc, caching)))
-      return PageTables{};
-    return tables_of_page(doc, *page, idx, (*geometries)[idx], laparams, caching, settings, arena);
+    return tables_of_page(doc, *page, idx, (*geometries)[idx], laparams, caching, settings,
+                          probe_can_skip_settings(settings), arena);
   };
   return start_ordered_stream<PageTables, TableStream>(std::move(order), thread_count, std::move(work));
 }

@@ -5,7 +5,9 @@
 // The edge probe gates the batch and the stream: a page that paints no line
 // or curve is skipped (no tables) when the settings' probe policy says so,
 // except that a page whose settings give explicit lines is always searched,
-// since those lines make tables without any painted rule.
+// since those lines make tables without any painted rule. The table
+// collector makes the probe's decision in the page's one interpretation; the
+// probe itself runs only when that interpretation fails.
 #pragma once
 
 #include <cstddef>

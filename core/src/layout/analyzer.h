@@ -119,6 +119,15 @@ class PDFLayoutAnalyzer {
   // end_page then leaves them unset and moves the boxes out of the hierarchy
   // instead of copying them. Items and their order are the same. On by default.
   void set_keep_groups(bool keep) noexcept { keep_groups_ = keep; }
+  // Off for a consumer that never reads a path item's original_path (table
+  // extraction): paths are then recorded without it, saving an allocation
+  // per path operator. Everything else of the items is the same. On by default.
+  void set_keep_original_paths(bool keep) noexcept { keep_original_paths_ = keep; }
+  // Off for a consumer that reads of a character only its text, box, size
+  // and uprightness (table extraction): its font name, colours and colour
+  // spaces are then left at their defaults instead of interned for every
+  // text-showing operator. On by default.
+  void set_keep_glyph_styles(bool keep) noexcept { keep_glyph_styles_ = keep; }
   void begin_figure(std::string_view name, const Rect& bbox, const Matrix& matrix);
   void end_figure(std::string_view name);
   void render_image(std::string_view name, const model::PDFStream& stream);
@@ -174,6 +183,8 @@ class PDFLayoutAnalyzer {
   // keeps a copy of them.
   std::vector<Point> pts_scratch_;
   bool keep_groups_ = true;
+  bool keep_original_paths_ = true;
+  bool keep_glyph_styles_ = true;
 
   // What one code gives within one text-showing call, whose font, size,
   // scaling, rise and matrix are fixed: its advance, its text key and its

@@ -6,6 +6,18 @@
 
 namespace vantrel::layout {
 
+namespace {
+
+bool has_line_or_curve(std::span<const interp::PathSegment> path) noexcept {
+  for (const interp::PathSegment& seg : path) {
+    const auto k = seg.kind();
+    if (k == interp::PathSegment::Kind::LineTo || k == interp::PathSegment::Kind::CurveTo) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 // ---- page aggregator
 
 const LTPage& PDFPageAggregator::get_result() const {
@@ -73,6 +85,7 @@ void PDFTableCollector::end_figure(std::string_view name) { analyzer_.end_figure
 
 void PDFTableCollector::paint_path(const model::PDFGraphicState& graphicstate, bool stroke, bool fill,
                                    bool evenodd, std::span<const interp::PathSegment> path) {
+  if (!painted_edge_) painted_edge_ = has_line_or_curve(path);
   path_segments_to_path_ops(path, ops_);
   analyzer_.paint_path(graphicstate, stroke, fill, evenodd, ops_);
 }
@@ -90,14 +103,7 @@ void PDFTableCollector::render_string(model::PDFTextState& textstate, std::span<
 
 void PDFEdgeProbe::paint_path(const model::PDFGraphicState&, bool, bool, bool,
                               std::span<const interp::PathSegment> path) {
-  if (has_edges) return;
-  for (const interp::PathSegment& seg : path) {
-    const auto k = seg.kind();
-    if (k == interp::PathSegment::Kind::LineTo || k == interp::PathSegment::Kind::CurveTo) {
-      has_edges = true;
-      return;
-    }
-  }
+  if (!has_edges) has_edges = has_line_or_curve(path);
 }
 
 }  // namespace vantrel::layout

@@ -73,6 +73,10 @@ class PDFTableCollector final : public interp::PDFDevice {
 
   PDFLayoutAnalyzer& analyzer() noexcept { return analyzer_; }
 
+  // Whether a painted path had a line or curve segment, as the edge probe
+  // decides it: a page the probe would skip is known after this one pass.
+  bool painted_edge() const noexcept { return painted_edge_; }
+
   void set_ctm(const Matrix& ctm) override { analyzer_.set_ctm(ctm); }
   void begin_page(std::uint32_t pageid, const Rect& mediabox, const Matrix& ctm) override;
   void end_page(std::uint32_t pageid) override;
@@ -88,6 +92,7 @@ class PDFTableCollector final : public interp::PDFDevice {
   PDFLayoutAnalyzer analyzer_;
   std::optional<arena::ArenaPage> result_;
   std::vector<PathOperation> ops_;  // reused by every paint_path
+  bool painted_edge_ = false;
 };
 
 // Only notes whether the page paints a line or curve segment, so that table

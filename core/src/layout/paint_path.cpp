@@ -77,7 +77,7 @@ void PDFLayoutAnalyzer::paint_single(const model::PDFGraphicState& gstate, bool 
   pts.clear();
   pts.reserve(path.size());
   utils::OriginalPath transformed;
-  transformed.reserve(path.size());
+  if (keep_original_paths_) transformed.reserve(path.size());
   const PathOperation& first = path.front();
   const Point first_raw{first.operands[first.count - 2], first.operands[first.count - 1]};
   for (const PathOperation& op : path) {
@@ -88,6 +88,7 @@ void PDFLayoutAnalyzer::paint_single(const model::PDFGraphicState& gstate, bool 
       // A close-path stands for the point the sub-path started at.
       pts.push_back(xf(first_raw[0], first_raw[1]));
     }
+    if (!keep_original_paths_) continue;
     std::vector<Point> opts;
     opts.reserve(op.count / 2);
     for (std::size_t k = 0; k + 1 < op.count; k += 2) opts.push_back(xf(op.operands[k], op.operands[k + 1]));
@@ -112,7 +113,7 @@ void PDFLayoutAnalyzer::paint_single(const model::PDFGraphicState& gstate, bool 
     item.evenodd = evenodd;
     item.stroking_color = scolor;
     item.non_stroking_color = ncolor;
-    item.original_path.emplace(std::move(transformed));
+    if (keep_original_paths_) item.original_path.emplace(std::move(transformed));
     if (gstate.dash) item.dashing_style.emplace(*gstate.dash);
     item.mcid = current_mcid();
     item.tag = current_tag_key();

@@ -46,11 +46,13 @@ struct TextRenderer {
     if (!style) {
       const arena::ArenaContext& ar = a.arena_;
       GlyphStyle s;
-      s.fontname = ar.intern(fontname);
-      s.scolor = intern_color(ar, gs.scolor);
-      s.ncolor = intern_color(ar, gs.ncolor);
-      s.ncs = ar.intern(gs.ncs.name);
-      s.scs = ar.intern(gs.scs.name);
+      if (a.keep_glyph_styles_) {
+        s.fontname = ar.intern(fontname);
+        s.scolor = intern_color(ar, gs.scolor);
+        s.ncolor = intern_color(ar, gs.ncolor);
+        s.ncs = ar.intern(gs.ncs.name);
+        s.scs = ar.intern(gs.scs.name);
+      }
       s.mcid = a.current_mcid();
       s.tag = a.current_tag_key();
       style = s;

@@ -262,6 +262,45 @@ TEST(Collector, KeepsArenaPageWithoutMarkedContent) {
   EXPECT_EQ(std::get<arena::ArenaLine>(page->items[1]).mcid, std::nullopt);
 }
 
+// Without glyph styles (tables) a character keeps what tables read, and
+// its font name, colours and colour spaces stay unset.
+TEST(Collector, CharactersWithoutGlyphStyles) {
+  auto collect = [](bool styles, arena::PageArena& arena) {
+    PDFTableCollector dev(std::nullopt, 1, arena);
+    dev.analyzer().set_keep_glyph_styles(styles);
+    dev.begin_page(0, {0, 0, 100, 50}, utils::MATRIX_IDENTITY);
+    model::PDFGraphicState gs;
+    gs.ncolor = model::Color(model::Color::Rgb{1, 0, 0});
+    model::PDFTextState ts;
+    ts.font = simple_font();
+    ts.fontsize = 10;
+    ts.matrix = {1, 0, 0, 1, 10, 20};
+    std::vector<interp::PDFTextSeqItem> seq{interp::PDFTextSeqItem::bytes("AB")};
+    dev.render_string(ts, seq, gs.ncs, gs);
+    dev.end_page(0);
+    return *dev.take_result();
+  };
+  arena::PageArena with_arena, without_arena;
+  const arena::ArenaPage with = collect(true, with_arena);
+  const arena::ArenaPage without = collect(false, without_arena);
+  ASSERT_EQ(with.items.size(), 2u);
+  ASSERT_EQ(without.items.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    const auto& a = std::get<arena::ArenaChar>(with.items[i]);
+    const auto& b = std::get<arena::ArenaChar>(without.items[i]);
+    EXPECT_EQ(with_arena.resolve(a.text), without_arena.resolve(b.text));
+    EXPECT_EQ(a.bbox, b.bbox);
+    EXPECT_EQ(a.size, b.size);
+    EXPECT_EQ(a.upright, b.upright);
+    EXPECT_EQ(a.adv, b.adv);
+    EXPECT_EQ(a.matrix, b.matrix);
+    EXPECT_EQ(with_arena.resolve(a.fontname), "TestFont");
+    EXPECT_EQ(b.fontname, arena::StringId{});
+    EXPECT_EQ(with_arena.color(a.ncolor).size(), 3u);
+    EXPECT_EQ(b.ncolor, arena::ColorId{});
+  }
+}
+
 TEST(EdgeProbe, LineOrCurveSegments) {
   using S = PathSegment;
   struct Case {
@@ -274,11 +313,20 @@ TEST(EdgeProbe, LineOrCurveSegments) {
       {{{S::MoveTo{0, 0}}, {S::MoveTo{0, 0}, S::LineTo{1, 1}}}, true},
       {{{S::CurveTo{0, 0, 1, 1, 2, 2}}}, true},
   };
+  // The table collector decides the same: table extraction trusts it to
+  // skip the pages the probe would skip.
   for (const Case& c : cases) {
     PDFEdgeProbe probe;
+    arena::PageArena arena;
+    PDFTableCollector collector(std::nullopt, 1, arena);
+    collector.begin_page(0, {0, 0, 100, 100}, utils::MATRIX_IDENTITY);
     model::PDFGraphicState gs;
-    for (const auto& p : c.paths) probe.paint_path(gs, false, false, false, p);
+    for (const auto& p : c.paths) {
+      probe.paint_path(gs, false, false, false, p);
+      collector.paint_path(gs, true, false, false, p);
+    }
     EXPECT_EQ(probe.has_edges, c.want);
+    EXPECT_EQ(collector.painted_edge(), c.want);
   }
   PDFEdgeProbe probe;
   EXPECT_FALSE(probe.ctm);

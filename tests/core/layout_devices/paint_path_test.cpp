@@ -22,15 +22,19 @@ using H = PathSegment::ClosePath;
 
 // What one painted path recorded, in a compact comparable form: a letter
 // per item ('L' line, 'R' rectangle, 'C' curve) and its points (a line's two
-// ends, a rectangle's stored bbox as two points, a curve's points).
+// ends, a rectangle's stored bbox as two points, a curve's points), and
+// how many items kept their original path.
 struct Recorded {
   std::string kinds;
   std::vector<std::vector<Point>> points;
+  std::size_t original_paths = 0;
 };
 
-Recorded record(std::vector<PathSegment> path, const Matrix& ctm = utils::MATRIX_IDENTITY) {
+Recorded record(std::vector<PathSegment> path, const Matrix& ctm = utils::MATRIX_IDENTITY,
+                bool keep_original_paths = true) {
   arena::PageArena arena;
   PDFTableCollector dev(std::nullopt, 1, arena);
+  dev.analyzer().set_keep_original_paths(keep_original_paths);
   dev.begin_page(0, {0, 0, 612, 792}, utils::MATRIX_IDENTITY);
   dev.set_ctm(ctm);
   model::PDFGraphicState gs;
@@ -42,12 +46,15 @@ Recorded record(std::vector<PathSegment> path, const Matrix& ctm = utils::MATRIX
     if (auto* l = std::get_if<arena::ArenaLine>(&it)) {
       out.kinds += 'L';
       out.points.push_back({l->p0, l->p1});
+      out.original_paths += l->original_path.has_value();
     } else if (auto* r = std::get_if<arena::ArenaRect>(&it)) {
       out.kinds += 'R';
       out.points.push_back({{r->bbox[0], r->bbox[1]}, {r->bbox[2], r->bbox[3]}});
+      out.original_paths += r->original_path.has_value();
     } else if (auto* c = std::get_if<arena::ArenaCurve>(&it)) {
       out.kinds += 'C';
       out.points.push_back(c->pts);
+      out.original_paths += c->original_path.has_value();
     }
   }
   return out;
@@ -112,6 +119,12 @@ TEST(PaintPath, Shapes) {
     const Recorded got = record(tc.path);
     EXPECT_EQ(got.kinds, tc.kinds);
     EXPECT_EQ(got.points, tc.points);
+    EXPECT_EQ(got.original_paths, got.kinds.size());
+    // Without original paths (tables) the shapes and points are the same.
+    const Recorded lean = record(tc.path, utils::MATRIX_IDENTITY, false);
+    EXPECT_EQ(lean.kinds, tc.kinds);
+    EXPECT_EQ(lean.points, tc.points);
+    EXPECT_EQ(lean.original_paths, 0u);
   }
 }
 
