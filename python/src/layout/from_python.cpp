@@ -91,14 +91,7 @@ Box textbox_to_core(const PyBox& box, Convert&& convert) {
 
 }  // namespace
 
-layout::LTChar py_ltchar_to_core(const PyLTChar& c) {
-  layout::LTChar out = layout::LTChar::with_colors_matrix(c.bbox, c.text, c.fontname, c.size, c.upright, c.adv,
-                                                          c.matrix, c.mcid, c.tag, c.non_stroking_color,
-                                                          c.stroking_color);
-  if (c.ncs_name) out.set_ncs(c.ncs_name);
-  if (c.scs_name) out.set_scs(c.scs_name);
-  return out;
-}
+layout::LTChar py_ltchar_to_core(const PyLTChar& c) { return c.c(); }
 
 std::optional<layout::TextLineElement> py_textline_element_from_item(const PyLTItem& item) {
   if (const auto* c = std::get_if<PyLTChar>(&item)) return layout::TextLineElement(py_ltchar_to_core(*c));

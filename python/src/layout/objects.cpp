@@ -47,8 +47,9 @@ void put_colors(PyObject* d, const PyShapeCommon& s) {
   put(d, kStrokingColor, lv::opt_color(s.stroking_color));
 }
 
-void fill_dict(PyObject* d, const PyLTChar& c) {
-  set_bbox_attrs(d, c.bbox);
+void fill_dict(PyObject* d, const PyLTChar& ch) {
+  const layout::LTChar& c = ch.c();
+  set_bbox_attrs(d, c.bbox());
   put(d, kAdv, new_float(c.adv));
   put(d, kSize, new_float(c.size));
   put(d, kFontname, new_str(c.fontname));
@@ -173,7 +174,7 @@ Ref LTPage_iter(PyLTPage& s) {
     auto fresh = std::make_shared<std::vector<PyLTItem>>();
     if (s.core) {
       fresh->reserve(s.core->container.items.size());
-      for (const layout::LTItem& item : s.core->container.items) fresh->push_back(ltitem_to_py(item));
+      for (const layout::LTItem& item : s.core->container.items) fresh->push_back(ltitem_to_py(item, s.core));
     }
     s.items_len.store(fresh->size(), std::memory_order_relaxed);
     std::lock_guard lock(s.items_mutex);
