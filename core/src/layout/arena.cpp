@@ -21,7 +21,7 @@ template <bool Move, class Arena>
 TextLineElement element_record(Arena& arena, const ArenaElem& e) {
   if (const auto* c = std::get_if<CharId>(&e)) {
     if constexpr (Move)  // one move of the character, straight onto the heap
-      return TextLineElement(Owned<LTChar>(std::make_unique<LTChar>(std::move(arena.chars[c->value]))));
+      return TextLineElement(Shared<LTChar>(std::move(arena.chars[c->value])));
     else
       return TextLineElement(LTChar(arena.chars[c->value]));
   }

@@ -17,7 +17,7 @@ namespace {
 // ---------------------------------------------------------------------------
 // LTChar
 
-Ref LTChar_fontname(PyLTChar& s) { return new_str(s.c().fontname); }
+Ref LTChar_fontname(PyLTChar& s) { return new_str(s.c().fontname.get()); }
 Ref LTChar_size(PyLTChar& s) { return new_float(s.c().size); }
 Ref LTChar_upright(PyLTChar& s) { return new_bool(s.c().upright); }
 Ref LTChar_adv(PyLTChar& s) { return new_float(s.c().adv); }
@@ -29,7 +29,7 @@ Ref LTChar_stroking_color(PyLTChar& s) { return lv::opt_color(s.c().stroking_col
 Ref LTChar_ncs(PyLTChar& s) { return s.c().ncs ? name_to_psliteral(*s.c().ncs) : none(); }
 Ref LTChar_scs(PyLTChar& s) { return s.c().scs ? name_to_psliteral(*s.c().scs) : none(); }
 
-Ref color_components(const std::optional<LColor>& c) {
+Ref color_components(const layout::SharedValue<LColor>& c) {
   if (!c) return new_int(0);
   Ref t = own(PyTuple_New(static_cast<Py_ssize_t>(c->size())));
   for (std::size_t i = 0; i < c->size(); ++i)
@@ -53,7 +53,7 @@ Ref LTChar_repr(PyLTChar& s) {
   std::string out = "LTChar(";
   append_quoted(out, s.c().text);
   out += ", fontname=";
-  append_quoted(out, s.c().fontname);
+  append_quoted(out, s.c().fontname.get());
   out += ")";
   return new_str(out);
 }

@@ -112,9 +112,11 @@ layout::LTItem py_ltitem_to_core(const PyLTItem& item) {
       Overload{
           [](const PyLTChar& c) -> layout::LTItem { return py_ltchar_to_core(c); },
           [](const PyLTAnno& a) -> layout::LTItem { return layout::LTAnno(a.text); },
-          [](const PyLTRect& r) -> layout::LTItem { return rect_to_core(r); },
-          [](const PyLTLine& l) -> layout::LTItem { return line_to_core(l); },
-          [](const PyLTCurve& c) -> layout::LTItem { return curve_to_core(c); },
+          [](const CoreRef<layout::LTRect>& r) -> layout::LTItem { return rect_to_core(PyLTRect::from_core(*r)); },
+          [](const CoreRef<layout::LTLine>& l) -> layout::LTItem { return line_to_core(PyLTLine::from_core(*l)); },
+          [](const CoreRef<layout::LTCurve>& c) -> layout::LTItem {
+            return curve_to_core(PyLTCurve::from_core(*c));
+          },
           [](const PyLTTextLineHorizontal& l) -> layout::LTItem {
             return layout::TextLineType(py_textline_h_to_core(l));
           },
@@ -129,10 +131,12 @@ layout::LTItem py_ltitem_to_core(const PyLTItem& item) {
             return layout::TextBoxType(
                 textbox_to_core<layout::LTTextBoxVertical, PyLTTextLineVertical>(b, py_textline_v_to_core));
           },
-          [](const PyLTImage& i) -> layout::LTItem {
+          [](const Boxed<PyLTImage>& boxed) -> layout::LTItem {
+            const PyLTImage& i = *boxed;
             return layout::LTImage(i.name, i.bbox, i.srcsize, i.imagemask, i.bits, i.colorspace);
           },
-          [](const PyLTFigure& f) -> layout::LTItem {
+          [](const Boxed<PyLTFigure>& boxed) -> layout::LTItem {
+            const PyLTFigure& f = *boxed;
             const LBox& b = f.bbox;
             layout::LTFigure out(f.name, {b[0], b[1], b[2] - b[0], b[3] - b[1]}, f.matrix);
             // The stored box is already in page space (the matrix was applied

@@ -158,9 +158,21 @@ struct PyLTPage {
   static ClassSpec class_spec();
 };
 
-struct PyLTItem : std::variant<PyLTChar, PyLTRect, PyLTLine, PyLTCurve, PyLTAnno, PyLTTextLineHorizontal,
-                               PyLTTextLineVertical, PyLTTextBoxHorizontal, PyLTTextBoxVertical, PyLTImage,
-                               PyLTFigure, std::shared_ptr<const PyLTPage>> {
+// The larger and rarer kinds are held behind a shared pointer, so that an
+// entry costs what a character's or a line's does: lists of characters are
+// most of a kept page.
+// Shapes stay the core's records (sharing the page that holds them) until
+// Python asks for their object: their paths are the bulk of a drawing's
+// memory.
+template <class T>
+using Boxed = std::shared_ptr<const T>;
+template <class Core>
+using CoreRef = std::shared_ptr<const Core>;
+
+struct PyLTItem : std::variant<PyLTChar, CoreRef<layout::LTRect>, CoreRef<layout::LTLine>,
+                               CoreRef<layout::LTCurve>, PyLTAnno,
+                               PyLTTextLineHorizontal, PyLTTextLineVertical, PyLTTextBoxHorizontal,
+                               PyLTTextBoxVertical, Boxed<PyLTImage>, Boxed<PyLTFigure>, Boxed<PyLTPage>> {
   using variant::variant;
 };
 

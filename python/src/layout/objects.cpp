@@ -52,7 +52,7 @@ void fill_dict(PyObject* d, const PyLTChar& ch) {
   set_bbox_attrs(d, c.bbox());
   put(d, kAdv, new_float(c.adv));
   put(d, kSize, new_float(c.size));
-  put(d, kFontname, new_str(c.fontname));
+  put(d, kFontname, new_str(c.fontname.get()));
   put(d, kMatrix, lv::matrix_tuple(c.matrix));
   put(d, kUpright, new_bool(c.upright));
   put(d, kMcid, lv::opt_int(c.mcid));
@@ -125,16 +125,26 @@ constexpr Py_ssize_t entry_count() {
   else return 7;
 }
 
+template <class T>
+const T& unboxed(const T& v) { return v; }
+template <class T>
+const T& unboxed(const Boxed<T>& v) { return *v; }
+inline PyLTRect unboxed(const CoreRef<layout::LTRect>& v) { return PyLTRect::from_core(*v); }
+inline PyLTLine unboxed(const CoreRef<layout::LTLine>& v) { return PyLTLine::from_core(*v); }
+inline PyLTCurve unboxed(const CoreRef<layout::LTCurve>& v) { return PyLTCurve::from_core(*v); }
+
 Ref pyitem_to_object(const PyLTItem& item) {
   return std::visit(
       [](const auto& v) -> Ref {
         using V = std::remove_cvref_t<decltype(v)>;
-        if constexpr (std::is_same_v<V, std::shared_ptr<const PyLTPage>>) {
+        if constexpr (std::is_same_v<V, Boxed<PyLTPage>>) {
           return make<PyLTPage>(*v);  // a page object's dictionary stays empty
         } else {
-          Ref obj = make<V>(v);
-          Ref dict = sized_dict(entry_count<V>());
-          fill_dict(dict.get(), v);
+          decltype(auto) value = unboxed(v);
+          using T = std::remove_cvref_t<decltype(value)>;
+          Ref obj = make<T>(value);
+          Ref dict = sized_dict(entry_count<T>());
+          fill_dict(dict.get(), value);
           check(PyObject_GenericSetDict(obj.get(), dict.get(), nullptr));
           return obj;
         }

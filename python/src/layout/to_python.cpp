@@ -26,8 +26,10 @@ Ref float_list(const std::vector<double>& v) {
   return list;
 }
 Ref opt_color(const std::optional<LColor>& c) { return c ? float_list(*c) : none(); }
+Ref opt_color(const layout::SharedValue<LColor>& c) { return c ? float_list(*c) : none(); }
 Ref opt_int(const std::optional<std::int32_t>& v) { return v ? new_int(*v) : none(); }
 Ref opt_str(const std::optional<std::string>& s) { return s ? new_str(*s) : none(); }
+Ref opt_str(const layout::SharedValue<std::string>& s) { return s ? new_str(*s) : none(); }
 Ref points_list(const std::vector<LPoint>& pts) {
   Ref list = own(PyList_New(static_cast<Py_ssize_t>(pts.size())));
   for (std::size_t i = 0; i < pts.size(); ++i)
@@ -64,7 +66,7 @@ PyLTItemList line_elements(const Line& line, const Owner& owner) {
   auto list = std::make_shared<std::vector<PyLTItem>>();
   list->reserve(line.elements.size());
   for (const layout::TextLineElement& e : line.elements) {
-    if (const auto* c = std::get_if<layout::Owned<layout::LTChar>>(&e)) {
+    if (const auto* c = std::get_if<layout::Shared<layout::LTChar>>(&e)) {
       list->emplace_back(PyLTChar::from_core(owner, **c));
     } else {
       list->emplace_back(anno_of(std::get<layout::LTAnno>(e)));
@@ -159,13 +161,14 @@ PyLTItem ltitem_to_py(const layout::LTItem& item, const std::shared_ptr<const vo
         } else if constexpr (std::is_same_v<V, layout::LTAnno>) {
           return anno_of(v);
         } else if constexpr (std::is_same_v<V, layout::LTCurve>) {
-          return PyLTCurve::from_core(v);
+          return CoreRef<layout::LTCurve>(owner, &v);
         } else if constexpr (std::is_same_v<V, layout::LTLine>) {
-          return PyLTLine::from_core(v);
+          return CoreRef<layout::LTLine>(owner, &v);
         } else if constexpr (std::is_same_v<V, layout::LTRect>) {
-          return PyLTRect::from_core(v);
+          return CoreRef<layout::LTRect>(owner, &v);
         } else if constexpr (std::is_same_v<V, layout::LTImage>) {
-          return PyLTImage{box_of(v.component), v.name, v.srcsize, v.imagemask, v.bits, v.colorspace};
+          return std::make_shared<const PyLTImage>(
+              PyLTImage{box_of(v.component), v.name, v.srcsize, v.imagemask, v.bits, v.colorspace});
         } else if constexpr (std::is_same_v<V, layout::TextLineType>) {
           return text_line_of(v, owner);
         } else if constexpr (std::is_same_v<V, layout::TextBoxType>) {
@@ -174,7 +177,8 @@ PyLTItem ltitem_to_py(const layout::LTItem& item, const std::shared_ptr<const vo
           return text_box_of<PyLTTextBoxVertical>(std::get<layout::LTTextBoxVertical>(v), owner);
         } else if constexpr (std::is_same_v<V, layout::Owned<layout::LTFigure>>) {
           const layout::LTFigure& f = *v;
-          return PyLTFigure{box_of(f.container.component), f.name, f.matrix, items_of(f.container.items, owner)};
+          return std::make_shared<const PyLTFigure>(
+              PyLTFigure{box_of(f.container.component), f.name, f.matrix, items_of(f.container.items, owner)});
         } else {
           static_assert(std::is_same_v<V, layout::Owned<layout::LTPage>>);
           // A nested page is itself lazy: a deep copy of it, wrapped.
