@@ -105,8 +105,8 @@ void append_line_text(std::string& out, const PyLTItemList& items) {
   for (const PyLTItem& e : *items) {
     if (const auto* c = std::get_if<PyLTChar>(&e)) {
       out += c->c().text;
-    } else if (const auto* a = std::get_if<PyLTAnno>(&e)) {
-      out += a->text;
+    } else if (const auto* a = std::get_if<CoreRef<layout::LTAnno>>(&e)) {
+      out += (*a)->text;
     }
   }
 }
@@ -127,10 +127,10 @@ Ref box_get_text(T& s) {
   std::string out;
   if (s.items) {
     for (const PyLTItem& e : *s.items) {
-      if (const auto* h = std::get_if<PyLTTextLineHorizontal>(&e)) {
-        out += line_text(h->items);
-      } else if (const auto* v = std::get_if<PyLTTextLineVertical>(&e)) {
-        out += line_text(v->items);
+      if (const auto* h = std::get_if<Boxed<PyLTTextLineHorizontal>>(&e)) {
+        out += line_text((*h)->items);
+      } else if (const auto* v = std::get_if<Boxed<PyLTTextLineVertical>>(&e)) {
+        out += line_text((*v)->items);
       }
     }
   }

@@ -161,18 +161,20 @@ struct PyLTPage {
 // The larger and rarer kinds are held behind a shared pointer, so that an
 // entry costs what a character's or a line's does: lists of characters are
 // most of a kept page.
-// Shapes stay the core's records (sharing the page that holds them) until
-// Python asks for their object: their paths are the bulk of a drawing's
-// memory.
+// Shapes and virtual characters stay the core's records (sharing the page
+// that holds them) until Python asks for their object: paths are the bulk
+// of a drawing's memory, and an entry of a text line's list is kept as
+// small as a character's.
 template <class T>
 using Boxed = std::shared_ptr<const T>;
 template <class Core>
 using CoreRef = std::shared_ptr<const Core>;
 
 struct PyLTItem : std::variant<PyLTChar, CoreRef<layout::LTRect>, CoreRef<layout::LTLine>,
-                               CoreRef<layout::LTCurve>, PyLTAnno,
-                               PyLTTextLineHorizontal, PyLTTextLineVertical, PyLTTextBoxHorizontal,
-                               PyLTTextBoxVertical, Boxed<PyLTImage>, Boxed<PyLTFigure>, Boxed<PyLTPage>> {
+                               CoreRef<layout::LTCurve>, CoreRef<layout::LTAnno>,
+                               Boxed<PyLTTextLineHorizontal>, Boxed<PyLTTextLineVertical>,
+                               Boxed<PyLTTextBoxHorizontal>, Boxed<PyLTTextBoxVertical>, Boxed<PyLTImage>,
+                               Boxed<PyLTFigure>, Boxed<PyLTPage>> {
   using variant::variant;
 };
 

@@ -132,6 +132,7 @@ const T& unboxed(const Boxed<T>& v) { return *v; }
 inline PyLTRect unboxed(const CoreRef<layout::LTRect>& v) { return PyLTRect::from_core(*v); }
 inline PyLTLine unboxed(const CoreRef<layout::LTLine>& v) { return PyLTLine::from_core(*v); }
 inline PyLTCurve unboxed(const CoreRef<layout::LTCurve>& v) { return PyLTCurve::from_core(*v); }
+inline PyLTAnno unboxed(const CoreRef<layout::LTAnno>& v) { return PyLTAnno{v->text}; }
 
 Ref pyitem_to_object(const PyLTItem& item) {
   return std::visit(

@@ -57,8 +57,6 @@ namespace {
 
 LBox box_of(const layout::LTComponent& c) { return {c.x0, c.y0, c.x1, c.y1}; }
 
-PyLTAnno anno_of(const layout::LTAnno& a) { return PyLTAnno{a.text}; }
-
 using Owner = std::shared_ptr<const void>;
 
 template <class Line>
@@ -69,7 +67,7 @@ PyLTItemList line_elements(const Line& line, const Owner& owner) {
     if (const auto* c = std::get_if<layout::Shared<layout::LTChar>>(&e)) {
       list->emplace_back(PyLTChar::from_core(owner, **c));
     } else {
-      list->emplace_back(anno_of(std::get<layout::LTAnno>(e)));
+      list->emplace_back(CoreRef<layout::LTAnno>(owner, &std::get<layout::LTAnno>(e)));
     }
   }
   return list;
@@ -77,24 +75,28 @@ PyLTItemList line_elements(const Line& line, const Owner& owner) {
 
 PyLTItem text_line_of(const layout::TextLineType& t, const Owner& owner) {
   if (const auto* h = std::get_if<layout::LTTextLineHorizontal>(&t))
-    return PyLTTextLineHorizontal{box_of(h->component), line_elements(*h, owner)};
+    return std::make_shared<const PyLTTextLineHorizontal>(
+        PyLTTextLineHorizontal{box_of(h->component), line_elements(*h, owner)});
   const auto& v = std::get<layout::LTTextLineVertical>(t);
-  return PyLTTextLineVertical{box_of(v.component), line_elements(v, owner)};
+  return std::make_shared<const PyLTTextLineVertical>(
+      PyLTTextLineVertical{box_of(v.component), line_elements(v, owner)});
 }
 
 template <class Out, class Box>
-Out text_box_of(const Box& b, const Owner& owner) {
+Boxed<Out> text_box_of(const Box& b, const Owner& owner) {
   auto list = std::make_shared<std::vector<PyLTItem>>();
   list->reserve(b.lines.size());
   for (const auto& line : b.lines) {
     using LineT = std::remove_cvref_t<decltype(line)>;
     if constexpr (std::is_same_v<LineT, layout::LTTextLineHorizontal>) {
-      list->emplace_back(PyLTTextLineHorizontal{box_of(line.component), line_elements(line, owner)});
+      list->emplace_back(std::make_shared<const PyLTTextLineHorizontal>(
+          PyLTTextLineHorizontal{box_of(line.component), line_elements(line, owner)}));
     } else {
-      list->emplace_back(PyLTTextLineVertical{box_of(line.component), line_elements(line, owner)});
+      list->emplace_back(std::make_shared<const PyLTTextLineVertical>(
+          PyLTTextLineVertical{box_of(line.component), line_elements(line, owner)}));
     }
   }
-  return Out{box_of(b.component), std::move(list)};
+  return std::make_shared<const Out>(Out{box_of(b.component), std::move(list)});
 }
 
 PyLTItemList items_of(const std::vector<layout::LTItem>& items, const Owner& owner) {
@@ -159,7 +161,7 @@ PyLTItem ltitem_to_py(const layout::LTItem& item, const std::shared_ptr<const vo
         if constexpr (std::is_same_v<V, layout::LTChar>) {
           return PyLTChar::from_core(owner, v);
         } else if constexpr (std::is_same_v<V, layout::LTAnno>) {
-          return anno_of(v);
+          return CoreRef<layout::LTAnno>(owner, &v);
         } else if constexpr (std::is_same_v<V, layout::LTCurve>) {
           return CoreRef<layout::LTCurve>(owner, &v);
         } else if constexpr (std::is_same_v<V, layout::LTLine>) {
