@@ -141,7 +141,7 @@ void HOCRConverter::render_line(const Line& line) {
 
 void HOCRConverter::render_anno(const layout::LTAnno& a) {
   if (within_chars_) write_word();
-  write_text(a.text);
+  write_text(a.text.get());
 }
 
 void HOCRConverter::render_textline_element(const layout::TextLineElement& e) {

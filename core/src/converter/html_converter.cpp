@@ -120,7 +120,7 @@ void HTMLConverter::render_leaf(const LTItem& item) {
       break;
     }
     case 1:
-      write_text(std::get<layout::LTAnno>(item).text);
+      write_text(std::get<layout::LTAnno>(item).text.get());
       break;
     case 2:
       place_border("curve", std::get<layout::LTCurve>(item));

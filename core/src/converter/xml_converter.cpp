@@ -223,7 +223,7 @@ void XMLConverter::render_char(const layout::LTChar& c) {
 
 void XMLConverter::render_anno(const layout::LTAnno& a) {
   write("<text>");
-  write_text(layout::normalize_presentation_forms_for_output(a.text));
+  write_text(layout::normalize_presentation_forms_for_output(a.text.get()));
   write("</text>\n");
 }
 

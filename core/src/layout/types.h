@@ -156,12 +156,14 @@ class LTCharBuilder {
 };
 
 // A virtual character of layout analysis: " " between words, "\n" at the
-// end of a line. It has no box.
+// end of a line. It has no box. Its text is shared: analysis gives every
+// virtual character one of two process-wide copies, and text lines (and
+// their copies in the text groups) hold one element per character.
 struct LTAnno {
-  std::string text;
+  Shared<std::string> text;
   LTAnno() = default;
-  explicit LTAnno(std::string t) : text(std::move(t)) {}
-  const std::string& get_text() const noexcept { return text; }
+  explicit LTAnno(Shared<std::string> t) : text(std::move(t)) {}
+  const std::string& get_text() const noexcept { return text.get(); }
 };
 
 // A painted path. Its box is get_bound of its points.
