@@ -69,13 +69,18 @@ def main():
     base = run("none", path)
     print(f"{path.name}; load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} CPUs")
     print(f"interpreter alone: peak {base['peak_mib']:.1f} MiB")
-    print(f"{'who':14} {'pages':>6} {'chars':>8} {'seconds':>8} {'peak MiB':>9} {'MiB above interp.':>18}")
+    print(f"{'who':14} {'pages':>6} {'chars':>8} {'seconds':>8} {'peak MiB':>9} {'MiB above interp.':>18} "
+          f"{'bytes/char':>10}")
     rows = {}
     for which in ("vantrel", "pdfminer"):
         r = run(which, path)
         rows[which] = r
+        above = r['peak_mib'] - base['peak_mib']
+        # Everything above the interpreter (module, shapes, pages) over the
+        # characters kept: an upper bound of what one character costs.
+        per_char = above * 2**20 / r['chars'] if r['chars'] else 0.0
         print(f"{which:14} {r['pages']:6d} {r['chars']:8d} {r['seconds']:8.2f} {r['peak_mib']:9.1f} "
-              f"{r['peak_mib'] - base['peak_mib']:18.1f}")
+              f"{above:18.1f} {per_char:10.0f}")
     ratio = rows["vantrel"]["peak_mib"] / rows["pdfminer"]["peak_mib"]
     print(f"peak ratio vantrel / pdfminer.six: {ratio:.2f}")
 

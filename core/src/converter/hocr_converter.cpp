@@ -141,12 +141,12 @@ void HOCRConverter::render_line(const Line& line) {
 
 void HOCRConverter::render_anno(const layout::LTAnno& a) {
   if (within_chars_) write_word();
-  write_text(a.text);
+  write_text(a.text.get());
 }
 
 void HOCRConverter::render_textline_element(const layout::TextLineElement& e) {
-  if (const auto* c = std::get_if<layout::Owned<layout::LTChar>>(&e)) {
-    if (*c) process_char(**c);
+  if (const auto* c = std::get_if<layout::Shared<layout::LTChar>>(&e)) {
+    process_char(**c);
   } else {
     render_anno(std::get<layout::LTAnno>(e));
   }
@@ -157,7 +157,7 @@ void HOCRConverter::process_char(const layout::LTChar& c) {
     within_chars_ = true;
     working_text_ = c.text;
     working_bbox_ = c.bbox();
-    working_font_ = c.fontname;
+    working_font_ = c.fontname.get();
     working_size_ = c.size;
   };
   if (!within_chars_) {

@@ -115,12 +115,12 @@ void HTMLConverter::render_leaf(const LTItem& item) {
         place_border("char", c);
         place_text("char", c.text, c.x0(), c.y1(), c.size);
       } else {
-        put_text(c.text, utils::make_compat_str(c.fontname), c.size);
+        put_text(c.text, utils::make_compat_str(c.fontname.get()), c.size);
       }
       break;
     }
     case 1:
-      write_text(std::get<layout::LTAnno>(item).text);
+      write_text(std::get<layout::LTAnno>(item).text.get());
       break;
     case 2:
       place_border("curve", std::get<layout::LTCurve>(item));

@@ -37,7 +37,7 @@ void TextConverter::render_leaf(const LTItem& item) {
   if (const auto* c = std::get_if<layout::LTChar>(&item)) {
     out_.write(c->text);
   } else if (const auto* a = std::get_if<layout::LTAnno>(&item)) {
-    out_.write(a->text);
+    out_.write(a->text.get());
   } else if (const auto* line = std::get_if<layout::TextLineType>(&item)) {
     out_.write(line->get_text());
   } else if (const auto* box = std::get_if<layout::TextBoxType>(&item)) {

@@ -210,7 +210,7 @@ void XMLConverter::write_curve_like(std::string_view tag, const layout::LTCurve&
 
 void XMLConverter::render_char(const layout::LTChar& c) {
   buf_ = "<text font=\"";
-  utils::append_enc(buf_, c.fontname);
+  utils::append_enc(buf_, c.fontname.get());
   buf_ += "\" bbox=\"";
   append_bbox(buf_, c.component);
   buf_ += "\" size=\"";
@@ -223,13 +223,13 @@ void XMLConverter::render_char(const layout::LTChar& c) {
 
 void XMLConverter::render_anno(const layout::LTAnno& a) {
   write("<text>");
-  write_text(layout::normalize_presentation_forms_for_output(a.text));
+  write_text(layout::normalize_presentation_forms_for_output(a.text.get()));
   write("</text>\n");
 }
 
 void XMLConverter::render_textline_element(const TextLineElement& e) {
-  if (const auto* c = std::get_if<layout::Owned<layout::LTChar>>(&e)) {
-    if (*c) render_char(**c);
+  if (const auto* c = std::get_if<layout::Shared<layout::LTChar>>(&e)) {
+    render_char(**c);
   } else {
     render_anno(std::get<layout::LTAnno>(e));
   }

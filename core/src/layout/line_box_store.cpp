@@ -21,7 +21,7 @@ template <bool Move, class Arena>
 TextLineElement element_record(Arena& arena, const ArenaElem& e) {
   if (const auto* c = std::get_if<CharId>(&e)) {
     if constexpr (Move)  // one move of the character, straight onto the heap
-      return TextLineElement(Owned<LTChar>(std::make_unique<LTChar>(std::move(arena.chars[c->value]))));
+      return TextLineElement(Shared<LTChar>(std::move(arena.chars[c->value])));
     else
       return TextLineElement(LTChar(arena.chars[c->value]));
   }
@@ -105,8 +105,8 @@ bool LineBoxStore::line_is_empty(LineId id) const {
   const auto& elements = std::visit([](const auto& x) -> const std::vector<ArenaElem>& { return x.elements; }, l);
   bool any_text = false;
   for (const ArenaElem& e : elements) {
-    const std::string& t =
-        std::holds_alternative<CharId>(e) ? chars[std::get<CharId>(e).value].text : annos[std::get<AnnoId>(e).value].text;
+    const std::string& t = std::holds_alternative<CharId>(e) ? chars[std::get<CharId>(e).value].text
+                                                              : annos[std::get<AnnoId>(e).value].text.get();
     if (t.empty()) continue;
     if (!all_white_space(t)) return false;
     any_text = true;

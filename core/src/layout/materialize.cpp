@@ -26,6 +26,39 @@ Color color(const ArenaLookup& lk, arena::ColorId id) {
   return Color(c.begin(), c.end());
 }
 
+// One shared copy of each name and colour a character refers to, per
+// materialised page (keys are dense per page: a vector is the map).
+class Shares {
+ public:
+  explicit Shares(const ArenaLookup& lk) : lk_(lk) {}
+
+  const SharedValue<std::string>& str(StringId id) {
+    SharedValue<std::string>& slot = slot_of(strings_, id.value);
+    if (!slot) slot = SharedValue<std::string>(std::string(lk_.resolve(id)));
+    return slot;
+  }
+  SharedValue<std::string> opt_str(const std::optional<StringId>& id) {
+    return id ? str(*id) : SharedValue<std::string>();
+  }
+  const SharedValue<Color>& color(arena::ColorId id) {
+    SharedValue<Color>& slot = slot_of(colors_, id);
+    if (!slot) slot = SharedValue<Color>(layout::color(lk_, id));
+    return slot;
+  }
+  const ArenaLookup& lookup() const noexcept { return lk_; }
+
+ private:
+  template <class T>
+  static T& slot_of(std::vector<T>& v, std::size_t i) {
+    if (i >= v.size()) v.resize(i + 1);
+    return v[i];
+  }
+
+  const ArenaLookup& lk_;
+  std::vector<SharedValue<std::string>> strings_;
+  std::vector<SharedValue<Color>> colors_;
+};
+
 // Takes a field by move when the source is movable, else copies it.
 template <class Src, class T>
 std::remove_const_t<T> take(T& field) {
@@ -36,19 +69,35 @@ std::remove_const_t<T> take(T& field) {
   }
 }
 
+// The fields of LTChar::with_colors_matrix, then the colour-space names.
+void fill_char(LTChar& c, const arena::ArenaChar& v, Shares& shares) {
+  const ArenaLookup& lk = shares.lookup();
+  c.component = LTComponent(v.bbox);
+  c.text = str(lk, v.text);
+  c.fontname = Shared<std::string>(shares.str(v.fontname));
+  c.size = v.size;
+  c.upright = v.upright;
+  c.adv = v.adv;
+  c.matrix = v.matrix;
+  c.mcid = v.mcid;
+  c.tag = shares.opt_str(v.tag);
+  c.non_stroking_color = shares.color(v.ncolor);
+  c.stroking_color = shares.color(v.scolor);
+  c.ncs = shares.opt_str(v.ncs_name);
+  c.scs = shares.opt_str(v.scs_name);
+}
+
 template <class Src>
-LTItem leaf(Src& item, const ArenaLookup& lk) {
+LTItem leaf(Src& item, Shares& shares) {
   using S = std::remove_reference_t<Src>;
+  const ArenaLookup& lk = shares.lookup();
   return std::visit(
-      [&lk](auto& v) -> LTItem {
+      [&lk, &shares](auto& v) -> LTItem {
         using V = std::remove_cvref_t<decltype(v)>;
         if constexpr (std::is_same_v<V, arena::ArenaChar>) {
-          LTChar c = LTChar::with_colors_matrix(v.bbox, str(lk, v.text), str(lk, v.fontname), v.size, v.upright,
-                                                v.adv, v.matrix, v.mcid, opt_str(lk, v.tag), color(lk, v.ncolor),
-                                                color(lk, v.scolor));
-          if (v.ncs_name) c.set_ncs(str(lk, *v.ncs_name));
-          if (v.scs_name) c.set_scs(str(lk, *v.scs_name));
-          return c;
+          LTItem out{std::in_place_type<LTChar>};
+          fill_char(std::get<LTChar>(out), v, shares);
+          return out;
         } else if constexpr (std::is_same_v<V, arena::ArenaLine>) {
           LTLine l = LTLine::new_with_dashing(v.linewidth, v.p0, v.p1, v.stroke, v.fill, v.evenodd,
                                               color(lk, v.stroking_color), color(lk, v.non_stroking_color),
@@ -81,30 +130,10 @@ LTItem leaf(Src& item, const ArenaLookup& lk) {
       static_cast<std::conditional_t<std::is_const_v<S>, const ArenaItem::variant&, ArenaItem::variant&>>(item));
 }
 
-// The same character as leaf() makes (the fields of
-// LTChar::with_colors_matrix, then the colour-space names), constructed in
-// place at the end of `items`.
-void emplace_char(std::vector<LTItem>& items, const arena::ArenaChar& v, const ArenaLookup& lk) {
-  LTChar& c = std::get<LTChar>(items.emplace_back(std::in_place_type<LTChar>));
-  c.component = LTComponent(v.bbox);
-  c.text = str(lk, v.text);
-  c.fontname = str(lk, v.fontname);
-  c.size = v.size;
-  c.upright = v.upright;
-  c.adv = v.adv;
-  c.matrix = v.matrix;
-  c.mcid = v.mcid;
-  c.tag = opt_str(lk, v.tag);
-  c.non_stroking_color = color(lk, v.ncolor);
-  c.stroking_color = color(lk, v.scolor);
-  if (v.ncs_name) c.set_ncs(str(lk, *v.ncs_name));
-  if (v.scs_name) c.set_scs(str(lk, *v.scs_name));
-}
-
 // Materialises `items` into `root` in order, nested figures included,
 // with a work list of (recorded list, container to fill).
 template <class List>
-void fill(List& items, LTLayoutContainer& root, const ArenaLookup& lk) {
+void fill(List& items, LTLayoutContainer& root, Shares& shares) {
   std::vector<std::pair<List*, LTLayoutContainer*>> work;
   work.emplace_back(&items, &root);
   while (!work.empty()) {
@@ -114,10 +143,10 @@ void fill(List& items, LTLayoutContainer& root, const ArenaLookup& lk) {
     for (auto& item : *src) {
       if (const auto* ch = std::get_if<arena::ArenaChar>(&item)) {
         // Built in its slot: a character is a large record, and most items are characters.
-        emplace_char(dst->items, *ch, lk);
+        fill_char(std::get<LTChar>(dst->items.emplace_back(std::in_place_type<LTChar>)), *ch, shares);
         continue;
       }
-      dst->items.push_back(leaf(item, lk));
+      dst->items.push_back(leaf(item, shares));
       if (auto* f = std::get_if<arena::ArenaFigure>(&item); f != nullptr && !f->items.empty()) {
         auto& fig = std::get<Owned<LTFigure>>(dst->items.back());
         work.emplace_back(&f->items, &fig->container);
@@ -129,15 +158,17 @@ void fill(List& items, LTLayoutContainer& root, const ArenaLookup& lk) {
 template <class Page>
 LTPage materialize_page(Page& page, const ArenaLookup& lk) {
   LTPage out(page.pageid, page.bbox, page.rotate);
-  fill(page.items, out.container, lk);
+  Shares shares(lk);
+  fill(page.items, out.container, shares);
   return out;
 }
 
 template <class Item>
 LTItem materialize_one(Item& item, const ArenaLookup& lk) {
-  LTItem out = leaf(item, lk);
+  Shares shares(lk);
+  LTItem out = leaf(item, shares);
   if (auto* f = std::get_if<arena::ArenaFigure>(&item); f != nullptr && !f->items.empty()) {
-    fill(f->items, std::get<Owned<LTFigure>>(out)->container, lk);
+    fill(f->items, std::get<Owned<LTFigure>>(out)->container, shares);
   }
   return out;
 }

@@ -191,7 +191,7 @@ LTImage::LTImage(std::string n, const Rect& bbox, SrcSize size, bool mask, std::
 // ---- text lines and boxes
 
 const std::string& TextLineElement::get_text() const noexcept {
-  if (const auto* c = std::get_if<Owned<LTChar>>(this)) return (*c)->text;
+  if (const auto* c = std::get_if<Shared<LTChar>>(this)) return (*c)->text;
   return std::get<LTAnno>(*this).text;
 }
 

@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "layout/shared_value.h"
 #include "utils/matrix.h"
 #include "utils/path.h"
 
@@ -104,20 +105,24 @@ struct BBoxAccess {
 class LTCharBuilder;
 
 // A placed glyph.
+//
+// Names and colours repeat on most characters of a page: they are shared,
+// immutable copies (see shared_value.h), made once per page where the page
+// is materialised, so a character owns no heap memory but its text.
 struct LTChar : BBoxAccess<LTChar> {
   LTComponent component;
   std::string text;
-  std::string fontname;
+  Shared<std::string> fontname;
   double size = 0.0;
   bool upright = true;
   double adv = 0.0;
   Matrix matrix = utils::MATRIX_IDENTITY;
   std::optional<std::int32_t> mcid;
-  std::optional<std::string> tag;
-  std::optional<std::string> ncs;
-  std::optional<std::string> scs;
-  std::optional<Color> non_stroking_color;
-  std::optional<Color> stroking_color;
+  SharedValue<std::string> tag;
+  SharedValue<std::string> ncs;
+  SharedValue<std::string> scs;
+  SharedValue<Color> non_stroking_color;
+  SharedValue<Color> stroking_color;
 
   LTChar() = default;
   // Every field from the arguments; ncs and scs absent.
@@ -151,12 +156,14 @@ class LTCharBuilder {
 };
 
 // A virtual character of layout analysis: " " between words, "\n" at the
-// end of a line. It has no box.
+// end of a line. It has no box. Its text is shared: analysis gives every
+// virtual character one of two process-wide copies, and text lines (and
+// their copies in the text groups) hold one element per character.
 struct LTAnno {
-  std::string text;
+  Shared<std::string> text;
   LTAnno() = default;
-  explicit LTAnno(std::string t) : text(std::move(t)) {}
-  const std::string& get_text() const noexcept { return text; }
+  explicit LTAnno(Shared<std::string> t) : text(std::move(t)) {}
+  const std::string& get_text() const noexcept { return text.get(); }
 };
 
 // A painted path. Its box is get_bound of its points.
@@ -244,10 +251,12 @@ struct LTImage : BBoxAccess<LTImage> {
   const LTComponent& component_ref() const noexcept { return component; }
 };
 
-// One element of a text line.
-struct TextLineElement : std::variant<Owned<LTChar>, LTAnno> {
+// One element of a text line. A character placed in a line never changes
+// again, so copies of the line (the text groups hold copies of every box)
+// share it instead of copying it.
+struct TextLineElement : std::variant<Shared<LTChar>, LTAnno> {
   using variant::variant;
-  TextLineElement(LTChar c) : variant(Owned<LTChar>(std::move(c))) {}
+  TextLineElement(LTChar c) : variant(Shared<LTChar>(std::move(c))) {}
   const std::string& get_text() const noexcept;
 };
 

@@ -17,19 +17,19 @@ namespace {
 // ---------------------------------------------------------------------------
 // LTChar
 
-Ref LTChar_fontname(PyLTChar& s) { return new_str(s.fontname); }
-Ref LTChar_size(PyLTChar& s) { return new_float(s.size); }
-Ref LTChar_upright(PyLTChar& s) { return new_bool(s.upright); }
-Ref LTChar_adv(PyLTChar& s) { return new_float(s.adv); }
-Ref LTChar_matrix(PyLTChar& s) { return lv::matrix_tuple(s.matrix); }
-Ref LTChar_mcid(PyLTChar& s) { return lv::opt_int(s.mcid); }
-Ref LTChar_tag(PyLTChar& s) { return lv::opt_str(s.tag); }
-Ref LTChar_non_stroking_color(PyLTChar& s) { return lv::opt_color(s.non_stroking_color); }
-Ref LTChar_stroking_color(PyLTChar& s) { return lv::opt_color(s.stroking_color); }
-Ref LTChar_ncs(PyLTChar& s) { return s.ncs_name ? name_to_psliteral(*s.ncs_name) : none(); }
-Ref LTChar_scs(PyLTChar& s) { return s.scs_name ? name_to_psliteral(*s.scs_name) : none(); }
+Ref LTChar_fontname(PyLTChar& s) { return new_str(s.c().fontname.get()); }
+Ref LTChar_size(PyLTChar& s) { return new_float(s.c().size); }
+Ref LTChar_upright(PyLTChar& s) { return new_bool(s.c().upright); }
+Ref LTChar_adv(PyLTChar& s) { return new_float(s.c().adv); }
+Ref LTChar_matrix(PyLTChar& s) { return lv::matrix_tuple(s.c().matrix); }
+Ref LTChar_mcid(PyLTChar& s) { return lv::opt_int(s.c().mcid); }
+Ref LTChar_tag(PyLTChar& s) { return lv::opt_str(s.c().tag); }
+Ref LTChar_non_stroking_color(PyLTChar& s) { return lv::opt_color(s.c().non_stroking_color); }
+Ref LTChar_stroking_color(PyLTChar& s) { return lv::opt_color(s.c().stroking_color); }
+Ref LTChar_ncs(PyLTChar& s) { return s.c().ncs ? name_to_psliteral(*s.c().ncs) : none(); }
+Ref LTChar_scs(PyLTChar& s) { return s.c().scs ? name_to_psliteral(*s.c().scs) : none(); }
 
-Ref color_components(const std::optional<LColor>& c) {
+Ref color_components(const layout::SharedValue<LColor>& c) {
   if (!c) return new_int(0);
   Ref t = own(PyTuple_New(static_cast<Py_ssize_t>(c->size())));
   for (std::size_t i = 0; i < c->size(); ++i)
@@ -40,20 +40,20 @@ Ref color_components(const std::optional<LColor>& c) {
 Ref LTChar_graphicstate(PyLTChar& s) {
   PyObject* cls = imported(Import::kSimpleNamespace);
   Ref ns = own(PyObject_CallNoArgs(cls));
-  check(PyObject_SetAttrString(ns.get(), "scolor", color_components(s.stroking_color).get()));
-  check(PyObject_SetAttrString(ns.get(), "ncolor", color_components(s.non_stroking_color).get()));
-  if (s.ncs_name) check(PyObject_SetAttrString(ns.get(), "ncs", name_to_psliteral(*s.ncs_name).get()));
-  if (s.scs_name) check(PyObject_SetAttrString(ns.get(), "scs", name_to_psliteral(*s.scs_name).get()));
+  check(PyObject_SetAttrString(ns.get(), "scolor", color_components(s.c().stroking_color).get()));
+  check(PyObject_SetAttrString(ns.get(), "ncolor", color_components(s.c().non_stroking_color).get()));
+  if (s.c().ncs) check(PyObject_SetAttrString(ns.get(), "ncs", name_to_psliteral(*s.c().ncs).get()));
+  if (s.c().scs) check(PyObject_SetAttrString(ns.get(), "scs", name_to_psliteral(*s.c().scs).get()));
   return ns;
 }
 
-Ref LTChar_get_text(PyLTChar& s) { return new_str(s.text); }
+Ref LTChar_get_text(PyLTChar& s) { return new_str(s.c().text); }
 
 Ref LTChar_repr(PyLTChar& s) {
   std::string out = "LTChar(";
-  append_quoted(out, s.text);
+  append_quoted(out, s.c().text);
   out += ", fontname=";
-  append_quoted(out, s.fontname);
+  append_quoted(out, s.c().fontname.get());
   out += ")";
   return new_str(out);
 }
@@ -104,9 +104,9 @@ void append_line_text(std::string& out, const PyLTItemList& items) {
   if (!items) return;
   for (const PyLTItem& e : *items) {
     if (const auto* c = std::get_if<PyLTChar>(&e)) {
-      out += c->text;
-    } else if (const auto* a = std::get_if<PyLTAnno>(&e)) {
-      out += a->text;
+      out += c->c().text;
+    } else if (const auto* a = std::get_if<CoreRef<layout::LTAnno>>(&e)) {
+      out += (*a)->text;
     }
   }
 }
@@ -127,10 +127,10 @@ Ref box_get_text(T& s) {
   std::string out;
   if (s.items) {
     for (const PyLTItem& e : *s.items) {
-      if (const auto* h = std::get_if<PyLTTextLineHorizontal>(&e)) {
-        out += line_text(h->items);
-      } else if (const auto* v = std::get_if<PyLTTextLineVertical>(&e)) {
-        out += line_text(v->items);
+      if (const auto* h = std::get_if<Boxed<PyLTTextLineHorizontal>>(&e)) {
+        out += line_text((*h)->items);
+      } else if (const auto* v = std::get_if<Boxed<PyLTTextLineVertical>>(&e)) {
+        out += line_text((*v)->items);
       }
     }
   }

@@ -85,24 +85,17 @@ Box textbox_to_core(const PyBox& box, Convert&& convert) {
   Box out;
   if (box.items)
     for (const PyLTItem& child : *box.items)
-      if (const auto* line = std::get_if<PyLine>(&child)) out.add(convert(*line));
+      if (const auto* line = std::get_if<Boxed<PyLine>>(&child)) out.add(convert(**line));
   return out;
 }
 
 }  // namespace
 
-layout::LTChar py_ltchar_to_core(const PyLTChar& c) {
-  layout::LTChar out = layout::LTChar::with_colors_matrix(c.bbox, c.text, c.fontname, c.size, c.upright, c.adv,
-                                                          c.matrix, c.mcid, c.tag, c.non_stroking_color,
-                                                          c.stroking_color);
-  if (c.ncs_name) out.set_ncs(c.ncs_name);
-  if (c.scs_name) out.set_scs(c.scs_name);
-  return out;
-}
+layout::LTChar py_ltchar_to_core(const PyLTChar& c) { return c.c(); }
 
 std::optional<layout::TextLineElement> py_textline_element_from_item(const PyLTItem& item) {
   if (const auto* c = std::get_if<PyLTChar>(&item)) return layout::TextLineElement(py_ltchar_to_core(*c));
-  if (const auto* a = std::get_if<PyLTAnno>(&item)) return layout::TextLineElement(layout::LTAnno(a->text));
+  if (const auto* a = std::get_if<CoreRef<layout::LTAnno>>(&item)) return layout::TextLineElement(**a);
   return std::nullopt;
 }
 
@@ -118,28 +111,32 @@ layout::LTItem py_ltitem_to_core(const PyLTItem& item) {
   return std::visit(
       Overload{
           [](const PyLTChar& c) -> layout::LTItem { return py_ltchar_to_core(c); },
-          [](const PyLTAnno& a) -> layout::LTItem { return layout::LTAnno(a.text); },
-          [](const PyLTRect& r) -> layout::LTItem { return rect_to_core(r); },
-          [](const PyLTLine& l) -> layout::LTItem { return line_to_core(l); },
-          [](const PyLTCurve& c) -> layout::LTItem { return curve_to_core(c); },
-          [](const PyLTTextLineHorizontal& l) -> layout::LTItem {
-            return layout::TextLineType(py_textline_h_to_core(l));
+          [](const CoreRef<layout::LTAnno>& a) -> layout::LTItem { return layout::LTAnno(a->text); },
+          [](const CoreRef<layout::LTRect>& r) -> layout::LTItem { return rect_to_core(PyLTRect::from_core(*r)); },
+          [](const CoreRef<layout::LTLine>& l) -> layout::LTItem { return line_to_core(PyLTLine::from_core(*l)); },
+          [](const CoreRef<layout::LTCurve>& c) -> layout::LTItem {
+            return curve_to_core(PyLTCurve::from_core(*c));
           },
-          [](const PyLTTextLineVertical& l) -> layout::LTItem {
-            return layout::TextLineType(py_textline_v_to_core(l));
+          [](const Boxed<PyLTTextLineHorizontal>& l) -> layout::LTItem {
+            return layout::TextLineType(py_textline_h_to_core(*l));
           },
-          [](const PyLTTextBoxHorizontal& b) -> layout::LTItem {
+          [](const Boxed<PyLTTextLineVertical>& l) -> layout::LTItem {
+            return layout::TextLineType(py_textline_v_to_core(*l));
+          },
+          [](const Boxed<PyLTTextBoxHorizontal>& b) -> layout::LTItem {
             return layout::TextBoxType(
-                textbox_to_core<layout::LTTextBoxHorizontal, PyLTTextLineHorizontal>(b, py_textline_h_to_core));
+                textbox_to_core<layout::LTTextBoxHorizontal, PyLTTextLineHorizontal>(*b, py_textline_h_to_core));
           },
-          [](const PyLTTextBoxVertical& b) -> layout::LTItem {
+          [](const Boxed<PyLTTextBoxVertical>& b) -> layout::LTItem {
             return layout::TextBoxType(
-                textbox_to_core<layout::LTTextBoxVertical, PyLTTextLineVertical>(b, py_textline_v_to_core));
+                textbox_to_core<layout::LTTextBoxVertical, PyLTTextLineVertical>(*b, py_textline_v_to_core));
           },
-          [](const PyLTImage& i) -> layout::LTItem {
+          [](const Boxed<PyLTImage>& boxed) -> layout::LTItem {
+            const PyLTImage& i = *boxed;
             return layout::LTImage(i.name, i.bbox, i.srcsize, i.imagemask, i.bits, i.colorspace);
           },
-          [](const PyLTFigure& f) -> layout::LTItem {
+          [](const Boxed<PyLTFigure>& boxed) -> layout::LTItem {
+            const PyLTFigure& f = *boxed;
             const LBox& b = f.bbox;
             layout::LTFigure out(f.name, {b[0], b[1], b[2] - b[0], b[3] - b[1]}, f.matrix);
             // The stored box is already in page space (the matrix was applied

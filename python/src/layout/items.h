@@ -1,6 +1,7 @@
 // The binding values of the Python layout classes: plain copies of the core
-// items' fields (only a page keeps its core page), and the variant that
-// holds one of them.
+// items' fields, except characters (by far the most numerous), which refer
+// to their core record, and pages, which keep their core page; and the
+// variant that holds one of them.
 //
 // Children lists are immutable once made and shared between the values that
 // hold them (a copy of a figure shares its children instead of copying
@@ -42,22 +43,17 @@ using PyOriginalPath = std::vector<PySegment>;
 struct PyLTItem;
 using PyLTItemList = std::shared_ptr<const std::vector<PyLTItem>>;
 
+// A character reads every field from the core record it came from; `core`
+// shares ownership of the page (or figure) that holds the record, so a
+// kept page costs one record per character, not one per view of it.
 struct PyLTChar {
-  LBox bbox{};
-  std::string text;
-  std::string fontname;
-  double size = 0.0;
-  bool upright = true;
-  double adv = 0.0;
-  LMatrix matrix{};
-  std::optional<std::int32_t> mcid;
-  std::optional<std::string> tag;
-  std::optional<std::string> ncs_name;
-  std::optional<std::string> scs_name;
-  std::optional<LColor> non_stroking_color;
-  std::optional<LColor> stroking_color;
+  std::shared_ptr<const layout::LTChar> core;
 
-  static PyLTChar from_core(const layout::LTChar& c);
+  const layout::LTChar& c() const noexcept { return *core; }
+  // `owner` keeps `c` alive (the page that holds it).
+  static PyLTChar from_core(const std::shared_ptr<const void>& owner, const layout::LTChar& c) {
+    return PyLTChar{std::shared_ptr<const layout::LTChar>(owner, &c)};
+  }
   static ClassSpec class_spec();
 };
 
@@ -162,9 +158,23 @@ struct PyLTPage {
   static ClassSpec class_spec();
 };
 
-struct PyLTItem : std::variant<PyLTChar, PyLTRect, PyLTLine, PyLTCurve, PyLTAnno, PyLTTextLineHorizontal,
-                               PyLTTextLineVertical, PyLTTextBoxHorizontal, PyLTTextBoxVertical, PyLTImage,
-                               PyLTFigure, std::shared_ptr<const PyLTPage>> {
+// The larger and rarer kinds are held behind a shared pointer, so that an
+// entry costs what a character's or a line's does: lists of characters are
+// most of a kept page.
+// Shapes and virtual characters stay the core's records (sharing the page
+// that holds them) until Python asks for their object: paths are the bulk
+// of a drawing's memory, and an entry of a text line's list is kept as
+// small as a character's.
+template <class T>
+using Boxed = std::shared_ptr<const T>;
+template <class Core>
+using CoreRef = std::shared_ptr<const Core>;
+
+struct PyLTItem : std::variant<PyLTChar, CoreRef<layout::LTRect>, CoreRef<layout::LTLine>,
+                               CoreRef<layout::LTCurve>, CoreRef<layout::LTAnno>,
+                               Boxed<PyLTTextLineHorizontal>, Boxed<PyLTTextLineVertical>,
+                               Boxed<PyLTTextBoxHorizontal>, Boxed<PyLTTextBoxVertical>, Boxed<PyLTImage>,
+                               Boxed<PyLTFigure>, Boxed<PyLTPage>> {
   using variant::variant;
 };
 

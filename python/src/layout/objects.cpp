@@ -47,11 +47,12 @@ void put_colors(PyObject* d, const PyShapeCommon& s) {
   put(d, kStrokingColor, lv::opt_color(s.stroking_color));
 }
 
-void fill_dict(PyObject* d, const PyLTChar& c) {
-  set_bbox_attrs(d, c.bbox);
+void fill_dict(PyObject* d, const PyLTChar& ch) {
+  const layout::LTChar& c = ch.c();
+  set_bbox_attrs(d, c.bbox());
   put(d, kAdv, new_float(c.adv));
   put(d, kSize, new_float(c.size));
-  put(d, kFontname, new_str(c.fontname));
+  put(d, kFontname, new_str(c.fontname.get()));
   put(d, kMatrix, lv::matrix_tuple(c.matrix));
   put(d, kUpright, new_bool(c.upright));
   put(d, kMcid, lv::opt_int(c.mcid));
@@ -124,16 +125,27 @@ constexpr Py_ssize_t entry_count() {
   else return 7;
 }
 
+template <class T>
+const T& unboxed(const T& v) { return v; }
+template <class T>
+const T& unboxed(const Boxed<T>& v) { return *v; }
+inline PyLTRect unboxed(const CoreRef<layout::LTRect>& v) { return PyLTRect::from_core(*v); }
+inline PyLTLine unboxed(const CoreRef<layout::LTLine>& v) { return PyLTLine::from_core(*v); }
+inline PyLTCurve unboxed(const CoreRef<layout::LTCurve>& v) { return PyLTCurve::from_core(*v); }
+inline PyLTAnno unboxed(const CoreRef<layout::LTAnno>& v) { return PyLTAnno{v->text}; }
+
 Ref pyitem_to_object(const PyLTItem& item) {
   return std::visit(
       [](const auto& v) -> Ref {
         using V = std::remove_cvref_t<decltype(v)>;
-        if constexpr (std::is_same_v<V, std::shared_ptr<const PyLTPage>>) {
+        if constexpr (std::is_same_v<V, Boxed<PyLTPage>>) {
           return make<PyLTPage>(*v);  // a page object's dictionary stays empty
         } else {
-          Ref obj = make<V>(v);
-          Ref dict = sized_dict(entry_count<V>());
-          fill_dict(dict.get(), v);
+          decltype(auto) value = unboxed(v);
+          using T = std::remove_cvref_t<decltype(value)>;
+          Ref obj = make<T>(value);
+          Ref dict = sized_dict(entry_count<T>());
+          fill_dict(dict.get(), value);
           check(PyObject_GenericSetDict(obj.get(), dict.get(), nullptr));
           return obj;
         }
@@ -173,7 +185,7 @@ Ref LTPage_iter(PyLTPage& s) {
     auto fresh = std::make_shared<std::vector<PyLTItem>>();
     if (s.core) {
       fresh->reserve(s.core->container.items.size());
-      for (const layout::LTItem& item : s.core->container.items) fresh->push_back(ltitem_to_py(item));
+      for (const layout::LTItem& item : s.core->container.items) fresh->push_back(ltitem_to_py(item, s.core));
     }
     s.items_len.store(fresh->size(), std::memory_order_relaxed);
     std::lock_guard lock(s.items_mutex);

@@ -26,8 +26,10 @@ Ref float_list(const std::vector<double>& v) {
   return list;
 }
 Ref opt_color(const std::optional<LColor>& c) { return c ? float_list(*c) : none(); }
+Ref opt_color(const layout::SharedValue<LColor>& c) { return c ? float_list(*c) : none(); }
 Ref opt_int(const std::optional<std::int32_t>& v) { return v ? new_int(*v) : none(); }
 Ref opt_str(const std::optional<std::string>& s) { return s ? new_str(*s) : none(); }
+Ref opt_str(const layout::SharedValue<std::string>& s) { return s ? new_str(*s) : none(); }
 Ref points_list(const std::vector<LPoint>& pts) {
   Ref list = own(PyList_New(static_cast<Py_ssize_t>(pts.size())));
   for (std::size_t i = 0; i < pts.size(); ++i)
@@ -55,70 +57,56 @@ namespace {
 
 LBox box_of(const layout::LTComponent& c) { return {c.x0, c.y0, c.x1, c.y1}; }
 
-PyLTAnno anno_of(const layout::LTAnno& a) { return PyLTAnno{a.text}; }
+using Owner = std::shared_ptr<const void>;
 
 template <class Line>
-PyLTItemList line_elements(const Line& line) {
+PyLTItemList line_elements(const Line& line, const Owner& owner) {
   auto list = std::make_shared<std::vector<PyLTItem>>();
   list->reserve(line.elements.size());
   for (const layout::TextLineElement& e : line.elements) {
-    if (const auto* c = std::get_if<layout::Owned<layout::LTChar>>(&e)) {
-      list->emplace_back(PyLTChar::from_core(**c));
+    if (const auto* c = std::get_if<layout::Shared<layout::LTChar>>(&e)) {
+      list->emplace_back(PyLTChar::from_core(owner, **c));
     } else {
-      list->emplace_back(anno_of(std::get<layout::LTAnno>(e)));
+      list->emplace_back(CoreRef<layout::LTAnno>(owner, &std::get<layout::LTAnno>(e)));
     }
   }
   return list;
 }
 
-PyLTItem text_line_of(const layout::TextLineType& t) {
+PyLTItem text_line_of(const layout::TextLineType& t, const Owner& owner) {
   if (const auto* h = std::get_if<layout::LTTextLineHorizontal>(&t))
-    return PyLTTextLineHorizontal{box_of(h->component), line_elements(*h)};
+    return std::make_shared<const PyLTTextLineHorizontal>(
+        PyLTTextLineHorizontal{box_of(h->component), line_elements(*h, owner)});
   const auto& v = std::get<layout::LTTextLineVertical>(t);
-  return PyLTTextLineVertical{box_of(v.component), line_elements(v)};
+  return std::make_shared<const PyLTTextLineVertical>(
+      PyLTTextLineVertical{box_of(v.component), line_elements(v, owner)});
 }
 
 template <class Out, class Box>
-Out text_box_of(const Box& b) {
+Boxed<Out> text_box_of(const Box& b, const Owner& owner) {
   auto list = std::make_shared<std::vector<PyLTItem>>();
   list->reserve(b.lines.size());
   for (const auto& line : b.lines) {
     using LineT = std::remove_cvref_t<decltype(line)>;
     if constexpr (std::is_same_v<LineT, layout::LTTextLineHorizontal>) {
-      list->emplace_back(PyLTTextLineHorizontal{box_of(line.component), line_elements(line)});
+      list->emplace_back(std::make_shared<const PyLTTextLineHorizontal>(
+          PyLTTextLineHorizontal{box_of(line.component), line_elements(line, owner)}));
     } else {
-      list->emplace_back(PyLTTextLineVertical{box_of(line.component), line_elements(line)});
+      list->emplace_back(std::make_shared<const PyLTTextLineVertical>(
+          PyLTTextLineVertical{box_of(line.component), line_elements(line, owner)}));
     }
   }
-  return Out{box_of(b.component), std::move(list)};
+  return std::make_shared<const Out>(Out{box_of(b.component), std::move(list)});
 }
 
-PyLTItemList items_of(const std::vector<layout::LTItem>& items) {
+PyLTItemList items_of(const std::vector<layout::LTItem>& items, const Owner& owner) {
   auto list = std::make_shared<std::vector<PyLTItem>>();
   list->reserve(items.size());
-  for (const layout::LTItem& item : items) list->push_back(ltitem_to_py(item));
+  for (const layout::LTItem& item : items) list->push_back(ltitem_to_py(item, owner));
   return list;
 }
 
 }  // namespace
-
-PyLTChar PyLTChar::from_core(const layout::LTChar& c) {
-  PyLTChar out;
-  out.bbox = box_of(c.component);
-  out.text = c.text;
-  out.fontname = c.fontname;
-  out.size = c.size;
-  out.upright = c.upright;
-  out.adv = c.adv;
-  out.matrix = c.matrix;
-  out.mcid = c.mcid;
-  out.tag = c.tag;
-  out.ncs_name = c.ncs;
-  out.scs_name = c.scs;
-  out.non_stroking_color = c.non_stroking_color;
-  out.stroking_color = c.stroking_color;
-  return out;
-}
 
 namespace {
 void copy_common(PyShapeCommon& out, const layout::LTCurve& c) {
@@ -164,33 +152,35 @@ PyLTLine PyLTLine::from_core(const layout::LTLine& l) {
   return out;
 }
 
-PyLTItem ltitem_to_py(const layout::LTItem& item) {
+PyLTItem ltitem_to_py(const layout::LTItem& item, const std::shared_ptr<const void>& owner) {
   // Figures nest only as deep as the interpreter lets forms nest (a fixed
   // cap), so the recursion through their children is bounded.
   return std::visit(
-      [](const auto& v) -> PyLTItem {
+      [&owner](const auto& v) -> PyLTItem {
         using V = std::remove_cvref_t<decltype(v)>;
         if constexpr (std::is_same_v<V, layout::LTChar>) {
-          return PyLTChar::from_core(v);
+          return PyLTChar::from_core(owner, v);
         } else if constexpr (std::is_same_v<V, layout::LTAnno>) {
-          return anno_of(v);
+          return CoreRef<layout::LTAnno>(owner, &v);
         } else if constexpr (std::is_same_v<V, layout::LTCurve>) {
-          return PyLTCurve::from_core(v);
+          return CoreRef<layout::LTCurve>(owner, &v);
         } else if constexpr (std::is_same_v<V, layout::LTLine>) {
-          return PyLTLine::from_core(v);
+          return CoreRef<layout::LTLine>(owner, &v);
         } else if constexpr (std::is_same_v<V, layout::LTRect>) {
-          return PyLTRect::from_core(v);
+          return CoreRef<layout::LTRect>(owner, &v);
         } else if constexpr (std::is_same_v<V, layout::LTImage>) {
-          return PyLTImage{box_of(v.component), v.name, v.srcsize, v.imagemask, v.bits, v.colorspace};
+          return std::make_shared<const PyLTImage>(
+              PyLTImage{box_of(v.component), v.name, v.srcsize, v.imagemask, v.bits, v.colorspace});
         } else if constexpr (std::is_same_v<V, layout::TextLineType>) {
-          return text_line_of(v);
+          return text_line_of(v, owner);
         } else if constexpr (std::is_same_v<V, layout::TextBoxType>) {
           if (const auto* h = std::get_if<layout::LTTextBoxHorizontal>(&v))
-            return text_box_of<PyLTTextBoxHorizontal>(*h);
-          return text_box_of<PyLTTextBoxVertical>(std::get<layout::LTTextBoxVertical>(v));
+            return text_box_of<PyLTTextBoxHorizontal>(*h, owner);
+          return text_box_of<PyLTTextBoxVertical>(std::get<layout::LTTextBoxVertical>(v), owner);
         } else if constexpr (std::is_same_v<V, layout::Owned<layout::LTFigure>>) {
           const layout::LTFigure& f = *v;
-          return PyLTFigure{box_of(f.container.component), f.name, f.matrix, items_of(f.container.items)};
+          return std::make_shared<const PyLTFigure>(
+              PyLTFigure{box_of(f.container.component), f.name, f.matrix, items_of(f.container.items, owner)});
         } else {
           static_assert(std::is_same_v<V, layout::Owned<layout::LTPage>>);
           // A nested page is itself lazy: a deep copy of it, wrapped.

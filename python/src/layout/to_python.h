@@ -27,9 +27,10 @@ Ref ltpage_to_py(std::shared_ptr<const layout::LTPage> page);
 // The binding value of a core page (wrapped, not converted).
 PyLTPage ltpage_value(std::shared_ptr<const layout::LTPage> page);
 
-// The binding value of one core item and its children. Cannot fail
-// (except for memory).
-PyLTItem ltitem_to_py(const layout::LTItem& item);
+// The binding value of one core item and its children. `owner` keeps
+// `item` alive: characters refer to their record in it instead of copying
+// it. Cannot fail (except for memory).
+PyLTItem ltitem_to_py(const layout::LTItem& item, const std::shared_ptr<const void>& owner);
 
 // The LTPage binding value inside `obj`, or null when `obj` is not an LTPage.
 PyLTPage* ltpage_of(PyObject* obj);

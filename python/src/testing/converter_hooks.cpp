@@ -108,7 +108,7 @@ Ref page_without_core_for_tests(PyObject*, Args args) {
   if (PyLTItemList stored = src->stored_items()) {
     *items = *stored;
   } else if (src->core) {
-    for (const layout::LTItem& item : src->core->container.items) items->push_back(ltitem_to_py(item));
+    for (const layout::LTItem& item : src->core->container.items) items->push_back(ltitem_to_py(item, src->core));
   }
   Ref obj = make<PyLTPage>();
   PyLTPage& page = native<PyLTPage>(obj.get());

@@ -65,7 +65,7 @@ template <class Line>
 void dump_line(std::string& o, const Line& l, const char* kind) {
   o += std::string("textline ") + kind + " " + box(l.component) + "\n";
   for (const auto& e : l.elements) {
-    if (const auto* c = std::get_if<Owned<LTChar>>(&e)) {
+    if (const auto* c = std::get_if<Shared<LTChar>>(&e)) {
       dump_char(o, **c);
     } else {
       o += "anno " + t(std::get<LTAnno>(e).text) + "\n";

@@ -110,6 +110,16 @@ TEST(Materialize, EveryKind) {
     const auto& g = *std::get<Owned<LTFigure>>(f.iter()[1]);
     EXPECT_EQ(g.name, "Fm2");
     EXPECT_EQ(g.iter().size(), 1u);
+
+    // Every character of a page refers to one copy of each name and colour
+    // it repeats, however deep its figure.
+    for (const LTItem* other : {&f.iter()[0], &g.iter()[0]}) {
+      const auto& oc = std::get<LTChar>(*other);
+      EXPECT_TRUE(oc.fontname.same_as(c.fontname));
+      EXPECT_TRUE(oc.scs.same_as(c.scs));
+      EXPECT_TRUE(oc.non_stroking_color.same_as(c.non_stroking_color));
+      EXPECT_TRUE(oc.stroking_color.same_as(c.stroking_color));
+    }
   }
 }
 

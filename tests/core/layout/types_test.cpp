@@ -177,6 +177,10 @@ TEST(TextBoxes, UnionAndText) {
   EXPECT_EQ(b.bbox(), (Rect{-1, -5, 1.5, 1}));
   TextBoxType t = b;
   EXPECT_EQ(t.get_text(), "a\nbc\n");
+  // A copy of a box (the text groups hold one of every box) shares its
+  // characters instead of copying each.
+  EXPECT_TRUE(std::get<Shared<LTChar>>(std::get<LTTextBoxHorizontal>(t).lines[1].elements[0])
+                  .same_as(std::get<Shared<LTChar>>(b.lines[1].elements[0])));
   t.set_box_index(4);
   EXPECT_EQ(t.box_index(), 4);
   LTTextBoxVertical v;

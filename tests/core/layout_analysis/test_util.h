@@ -42,7 +42,7 @@ inline std::string arena_text(const LineBoxStore& a, LineId id) {
       [&](const auto& l) {
         for (const ArenaElem& e : l.elements)
           s += std::holds_alternative<CharId>(e) ? a.chars[std::get<CharId>(e).value].text
-                                                 : a.annos[std::get<AnnoId>(e).value].text;
+                                                 : a.annos[std::get<AnnoId>(e).value].get_text();
       },
       a.lines[id.value]);
   return s;

@@ -127,11 +127,14 @@ void analyze_one(LTLayoutContainer& container, const LAParams& lp, std::size_t b
     }
   }
 
-  items.reserve(boxes.size() + others.size() + blank_lines.size());
-  for (TextBoxType& b : boxes) items.emplace_back(std::move(b));
-  for (LTItem& it : others) items.push_back(std::move(it));
-  for (TextLineType& l : blank_lines) items.emplace_back(std::move(l));
-  container.items = std::move(items);
+  // A new vector: the one the items came in still has room for every
+  // character, and a kept page would carry that room for nothing.
+  std::vector<LTItem> result;
+  result.reserve(boxes.size() + others.size() + blank_lines.size());
+  for (TextBoxType& b : boxes) result.emplace_back(std::move(b));
+  for (LTItem& it : others) result.push_back(std::move(it));
+  for (TextLineType& l : blank_lines) result.emplace_back(std::move(l));
+  container.items = std::move(result);
 }
 
 // Figures are held through owning pointers, so the containers listed stay

@@ -49,7 +49,18 @@ void grow(LTComponent& box, const LTComponent& c) noexcept {
   box.y1 = max_num(box.y1, c.y1);
 }
 
-AnnoId push_anno(std::vector<LTAnno>& annos, const char* text) {
+// The texts of virtual characters, made once per process and never
+// destroyed (detached threads may outlive static destructors).
+const Shared<std::string>& space_text() {
+  static const auto* text = new Shared<std::string>(std::string(" "));
+  return *text;
+}
+const Shared<std::string>& newline_text() {
+  static const auto* text = new Shared<std::string>(std::string("\n"));
+  return *text;
+}
+
+AnnoId push_anno(std::vector<LTAnno>& annos, const Shared<std::string>& text) {
   annos.emplace_back(text);
   return AnnoId{static_cast<std::uint32_t>(annos.size() - 1)};
 }
@@ -69,7 +80,7 @@ void add_char_to_horizontal_line_arena(std::vector<LTAnno>& annos, ArenaTextLine
                                        CharId id, double word_margin) {
   const double size = max_num(w_of(ch), h_of(ch));
   if (line.x1_tracker != kMax && line.x1_tracker < ch.component.x0 - word_margin * size)
-    line.elements.emplace_back(push_anno(annos, " "));
+    line.elements.emplace_back(push_anno(annos, space_text()));
   line.x1_tracker = ch.component.x1;
   grow(line.component, ch.component);
   line.elements.emplace_back(id);
@@ -79,14 +90,14 @@ void add_char_to_vertical_line_arena(std::vector<LTAnno>& annos, ArenaTextLineVe
                                      CharId id, double word_margin) {
   const double size = max_num(w_of(ch), h_of(ch));
   if (line.y0_tracker != -kMax && ch.component.y1 + word_margin * size < line.y0_tracker)
-    line.elements.emplace_back(push_anno(annos, " "));
+    line.elements.emplace_back(push_anno(annos, space_text()));
   line.y0_tracker = ch.component.y0;
   grow(line.component, ch.component);
   line.elements.emplace_back(id);
 }
 
 void analyze_line(std::vector<LTAnno>& annos, std::vector<ArenaTextLine>& lines, LineId id) {
-  const AnnoId nl = push_anno(annos, "\n");
+  const AnnoId nl = push_anno(annos, newline_text());
   std::visit([&](auto& l) { l.elements.emplace_back(nl); }, lines[id.value]);
 }
 
