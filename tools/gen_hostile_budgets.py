@@ -22,7 +22,7 @@ import os
 import sys
 import zlib
 
-from pdfwriter import classic_pdf
+from pdfwriter import classic_pdf, save
 
 
 def build(objects, trailer, xref_entries=None, extra_tail=b""):
@@ -142,10 +142,7 @@ def main():
     for fn in (objcache_one_offset, objstm_one_offset, objstm_alternating, contents_repeated, numtree_shared_nums,
                tounicode_long_dest):
         data = fn()
-        path = os.path.join(outdir, fn.__name__ + ".pdf")
-        with open(path, "wb") as f:
-            f.write(data)
-        print(f"{path}: {len(data):,} bytes")
+        save(outdir, fn.__name__ + ".pdf", data)
 
 
 if __name__ == "__main__":

@@ -24,7 +24,7 @@ import os
 import sys
 import zlib
 
-from pdfwriter import classic_pdf
+from pdfwriter import classic_pdf, save
 
 
 def content_stream(data):
@@ -122,10 +122,7 @@ def main():
     os.makedirs(outdir, exist_ok=True)
     for fn in GENERATORS:
         data = fn(scale)
-        path = os.path.join(outdir, fn.__name__ + ".pdf")
-        with open(path, "wb") as f:
-            f.write(data)
-        print(f"{path}: {len(data):,} bytes")
+        save(outdir, fn.__name__ + ".pdf", data)
 
 
 if __name__ == "__main__":

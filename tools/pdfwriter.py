@@ -1,8 +1,10 @@
-"""Writes a PDF file from numbered object bodies: the objects in number
+"""Builds a PDF file from numbered object bodies: the objects in number
 order, a classic cross-reference table (one subsection from 0) and a
 trailer. Shared by the fixture and hostile-input generators and by the
 Python tests' builders, whose committed files must stay byte for byte as
 they are: every knob below keeps one generator's existing layout."""
+
+import os
 
 BINARY_MARKER = b"%\xe2\xe3\xcf\xd3\n"
 
@@ -37,3 +39,12 @@ def classic_pdf(objects, trailer=b"/Root 1 0 R", version=b"1.4", marker=True, fr
         out += b"%010d 00000 n \n" % entries[num] if num in entries else free
     out += b"trailer\n<< /Size %d %s >>\nstartxref\n%d\n%%%%EOF\n" % (size, trailer, xref_at)
     return bytes(out)
+
+
+def save(outdir, name, data):
+    """Writes `data` as outdir/name and prints the path and size, as the
+    generators of measuring inputs report what they wrote."""
+    path = os.path.join(outdir, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    print(f"{path}: {len(data):,} bytes")
