@@ -12,23 +12,9 @@ Usage: python3 tools/gen_cjk_fixtures.py [outdir]   (default tests/fixtures/cjk)
 import os
 import sys
 
+from pdfwriter import classic_pdf
+
 OUT = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "..", "tests", "fixtures", "cjk")
-
-
-def build_pdf(objects):
-    """objects: {objid: body bytes}; object 1 is the catalog."""
-    out = bytearray(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
-    offsets = {}
-    for objid in sorted(objects):
-        offsets[objid] = len(out)
-        out += b"%d 0 obj\n" % objid + objects[objid] + b"\nendobj\n"
-    size = max(objects) + 1
-    xref_at = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % size
-    for objid in range(1, size):
-        out += b"%010d 00000 n \n" % offsets[objid] if objid in offsets else b"0000000000 65535 f \n"
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, xref_at)
-    return bytes(out)
 
 
 def stream(content):
@@ -60,7 +46,7 @@ def document(pages, fonts):
         kids.append(b"%d 0 R" % (next_id + 1))
         next_id += 2
     objects[2] = b"<< /Type /Pages /Kids [" + b" ".join(kids) + b"] /Count %d >>" % len(kids)
-    return build_pdf(objects)
+    return classic_pdf(objects)
 
 
 def cid_font(encoding, ordering, basefont, widths=b"", extra=b""):

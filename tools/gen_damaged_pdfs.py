@@ -24,6 +24,8 @@ import sys
 import tempfile
 import zlib
 
+from pdfwriter import classic_pdf
+
 SEED = 20261214
 
 HOSTILE_CONTENTS = {
@@ -60,21 +62,6 @@ HOSTILE_CONTENTS = {
 }
 
 
-def build(objects):
-    out = bytearray(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
-    offsets = {}
-    for num in sorted(objects):
-        offsets[num] = len(out)
-        out += b"%d 0 obj\n" % num + objects[num] + b"\nendobj\n"
-    size = max(objects) + 1
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % size
-    for num in range(1, size):
-        out += b"%010d 00000 n \n" % offsets[num] if num in offsets else b"0000000000 65535 f \n"
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, xref)
-    return bytes(out)
-
-
 def hostile_pdf(content, form_content=None):
     res = b"<< /Font << /F1 5 0 R >>"
     if form_content is not None:
@@ -90,7 +77,7 @@ def hostile_pdf(content, form_content=None):
     if form_content is not None:
         objects[6] = (b"<< /Type /XObject /Subtype /Form /BBox [0 0 100 100] /Resources " + res
                       + b" /Length %d >>\nstream\n" % len(form_content) + form_content + b"\nendstream")
-    return build(objects)
+    return classic_pdf(objects)
 
 
 def write(outdir, name, data):
@@ -162,7 +149,7 @@ def damaged_streams(rng, qdf):
 
 def flate_pdf(content):
     z = zlib.compress(content, 9)
-    return build({
+    return classic_pdf({
         1: b"<< /Type /Catalog /Pages 2 0 R >>",
         2: b"<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>",
         3: b"<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>",

@@ -22,30 +22,15 @@ import os
 import sys
 import zlib
 
+from pdfwriter import classic_pdf, save
+
 
 def build(objects, trailer, xref_entries=None, extra_tail=b""):
     """objects: {num: body}. Without xref_entries a classic table lists each
-    object at its offset; with them (a list of (num, offset)) the table gives
-    those offsets instead, several numbers possibly sharing one."""
-    out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
-    offs = {}
-    for num in sorted(objects):
-        offs[num] = len(out)
-        out += b"%d 0 obj\n" % num + objects[num] + b"\nendobj\n"
-    out += extra_tail
-    entries = dict((n, offs[n]) for n in offs)
-    for num, target in xref_entries or []:
-        entries[num] = offs[target]
-    size = max(entries) + 1
-    x = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % size
-    for n in range(1, size):
-        if n in entries:
-            out += b"%010d 00000 n \n" % entries[n]
-        else:
-            out += b"0000000000 00000 f \n"
-    out += b"trailer\n<< /Size %d %s >>\nstartxref\n%d\n%%%%EOF\n" % (size, trailer, x)
-    return bytes(out)
+    object at its offset; with them (a list of (num, target)) the table also
+    lists each num at its target's offset, several numbers sharing one."""
+    return classic_pdf(objects, trailer, version=b"1.7", free_generation=0, xref_entries=xref_entries,
+                       extra_tail=extra_tail)
 
 
 def stream(data, extra=b"", compress=True):
@@ -157,10 +142,7 @@ def main():
     for fn in (objcache_one_offset, objstm_one_offset, objstm_alternating, contents_repeated, numtree_shared_nums,
                tounicode_long_dest):
         data = fn()
-        path = os.path.join(outdir, fn.__name__ + ".pdf")
-        with open(path, "wb") as f:
-            f.write(data)
-        print(f"{path}: {len(data):,} bytes")
+        save(outdir, fn.__name__ + ".pdf", data)
 
 
 if __name__ == "__main__":

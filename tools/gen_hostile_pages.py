@@ -24,6 +24,8 @@ import os
 import sys
 import zlib
 
+from pdfwriter import classic_pdf, save
+
 
 def content_stream(data):
     """A stream object whose data are compressed twice: repetitive content of
@@ -31,21 +33,6 @@ def content_stream(data):
     packed = zlib.compress(zlib.compress(data, 9), 9)
     return (b"<< /Length %d /Filter [/FlateDecode /FlateDecode] >>\nstream\n" % len(packed) + packed
             + b"\nendstream")
-
-
-def build(objects):
-    out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
-    offs = {}
-    for num in sorted(objects):
-        offs[num] = len(out)
-        out += b"%d 0 obj\n" % num + objects[num] + b"\nendobj\n"
-    size = max(objects) + 1
-    x = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % size
-    for n in range(1, size):
-        out += (b"%010d 00000 n \n" % offs[n]) if n in offs else b"0000000000 00000 f \n"
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, x)
-    return bytes(out)
 
 
 FONT = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
@@ -60,7 +47,7 @@ def page(content, resources=b"<< /Font << /F1 5 0 R >> >>", extra=None):
         5: FONT,
     }
     objs.update(extra or {})
-    return build(objs)
+    return classic_pdf(objs, version=b"1.7", free_generation=0)
 
 
 def re_unpainted(scale=1):
@@ -135,10 +122,7 @@ def main():
     os.makedirs(outdir, exist_ok=True)
     for fn in GENERATORS:
         data = fn(scale)
-        path = os.path.join(outdir, fn.__name__ + ".pdf")
-        with open(path, "wb") as f:
-            f.write(data)
-        print(f"{path}: {len(data):,} bytes")
+        save(outdir, fn.__name__ + ".pdf", data)
 
 
 if __name__ == "__main__":

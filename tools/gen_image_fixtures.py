@@ -27,6 +27,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(__file__))
 from gen_ccitt_codes import BLACK_TERM, WHITE_TERM  # noqa: E402
+from pdfwriter import classic_pdf  # noqa: E402
 
 OUT = os.path.join("tests", "python", "data", "images")
 G4_PAGE = os.path.join("tests", "core", "codec", "fixtures", "g4_page.g4")
@@ -54,18 +55,7 @@ def build_pdf(images, extra):
                   + b" ".join(xobjects) + b" >> >> >>")
     objects[4] = b"<< /Length %d >>\nstream\n" % len(stream) + stream + b"\nendstream"
     objects.update(extra)
-    out = bytearray(b"%PDF-1.5\n%\xe2\xe3\xcf\xd3\n")
-    offsets = {}
-    for n in sorted(objects):
-        offsets[n] = len(out)
-        out += b"%d 0 obj\n" % n + objects[n] + b"\nendobj\n"
-    size = max(objects) + 1
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % size
-    for n in range(1, size):
-        out += b"%010d 00000 n \n" % offsets[n] if n in offsets else b"0000000000 65535 f \n"
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, xref)
-    return bytes(out)
+    return classic_pdf(objects, version=b"1.5")
 
 
 def samples(rng, n):

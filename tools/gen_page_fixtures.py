@@ -3,28 +3,14 @@
 one feature or defect each, with a classic cross-reference table."""
 import os
 
+from pdfwriter import classic_pdf
+
 OUT = os.path.join(os.path.dirname(__file__), "..", "tests", "fixtures", "pages")
 
 
 def pdf(objects, root=1):
-    out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
-    offsets = {}
-    for num in sorted(objects):
-        offsets[num] = len(out)
-        body = objects[num]
-        if isinstance(body, str):
-            body = body.encode("latin-1")
-        out += b"%d 0 obj\n" % num + body + b"\nendobj\n"
-    size = max(objects) + 1
-    xref = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % size
-    for n in range(1, size):
-        if n in offsets:
-            out += b"%010d 00000 n \n" % offsets[n]
-        else:
-            out += b"0000000000 00000 f \n"
-    out += b"trailer\n<< /Size %d /Root %d 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, root, xref)
-    return bytes(out)
+    objects = {num: body.encode("latin-1") if isinstance(body, str) else body for num, body in objects.items()}
+    return classic_pdf(objects, b"/Root %d 0 R" % root, version=b"1.7", free_generation=0)
 
 
 def stream(data):

@@ -16,6 +16,8 @@ import os
 import sys
 import zlib
 
+from pdfwriter import classic_pdf
+
 SPOTS = b"1 0 0 1 100 100 Tm (a) Tj 1 0 0 1 300 100 Tm (a) Tj 1 0 0 1 100 500 Tm (a) Tj 1 0 0 1 300 500 Tm (a) Tj\n"
 
 
@@ -30,17 +32,7 @@ def piled(lines):
         b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % len(data) + data + b"\nendstream",
         b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
     ]
-    out = bytearray(b"%PDF-1.7\n")
-    offsets = []
-    for num, body in enumerate(objects, 1):
-        offsets.append(len(out))
-        out += b"%d 0 obj\n" % num + body + b"\nendobj\n"
-    x = len(out)
-    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
-    for off in offsets:
-        out += b"%010d 00000 n \n" % off
-    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, x)
-    return bytes(out)
+    return classic_pdf(dict(enumerate(objects, 1)), version=b"1.7", marker=False)
 
 
 def main():

@@ -17,10 +17,9 @@ import sys
 import time
 from pathlib import Path
 
-CHILD = {
-    ("vantrel", "text"): "import _vantrel as v; v.extract_text(open(P, 'rb').read())",
-    ("vantrel", "pages"): """
-import _vantrel as v
+# Both implementations' pages road visits every layout object the same way,
+# so their costs compare.
+WALK = """
 def walk(o):
     stack = [o]
     while stack:
@@ -29,9 +28,12 @@ def walk(o):
             stack.extend(x)
         except TypeError:
             pass
-for p in v.extract_pages(open(P, 'rb').read()):
-    walk(p)
-""",
+"""
+
+CHILD = {
+    ("vantrel", "text"): "import _vantrel as v; v.extract_text(open(P, 'rb').read())",
+    ("vantrel", "pages"): ("import _vantrel as v\n" + WALK
+                           + "for p in v.extract_pages(open(P, 'rb').read()):\n    walk(p)\n"),
     ("vantrel", "xml"): """
 import io, _vantrel as v
 c = v.XMLConverter(None, io.BytesIO())
@@ -47,19 +49,8 @@ g = [{"page_bbox": (0.0, 0.0, 612.0, 792.0), "mediabox": (0.0, 0.0, 612.0, 792.0
 v.extract_tables_from_document(d, g)
 """,
     ("pdfminer", "text"): "from pdfminer.high_level import extract_text; extract_text(P)",
-    ("pdfminer", "pages"): """
-from pdfminer.high_level import extract_pages
-def walk(o):
-    stack = [o]
-    while stack:
-        x = stack.pop()
-        try:
-            stack.extend(x)
-        except TypeError:
-            pass
-for p in extract_pages(P):
-    walk(p)
-""",
+    ("pdfminer", "pages"): ("from pdfminer.high_level import extract_pages\n" + WALK
+                            + "for p in extract_pages(P):\n    walk(p)\n"),
     ("pdfminer", "xml"): """
 import io
 from pdfminer.high_level import extract_text_to_fp

@@ -1,28 +1,20 @@
 """Builds small PDF files for tests: numbered object bodies, a classic
 cross-reference table and a trailer."""
+import os
+import sys
+
+_TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
+if _TOOLS not in sys.path:
+    sys.path.append(_TOOLS)
+from pdfwriter import classic_pdf  # noqa: E402
 
 
 def build_pdf(objects, root=1, info=None, trailer_extra=b""):
     """objects: {objid: body bytes (without 'obj'/'endobj')}."""
-    out = bytearray(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
-    offsets = {}
-    for objid in sorted(objects):
-        offsets[objid] = len(out)
-        out += b"%d 0 obj\n" % objid + objects[objid] + b"\nendobj\n"
-    size = max(objects) + 1
-    xref_at = len(out)
-    out += b"xref\n0 %d\n" % size
-    out += b"0000000000 65535 f \n"
-    for objid in range(1, size):
-        if objid in offsets:
-            out += b"%010d 00000 n \n" % offsets[objid]
-        else:
-            out += b"0000000000 65535 f \n"
-    out += b"trailer\n<< /Size %d /Root %d 0 R" % (size, root)
+    trailer = b"/Root %d 0 R" % root
     if info is not None:
-        out += b" /Info %d 0 R" % info
-    out += trailer_extra + b" >>\nstartxref\n%d\n%%%%EOF\n" % xref_at
-    return bytes(out)
+        trailer += b" /Info %d 0 R" % info
+    return classic_pdf(objects, trailer + trailer_extra)
 
 
 def pages_pdf(n=3, extra=None, catalog_extra=b"", page_extra=None):

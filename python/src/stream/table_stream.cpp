@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "document/py_document.h"
+#include "extract/common.h"
 #include "params/py_laparams.h"
 #include "params/table_settings.h"
 #include "py/binding.h"
@@ -48,12 +49,6 @@ ClassSpec PyTableStream::class_spec() {
 }
 
 namespace {
-
-PyPDFDocument& document_argument(PyObject* o) {
-  PyPDFDocument* doc = cast<PyPDFDocument>(o);
-  if (!doc) raise_wrong_type("PDFDocument", o);
-  return *doc;
-}
 
 Ref extract_tables_stream_from_document(PyObject*, Args args) {
   Bound a = args.bind("extract_tables_stream_from_document",

@@ -11,6 +11,7 @@
 #include "arena/page_arena.h"
 #include "convert/objects.h"
 #include "document/py_document.h"
+#include "extract/common.h"
 #include "layout/table/edges.h"
 #include "layout/table/finder.h"
 #include "layout/table/page_objects.h"
@@ -22,12 +23,6 @@
 namespace vantrel::py {
 
 namespace {
-
-PyPDFDocument& document_argument(PyObject* o) {
-  PyPDFDocument* doc = cast<PyPDFDocument>(o);
-  if (!doc) raise_wrong_type("PDFDocument", o);
-  return *doc;
-}
 
 api::ExtractOptions options_with(std::optional<layout::LAParams> laparams) {
   api::ExtractOptions options;

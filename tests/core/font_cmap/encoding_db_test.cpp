@@ -6,15 +6,12 @@
 #include <string>
 
 #include "font/latin_encoding.h"
+#include "font_cmap/encoding_at.h"
 
 namespace vantrel::font {
 namespace {
 
-std::optional<std::string> at(const EncodingMap& m, int code) {
-  auto it = m.find(static_cast<std::uint8_t>(code));
-  if (it == m.end()) return std::nullopt;
-  return it->second;
-}
+using test::at;
 
 TEST(LatinTable, ColumnCountsAndOrder) {
   int counts[4] = {};

@@ -6,7 +6,6 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "font/pdf_font.h"
+#include "gzip_text.h"
 
 namespace vantrel::font {
 namespace {
@@ -25,19 +25,7 @@ using model::Dict;
 using model::PDFObject;
 using Codes = std::vector<std::uint32_t>;
 
-std::string gzip(std::string_view text) {
-  z_stream z{};
-  EXPECT_EQ(deflateInit2(&z, Z_DEFAULT_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY), Z_OK);
-  std::string out(deflateBound(&z, static_cast<uLong>(text.size())) + 32, '\0');
-  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(text.data()));
-  z.avail_in = static_cast<uInt>(text.size());
-  z.next_out = reinterpret_cast<Bytef*>(out.data());
-  z.avail_out = static_cast<uInt>(out.size());
-  EXPECT_EQ(deflate(&z, Z_FINISH), Z_STREAM_END);
-  out.resize(z.total_out);
-  deflateEnd(&z);
-  return out;
-}
+using test_gzip::gzip;
 
 // 90ms-RKSJ-H: one-byte "A" is CID 34, Shift-JIS 82 A0 ("あ") CID 843 and
 // 88 EA ("一") CID 1200. The -V map sends 81 5B ("ー") to its vertical CID.

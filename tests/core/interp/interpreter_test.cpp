@@ -29,6 +29,15 @@ struct Harness {
   PDFPageInterpreter interp{rm, dev};
 };
 
+// Content run without a page around it, the device's log starting empty so
+// that it shows only what the content did.
+struct ContentHarness : Harness {
+  ContentHarness() {
+    interp.init_state(utils::MATRIX_IDENTITY);
+    dev.log.clear();
+  }
+};
+
 document::PDFPage page_with(std::optional<document::Box> box, std::int64_t rotate, double user_unit) {
   document::PDFPage p;
   p.pageid = 7;
@@ -217,9 +226,7 @@ TEST(Interpreter, OperatorBudgetCountsNestedRunsAndEndsThePage) {
 }
 
 TEST(Interpreter, APageEndsWhenItsBudgetIsSpent) {
-  Harness r;
-  r.interp.init_state(utils::MATRIX_IDENTITY);
-  r.dev.log.clear();
+  ContentHarness r;
   Peer::set_operator_budget(r.interp, 3);
   r.interp.execute({"0 0 m S 1 1 m S 2 2 m S"});
   EXPECT_EQ(r.dev.log, (Log{"paint_path S-- m(0 0)"}));
@@ -251,9 +258,7 @@ TEST(Interpreter, MarksBudgetCutsTheStringAndEndsThePage) {
       {"0 0 m S 1 1 m S (ab) Tj", 3, {"paint_path S-- m(0 0)", "paint_path S-- m(1 1)", "render_string DeviceGray (a)"}},
   };
   for (const Case& c : cases) {
-    Harness r;
-    r.interp.init_state(utils::MATRIX_IDENTITY);
-    r.dev.log.clear();
+    ContentHarness r;
     Peer::set_mark_budget(r.interp, c.budget);
     r.interp.execute({c.content});
     EXPECT_EQ(r.dev.log, c.log) << c.content;
@@ -292,9 +297,7 @@ TEST(Interpreter, ByteBudgetBoundsPathsAndMarksAndEndsThePage) {
       {"(abcdefgh) Tj (x) Tj", 5 * limits::kPageBytesPerGlyph, 1, true},
   };
   for (const Case& c : cases) {
-    Harness r;
-    r.interp.init_state(utils::MATRIX_IDENTITY);
-    r.dev.log.clear();
+    ContentHarness r;
     Peer::set_byte_budget(r.interp, c.budget);
     r.interp.execute({c.content});
     EXPECT_EQ(r.dev.log.size(), c.logged) << c.content.substr(0, 40);
@@ -321,9 +324,7 @@ TEST(Interpreter, MarkedContentNestingIsCappedAndStaysMatched) {
   for (std::size_t i = 0; i < cap + 100; ++i) content += i % 2 ? "/P BMC " : "/Q <</MCID 1>> BDC ";
   for (std::size_t i = 0; i < cap + 100; ++i) content += "EMC ";
   content += "EMC /R BMC";
-  Harness r;
-  r.interp.init_state(utils::MATRIX_IDENTITY);
-  r.dev.log.clear();
+  ContentHarness r;
   r.interp.execute({content});
   std::size_t begins = 0, ends = 0;
   for (const std::string& line : r.dev.log) {

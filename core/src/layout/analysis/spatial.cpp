@@ -292,9 +292,11 @@ FrontierEntry BestEntry::frontier() const noexcept {
 
 GroupHeapEntry BestEntry::pair() const noexcept { return GroupHeapEntry{(tag & kSkip) != 0, dist(), id1(), id2(), a, b}; }
 
-void BestHeap::push_into(std::vector<BestEntry>& v, const BestEntry& e) {
-  std::size_t i = v.size();
-  v.push_back(e);
+namespace {
+
+// Places `e` at the hole `i` or above it, moving down the parents it goes
+// before: the four-way heap's climb, shared by push and replace.
+inline void climb_from(std::vector<BestEntry>& v, std::size_t i, const BestEntry& e) noexcept {
   while (i > 0) {
     const std::size_t parent = (i - 1) / 4;
     if (!best_key_before(e, v[parent])) break;
@@ -302,6 +304,14 @@ void BestHeap::push_into(std::vector<BestEntry>& v, const BestEntry& e) {
     i = parent;
   }
   v[i] = e;
+}
+
+}  // namespace
+
+void BestHeap::push_into(std::vector<BestEntry>& v, const BestEntry& e) {
+  const std::size_t i = v.size();
+  v.push_back(e);
+  climb_from(v, i, e);
 }
 
 // The hole at the root goes down along the smallest children to the
@@ -329,13 +339,7 @@ void BestHeap::replace_top(std::vector<BestEntry>& v, const BestEntry& e) {
     i = best;
     break;
   }
-  while (i > 0) {
-    const std::size_t parent = (i - 1) / 4;
-    if (!best_key_before(e, v[parent])) break;
-    v[i] = v[parent];
-    i = parent;
-  }
-  v[i] = e;
+  climb_from(v, i, e);
 }
 
 void BestHeap::pop_from(std::vector<BestEntry>& v) {

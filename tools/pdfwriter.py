@@ -1,0 +1,50 @@
+"""Builds a PDF file from numbered object bodies: the objects in number
+order, a classic cross-reference table (one subsection from 0) and a
+trailer. Shared by the fixture and hostile-input generators and by the
+Python tests' builders, whose committed files must stay byte for byte as
+they are: every knob below keeps one generator's existing layout."""
+
+import os
+
+BINARY_MARKER = b"%\xe2\xe3\xcf\xd3\n"
+
+
+def classic_pdf(objects, trailer=b"/Root 1 0 R", version=b"1.4", marker=True, free_generation=65535,
+                xref_entries=None, extra_tail=b""):
+    """objects: {number: body bytes without 'obj'/'endobj'}.
+
+    trailer: the trailer's entries after /Size.
+    marker: whether the binary-comment line follows the header.
+    free_generation: the generation written for the free entries of gaps
+    between numbers (entry 0 always has 65535).
+    xref_entries: (number, target) pairs listing further numbers at the
+    offset of the object `target`, so several numbers share one object.
+    extra_tail: bytes between the last object and the table."""
+    out = bytearray(b"%PDF-" + version + b"\n")
+    if marker:
+        out += BINARY_MARKER
+    offsets = {}
+    for num in sorted(objects):
+        offsets[num] = len(out)
+        out += b"%d 0 obj\n" % num + objects[num] + b"\nendobj\n"
+    out += extra_tail
+    entries = dict(offsets)
+    for num, target in xref_entries or ():
+        entries[num] = offsets[target]
+    size = max(entries) + 1
+    xref_at = len(out)
+    free = b"0000000000 %05d f \n" % free_generation
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % size
+    for num in range(1, size):
+        out += b"%010d 00000 n \n" % entries[num] if num in entries else free
+    out += b"trailer\n<< /Size %d %s >>\nstartxref\n%d\n%%%%EOF\n" % (size, trailer, xref_at)
+    return bytes(out)
+
+
+def save(outdir, name, data):
+    """Writes `data` as outdir/name and prints the path and size, as the
+    generators of measuring inputs report what they wrote."""
+    path = os.path.join(outdir, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    print(f"{path}: {len(data):,} bytes")
