@@ -1,0 +1,19 @@
+// CMapDB: tests on CMap names, and predefined CMaps and Unicode maps loaded
+// from their data files on every call (no cache).
+#pragma once
+
+#include "binding/py/classes.h"
+
+namespace vantrel::py {
+
+struct PyCMapDB {
+  static ClassSpec class_spec();
+};
+
+// Hands the core the directories its fonts read predefined CMaps and
+// collection Unicode tables from: CMAP_PATH (or the system directory) as it
+// is at import, then the installed pdfminer package's cmap folder when there
+// is one. Fonts built without these files keep their built-in reading.
+void install_font_data_directories();
+
+}  // namespace vantrel::py

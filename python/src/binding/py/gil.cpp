@@ -1,0 +1,84 @@
+#include "binding/py/gil.h"
+
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+
+#include "binding/py/ref.h"
+
+namespace vantrel::py {
+
+namespace {
+
+// Never destroyed: detached threads may attach while static destructors run.
+struct AttachState {
+  std::mutex mutex;
+  std::condition_variable idle;
+  std::size_t in_flight = 0;
+  bool closed = false;
+};
+
+AttachState& attach_state() {
+  static AttachState* state = new AttachState;
+  return *state;
+}
+
+// The atexit callback (GIL held): no new attachment from now on; those under
+// way get the GIL while this waits without it, finish and leave.
+PyObject* exit_guard(PyObject*, PyObject*) noexcept {
+  AttachState& s = attach_state();
+  bool wait = false;
+  {
+    std::lock_guard lock(s.mutex);
+    s.closed = true;
+    wait = s.in_flight > 0;
+  }
+  if (wait) {
+    Py_BEGIN_ALLOW_THREADS
+    {
+      std::unique_lock lock(s.mutex);
+      s.idle.wait(lock, [&] { return s.in_flight == 0; });
+    }
+    Py_END_ALLOW_THREADS
+  }
+  Py_RETURN_NONE;
+}
+
+PyMethodDef exit_guard_def = {"_attach_exit_guard", exit_guard, METH_NOARGS, nullptr};
+
+}  // namespace
+
+namespace detail {
+
+bool attach_begin() noexcept {
+  if (!interpreter_usable()) return false;
+  AttachState& s = attach_state();
+  std::lock_guard lock(s.mutex);
+  if (s.closed) return false;
+  ++s.in_flight;
+  return true;
+}
+
+void attach_end() noexcept {
+  AttachState& s = attach_state();
+  bool last = false;
+  {
+    std::lock_guard lock(s.mutex);
+    last = --s.in_flight == 0;
+  }
+  if (last) s.idle.notify_all();
+}
+
+}  // namespace detail
+
+void install_exit_guard(PyObject* module) {
+  static bool installed = false;
+  if (installed) return;
+  (void)module;
+  Ref fn = own(PyCFunction_NewEx(&exit_guard_def, nullptr, nullptr));
+  Ref atexit = own(PyImport_ImportModule("atexit"));
+  own(PyObject_CallMethod(atexit.get(), "register", "O", fn.get()));
+  installed = true;
+}
+
+}  // namespace vantrel::py

@@ -1,0 +1,95 @@
+// The GIL around core work, Python work on threads that do not hold it,
+// and the recursion guard of nested conversions.
+//
+//   auto text = py::without_gil([&] { return core_call(bytes); });  // no Python objects inside!
+//
+// Rules: touch no Python object while the GIL is released; never wait on a
+// C++ mutex while holding the GIL if its owner may need the GIL to finish
+// (release the GIL first, or do the Python part outside the mutex).
+#pragma once
+
+#include <utility>
+
+#include "binding/py/capi.h"
+#include "binding/py/errors.h"
+
+namespace vantrel::py {
+
+// Releases the GIL for its lifetime; re-acquires it also when unwinding.
+class ReleaseGil {
+ public:
+  ReleaseGil() noexcept : state_(PyEval_SaveThread()) {}
+  ~ReleaseGil() { PyEval_RestoreThread(state_); }
+  ReleaseGil(const ReleaseGil&) = delete;
+  ReleaseGil& operator=(const ReleaseGil&) = delete;
+
+ private:
+  PyThreadState* state_;
+};
+
+template <class F>
+decltype(auto) without_gil(F&& f) {
+  ReleaseGil released;
+  return std::forward<F>(f)();
+}
+
+// Whether the interpreter can still run Python code on behalf of a thread
+// (false before initialisation and once finalisation has begun).
+inline bool interpreter_usable() noexcept {
+#if PY_VERSION_HEX >= 0x030D0000
+  return Py_IsInitialized() && !Py_IsFinalizing();
+#else
+  return Py_IsInitialized() && !_Py_IsFinalizing();
+#endif
+}
+
+namespace detail {
+// Bracket an attachment: begin is false once the interpreter is finalising
+// or its exit guard has run (then nothing may attach); end must follow a
+// true begin.
+bool attach_begin() noexcept;
+void attach_end() noexcept;
+}  // namespace detail
+
+// Runs f (which must not throw) with the GIL, from any thread, whether it
+// already holds the GIL or not: for dropping Python references that a core
+// object shared with worker threads (a Python buffer behind input bytes).
+// During finalisation f is not run and false is returned: the caller leaks
+// what f would have released, on purpose (attaching then can hang or kill
+// the thread). A thread without a thread state is attached to the main
+// interpreter, the one that imports the module in practice.
+//
+// Checking for finalisation alone would leave a window: a thread that saw
+// the interpreter usable and then waits for the GIL while the interpreter
+// finalises is ended by the interpreter from inside this noexcept frame,
+// which aborts the process. The exit guard (install_exit_guard) closes it:
+// it runs at interpreter exit before finalisation, refuses new attachments
+// and lets those already under way finish first.
+template <class F>
+bool run_attached(F&& f) noexcept {
+  if (!detail::attach_begin()) return false;
+  PyGILState_STATE state = PyGILState_Ensure();
+  std::forward<F>(f)();
+  PyGILState_Release(state);
+  detail::attach_end();
+  return true;
+}
+
+// Registers the exit guard of run_attached with the interpreter's atexit
+// callbacks (once per process). Throws Error.
+void install_exit_guard(PyObject* module);
+
+// Guards a nested conversion against unbounded recursion (RecursionError
+// instead of a stack overflow):
+//   py::RecursionGuard guard(" while converting a PDF object");
+class RecursionGuard {
+ public:
+  explicit RecursionGuard(const char* where) {
+    if (Py_EnterRecursiveCall(where)) throw_error();
+  }
+  ~RecursionGuard() { Py_LeaveRecursiveCall(); }
+  RecursionGuard(const RecursionGuard&) = delete;
+  RecursionGuard& operator=(const RecursionGuard&) = delete;
+};
+
+}  // namespace vantrel::py

@@ -1,0 +1,16 @@
+// The asynchronous page stream: extract_pages_async and
+// extract_pages_async_from_document return an AsyncPageStream, which an
+// `async for` on an asyncio event loop drains page by page; and
+// async_runtime_poc, an awaitable that checks the bridge to the loop.
+// Registered by register_stream_group (register.cpp).
+#pragma once
+
+#include "binding/py/capi.h"
+
+namespace vantrel::py {
+
+extern PyMethodDef async_runtime_poc_def;
+extern PyMethodDef extract_pages_async_def;
+extern PyMethodDef extract_pages_async_from_document_def;
+
+}  // namespace vantrel::py

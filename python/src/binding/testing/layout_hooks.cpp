@@ -1,0 +1,55 @@
+// Test builds only: a private module attribute that analyses the pages of
+// PDF bytes and returns them as LTPage objects, so that the layout classes
+// can be tested before and apart from the extraction functions. Not listed
+// in __all__, absent from released builds.
+#include "binding/testing/module_hooks.h"
+
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "api/high_level.h"
+#include "binding/layout/to_python.h"
+#include "binding/params/py_laparams.h"
+#include "binding/py/binding.h"
+
+namespace vantrel::py {
+
+namespace {
+
+Ref layout_pages_for_tests(PyObject*, Args args) {
+  Bound a = args.bind("_layout_pages_for_tests", {"data", "laparams"}, 1);
+  std::string data = a.convert(0, [](PyObject* o) {
+    char* p = nullptr;
+    Py_ssize_t n = 0;
+    check(PyBytes_AsStringAndSize(o, &p, &n));
+    return std::string(p, static_cast<std::size_t>(n));
+  });
+  api::ExtractOptions options;
+  if (a.has(1)) options.laparams = checked_laparams(a.convert(1, laparams_argument));
+  std::vector<layout::LTPage> pages = without_gil([&] {
+    std::vector<layout::LTPage> out;
+    api::PageStream stream = api::high_level::extract_pages_stream(std::string_view(data), options);
+    while (auto r = stream.next()) {
+      if (auto* err = std::get_if<PdfError>(&*r)) throw *err;
+      out.push_back(std::move(std::get<layout::LTPage>(*r)));
+    }
+    return out;
+  });
+  Ref list = own(PyList_New(0));
+  for (layout::LTPage& p : pages) check(PyList_Append(list.get(), ltpage_to_py(std::move(p)).get()));
+  return list;
+}
+
+PyMethodDef g_def = method<layout_pages_for_tests>("_layout_pages_for_tests",
+                                                    "_layout_pages_for_tests(data, laparams=None)\n--\n\n");
+
+}  // namespace
+
+void add_layout_test_hook(PyObject* m) {
+  Ref fn = own(PyCFunction_NewEx(&g_def, m, nullptr));
+  check(PyObject_SetAttrString(m, "_layout_pages_for_tests", fn.get()));
+}
+
+}  // namespace vantrel::py

@@ -1,0 +1,17 @@
+// Test builds only (VANTREL_TEST_HOOKS): private helpers that the module
+// initialiser sets on _vantrel outside __all__, so that the Python tests
+// can reach layout analysis and the core converters directly. Their sources
+// are compiled into the module only in such builds. The binding layer's own
+// hooks are a module of their own (testhooks.cpp).
+#pragma once
+
+#include "binding/py/capi.h"
+
+namespace vantrel::py {
+
+// _layout_pages_for_tests (layout_hooks.cpp).
+void add_layout_test_hook(PyObject* m);
+// _core_convert_for_tests and _page_without_core_for_tests (converter_hooks.cpp).
+void add_converter_test_hooks(PyObject* m);
+
+}  // namespace vantrel::py
