@@ -19,6 +19,7 @@ PdfError stream_truncated_error(std::size_t page_index, const std::optional<PdfE
 void spawn_detached(std::function<void()> body) {
   try {
     std::thread([body = std::move(body)]() noexcept {
+      claim_thread_storage();
       // Nothing may leave a thread; the body reports its own failures.
       try {
         body();

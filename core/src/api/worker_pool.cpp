@@ -7,6 +7,20 @@
 
 namespace vantrel::api {
 
+namespace {
+// Any variable of the library's thread-local block will do: the block is
+// allocated whole on the first access to one of them.
+thread_local volatile unsigned char thread_storage_anchor = 0;
+}  // namespace
+
+void claim_thread_storage() noexcept {
+  thread_storage_anchor = 1;
+  // The C++ runtime's own block: every throw reaches it, a bad_alloc too.
+  // (The function is declared pure: an unused result would drop the call.)
+  volatile int uncaught = std::uncaught_exceptions();
+  (void)uncaught;
+}
+
 PdfError current_exception_as_error() noexcept {
   try {
     try {
@@ -66,6 +80,7 @@ std::optional<PdfError> WorkerPool::run(const std::function<void(std::size_t)>& 
 }
 
 void WorkerPool::thread_main(std::size_t worker) noexcept {
+  claim_thread_storage();
   std::uint64_t seen = 0;
   for (;;) {
     const std::function<void(std::size_t)>* job = nullptr;

@@ -25,6 +25,14 @@ namespace vantrel::api {
 // Call only inside a catch block.
 PdfError current_exception_as_error() noexcept;
 
+// Makes the C library set up the calling thread's thread-local storage of
+// this library and of the C++ runtime now. In libraries loaded at run time
+// (the Python module and the C++ runtime it brings) that storage is
+// allocated on first use, and a failed allocation there aborts the process
+// instead of throwing; every thread of ours calls this first thing, while
+// memory is still to be had, so that running out later stays a bad_alloc.
+void claim_thread_storage() noexcept;
+
 class WorkerPool {
  public:
   // Starts `threads` threads (at least one). When a thread cannot be

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <thread>
 
+#include "api/worker_pool.h"
 #include "binding/groups.h"
 #include "binding/module_state.h"
 #include "binding/py/gil.h"
@@ -119,5 +120,8 @@ Ref import_module() {
 }  // namespace vantrel::py
 
 PyMODINIT_FUNC PyInit__vantrel(void) {
+  // The importing thread is usually the one that calls in: its storage is
+  // set up now, while memory is plentiful, as the pipelines' threads do.
+  vantrel::api::claim_thread_storage();
   return vantrel::py::guard([] { return vantrel::py::import_module(); });
 }
