@@ -88,7 +88,7 @@ void dump_items(std::string& out, const std::vector<layout::LTItem>& root) {
       out += "\"char\"," + std::to_string(depth) + ',';
       json_string(out, c->text);
       out += ',';
-      json_string(out, c->fontname);
+      json_string(out, c->fontname.get());
       out += ',';
       num(out, c->size);
       rect(out, c->bbox());
