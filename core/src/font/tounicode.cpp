@@ -467,7 +467,8 @@ UnicodeMap parse_tounicode_cmap(std::string_view data) {
   UnicodeMap map;
   // Most lines of a ToUnicode CMap are entries of about 14 bytes; sizing the
   // table once saves the rehashes of a large CJK map.
-  map.cid2unichr.reserve(data.size() / 16);
+  // (Bounded: data of blanks must not size a table for entries it lacks.)
+  map.cid2unichr.reserve(std::min<std::size_t>(data.size() / 16, 1u << 16));
 
   std::size_t cidrange_budget = limits::kMaxCidRangeEntries;
   // Nothing is kept per line: a range block is remembered by the offsets of

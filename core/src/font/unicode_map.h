@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -36,9 +35,39 @@ inline bool is_unicode_scalar(std::uint32_t cp) noexcept {
   return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
 }
 
+// Code to text, in one open-addressed table: the maps of large CJK fonts
+// (and ToUnicode CMaps whose ranges cover every code) hold tens of thousands
+// of entries, and a heap node per entry cost more than reading the CMap.
+class CodeTextMap {
+ public:
+  std::size_t size() const noexcept { return size_; }
+  bool empty() const noexcept { return size_ == 0; }
+  void reserve(std::size_t n);
+  const std::string* find(std::uint32_t code) const noexcept;
+  // The text of `code`, added empty when the code had none (`added` says so).
+  std::string& slot(std::uint32_t code, bool& added);
+  void insert_or_assign(std::uint32_t code, std::string text);
+  template <class F>
+  void for_each(F&& f) const {
+    for (const Slot& s : slots_)
+      if (s.used) f(s.code, s.text);
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t code = 0;
+    bool used = false;
+    std::string text;
+  };
+  std::vector<Slot> slots_;  // a power of two long, at most three quarters used
+  std::size_t size_ = 0;
+
+  void rehash(std::size_t capacity);
+};
+
 class UnicodeMap {
  public:
-  using TextMap = std::unordered_map<std::uint32_t, std::string, model::SeededIntHash>;
+  using TextMap = CodeTextMap;
 
   std::map<std::string, std::string, std::less<>> attrs;
   bool vertical = false;

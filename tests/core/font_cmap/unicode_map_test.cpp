@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace vantrel::font {
 namespace {
@@ -113,6 +114,31 @@ TEST(JisMap, Entries) {
   EXPECT_EQ(m.get_unichr(0x2576), "\xE3\x83\xB6");  // U+30F6
   EXPECT_EQ(m.get_unichr(0x3027), "\xE6\x8C\xA8");  // U+6328
   EXPECT_EQ(m.get_unichr(0x2474), std::nullopt);
+}
+
+// The table grows through many rehashes; keys that share their low bits
+// (which a mask alone would send to one slot) and the whole 32-bit range
+// must all stay reachable, and a later text replaces an earlier one.
+TEST(CodeTextMapTest, KeepsEveryKeyThroughGrowth) {
+  CodeTextMap m;
+  std::vector<std::uint32_t> keys;
+  for (std::uint32_t i = 0; i < 20000; ++i) keys.push_back(i << 16);
+  for (std::uint32_t i = 0; i < 20000; ++i) keys.push_back(0xFFFFFFFFu - i);
+  for (std::uint32_t k : keys) m.insert_or_assign(k, "a" + std::to_string(k));
+  for (std::uint32_t k : keys) m.insert_or_assign(k, std::to_string(k));
+  ASSERT_EQ(m.size(), keys.size());
+  for (std::uint32_t k : keys) {
+    const std::string* t = m.find(k);
+    ASSERT_NE(t, nullptr) << k;
+    EXPECT_EQ(*t, std::to_string(k));
+  }
+  EXPECT_EQ(m.find(1), nullptr);
+  EXPECT_EQ(CodeTextMap().find(0), nullptr);
+  std::size_t seen = 0;
+  m.for_each([&](std::uint32_t code, const std::string& text) {
+    seen += text == std::to_string(code);
+  });
+  EXPECT_EQ(seen, keys.size());
 }
 
 }  // namespace
