@@ -120,7 +120,7 @@ std::optional<std::string> get_cidcoding(const Dict& font_dict) {
 
 std::optional<DynUnicodeMap> get_unicode_map(const Dict& font_dict,
                                              std::optional<std::string_view> tounicode_data,
-                                             std::optional<std::string_view> ttf_data,
+                                             const TrueTypeProgram& ttf_data,
                                              const std::optional<std::string>& coding, bool is_type0,
                                              bool vertical) {
   if (tounicode_data && !tounicode_data->empty()) {
@@ -131,8 +131,9 @@ std::optional<DynUnicodeMap> get_unicode_map(const Dict& font_dict,
     if (const auto* n = tu->if_name(); n && n->find("Identity") != std::string::npos)
       return DynUnicodeMap(IdentityUnicodeMap{});
   }
-  if (coding && (*coding == "Adobe-Identity" || *coding == "Adobe-UCS") && ttf_data) {
-    if (auto m = unicode_map_from_ttf(*ttf_data)) return DynUnicodeMap(std::move(*m));
+  if (coding && (*coding == "Adobe-Identity" || *coding == "Adobe-UCS")) {
+    if (const auto ttf = ttf_data.get())
+      if (auto m = unicode_map_from_ttf(*ttf)) return DynUnicodeMap(std::move(*m));
   }
   // Simple fonts have their encodings; only composite fonts use the tables.
   if (coding && is_type0) {
@@ -221,7 +222,7 @@ double get_descent_from_descriptor(const Dict& font_dict, const std::optional<Gl
 
 PDFCIDFont PDFCIDFont::new_with_ttf_and_cid2unicode(const Dict& font_dict,
                                                     std::optional<std::string_view> tounicode_data,
-                                                    std::optional<std::string_view> ttf_data,
+                                                    const TrueTypeProgram& ttf_data,
                                                     bool is_type0,
                                                     std::optional<std::string> fallback_fontname,
                                                     SharedCid2Unicode cid2unicode_override) {

@@ -25,7 +25,7 @@ std::optional<std::string> PDFCIDFont::to_unichr(std::uint32_t cid) const {
 }
 
 double PDFCIDFont::char_width(std::uint32_t cid) const {
-  if (auto it = widths_.find(cid); it != widths_.end() && it->second) return *it->second * width_scale_;
+  if (const auto* w = widths_.find(cid); w && *w) return **w * width_scale_;
   if (std_metrics_ && is_unicode_scalar(cid)) {
     // the code itself is read as the character, with no encoding translation
     const auto& w = std_metrics_->widths;
@@ -54,7 +54,7 @@ CharDisp PDFCIDFont::char_disp(std::uint32_t cid) const {
 std::optional<std::string> MockPdfFont::to_unichr(std::uint32_t cid) const { return std::to_string(cid); }
 
 double MockPdfFont::char_width(std::uint32_t cid) const {
-  if (auto it = widths_.find(cid); it != widths_.end() && it->second) return *it->second * 0.001;
+  if (const auto* w = widths_.find(cid); w && *w) return **w * 0.001;
   return default_width_ * 0.001;
 }
 

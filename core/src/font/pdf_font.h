@@ -19,11 +19,12 @@
 #include "font/unicode_map.h"
 #include "model/hash.h"
 #include "model/objects.h"
+#include "utils/flat_int_map.h"
 
 namespace vantrel::font {
 
 // Explicit widths by code, glyph units; an entry may hold no width.
-using FontWidthMap = std::unordered_map<std::uint32_t, std::optional<double>, model::SeededIntHash>;
+using FontWidthMap = utils::FlatIntMap<std::optional<double>>;
 
 // A simple font's code map: one-byte code -> text.
 using Cid2Unicode = EncodingMap;
@@ -64,6 +65,38 @@ class PDFFont {
   virtual double get_descent() const = 0;
 };
 
+// A font's embedded TrueType program, given as bytes or read on demand: its
+// cmap is consulted only by composite fonts without a usable ToUnicode map,
+// so most fonts never need the program decoded at all.
+class TrueTypeProgram {
+ public:
+  using Loader = std::optional<std::string> (*)(const void* context);
+
+  TrueTypeProgram() = default;
+  TrueTypeProgram(std::nullopt_t) {}  // NOLINT: implicit on purpose
+  TrueTypeProgram(std::optional<std::string_view> data) : data_(data) {}  // NOLINT
+  TrueTypeProgram(std::string_view data) : data_(data) {}                  // NOLINT
+  TrueTypeProgram(const std::string& data) : data_(data) {}                // NOLINT
+  TrueTypeProgram(Loader load, const void* context) : load_(load), context_(context) {}
+
+  // The bytes, read at the first call (the loader's context must live until
+  // then); none when there is no program or it cannot be read.
+  std::optional<std::string_view> get() const {
+    if (load_) {
+      loaded_ = load_(context_);
+      load_ = nullptr;
+      if (loaded_) data_ = std::string_view(*loaded_);
+    }
+    return data_;
+  }
+
+ private:
+  mutable std::optional<std::string_view> data_;
+  mutable Loader load_ = nullptr;
+  const void* context_ = nullptr;
+  mutable std::optional<std::string> loaded_;
+};
+
 class PDFCIDFont final : public PDFFont {
  public:
   DynCMap cmap;
@@ -79,7 +112,7 @@ class PDFCIDFont final : public PDFFont {
   // `font_dict` is read for direct objects only.
   static PDFCIDFont new_with_ttf_and_cid2unicode(const model::Dict& font_dict,
                                                  std::optional<std::string_view> tounicode_data,
-                                                 std::optional<std::string_view> ttf_data,
+                                                 const TrueTypeProgram& ttf_data,
                                                  bool is_type0,
                                                  std::optional<std::string> fallback_fontname,
                                                  SharedCid2Unicode cid2unicode_override);

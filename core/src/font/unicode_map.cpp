@@ -39,54 +39,6 @@ void cap_code_text(std::string& text) noexcept {
   text.resize(cut);
 }
 
-void CodeTextMap::rehash(std::size_t capacity) {
-  std::vector<Slot> old(capacity);
-  old.swap(slots_);
-  const std::size_t mask = capacity - 1;
-  for (Slot& s : old) {
-    if (!s.used) continue;
-    std::size_t i = static_cast<std::size_t>(model::mix_int(s.code)) & mask;
-    while (slots_[i].used) i = (i + 1) & mask;
-    slots_[i] = std::move(s);
-  }
-}
-
-void CodeTextMap::reserve(std::size_t n) {
-  std::size_t capacity = 16;
-  while (capacity / 4 * 3 < n) capacity *= 2;
-  if (capacity > slots_.size()) rehash(capacity);
-}
-
-const std::string* CodeTextMap::find(std::uint32_t code) const noexcept {
-  if (size_ == 0) return nullptr;
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = static_cast<std::size_t>(model::mix_int(code)) & mask;; i = (i + 1) & mask) {
-    const Slot& s = slots_[i];
-    if (!s.used) return nullptr;
-    if (s.code == code) return &s.text;
-  }
-}
-
-std::string& CodeTextMap::slot(std::uint32_t code, bool& added) {
-  if ((size_ + 1) > slots_.size() / 4 * 3) rehash(slots_.empty() ? 16 : slots_.size() * 2);
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t i = static_cast<std::size_t>(model::mix_int(code)) & mask;
-  while (slots_[i].used && slots_[i].code != code) i = (i + 1) & mask;
-  Slot& s = slots_[i];
-  added = !s.used;
-  if (added) {
-    s.used = true;
-    s.code = code;
-    ++size_;
-  }
-  return s.text;
-}
-
-void CodeTextMap::insert_or_assign(std::uint32_t code, std::string text) {
-  bool added = false;
-  slot(code, added) = std::move(text);
-}
-
 void UnicodeMap::add_cid2unichr(std::uint32_t cid, std::string text) {
   cap_code_text(text);
   bool added = false;

@@ -12,7 +12,7 @@
 #include <variant>
 #include <vector>
 
-#include "model/hash.h"
+#include "utils/flat_int_map.h"
 #include "utils/text.h"
 
 namespace vantrel::font {
@@ -35,35 +35,9 @@ inline bool is_unicode_scalar(std::uint32_t cp) noexcept {
   return cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
 }
 
-// Code to text, in one open-addressed table: the maps of large CJK fonts
-// (and ToUnicode CMaps whose ranges cover every code) hold tens of thousands
-// of entries, and a heap node per entry cost more than reading the CMap.
-class CodeTextMap {
- public:
-  std::size_t size() const noexcept { return size_; }
-  bool empty() const noexcept { return size_ == 0; }
-  void reserve(std::size_t n);
-  const std::string* find(std::uint32_t code) const noexcept;
-  // The text of `code`, added empty when the code had none (`added` says so).
-  std::string& slot(std::uint32_t code, bool& added);
-  void insert_or_assign(std::uint32_t code, std::string text);
-  template <class F>
-  void for_each(F&& f) const {
-    for (const Slot& s : slots_)
-      if (s.used) f(s.code, s.text);
-  }
-
- private:
-  struct Slot {
-    std::uint32_t code = 0;
-    bool used = false;
-    std::string text;
-  };
-  std::vector<Slot> slots_;  // a power of two long, at most three quarters used
-  std::size_t size_ = 0;
-
-  void rehash(std::size_t capacity);
-};
+// Code to text: the maps of large CJK fonts (and ToUnicode CMaps whose
+// ranges cover every code) hold tens of thousands of entries.
+using CodeTextMap = utils::FlatIntMap<std::string>;
 
 class UnicodeMap {
  public:

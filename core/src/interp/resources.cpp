@@ -205,13 +205,20 @@ FontHandle build_font(std::string_view fontid, const Dict& font_dict, const PDFD
   for (const char* key : {"Widths", "W", "FontDescriptor", "FontMatrix", "CIDSystemInfo"}) resolve_entry(final_spec, key, doc);
   if (!is_type0 && !override) override = type1_builtin_encoding(final_spec, doc);
 
-  const std::optional<model::Bytes> ttf = extract_fontfile2(final_spec, doc);
+  struct ProgramSource {
+    const Dict& spec;
+    const PDFDocument* doc;
+  } source{final_spec, doc};
+  const font::TrueTypeProgram ttf(
+      [](const void* ctx) {
+        const auto* s = static_cast<const ProgramSource*>(ctx);
+        return extract_fontfile2(s->spec, s->doc);
+      },
+      &source);
 
-  auto as_view = [](const std::optional<model::Bytes>& b) {
-    return b ? std::optional<std::string_view>(*b) : std::nullopt;
-  };
   return std::make_shared<const font::PDFCIDFont>(font::PDFCIDFont::new_with_ttf_and_cid2unicode(
-      final_spec, as_view(tounicode), as_view(ttf), is_type0, std::string(fontid), std::move(override)));
+      final_spec, tounicode ? std::optional<std::string_view>(*tounicode) : std::nullopt, ttf, is_type0,
+      std::string(fontid), std::move(override)));
 }
 
 }  // namespace

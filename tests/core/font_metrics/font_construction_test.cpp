@@ -300,7 +300,7 @@ TEST(FontConstruction, WidthsAndDefaults) {
   for (const auto& c : cases) {
     auto f = PDFCIDFont::create(c.font_dict, std::nullopt);
     std::map<std::uint32_t, double> got;
-    for (const auto& [k, v] : f.widths()) got[k] = v.value_or(NAN);
+    f.widths().for_each([&](std::uint32_t k, const std::optional<double>& v) { got[k] = v.value_or(NAN); });
     EXPECT_EQ(got, c.want) << c.what;
     EXPECT_EQ(f.default_width(), c.dw) << c.what;
   }
