@@ -5,15 +5,14 @@
 #include <functional>
 #include <optional>
 #include <span>
-#include <unordered_map>
 
-#include "model/hash.h"
 #include "model/objects.h"
+#include "utils/flat_int_map.h"
 
 namespace vantrel::font {
 
 // Widths in glyph units (thousandths of the text size) by code.
-using WidthMap = std::unordered_map<std::uint32_t, double, model::SeededIntHash>;
+using WidthMap = utils::FlatIntMap<double>;
 
 // Turns an indirect reference into its object, or nothing.
 using RefResolver = std::function<std::optional<model::PDFObject>(const model::PDFObjRef&)>;

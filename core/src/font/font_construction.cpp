@@ -156,7 +156,7 @@ FontWidthMap parse_widths(const Dict& font_dict) {
   if (const PDFObject* w = get(font_dict, "W"); w && w->is_array()) {
     auto ws = get_widths(*w->if_array());
     out.reserve(ws.size());
-    for (const auto& [code, width] : ws) out.emplace(code, width);
+    ws.for_each([&](std::uint32_t code, double width) { out.emplace(code, width); });
   }
   if (!out.empty()) return out;
   const PDFObject* ws = get(font_dict, "Widths");

@@ -15,7 +15,11 @@ using model::Array;
 using model::PDFObject;
 using model::PDFObjRef;
 
-std::map<std::uint32_t, double> sorted(const WidthMap& m) { return {m.begin(), m.end()}; }
+std::map<std::uint32_t, double> sorted(const WidthMap& m) {
+  std::map<std::uint32_t, double> out;
+  m.for_each([&](std::uint32_t k, double v) { out[k] = v; });
+  return out;
+}
 
 TEST(GetWidths, StateMachine) {
   struct Case {
@@ -59,8 +63,8 @@ TEST(GetWidths, HostileRangesAreBounded) {
   // one range over all codes is cut to its first 65,536 codes
   auto one = get_widths(Array{0, 4294967295.0, 1});
   EXPECT_EQ(one.size(), limits::kMaxCodeRange);
-  EXPECT_TRUE(one.count(limits::kMaxCodeRange - 1));
-  EXPECT_FALSE(one.count(limits::kMaxCodeRange));
+  EXPECT_TRUE(one.find(limits::kMaxCodeRange - 1));
+  EXPECT_FALSE(one.find(limits::kMaxCodeRange));
 
   // many ranges cannot add up past the table budget
   Array many;

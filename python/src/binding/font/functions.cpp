@@ -89,10 +89,10 @@ Ref get_widths(PyObject*, Args args) {
   // The core caps what one range and the whole array may fill.
   const font::WidthMap widths = font::get_widths(std::span<const model::PDFObject>(items));
   Ref out = own(PyDict_New());
-  for (const auto& [cid, w] : widths) {
+  widths.for_each([&](std::uint32_t cid, double w) {
     Ref key = new_uint(cid), value = new_float(w);
     check(PyDict_SetItem(out.get(), key.get(), value.get()));
-  }
+  });
   return out;
 }
 
