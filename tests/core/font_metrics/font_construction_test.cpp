@@ -205,6 +205,28 @@ TEST(FontConstruction, EmbeddedTrueTypeCmap) {
   auto f = PDFCIDFont::new_with_ttf_and_cid2unicode(font_dict, std::nullopt, std::string_view(ttf).substr(0, 40), true,
                                                     std::nullopt, nullptr);
   EXPECT_FALSE(f.unicode_map.has_value());
+
+  // A program given by a loader is read only when its cmap is the font's
+  // text source, and then gives the same text as the bytes would.
+  struct Loads {
+    std::string data;
+    int calls = 0;
+  };
+  auto load = [](const void* ctx) -> std::optional<std::string> {
+    auto* l = static_cast<Loads*>(const_cast<void*>(ctx));
+    ++l->calls;
+    return l->data;
+  };
+  Loads loads{ttf};
+  auto lazy = PDFCIDFont::new_with_ttf_and_cid2unicode(font_dict, std::nullopt, TrueTypeProgram(load, &loads), true,
+                                                       std::nullopt, nullptr);
+  EXPECT_EQ(loads.calls, 1);
+  EXPECT_EQ(text(lazy, 36), "A");
+  Loads unused{ttf};
+  auto mapped = PDFCIDFont::new_with_ttf_and_cid2unicode(font_dict, std::string_view("1 beginbfchar\n<24> <0042>\nendbfchar\n"),
+                                                         TrueTypeProgram(load, &unused), true, std::nullopt, nullptr);
+  EXPECT_EQ(unused.calls, 0);
+  EXPECT_EQ(text(mapped, 36), "B");
 }
 
 TEST(FontConstruction, VerticalFonts) {
