@@ -21,29 +21,14 @@ struct SeededHash {
   std::size_t operator()(const char* s) const noexcept { return (*this)(std::string_view(s)); }
 };
 
-// The seed once per call site's first use, so that an integer key costs a
-// few multiplications instead of a call into the hashing library.
-inline std::uint64_t int_hash_seed() noexcept {
-  static const std::uint64_t seed = process_hash_seed();
-  return seed;
-}
-
-// A bijective 64-bit mixer over the key offset by the secret seed: every key
-// bit reaches every output bit, so neither std::unordered_map's modulo nor
-// a power-of-two mask leaves a set of keys that a file could make collide
-// without knowing the seed.
-inline std::uint64_t mix_int(std::uint64_t v) noexcept {
-  std::uint64_t x = v ^ int_hash_seed();
-  x ^= x >> 30;
-  x *= 0xBF58476D1CE4E5B9ull;
-  x ^= x >> 27;
-  x *= 0x94D049BB133111EBull;
-  x ^= x >> 31;
-  return x;
-}
+// xxHash of the key's eight bytes under the same seed, with the hashing
+// inlined into this one function: integer keys are hashed on every lookup
+// of the font and object tables, and a call into the library each time cost
+// more than the lookup itself.
+std::uint64_t seeded_int_hash(std::uint64_t v) noexcept;
 
 struct SeededIntHash {
-  std::size_t operator()(std::uint64_t v) const noexcept { return static_cast<std::size_t>(mix_int(v)); }
+  std::size_t operator()(std::uint64_t v) const noexcept { return static_cast<std::size_t>(seeded_int_hash(v)); }
 };
 
 }  // namespace vantrel::model

@@ -87,7 +87,7 @@ class FlatIntMap {
   std::size_t size_ = 0;
 
   static std::size_t start(std::uint32_t key, std::size_t mask) noexcept {
-    return static_cast<std::size_t>(model::mix_int(key)) & mask;
+    return static_cast<std::size_t>(model::seeded_int_hash(key)) & mask;
   }
 
   void rehash(std::size_t capacity) {
