@@ -137,7 +137,7 @@ void PDFPageInterpreter::execute(std::vector<std::string> streams) {
       dict = PSToken::Dict();
       data.clear();
     }
-    args.clear();
+    // What the operator left on the stack goes with the next operation.
     if (ops_left_ == 0) break;
   }
   --exec_depth_;
@@ -295,7 +295,15 @@ void PDFPageInterpreter::dispatch_operator(const Keyword& kw, Args& args) {
       if (auto s = pop_string(args)) do_Tj(std::move(*s));
       break;
     case Keyword::TJ:
-      if (auto seq = pop_text_seq(args)) do_TJ(*seq);
+      // The array stays on the stack, which the next operation clears: its
+      // item list is then reused for a later array.
+      if (!args.empty()) {
+        if (auto* a = args.back().if_array()) {
+          text_seq_.clear();
+          append_text_seq(*a, text_seq_);
+          do_TJ(text_seq_);
+        }
+      }
       break;
     case Keyword::Quote:
       if (auto s = pop_string(args)) do_quote(std::move(*s));
@@ -433,19 +441,23 @@ bool PDFPageInterpreter::pop_counted(Args& args, double* out, std::size_t n) {
   return true;
 }
 
+void PDFPageInterpreter::append_text_seq(PSToken::Array& a, std::vector<PDFTextSeqItem>& out) {
+  out.reserve(out.size() + a.size());
+  for (PSToken& e : a) {
+    if (auto* s = e.if_string()) {
+      out.push_back(PDFTextSeqItem::bytes(std::move(*s)));
+    } else if (auto n = number_of(e)) {
+      out.push_back(PDFTextSeqItem::number(*n));
+    }
+  }
+}
+
 std::optional<std::vector<PDFTextSeqItem>> PDFPageInterpreter::pop_text_seq(Args& args) {
   if (args.empty()) return std::nullopt;
   std::optional<std::vector<PDFTextSeqItem>> v;
   if (auto* a = args.back().if_array()) {
     v.emplace();
-    v->reserve(a->size());
-    for (PSToken& e : *a) {
-      if (auto* s = e.if_string()) {
-        v->push_back(PDFTextSeqItem::bytes(std::move(*s)));
-      } else if (auto n = number_of(e)) {
-        v->push_back(PDFTextSeqItem::number(*n));
-      }
-    }
+    append_text_seq(*a, *v);
   }
   args.pop_back();
   return v;

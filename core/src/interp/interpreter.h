@@ -101,6 +101,8 @@ class PDFPageInterpreter {
   static std::optional<Point> pop_point(Args& args);
   static std::optional<Matrix> pop_matrix(Args& args);
   static std::optional<std::vector<PDFTextSeqItem>> pop_text_seq(Args& args);
+  // The strings (moved out) and numbers of a TJ array, in order, appended to `out`.
+  static void append_text_seq(parser::PSToken::Array& a, std::vector<PDFTextSeqItem>& out);
   // The counted rule: with at least n operands, pops n into out[0..n) (the
   // last written into out[n-1]), 0.0 for a non-number; false with fewer.
   static bool pop_counted(Args& args, double* out, std::size_t n);
@@ -240,6 +242,9 @@ class PDFPageInterpreter {
   std::vector<PathSegment> curpath_;
   std::optional<Point> current_point_;
   SharedResources resources_;
+
+  // The items of the TJ being run; kept so that its capacity is reused.
+  std::vector<PDFTextSeqItem> text_seq_;
 
   std::size_t inline_image_id_ = 0;
   std::vector<std::string> xobj_stack_;
