@@ -7,6 +7,7 @@
 #include "document/page.h"
 #include "error/input_limits.h"
 #include "interp/content_parser.h"
+#include "model/shared_bytes.h"
 #include "utils/saturate.h"
 #include "utils/text.h"
 
@@ -57,13 +58,29 @@ bool PDFPageInterpreter::take_bytes(std::uint64_t n) noexcept {
 
 void PDFPageInterpreter::process_page(const document::PDFPage& page,
                                       std::shared_ptr<const document::PDFDocument> doc) {
-  std::vector<std::string> streams;
-  if (doc) streams = document::PDFPage::parse_contents(page.attrs, *doc);
-  process_page(page, std::move(doc), std::move(streams));
+  // The decoded streams are read where they are, not copied out first.
+  std::vector<model::SharedBytes> streams;
+  if (doc) streams = document::PDFPage::parse_contents_shared(page.attrs, *doc);
+  std::vector<std::string_view> views;
+  views.reserve(streams.size());
+  for (const model::SharedBytes& b : streams) views.push_back(b.view());
+  begin_page_run(page, std::move(doc));
+  if (!views.empty() && ops_left_ > 0 && exec_depth_ <= limits::kMaxFormNesting) {
+    PDFContentParser parser{std::span<const std::string_view>(views)};
+    run_parser(parser);
+  }
+  device_.end_page(page.pageid);
 }
 
 void PDFPageInterpreter::process_page(const document::PDFPage& page, std::shared_ptr<const document::PDFDocument> doc,
                                       std::vector<std::string> contents) {
+  begin_page_run(page, std::move(doc));
+  execute(std::move(contents));
+  device_.end_page(page.pageid);
+}
+
+void PDFPageInterpreter::begin_page_run(const document::PDFPage& page,
+                                        std::shared_ptr<const document::PDFDocument> doc) {
   doc_ = std::move(doc);
   ops_left_ = limits::kMaxPageOperators;
   marks_left_ = limits::kMaxPageMarks;
@@ -95,8 +112,6 @@ void PDFPageInterpreter::process_page(const document::PDFPage& page, std::shared
   device_.begin_page(page.pageid, box, ctm);
   init_resources(page.resources);
   init_state(ctm);
-  execute(std::move(contents));
-  device_.end_page(page.pageid);
 }
 
 void PDFPageInterpreter::init_state(const Matrix& ctm) {
@@ -118,8 +133,12 @@ void PDFPageInterpreter::execute(std::vector<std::string> streams) {
   if (streams.empty() || ops_left_ == 0) return;
   // Forms nest through execute; a chain deeper than the cap is not run.
   if (exec_depth_ > limits::kMaxFormNesting) return;
-  ++exec_depth_;
   PDFContentParser parser(std::move(streams));
+  run_parser(parser);
+}
+
+void PDFPageInterpreter::run_parser(PDFContentParser& parser) {
+  ++exec_depth_;
   // The parser's operand list is the operand stack: reused, never reallocated.
   Args& args = parser.operands();
   Keyword kw;

@@ -32,6 +32,7 @@ class PDFPage;
 
 namespace vantrel::interp {
 
+class PDFContentParser;
 class PDFResourceManager;
 
 // The operand stack of one content run.
@@ -200,6 +201,10 @@ class PDFPageInterpreter {
   // PDFPageInterpreterTestPeer.
   friend class PDFPageInterpreterTestPeer;
 
+  // process_page up to the content: the page's state, begin_page, resources, CTM.
+  void begin_page_run(const document::PDFPage& page, std::shared_ptr<const document::PDFDocument> doc);
+  // The operator loop of execute, over a parser set up by the caller.
+  void run_parser(PDFContentParser& parser);
   // Takes `units` from the page's budget; false (and nothing taken) once spent.
   bool charge(std::uint64_t units) noexcept;
   // Takes up to `n` marks (glyph codes shown, subpaths painted, figures)
