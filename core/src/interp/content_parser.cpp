@@ -53,6 +53,7 @@ void PDFContentParser::push_value(PSToken&& value, std::size_t start) {
     contexts_.back().items.push_back(std::move(value));
   } else {
     make_room();
+    if (value.is_array()) arrays_out_ = true;
     operands_.push_back(std::move(value));
     if (want_positions_) operand_pos_.push_back(start);
   }
@@ -220,7 +221,10 @@ PDFContentParser::Step PDFContentParser::step(Keyword& kw, PSToken::Dict& dict, 
 }
 
 PDFContentParser::Step PDFContentParser::next_operation(Keyword& kw, PSToken::Dict& dict, std::string& data) {
-  if (spare_items_.size() < kSpareLists) recycle_operand_arrays();
+  if (arrays_out_) {
+    arrays_out_ = false;
+    recycle_operand_arrays();
+  }
   operands_.clear();
   operand_pos_.clear();
   std::size_t at = 0;

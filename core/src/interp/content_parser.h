@@ -110,6 +110,8 @@ class PDFContentParser {
   // Emptied item lists kept for reuse: text arrays (TJ) come one per
   // operator, and each would otherwise grow a fresh list from nothing.
   std::vector<std::vector<parser::PSToken>> spare_items_;
+  // Set when an array joins the operands: only then is there a list to keep.
+  bool arrays_out_ = false;
 };
 
 // The inline-image pairing of a dictionary's items: a name takes the item
