@@ -267,7 +267,7 @@ void SegmentedContentLexer::skip_on_restart() {
   skip_to_ = cursor_.tell();
 }
 
-LexStatus SegmentedContentLexer::next_token(PSToken& out, std::size_t& start, bool restart) {
+LexStatus SegmentedContentLexer::next_token_full(PSToken& out, std::size_t& start, bool restart) {
   if (restart && memos_enabled_) {
     skip_on_restart();
   } else {
