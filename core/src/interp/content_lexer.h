@@ -130,6 +130,11 @@ class SegmentedContentLexer {
           parse_keyword(out);
           return LexStatus::Token;
         }
+        // A negative number whose next byte is in the same stream.
+        if (c == '-' && p + 1 != e && (p[1] - unsigned{'0'} < 10u || p[1] == '.')) {
+          start = cursor_.tell();
+          return parse_number(out) ? LexStatus::Token : LexStatus::Error;
+        }
       }
     }
     return next_token_full(out, start, restart);

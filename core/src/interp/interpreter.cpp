@@ -30,15 +30,6 @@ PDFPageInterpreter::PDFPageInterpreter(PDFResourceManager& rsrcmgr, PDFDevice& d
     : rsrcmgr_(rsrcmgr), device_(device), resources_(std::make_shared<PageResources>()),
       ops_left_(limits::kMaxPageOperators), marks_left_(limits::kMaxPageMarks), bytes_left_(limits::kMaxPageBytes) {}
 
-bool PDFPageInterpreter::charge(std::uint64_t units) noexcept {
-  if (ops_left_ < units) {
-    ops_left_ = 0;
-    return false;
-  }
-  ops_left_ -= units;
-  return true;
-}
-
 std::uint64_t PDFPageInterpreter::take_marks(std::uint64_t n, std::uint64_t bytes_each) noexcept {
   const std::uint64_t granted = std::min({n, marks_left_, bytes_left_ / bytes_each});
   marks_left_ -= granted;

@@ -206,7 +206,14 @@ class PDFPageInterpreter {
   // The operator loop of execute, over a parser set up by the caller.
   void run_parser(PDFContentParser& parser);
   // Takes `units` from the page's budget; false (and nothing taken) once spent.
-  bool charge(std::uint64_t units) noexcept;
+  bool charge(std::uint64_t units) noexcept {
+    if (ops_left_ < units) {
+      ops_left_ = 0;
+      return false;
+    }
+    ops_left_ -= units;
+    return true;
+  }
   // Takes up to `n` marks (glyph codes shown, subpaths painted, figures)
   // from the page's kMaxPageMarks and returns how many may be drawn. When
   // fewer than n are left the operator budget is spent as well, so the page
