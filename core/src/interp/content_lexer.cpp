@@ -425,7 +425,7 @@ bool SegmentedContentLexer::parse_number(PSToken& out) {
 }
 
 namespace {
-void word_token(PSToken& out, std::string_view w) {
+[[gnu::always_inline]] inline void word_token(PSToken& out, std::string_view w) {
   const Keyword::Id id = Keyword::lookup(w);
   if (id == Keyword::True) {
     set_token(out, true);

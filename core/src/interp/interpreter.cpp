@@ -24,6 +24,24 @@ inline std::optional<double> number_of(const PSToken& t) noexcept {
   return std::nullopt;
 }
 
+// The pops of the hottest operators, inline in the dispatch; the public
+// statics run the same code.
+[[gnu::always_inline]] inline std::optional<double> take_number(Args& args) noexcept {
+  if (args.empty()) return std::nullopt;
+  const auto v = number_of(args.back());
+  args.pop_back();
+  return v;
+}
+
+[[gnu::always_inline]] inline std::optional<Point> take_point(Args& args) noexcept {
+  if (args.size() < 2) return std::nullopt;
+  const auto y = take_number(args);
+  if (!y) return std::nullopt;
+  const auto x = take_number(args);
+  if (!x) return std::nullopt;
+  return Point{*x, *y};
+}
+
 }  // namespace
 
 PDFPageInterpreter::PDFPageInterpreter(PDFResourceManager& rsrcmgr, PDFDevice& device)
@@ -214,7 +232,7 @@ void PDFPageInterpreter::dispatch_operator(const Keyword& kw, Args& args) {
       if (auto m = pop_matrix(args)) do_cm(*m);
       break;
     case Keyword::Ww:
-      if (auto n = pop_number(args)) do_w(*n);
+      if (auto n = take_number(args)) do_w(*n);
       break;
     case Keyword::J:
       if (auto n = pop_int(args)) do_J(*n);
@@ -223,22 +241,22 @@ void PDFPageInterpreter::dispatch_operator(const Keyword& kw, Args& args) {
       if (auto n = pop_int(args)) do_j(*n);
       break;
     case Keyword::M:
-      if (auto n = pop_number(args)) do_M(*n);
+      if (auto n = take_number(args)) do_M(*n);
       break;
     case Keyword::D: do_d(args); break;
     case Keyword::Ri:
       if (auto n = pop_name(args)) do_ri(std::move(*n));
       break;
     case Keyword::I:
-      if (auto n = pop_number(args)) do_i(*n);
+      if (auto n = take_number(args)) do_i(*n);
       break;
     case Keyword::Gs: pop_name(args); break;
     // path construction
     case Keyword::Mm:
-      if (auto p = pop_point(args)) do_m((*p)[0], (*p)[1]);
+      if (auto p = take_point(args)) do_m((*p)[0], (*p)[1]);
       break;
     case Keyword::L:
-      if (auto p = pop_point(args)) do_l((*p)[0], (*p)[1]);
+      if (auto p = take_point(args)) do_l((*p)[0], (*p)[1]);
       break;
     case Keyword::C:
       if (pop_counted(args, v, 6)) do_c(v);
@@ -267,35 +285,35 @@ void PDFPageInterpreter::dispatch_operator(const Keyword& kw, Args& args) {
     // text
     case Keyword::BT: do_BT(); break;
     case Keyword::Tc:
-      if (auto n = pop_number(args)) do_Tc(*n);
+      if (auto n = take_number(args)) do_Tc(*n);
       break;
     case Keyword::Tw:
-      if (auto n = pop_number(args)) do_Tw(*n);
+      if (auto n = take_number(args)) do_Tw(*n);
       break;
     case Keyword::Tz:
-      if (auto n = pop_number(args)) do_Tz(*n);
+      if (auto n = take_number(args)) do_Tz(*n);
       break;
     case Keyword::TL:
-      if (auto n = pop_number(args)) do_TL(*n);
+      if (auto n = take_number(args)) do_TL(*n);
       break;
     case Keyword::Tr:
       if (auto n = pop_int(args)) do_Tr(*n);
       break;
     case Keyword::Ts:
-      if (auto n = pop_number(args)) do_Ts(*n);
+      if (auto n = take_number(args)) do_Ts(*n);
       break;
     case Keyword::Tf: {
       if (args.size() < 2) break;
-      const double size = pop_number(args).value_or(12.0);
+      const double size = take_number(args).value_or(12.0);
       const std::string fontid = pop_name(args).value_or(std::string());
       do_Tf(fontid, size);
       break;
     }
     case Keyword::Td:
-      if (auto p = pop_point(args)) do_Td((*p)[0], (*p)[1]);
+      if (auto p = take_point(args)) do_Td((*p)[0], (*p)[1]);
       break;
     case Keyword::TD:
-      if (auto p = pop_point(args)) do_TD((*p)[0], (*p)[1]);
+      if (auto p = take_point(args)) do_TD((*p)[0], (*p)[1]);
       break;
     case Keyword::Tm:
       if (auto m = pop_matrix(args)) do_Tm(*m);
@@ -321,8 +339,8 @@ void PDFPageInterpreter::dispatch_operator(const Keyword& kw, Args& args) {
     case Keyword::DoubleQuote: {
       if (args.size() < 3) break;
       std::string s = pop_string(args).value_or(std::string());
-      const double ac = pop_number(args).value_or(0.0);
-      const double aw = pop_number(args).value_or(0.0);
+      const double ac = take_number(args).value_or(0.0);
+      const double aw = take_number(args).value_or(0.0);
       do_doublequote(aw, ac, std::move(s));
       break;
     }
@@ -338,10 +356,10 @@ void PDFPageInterpreter::dispatch_operator(const Keyword& kw, Args& args) {
     case Keyword::Sc:
     case Keyword::Scn: do_sc(args); break;
     case Keyword::G:
-      if (auto n = pop_number(args)) do_G(*n);
+      if (auto n = take_number(args)) do_G(*n);
       break;
     case Keyword::Gg:
-      if (auto n = pop_number(args)) do_g(*n);
+      if (auto n = take_number(args)) do_g(*n);
       break;
     case Keyword::RG:
       if (pop_counted(args, v, 3)) do_RG(v[0], v[1], v[2]);
@@ -371,12 +389,7 @@ void PDFPageInterpreter::dispatch_operator(const Keyword& kw, Args& args) {
 
 // ---------------------------------------------------------------- operands
 
-std::optional<double> PDFPageInterpreter::pop_number(Args& args) {
-  if (args.empty()) return std::nullopt;
-  const auto v = number_of(args.back());
-  args.pop_back();
-  return v;
-}
+std::optional<double> PDFPageInterpreter::pop_number(Args& args) { return take_number(args); }
 
 std::optional<std::int32_t> PDFPageInterpreter::pop_int(Args& args) {
   if (args.empty()) return std::nullopt;
@@ -425,14 +438,7 @@ std::optional<std::vector<double>> PDFPageInterpreter::pop_array(Args& args) {
   return v;
 }
 
-std::optional<Point> PDFPageInterpreter::pop_point(Args& args) {
-  if (args.size() < 2) return std::nullopt;
-  const auto y = pop_number(args);
-  if (!y) return std::nullopt;
-  const auto x = pop_number(args);
-  if (!x) return std::nullopt;
-  return Point{*x, *y};
-}
+std::optional<Point> PDFPageInterpreter::pop_point(Args& args) { return take_point(args); }
 
 std::optional<Matrix> PDFPageInterpreter::pop_matrix(Args& args) {
   if (args.size() < 6) return std::nullopt;
@@ -447,7 +453,7 @@ std::optional<Matrix> PDFPageInterpreter::pop_matrix(Args& args) {
 
 bool PDFPageInterpreter::pop_counted(Args& args, double* out, std::size_t n) {
   if (args.size() < n) return false;
-  for (std::size_t i = n; i-- > 0;) out[i] = pop_number(args).value_or(0.0);
+  for (std::size_t i = n; i-- > 0;) out[i] = take_number(args).value_or(0.0);
   return true;
 }
 
