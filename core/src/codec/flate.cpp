@@ -20,7 +20,11 @@ constexpr std::size_t kMaxChunk = UINT_MAX;
 
 class Inflater {
  public:
-  Inflater() { ok_ = inflateInit(&z_) == Z_OK; }
+  // `verify`: compute and compare the check value after the data.
+  explicit Inflater(bool verify = true) {
+    ok_ = inflateInit(&z_) == Z_OK;
+    if (ok_ && !verify) ok_ = inflateValidate(&z_, 0) == Z_OK;
+  }
   ~Inflater() {
     if (ok_) inflateEnd(&z_);
   }
@@ -88,7 +92,10 @@ Run run(z_stream& z, std::string_view in, std::string& out, std::size_t max_out,
 }  // namespace
 
 std::optional<std::string> inflate_zlib(std::string_view in, std::size_t max_out, FlateDamage damage) {
-  Inflater inf;
+  // The check value follows all the data, so a recovery from a bad one keeps
+  // everything: when damage is recovered from, the check cannot change the
+  // result and is not computed (its sum took a sixth of the inflating).
+  Inflater inf(damage == FlateDamage::Fail);
   if (!inf.ok()) return std::nullopt;
   std::string out;
   if (run(inf.z(), in, out, max_out, 0, [](std::size_t) {}).error == Z_OK) return out;

@@ -267,7 +267,7 @@ void SegmentedContentLexer::skip_on_restart() {
   skip_to_ = cursor_.tell();
 }
 
-LexStatus SegmentedContentLexer::next_token(PSToken& out, std::size_t& start, bool restart) {
+LexStatus SegmentedContentLexer::next_token_full(PSToken& out, std::size_t& start, bool restart) {
   if (restart && memos_enabled_) {
     skip_on_restart();
   } else {
@@ -337,7 +337,55 @@ LexStatus SegmentedContentLexer::next_token(PSToken& out, std::size_t& start, bo
   }
 }
 
+namespace {
+// A number's value from its parts, the same whichever way they were read.
+inline void number_token(PSToken& out, bool neg, std::uint64_t ival, bool has_dot, std::uint64_t fval,
+                         std::size_t nfrac) {
+  if (!has_dot) {
+    set_token(out, static_cast<std::int64_t>(neg ? 0 - ival : ival));
+    return;
+  }
+  const double i = static_cast<double>(static_cast<std::int64_t>(ival));
+  double v = i;
+  if (nfrac > 0) v = static_cast<double>(static_cast<std::int64_t>(fval)) / pow10_stepwise(nfrac) + i;
+  set_token(out, neg ? -v : v);
+}
+}  // namespace
+
 bool SegmentedContentLexer::parse_number(PSToken& out) {
+  // Most numbers end inside the current stream: read straight from it. A
+  // number that reaches the stream's end (when another follows) is read again
+  // byte by byte below, where the reading may cross into the next stream.
+  {
+    const std::uint8_t* p = cursor_.slice_begin();
+    const std::uint8_t* const e = cursor_.slice_end();
+    bool neg = false;
+    if (p != e && (*p == '+' || *p == '-')) {
+      neg = *p == '-';
+      ++p;
+    }
+    // Unsigned accumulation: an over-long number wraps, never overflows.
+    std::uint64_t ival = 0;
+    const std::uint8_t* const int_begin = p;
+    while (p != e && is_digit(*p)) ival = ival * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    const bool int_digits = p != int_begin;
+    bool has_dot = false;
+    std::uint64_t fval = 0;
+    std::size_t nfrac = 0;
+    if (p != e && *p == '.') {
+      has_dot = true;
+      ++p;
+      const std::uint8_t* const frac_begin = p;
+      while (p != e && is_digit(*p)) fval = fval * 10 + static_cast<std::uint64_t>(*p++ - '0');
+      nfrac = static_cast<std::size_t>(p - frac_begin);
+    }
+    if (p != e || cursor_.in_last_segment()) {
+      cursor_.consume_to(p);
+      if (!int_digits && nfrac == 0) return false;
+      number_token(out, neg, ival, has_dot, fval, nfrac);
+      return true;
+    }
+  }
   ByteReader r(cursor_);
   int c = r.peek();
   bool neg = false;
@@ -346,7 +394,6 @@ bool SegmentedContentLexer::parse_number(PSToken& out) {
     r.next();
     c = r.peek();
   }
-  // Unsigned accumulation: an over-long number wraps, never overflows.
   std::uint64_t ival = 0;
   bool int_digits = false;
   while (is_digit(c)) {
@@ -358,7 +405,7 @@ bool SegmentedContentLexer::parse_number(PSToken& out) {
   if (c != '.') {
     r.commit();
     if (!int_digits) return false;
-    set_token(out, static_cast<std::int64_t>(neg ? 0 - ival : ival));
+    number_token(out, neg, ival, false, 0, 0);
     return true;
   }
   r.next();
@@ -373,15 +420,12 @@ bool SegmentedContentLexer::parse_number(PSToken& out) {
   }
   r.commit();
   if (!int_digits && nfrac == 0) return false;
-  const double i = static_cast<double>(static_cast<std::int64_t>(ival));
-  double v = i;
-  if (nfrac > 0) v = static_cast<double>(static_cast<std::int64_t>(fval)) / pow10_stepwise(nfrac) + i;
-  set_token(out, neg ? -v : v);
+  number_token(out, neg, ival, true, fval, nfrac);
   return true;
 }
 
 namespace {
-void word_token(PSToken& out, std::string_view w) {
+[[gnu::always_inline]] inline void word_token(PSToken& out, std::string_view w) {
   const Keyword::Id id = Keyword::lookup(w);
   if (id == Keyword::True) {
     set_token(out, true);

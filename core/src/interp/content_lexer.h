@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "parser/char_class.h"
 #include "parser/ps_token.h"
 
 namespace vantrel::interp {
@@ -110,7 +111,34 @@ class SegmentedContentLexer {
   // Skips white space and comments, then lexes one token into `out` (which
   // must hold a scalar) and its start position into `start`. A restart after
   // an error passes `restart` so the skip may use what earlier skips found.
-  LexStatus next_token(parser::PSToken& out, std::size_t& start, bool restart = false);
+  LexStatus next_token(parser::PSToken& out, std::size_t& start, bool restart = false) {
+    // Inline for the usual token, a number or an operator after white space
+    // in the same stream; the rest (and any restart) takes the full path.
+    if (!restart) {
+      const std::uint8_t* p = cursor_.slice_begin();
+      const std::uint8_t* const e = cursor_.slice_end();
+      while (p != e && (parser::chars::kClass[*p] & parser::chars::kWhite)) ++p;
+      cursor_.consume_to(p);
+      if (p != e) {
+        const unsigned c = *p;
+        if (c - '0' < 10u) {
+          start = cursor_.tell();
+          return parse_number(out) ? LexStatus::Token : LexStatus::Error;
+        }
+        if ((c | 0x20u) - 'a' < 26u) {
+          start = cursor_.tell();
+          parse_keyword(out);
+          return LexStatus::Token;
+        }
+        // A negative number whose next byte is in the same stream.
+        if (c == '-' && p + 1 != e && (p[1] - unsigned{'0'} < 10u || p[1] == '.')) {
+          start = cursor_.tell();
+          return parse_number(out) ? LexStatus::Token : LexStatus::Error;
+        }
+      }
+    }
+    return next_token_full(out, start, restart);
+  }
 
   // Inline-image data after "ID": leading white space skipped, up to the
   // `marker` followed by white space or the end (marker and one white-space
@@ -126,6 +154,7 @@ class SegmentedContentLexer {
   std::size_t total_len() const noexcept { return cursor_.total_len(); }
 
  private:
+  LexStatus next_token_full(parser::PSToken& out, std::size_t& start, bool restart);
   void skip_whitespace_and_comments();
   void skip_on_restart();
   bool parse_number(parser::PSToken& out);

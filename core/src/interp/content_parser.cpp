@@ -44,7 +44,7 @@ PDFContentParser::PDFContentParser(std::span<const std::string_view> borrowed) :
   total_len_ = lexer_.total_len();
 }
 
-void PDFContentParser::push_value(PSToken value, std::size_t start) {
+void PDFContentParser::push_value(PSToken&& value, std::size_t start) {
   if (overflow_ > 0) return;
   if (!contexts_.empty()) {
     // Items past the cap are dropped: open containers stay bounded.
@@ -53,6 +53,7 @@ void PDFContentParser::push_value(PSToken value, std::size_t start) {
     contexts_.back().items.push_back(std::move(value));
   } else {
     make_room();
+    if (value.is_array()) arrays_out_ = true;
     operands_.push_back(std::move(value));
     if (want_positions_) operand_pos_.push_back(start);
   }
@@ -60,12 +61,35 @@ void PDFContentParser::push_value(PSToken value, std::size_t start) {
 
 // Operators read their operands from the top, so the oldest go first; they
 // go in a batch, so that each operand is moved at most once on average.
-void PDFContentParser::make_room() {
-  if (operands_.size() < 2 * limits::kMaxContentOperands) return;
+void PDFContentParser::drop_oldest() {
   const std::size_t drop = operands_.size() - limits::kMaxContentOperands;
   operands_.erase(operands_.begin(), operands_.begin() + static_cast<std::ptrdiff_t>(drop));
   if (operand_pos_.size() >= drop)
     operand_pos_.erase(operand_pos_.begin(), operand_pos_.begin() + static_cast<std::ptrdiff_t>(drop));
+}
+
+namespace {
+// Item lists kept for reuse, and the largest capacity worth keeping: a list
+// grown by one huge array is let go rather than held for the whole content.
+constexpr std::size_t kSpareLists = 8;
+constexpr std::size_t kSpareCapacity = 1024;
+}  // namespace
+
+std::vector<PSToken> PDFContentParser::take_items() {
+  if (spare_items_.empty()) return {};
+  std::vector<PSToken> items = std::move(spare_items_.back());
+  spare_items_.pop_back();
+  return items;
+}
+
+void PDFContentParser::recycle_operand_arrays() {
+  for (PSToken& t : operands_) {
+    if (spare_items_.size() >= kSpareLists) return;
+    PSToken::Array* a = t.if_array();
+    if (!a || a->capacity() == 0 || a->capacity() > kSpareCapacity) continue;
+    a->clear();
+    spare_items_.push_back(std::move(*a));
+  }
 }
 
 bool PDFContentParser::route_structural(Keyword::Id id, std::size_t start) {
@@ -101,7 +125,7 @@ bool PDFContentParser::route_structural(Keyword::Id id, std::size_t start) {
     ++overflow_;
     return true;
   }
-  contexts_.push_back(Context{start, kind, {}});
+  contexts_.push_back(Context{start, kind, take_items()});
   return true;
 }
 
@@ -143,9 +167,13 @@ PDFContentParser::Step PDFContentParser::step(Keyword& kw, PSToken::Dict& dict, 
       if (contexts_.empty() && overflow_ == 0) {
         if (want_positions_) operand_pos_.push_back(start);
       } else {
-        PSToken v = std::move(tok);
+        // Inside a container (overflow comes only with the deepest level
+        // open): the item goes straight from its slot into the container.
+        if (overflow_ == 0 && held_ < limits::kMaxContentOperands) {
+          ++held_;
+          contexts_.back().items.push_back(std::move(tok));
+        }
         operands_.pop_back();
-        push_value(std::move(v), start);
       }
       continue;
     }
@@ -193,6 +221,10 @@ PDFContentParser::Step PDFContentParser::step(Keyword& kw, PSToken::Dict& dict, 
 }
 
 PDFContentParser::Step PDFContentParser::next_operation(Keyword& kw, PSToken::Dict& dict, std::string& data) {
+  if (arrays_out_) {
+    arrays_out_ = false;
+    recycle_operand_arrays();
+  }
   operands_.clear();
   operand_pos_.clear();
   std::size_t at = 0;

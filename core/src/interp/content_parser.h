@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "error/input_limits.h"
 #include "interp/content_lexer.h"
 #include "parser/ps_token.h"
 
@@ -77,9 +78,20 @@ class PDFContentParser {
   Step step(parser::Keyword& kw, parser::PSToken::Dict& dict, std::string& data, std::size_t& at);
   // Routes one delimiter keyword ("[", "]", "<<", ">>", "{", "}"); true when it was one.
   bool route_structural(parser::Keyword::Id id, std::size_t start);
-  void push_value(parser::PSToken value, std::size_t start);
-  // Past 2 x kMaxContentOperands pending operands, the oldest beyond the cap go.
-  void make_room();
+  void push_value(parser::PSToken&& value, std::size_t start);
+  // Past 2 x kMaxContentOperands pending operands, the oldest beyond the cap
+  // go. Checked before every token, so only the check is inline.
+  void make_room() {
+    if (operands_.size() >= 2 * limits::kMaxContentOperands) [[unlikely]]
+      drop_oldest();
+  }
+  void drop_oldest();
+  // An empty item list for a new container, with the capacity of one whose
+  // array has been handed on and dropped, when there is one.
+  std::vector<parser::PSToken> take_items();
+  // Keeps the item lists of the arrays among the operands the last operator
+  // had, emptied, for the next containers.
+  void recycle_operand_arrays();
 
   SegmentedContentLexer lexer_;
   std::size_t pos_ = 0;
@@ -95,6 +107,11 @@ class PDFContentParser {
   // Items held by the open contexts, all levels together.
   std::size_t held_ = 0;
   std::deque<std::pair<std::size_t, ContentToken>> pending_;
+  // Emptied item lists kept for reuse: text arrays (TJ) come one per
+  // operator, and each would otherwise grow a fresh list from nothing.
+  std::vector<std::vector<parser::PSToken>> spare_items_;
+  // Set when an array joins the operands: only then is there a list to keep.
+  bool arrays_out_ = false;
 };
 
 // The inline-image pairing of a dictionary's items: a name takes the item

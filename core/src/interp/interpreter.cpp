@@ -7,6 +7,7 @@
 #include "document/page.h"
 #include "error/input_limits.h"
 #include "interp/content_parser.h"
+#include "model/shared_bytes.h"
 #include "utils/saturate.h"
 #include "utils/text.h"
 
@@ -23,20 +24,29 @@ inline std::optional<double> number_of(const PSToken& t) noexcept {
   return std::nullopt;
 }
 
+// The pops of the hottest operators, inline in the dispatch; the public
+// statics run the same code.
+[[gnu::always_inline]] inline std::optional<double> take_number(Args& args) noexcept {
+  if (args.empty()) return std::nullopt;
+  const auto v = number_of(args.back());
+  args.pop_back();
+  return v;
+}
+
+[[gnu::always_inline]] inline std::optional<Point> take_point(Args& args) noexcept {
+  if (args.size() < 2) return std::nullopt;
+  const auto y = take_number(args);
+  if (!y) return std::nullopt;
+  const auto x = take_number(args);
+  if (!x) return std::nullopt;
+  return Point{*x, *y};
+}
+
 }  // namespace
 
 PDFPageInterpreter::PDFPageInterpreter(PDFResourceManager& rsrcmgr, PDFDevice& device)
     : rsrcmgr_(rsrcmgr), device_(device), resources_(std::make_shared<PageResources>()),
       ops_left_(limits::kMaxPageOperators), marks_left_(limits::kMaxPageMarks), bytes_left_(limits::kMaxPageBytes) {}
-
-bool PDFPageInterpreter::charge(std::uint64_t units) noexcept {
-  if (ops_left_ < units) {
-    ops_left_ = 0;
-    return false;
-  }
-  ops_left_ -= units;
-  return true;
-}
 
 std::uint64_t PDFPageInterpreter::take_marks(std::uint64_t n, std::uint64_t bytes_each) noexcept {
   const std::uint64_t granted = std::min({n, marks_left_, bytes_left_ / bytes_each});
@@ -57,13 +67,29 @@ bool PDFPageInterpreter::take_bytes(std::uint64_t n) noexcept {
 
 void PDFPageInterpreter::process_page(const document::PDFPage& page,
                                       std::shared_ptr<const document::PDFDocument> doc) {
-  std::vector<std::string> streams;
-  if (doc) streams = document::PDFPage::parse_contents(page.attrs, *doc);
-  process_page(page, std::move(doc), std::move(streams));
+  // The decoded streams are read where they are, not copied out first.
+  std::vector<model::SharedBytes> streams;
+  if (doc) streams = document::PDFPage::parse_contents_shared(page.attrs, *doc);
+  std::vector<std::string_view> views;
+  views.reserve(streams.size());
+  for (const model::SharedBytes& b : streams) views.push_back(b.view());
+  begin_page_run(page, std::move(doc));
+  if (!views.empty() && ops_left_ > 0 && exec_depth_ <= limits::kMaxFormNesting) {
+    PDFContentParser parser{std::span<const std::string_view>(views)};
+    run_parser(parser);
+  }
+  device_.end_page(page.pageid);
 }
 
 void PDFPageInterpreter::process_page(const document::PDFPage& page, std::shared_ptr<const document::PDFDocument> doc,
                                       std::vector<std::string> contents) {
+  begin_page_run(page, std::move(doc));
+  execute(std::move(contents));
+  device_.end_page(page.pageid);
+}
+
+void PDFPageInterpreter::begin_page_run(const document::PDFPage& page,
+                                        std::shared_ptr<const document::PDFDocument> doc) {
   doc_ = std::move(doc);
   ops_left_ = limits::kMaxPageOperators;
   marks_left_ = limits::kMaxPageMarks;
@@ -95,8 +121,6 @@ void PDFPageInterpreter::process_page(const document::PDFPage& page, std::shared
   device_.begin_page(page.pageid, box, ctm);
   init_resources(page.resources);
   init_state(ctm);
-  execute(std::move(contents));
-  device_.end_page(page.pageid);
 }
 
 void PDFPageInterpreter::init_state(const Matrix& ctm) {
@@ -118,8 +142,12 @@ void PDFPageInterpreter::execute(std::vector<std::string> streams) {
   if (streams.empty() || ops_left_ == 0) return;
   // Forms nest through execute; a chain deeper than the cap is not run.
   if (exec_depth_ > limits::kMaxFormNesting) return;
-  ++exec_depth_;
   PDFContentParser parser(std::move(streams));
+  run_parser(parser);
+}
+
+void PDFPageInterpreter::run_parser(PDFContentParser& parser) {
+  ++exec_depth_;
   // The parser's operand list is the operand stack: reused, never reallocated.
   Args& args = parser.operands();
   Keyword kw;
@@ -137,7 +165,7 @@ void PDFPageInterpreter::execute(std::vector<std::string> streams) {
       dict = PSToken::Dict();
       data.clear();
     }
-    args.clear();
+    // What the operator left on the stack goes with the next operation.
     if (ops_left_ == 0) break;
   }
   --exec_depth_;
@@ -204,7 +232,7 @@ void PDFPageInterpreter::dispatch_operator(const Keyword& kw, Args& args) {
       if (auto m = pop_matrix(args)) do_cm(*m);
       break;
     case Keyword::Ww:
-      if (auto n = pop_number(args)) do_w(*n);
+      if (auto n = take_number(args)) do_w(*n);
       break;
     case Keyword::J:
       if (auto n = pop_int(args)) do_J(*n);
@@ -213,22 +241,22 @@ void PDFPageInterpreter::dispatch_operator(const Keyword& kw, Args& args) {
       if (auto n = pop_int(args)) do_j(*n);
       break;
     case Keyword::M:
-      if (auto n = pop_number(args)) do_M(*n);
+      if (auto n = take_number(args)) do_M(*n);
       break;
     case Keyword::D: do_d(args); break;
     case Keyword::Ri:
       if (auto n = pop_name(args)) do_ri(std::move(*n));
       break;
     case Keyword::I:
-      if (auto n = pop_number(args)) do_i(*n);
+      if (auto n = take_number(args)) do_i(*n);
       break;
     case Keyword::Gs: pop_name(args); break;
     // path construction
     case Keyword::Mm:
-      if (auto p = pop_point(args)) do_m((*p)[0], (*p)[1]);
+      if (auto p = take_point(args)) do_m((*p)[0], (*p)[1]);
       break;
     case Keyword::L:
-      if (auto p = pop_point(args)) do_l((*p)[0], (*p)[1]);
+      if (auto p = take_point(args)) do_l((*p)[0], (*p)[1]);
       break;
     case Keyword::C:
       if (pop_counted(args, v, 6)) do_c(v);
@@ -257,35 +285,35 @@ void PDFPageInterpreter::dispatch_operator(const Keyword& kw, Args& args) {
     // text
     case Keyword::BT: do_BT(); break;
     case Keyword::Tc:
-      if (auto n = pop_number(args)) do_Tc(*n);
+      if (auto n = take_number(args)) do_Tc(*n);
       break;
     case Keyword::Tw:
-      if (auto n = pop_number(args)) do_Tw(*n);
+      if (auto n = take_number(args)) do_Tw(*n);
       break;
     case Keyword::Tz:
-      if (auto n = pop_number(args)) do_Tz(*n);
+      if (auto n = take_number(args)) do_Tz(*n);
       break;
     case Keyword::TL:
-      if (auto n = pop_number(args)) do_TL(*n);
+      if (auto n = take_number(args)) do_TL(*n);
       break;
     case Keyword::Tr:
       if (auto n = pop_int(args)) do_Tr(*n);
       break;
     case Keyword::Ts:
-      if (auto n = pop_number(args)) do_Ts(*n);
+      if (auto n = take_number(args)) do_Ts(*n);
       break;
     case Keyword::Tf: {
       if (args.size() < 2) break;
-      const double size = pop_number(args).value_or(12.0);
+      const double size = take_number(args).value_or(12.0);
       const std::string fontid = pop_name(args).value_or(std::string());
       do_Tf(fontid, size);
       break;
     }
     case Keyword::Td:
-      if (auto p = pop_point(args)) do_Td((*p)[0], (*p)[1]);
+      if (auto p = take_point(args)) do_Td((*p)[0], (*p)[1]);
       break;
     case Keyword::TD:
-      if (auto p = pop_point(args)) do_TD((*p)[0], (*p)[1]);
+      if (auto p = take_point(args)) do_TD((*p)[0], (*p)[1]);
       break;
     case Keyword::Tm:
       if (auto m = pop_matrix(args)) do_Tm(*m);
@@ -295,7 +323,15 @@ void PDFPageInterpreter::dispatch_operator(const Keyword& kw, Args& args) {
       if (auto s = pop_string(args)) do_Tj(std::move(*s));
       break;
     case Keyword::TJ:
-      if (auto seq = pop_text_seq(args)) do_TJ(*seq);
+      // The array stays on the stack, which the next operation clears: its
+      // item list is then reused for a later array.
+      if (!args.empty()) {
+        if (auto* a = args.back().if_array()) {
+          text_seq_.clear();
+          append_text_seq(*a, text_seq_);
+          do_TJ(text_seq_);
+        }
+      }
       break;
     case Keyword::Quote:
       if (auto s = pop_string(args)) do_quote(std::move(*s));
@@ -303,8 +339,8 @@ void PDFPageInterpreter::dispatch_operator(const Keyword& kw, Args& args) {
     case Keyword::DoubleQuote: {
       if (args.size() < 3) break;
       std::string s = pop_string(args).value_or(std::string());
-      const double ac = pop_number(args).value_or(0.0);
-      const double aw = pop_number(args).value_or(0.0);
+      const double ac = take_number(args).value_or(0.0);
+      const double aw = take_number(args).value_or(0.0);
       do_doublequote(aw, ac, std::move(s));
       break;
     }
@@ -320,10 +356,10 @@ void PDFPageInterpreter::dispatch_operator(const Keyword& kw, Args& args) {
     case Keyword::Sc:
     case Keyword::Scn: do_sc(args); break;
     case Keyword::G:
-      if (auto n = pop_number(args)) do_G(*n);
+      if (auto n = take_number(args)) do_G(*n);
       break;
     case Keyword::Gg:
-      if (auto n = pop_number(args)) do_g(*n);
+      if (auto n = take_number(args)) do_g(*n);
       break;
     case Keyword::RG:
       if (pop_counted(args, v, 3)) do_RG(v[0], v[1], v[2]);
@@ -353,12 +389,7 @@ void PDFPageInterpreter::dispatch_operator(const Keyword& kw, Args& args) {
 
 // ---------------------------------------------------------------- operands
 
-std::optional<double> PDFPageInterpreter::pop_number(Args& args) {
-  if (args.empty()) return std::nullopt;
-  const auto v = number_of(args.back());
-  args.pop_back();
-  return v;
-}
+std::optional<double> PDFPageInterpreter::pop_number(Args& args) { return take_number(args); }
 
 std::optional<std::int32_t> PDFPageInterpreter::pop_int(Args& args) {
   if (args.empty()) return std::nullopt;
@@ -407,14 +438,7 @@ std::optional<std::vector<double>> PDFPageInterpreter::pop_array(Args& args) {
   return v;
 }
 
-std::optional<Point> PDFPageInterpreter::pop_point(Args& args) {
-  if (args.size() < 2) return std::nullopt;
-  const auto y = pop_number(args);
-  if (!y) return std::nullopt;
-  const auto x = pop_number(args);
-  if (!x) return std::nullopt;
-  return Point{*x, *y};
-}
+std::optional<Point> PDFPageInterpreter::pop_point(Args& args) { return take_point(args); }
 
 std::optional<Matrix> PDFPageInterpreter::pop_matrix(Args& args) {
   if (args.size() < 6) return std::nullopt;
@@ -429,8 +453,19 @@ std::optional<Matrix> PDFPageInterpreter::pop_matrix(Args& args) {
 
 bool PDFPageInterpreter::pop_counted(Args& args, double* out, std::size_t n) {
   if (args.size() < n) return false;
-  for (std::size_t i = n; i-- > 0;) out[i] = pop_number(args).value_or(0.0);
+  for (std::size_t i = n; i-- > 0;) out[i] = take_number(args).value_or(0.0);
   return true;
+}
+
+void PDFPageInterpreter::append_text_seq(PSToken::Array& a, std::vector<PDFTextSeqItem>& out) {
+  out.reserve(out.size() + a.size());
+  for (PSToken& e : a) {
+    if (auto* s = e.if_string()) {
+      out.push_back(PDFTextSeqItem::bytes(std::move(*s)));
+    } else if (auto n = number_of(e)) {
+      out.push_back(PDFTextSeqItem::number(*n));
+    }
+  }
 }
 
 std::optional<std::vector<PDFTextSeqItem>> PDFPageInterpreter::pop_text_seq(Args& args) {
@@ -438,14 +473,7 @@ std::optional<std::vector<PDFTextSeqItem>> PDFPageInterpreter::pop_text_seq(Args
   std::optional<std::vector<PDFTextSeqItem>> v;
   if (auto* a = args.back().if_array()) {
     v.emplace();
-    v->reserve(a->size());
-    for (PSToken& e : *a) {
-      if (auto* s = e.if_string()) {
-        v->push_back(PDFTextSeqItem::bytes(std::move(*s)));
-      } else if (auto n = number_of(e)) {
-        v->push_back(PDFTextSeqItem::number(*n));
-      }
-    }
+    append_text_seq(*a, *v);
   }
   args.pop_back();
   return v;

@@ -32,6 +32,7 @@ class PDFPage;
 
 namespace vantrel::interp {
 
+class PDFContentParser;
 class PDFResourceManager;
 
 // The operand stack of one content run.
@@ -101,6 +102,8 @@ class PDFPageInterpreter {
   static std::optional<Point> pop_point(Args& args);
   static std::optional<Matrix> pop_matrix(Args& args);
   static std::optional<std::vector<PDFTextSeqItem>> pop_text_seq(Args& args);
+  // The strings (moved out) and numbers of a TJ array, in order, appended to `out`.
+  static void append_text_seq(parser::PSToken::Array& a, std::vector<PDFTextSeqItem>& out);
   // The counted rule: with at least n operands, pops n into out[0..n) (the
   // last written into out[n-1]), 0.0 for a non-number; false with fewer.
   static bool pop_counted(Args& args, double* out, std::size_t n);
@@ -198,8 +201,19 @@ class PDFPageInterpreter {
   // PDFPageInterpreterTestPeer.
   friend class PDFPageInterpreterTestPeer;
 
+  // process_page up to the content: the page's state, begin_page, resources, CTM.
+  void begin_page_run(const document::PDFPage& page, std::shared_ptr<const document::PDFDocument> doc);
+  // The operator loop of execute, over a parser set up by the caller.
+  void run_parser(PDFContentParser& parser);
   // Takes `units` from the page's budget; false (and nothing taken) once spent.
-  bool charge(std::uint64_t units) noexcept;
+  bool charge(std::uint64_t units) noexcept {
+    if (ops_left_ < units) {
+      ops_left_ = 0;
+      return false;
+    }
+    ops_left_ -= units;
+    return true;
+  }
   // Takes up to `n` marks (glyph codes shown, subpaths painted, figures)
   // from the page's kMaxPageMarks and returns how many may be drawn. When
   // fewer than n are left the operator budget is spent as well, so the page
@@ -240,6 +254,9 @@ class PDFPageInterpreter {
   std::vector<PathSegment> curpath_;
   std::optional<Point> current_point_;
   SharedResources resources_;
+
+  // The items of the TJ being run; kept so that its capacity is reused.
+  std::vector<PDFTextSeqItem> text_seq_;
 
   std::size_t inline_image_id_ = 0;
   std::vector<std::string> xobj_stack_;

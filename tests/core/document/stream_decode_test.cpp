@@ -115,6 +115,11 @@ TEST(Inflate, OutputStopsAtTheCap) {
   EXPECT_EQ(codec::decompress_corrupted(damaged, 5000), std::string(5000, 'a'));
   EXPECT_EQ(codec::decompress_corrupted(damaged), big);
   EXPECT_EQ(codec::inflate_zlib(damaged, 5000, codec::FlateDamage::Recover).value(), std::string(5000, 'a'));
+  EXPECT_EQ(codec::inflate_zlib(damaged, big.size(), codec::FlateDamage::Recover).value(), big);
+  // A damaged header is not a damaged check value: nothing comes out.
+  std::string bad_header = z;
+  bad_header[1] ^= 1;
+  EXPECT_EQ(codec::inflate_zlib(bad_header, big.size(), codec::FlateDamage::Recover).value(), "");
   EXPECT_EQ(codec::inflate_zlib(z, 1000, codec::FlateDamage::Recover).value(), std::string(1000, 'a'));
   EXPECT_EQ(codec::decompress_corrupted(""), "");
   EXPECT_EQ(codec::inflate_zlib("").value(), "");

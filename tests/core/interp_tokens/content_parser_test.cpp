@@ -105,8 +105,35 @@ TEST(ContentTokens, StreamBoundaries) {
             {{"/Na", "me 1 w"}, "/Name i1 kw:w"},
             {{"q", "", "Q"}, "kw:qQ"},
             {{"%comment", " still\n1 w"}, "i1 kw:w"},
+            // Numbers cut by a stream's end read on into the next stream.
+            {{"3.1", "4 w"}, "r3.14 kw:w"},
+            {{"1.", "5 w"}, "r1.5 kw:w"},
+            {{"q -", "5 w"}, "kw:q i-5 kw:w"},
+            {{"q -", ".5 w"}, "kw:q r-0.5 kw:w"},
+            {{"q -", "x w"}, "kw:q kw:-x kw:w"},
+            {{"7", "", "8 -1", "2 w"}, "i78 i-12 kw:w"},
         },
         false);
+}
+
+// Operations read one after another, as the interpreter reads them: each
+// operator sees only its own operands, and an array keeps only its own
+// items, whatever arrays came before it.
+TEST(ContentTokens, OperationsInSequence) {
+  PDFContentParser p({"[(a) 1 (b) 2 (c)] TJ [(d)] TJ [] TJ [[1 2] [3]] x 4 5 m [(e) -1] TJ"});
+  parser::Keyword kw;
+  parser::PSToken::Dict dict;
+  std::string data;
+  std::vector<std::string> got;
+  while (p.next_operation(kw, dict, data) == PDFContentParser::Step::Keyword) {
+    std::string line = std::string(kw.as_bytes()) + ":";
+    for (const auto& t : p.operands()) line += " " + dump(t);
+    got.push_back(line);
+  }
+  const std::vector<std::string> want = {
+      "TJ: [(a) i1 (b) i2 (c)]", "TJ: [(d)]", "TJ: []", "x: [[i1 i2] [i3]]", "m: i4 i5", "TJ: [(e) i-1]",
+  };
+  EXPECT_EQ(got, want);
 }
 
 TEST(ContentTokens, ArraysDictionariesAndProcedures) {
