@@ -407,6 +407,9 @@ struct LTItem : std::variant<LTChar, LTAnno, LTCurve, LTLine, LTRect, LTImage, T
 struct LTLayoutContainer : BBoxAccess<LTLayoutContainer> {
   LTComponent component;
   std::vector<LTItem> items;
+  // The groups of an analysed page show where its boxes went: each box in
+  // them holds its box and reading-order number only, its lines are those of
+  // the page's box with that number.
   std::optional<std::vector<LTTextGroup>> groups;
 
   LTLayoutContainer() = default;
