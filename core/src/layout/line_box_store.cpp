@@ -105,7 +105,7 @@ bool LineBoxStore::line_is_empty(LineId id) const {
   const auto& elements = std::visit([](const auto& x) -> const std::vector<ArenaElem>& { return x.elements; }, l);
   bool any_text = false;
   for (const ArenaElem& e : elements) {
-    const std::string& t = std::holds_alternative<CharId>(e) ? chars[std::get<CharId>(e).value].text
+    const std::string& t = std::holds_alternative<CharId>(e) ? chars[std::get<CharId>(e).value].text.get()
                                                               : annos[std::get<AnnoId>(e).value].text.get();
     if (t.empty()) continue;
     if (!all_white_space(t)) return false;

@@ -73,7 +73,7 @@ std::remove_const_t<T> take(T& field) {
 void fill_char(LTChar& c, const arena::ArenaChar& v, Shares& shares) {
   const ArenaLookup& lk = shares.lookup();
   c.component = LTComponent(v.bbox);
-  c.text = str(lk, v.text);
+  c.text = Shared<std::string>(shares.str(v.text));
   c.fontname = Shared<std::string>(shares.str(v.fontname));
   c.size = v.size;
   c.upright = v.upright;

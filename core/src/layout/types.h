@@ -106,12 +106,12 @@ class LTCharBuilder;
 
 // A placed glyph.
 //
-// Names and colours repeat on most characters of a page: they are shared,
-// immutable copies (see shared_value.h), made once per page where the page
-// is materialised, so a character owns no heap memory but its text.
+// Texts, names and colours repeat on most characters of a page: they are
+// shared, immutable copies (see shared_value.h), made once per page where
+// the page is materialised, so a character owns no heap memory of its own.
 struct LTChar : BBoxAccess<LTChar> {
   LTComponent component;
-  std::string text;
+  Shared<std::string> text;
   Shared<std::string> fontname;
   double size = 0.0;
   bool upright = true;
@@ -132,7 +132,7 @@ struct LTChar : BBoxAccess<LTChar> {
                                    std::optional<Color> stroking_color);
   static LTCharBuilder builder(const Rect& bbox, std::string text, std::string fontname, double size);
 
-  const std::string& get_text() const noexcept { return text; }
+  const std::string& get_text() const noexcept { return text.get(); }
   void set_ncs(std::optional<std::string> v) { ncs = std::move(v); }
   void set_scs(std::optional<std::string> v) { scs = std::move(v); }
   const LTComponent& component_ref() const noexcept { return component; }

@@ -48,11 +48,11 @@ Ref LTChar_graphicstate(PyLTChar& s) {
   return ns;
 }
 
-Ref LTChar_get_text(PyLTChar& s) { return new_str(s.c().text); }
+Ref LTChar_get_text(PyLTChar& s) { return new_str(s.c().text.get()); }
 
 Ref LTChar_repr(PyLTChar& s) {
   std::string out = "LTChar(";
-  append_quoted(out, s.c().text);
+  append_quoted(out, s.c().text.get());
   out += ", fontname=";
   append_quoted(out, s.c().fontname.get());
   out += ")";

@@ -57,7 +57,7 @@ void fill_dict(PyObject* d, const PyLTChar& ch) {
   put(d, kUpright, new_bool(c.upright));
   put(d, kMcid, lv::opt_int(c.mcid));
   put(d, kTag, lv::opt_str(c.tag));
-  put(d, kText, new_str(c.text));
+  put(d, kText, new_str(c.text.get()));
   put(d, kNonStrokingColor, lv::opt_color(c.non_stroking_color));
   put(d, kStrokingColor, lv::opt_color(c.stroking_color));
 }
