@@ -71,7 +71,6 @@ std::remove_const_t<T> take(T& field) {
 
 // The fields of LTChar::with_colors_matrix, then the colour-space names.
 void fill_char(LTChar& c, const arena::ArenaChar& v, Shares& shares) {
-  const ArenaLookup& lk = shares.lookup();
   c.component = LTComponent(v.bbox);
   c.text = Shared<std::string>(shares.str(v.text));
   c.fontname = Shared<std::string>(shares.str(v.fontname));
