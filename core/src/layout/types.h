@@ -174,12 +174,14 @@ struct LTCurve : BBoxAccess<LTCurve> {
   bool stroke = false;
   bool fill = false;
   bool evenodd = false;
-  std::optional<Color> stroking_color;
-  std::optional<Color> non_stroking_color;
+  // Shared like a character's (most paths of a page repeat a few colours),
+  // which also keeps every item of a page's list small.
+  SharedValue<Color> stroking_color;
+  SharedValue<Color> non_stroking_color;
   std::optional<OriginalPath> original_path;
   std::optional<DashingStyle> dashing_style;
   std::optional<std::int32_t> mcid;
-  std::optional<std::string> tag;
+  SharedValue<std::string> tag;
 
   LTCurve() = default;
   LTCurve(double linewidth, std::vector<Point> pts, bool stroke, bool fill, bool evenodd,

@@ -80,8 +80,8 @@ void copy_common(PyShapeCommon& out, const layout::LTCurve& c) {
   out.linewidth = c.linewidth;
   out.stroke = c.stroke;
   out.fill = c.fill;
-  out.stroking_color = c.stroking_color;
-  out.non_stroking_color = c.non_stroking_color;
+  out.stroking_color = c.stroking_color.to_optional();
+  out.non_stroking_color = c.non_stroking_color.to_optional();
   if (c.original_path) {
     PyOriginalPath path;
     path.reserve(c.original_path->size());
@@ -91,7 +91,7 @@ void copy_common(PyShapeCommon& out, const layout::LTCurve& c) {
   }
   out.dashing_style = c.dashing_style;
   out.mcid = c.mcid;
-  out.tag = c.tag;
+  out.tag = c.tag.to_optional();
 }
 }  // namespace
 
