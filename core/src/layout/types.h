@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -102,6 +103,50 @@ struct BBoxAccess {
   const LTComponent& c() const noexcept { return static_cast<const D&>(*this).component_ref(); }
 };
 
+// An optional 32-bit number that reads like std::optional<std::int32_t>,
+// held in five bytes without alignment, so that a flag after it shares its
+// word (characters are the most numerous record).
+class PackedOptionalInt32 {
+ public:
+  PackedOptionalInt32() noexcept = default;
+  PackedOptionalInt32(std::nullopt_t) noexcept {}
+  PackedOptionalInt32(std::int32_t v) noexcept { set(v); }
+  PackedOptionalInt32(const std::optional<std::int32_t>& v) noexcept {
+    if (v) set(*v);
+  }
+
+  bool has_value() const noexcept { return engaged_; }
+  explicit operator bool() const noexcept { return engaged_; }
+  std::int32_t operator*() const noexcept {
+    std::int32_t v;
+    std::memcpy(&v, bytes_, sizeof v);
+    return v;
+  }
+  std::int32_t value() const {
+    if (!engaged_) throw std::bad_optional_access();
+    return **this;
+  }
+  std::optional<std::int32_t> get() const noexcept {
+    return engaged_ ? std::optional<std::int32_t>(**this) : std::nullopt;
+  }
+  operator std::optional<std::int32_t>() const noexcept { return get(); }
+
+  friend bool operator==(const PackedOptionalInt32& a, const PackedOptionalInt32& b) noexcept {
+    return a.get() == b.get();
+  }
+  friend bool operator==(const PackedOptionalInt32& a, std::int32_t b) noexcept { return a.get() == b; }
+  friend bool operator==(const PackedOptionalInt32& a, std::nullopt_t) noexcept { return !a.engaged_; }
+
+ private:
+  void set(std::int32_t v) noexcept {
+    std::memcpy(bytes_, &v, sizeof v);
+    engaged_ = true;
+  }
+
+  unsigned char bytes_[4] = {};
+  bool engaged_ = false;
+};
+
 class LTCharBuilder;
 
 // A placed glyph.
@@ -114,15 +159,16 @@ struct LTChar : BBoxAccess<LTChar> {
   Shared<std::string> text;
   Shared<std::string> fontname;
   double size = 0.0;
-  bool upright = true;
   double adv = 0.0;
   Matrix matrix = utils::MATRIX_IDENTITY;
-  std::optional<std::int32_t> mcid;
   SharedValue<std::string> tag;
   SharedValue<std::string> ncs;
   SharedValue<std::string> scs;
   SharedValue<Color> non_stroking_color;
   SharedValue<Color> stroking_color;
+  // Last, and packed: the two share one word.
+  PackedOptionalInt32 mcid;
+  bool upright = true;
 
   LTChar() = default;
   // Every field from the arguments; ncs and scs absent.

@@ -211,6 +211,34 @@ TEST(SharedValues, OneWithoutACopyReadsAsTheDefault) {
   EXPECT_TRUE(copy.text == "ab");
 }
 
+// A character's mcid reads back as the optional it was given, whatever
+// the number, and compares like one.
+TEST(PackedOptionalInt32, ReadsBackAsTheOptionalGiven) {
+  const std::optional<std::int32_t> cases[] = {std::nullopt, 0, 1, -1, 7, std::numeric_limits<std::int32_t>::min(),
+                                               std::numeric_limits<std::int32_t>::max()};
+  for (const auto& want : cases) {
+    LTChar c;
+    c.mcid = want;
+    c.upright = false;
+    const std::optional<std::int32_t> got = c.mcid;
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(c.mcid.has_value(), want.has_value());
+    EXPECT_EQ(static_cast<bool>(c.mcid), want.has_value());
+    EXPECT_FALSE(c.upright);  // the flag beside it is its own
+    if (want) {
+      EXPECT_EQ(*c.mcid, *want);
+      EXPECT_EQ(c.mcid.value(), *want);
+      EXPECT_TRUE(c.mcid == *want);
+      EXPECT_FALSE(c.mcid == std::nullopt);
+    } else {
+      EXPECT_THROW(static_cast<void>(c.mcid.value()), std::bad_optional_access);
+      EXPECT_TRUE(c.mcid == std::nullopt);
+      EXPECT_FALSE(c.mcid == 0);
+    }
+    for (const auto& other : cases) EXPECT_EQ(c.mcid == PackedOptionalInt32(other), want == other);
+  }
+}
+
 TEST(Items, VariantOrderAndConversions) {
   const std::vector<LTItem> items{LTChar(), LTAnno("x"), LTCurve(), LTLine(), LTRect(), LTImage(),
                                   LTTextLineHorizontal(0.1), LTTextBoxVertical(),
