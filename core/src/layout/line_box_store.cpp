@@ -56,6 +56,7 @@ std::vector<TextBoxType> box_records(Arena& arena, std::span<const BoxId> ids) {
     const ArenaTextBox& b = arena.boxes[id.value];
     if (b.kind == ArenaTextBox::Kind::Vertical) {
       LTTextBoxVertical box;
+      box.lines.reserve(b.lines.size());  // a kept page carries no room to grow
       for (LineId l : b.lines) {
         TextLineType line = line_record<Move>(arena, l);
         // A line of the other orientation cannot be added to this box.
@@ -64,6 +65,7 @@ std::vector<TextBoxType> box_records(Arena& arena, std::span<const BoxId> ids) {
       out.emplace_back(std::move(box));
     } else {
       LTTextBoxHorizontal box;
+      box.lines.reserve(b.lines.size());
       for (LineId l : b.lines) {
         TextLineType line = line_record<Move>(arena, l);
         if (auto* h = std::get_if<LTTextLineHorizontal>(&line)) box.add(std::move(*h));
