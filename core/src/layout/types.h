@@ -225,7 +225,8 @@ struct LTCurve : BBoxAccess<LTCurve> {
   SharedValue<Color> stroking_color;
   SharedValue<Color> non_stroking_color;
   std::optional<OriginalPath> original_path;
-  std::optional<DashingStyle> dashing_style;
+  // Rare, and held apart so that it costs the paths without one a pointer.
+  SharedValue<DashingStyle> dashing_style;
   std::optional<std::int32_t> mcid;
   SharedValue<std::string> tag;
 

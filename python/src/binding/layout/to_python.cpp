@@ -89,7 +89,7 @@ void copy_common(PyShapeCommon& out, const layout::LTCurve& c) {
       path.emplace_back(static_cast<unsigned char>(cmd), std::vector<LPoint>(pts.begin(), pts.end()));
     out.original_path = std::move(path);
   }
-  out.dashing_style = c.dashing_style;
+  out.dashing_style = c.dashing_style.to_optional();
   out.mcid = c.mcid;
   out.tag = c.tag.to_optional();
 }
