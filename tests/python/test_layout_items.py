@@ -192,6 +192,25 @@ def test_objects_are_collected():
     assert sys.getrefcount(page) == refs
 
 
+def test_boxes_and_lines_outlive_their_page_and_iterate_alike():
+    # A box and a line refer to the page's records: they must keep them
+    # alive on their own, and each iteration yields the same children.
+    pages = pages_of(text_pdf(["Hello world", "second line"] * 3))
+    box = next(iter(pages[0]))
+    line = next(iter(box))
+    text, line_text = box.get_text(), line.get_text()
+    del pages
+    gc.collect()
+    for _ in range(2):
+        lines = list(box)
+        assert len(lines) == len(box) >= 1
+        assert "".join(x.get_text() for x in lines) == box.get_text() == text
+        chars = list(line)
+        assert len(chars) == len(line)
+        assert "".join(c.get_text() for c in chars) == line.get_text() == line_text
+        assert [vars(c) for c in chars] == [vars(c) for c in list(lines[0])]
+
+
 @pytest.mark.parametrize(
     "text, form",
     [

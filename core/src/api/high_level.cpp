@@ -4,6 +4,10 @@
 #include <cstdint>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include "api/page_order.h"
 #include "api/page_run.h"
 #include "document/document.h"
@@ -17,6 +21,20 @@ namespace vantrel::api::high_level {
 namespace {
 
 bool has_pdf_header(std::string_view bytes) { return bytes.size() >= 8 && bytes.substr(0, 5) == "%PDF-"; }
+
+// Gives the whole free pages of the C heaps back to the system, once, after
+// the workers of a stream have ended. Each worker builds its pages in the
+// heap the C library gave its thread, and the kept records end up scattered
+// between the freed scratch of page building (the library serves large
+// blocks from the heap, not from their own mappings, once one such block was
+// freed), so every worker's heap stays as large as its busiest page made it
+// while most of it is free. This changes no setting of the allocator; it
+// costs about a millisecond on a book of a hundred pages.
+void release_free_heap_pages() noexcept {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
+}
 
 }  // namespace
 
@@ -63,6 +81,8 @@ std::vector<layout::LTPage> extract_pages_with_document(const std::shared_ptr<co
     if (auto* err = std::get_if<PdfError>(&*item)) throw std::move(*err);
     pages.push_back(std::move(std::get<layout::LTPage>(*item)));
   }
+  stream.wait_for_workers();
+  release_free_heap_pages();
   return pages;
 }
 

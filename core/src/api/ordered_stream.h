@@ -136,6 +136,20 @@ class OrderedStream {
     buffer_.clear();
   }
 
+  // Blocks until the producer let go of the channel, which it does once its
+  // workers have ended; results that still come meanwhile are parked. For a
+  // consumer that took every page and wants the workers' memory freed.
+  void wait_for_workers() {
+    while (!done_ && !failed_ && !cancelled_) {
+      std::optional<Message> m = rx_.recv();
+      if (!m) {
+        done_ = true;
+      } else {
+        buffer_.insert_or_assign(m->index, std::move(m->result));
+      }
+    }
+  }
+
   const std::vector<std::size_t>& order() const noexcept { return order_; }
   // Results parked out of order (tests and diagnostics).
   std::size_t buffered() const noexcept { return buffer_.size(); }

@@ -164,9 +164,9 @@ void HOCRConverter::process_char(const layout::LTChar& c) {
     start_word();
     return;
   }
-  if (layout::trim_white_space(c.text).empty()) {
+  if (layout::trim_white_space(c.text.get()).empty()) {
     write_word();
-    write_text(c.text);
+    write_text(c.text.get());
     return;
   }
   if (c.fontname == working_font_ && std::fabs(working_bbox_[1] - c.y0()) <= kWordTolerance &&

@@ -113,9 +113,9 @@ void HTMLConverter::render_leaf(const LTItem& item) {
       const auto& c = std::get<layout::LTChar>(item);
       if (exact()) {
         place_border("char", c);
-        place_text("char", c.text, c.x0(), c.y1(), c.size);
+        place_text("char", c.text.get(), c.x0(), c.y1(), c.size);
       } else {
-        put_text(c.text, utils::make_compat_str(c.fontname.get()), c.size);
+        put_text(c.text.get(), utils::make_compat_str(c.fontname.get()), c.size);
       }
       break;
     }

@@ -35,7 +35,7 @@ void TextConverter::render_items(std::span<const LTItem> items) {
 
 void TextConverter::render_leaf(const LTItem& item) {
   if (const auto* c = std::get_if<layout::LTChar>(&item)) {
-    out_.write(c->text);
+    out_.write(c->text.get());
   } else if (const auto* a = std::get_if<layout::LTAnno>(&item)) {
     out_.write(a->text.get());
   } else if (const auto* line = std::get_if<layout::TextLineType>(&item)) {

@@ -217,7 +217,7 @@ void XMLConverter::render_char(const layout::LTChar& c) {
   utils::append_fixed3(buf_, c.size);
   buf_ += "\">";
   write(buf_);
-  write_text(layout::normalize_presentation_forms_for_output(c.text));
+  write_text(layout::normalize_presentation_forms_for_output(c.text.get()));
   write("</text>\n");
 }
 

@@ -56,6 +56,7 @@ std::vector<TextBoxType> box_records(Arena& arena, std::span<const BoxId> ids) {
     const ArenaTextBox& b = arena.boxes[id.value];
     if (b.kind == ArenaTextBox::Kind::Vertical) {
       LTTextBoxVertical box;
+      box.lines.reserve(b.lines.size());  // a kept page carries no room to grow
       for (LineId l : b.lines) {
         TextLineType line = line_record<Move>(arena, l);
         // A line of the other orientation cannot be added to this box.
@@ -64,6 +65,7 @@ std::vector<TextBoxType> box_records(Arena& arena, std::span<const BoxId> ids) {
       out.emplace_back(std::move(box));
     } else {
       LTTextBoxHorizontal box;
+      box.lines.reserve(b.lines.size());
       for (LineId l : b.lines) {
         TextLineType line = line_record<Move>(arena, l);
         if (auto* h = std::get_if<LTTextLineHorizontal>(&line)) box.add(std::move(*h));
@@ -105,7 +107,7 @@ bool LineBoxStore::line_is_empty(LineId id) const {
   const auto& elements = std::visit([](const auto& x) -> const std::vector<ArenaElem>& { return x.elements; }, l);
   bool any_text = false;
   for (const ArenaElem& e : elements) {
-    const std::string& t = std::holds_alternative<CharId>(e) ? chars[std::get<CharId>(e).value].text
+    const std::string& t = std::holds_alternative<CharId>(e) ? chars[std::get<CharId>(e).value].text.get()
                                                               : annos[std::get<AnnoId>(e).value].text.get();
     if (t.empty()) continue;
     if (!all_white_space(t)) return false;

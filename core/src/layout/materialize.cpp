@@ -16,11 +16,6 @@ using arena::StringId;
 
 std::string str(const ArenaLookup& lk, StringId id) { return std::string(lk.resolve(id)); }
 
-std::optional<std::string> opt_str(const ArenaLookup& lk, const std::optional<StringId>& id) {
-  if (!id) return std::nullopt;
-  return str(lk, *id);
-}
-
 Color color(const ArenaLookup& lk, arena::ColorId id) {
   const std::span<const double> c = lk.color(id);
   return Color(c.begin(), c.end());
@@ -71,9 +66,8 @@ std::remove_const_t<T> take(T& field) {
 
 // The fields of LTChar::with_colors_matrix, then the colour-space names.
 void fill_char(LTChar& c, const arena::ArenaChar& v, Shares& shares) {
-  const ArenaLookup& lk = shares.lookup();
   c.component = LTComponent(v.bbox);
-  c.text = str(lk, v.text);
+  c.text = Shared<std::string>(shares.str(v.text));
   c.fontname = Shared<std::string>(shares.str(v.fontname));
   c.size = v.size;
   c.upright = v.upright;
@@ -85,6 +79,15 @@ void fill_char(LTChar& c, const arena::ArenaChar& v, Shares& shares) {
   c.stroking_color = shares.color(v.scolor);
   c.ncs = shares.opt_str(v.ncs_name);
   c.scs = shares.opt_str(v.scs_name);
+}
+
+// A path's colours and marked-content tag: the page's shared copies.
+template <class Shape>
+void share_style(LTCurve& c, const Shape& v, Shares& shares) {
+  c.stroking_color = shares.color(v.stroking_color);
+  c.non_stroking_color = shares.color(v.non_stroking_color);
+  c.mcid = v.mcid;
+  c.tag = shares.opt_str(v.tag);
 }
 
 template <class Src>
@@ -99,22 +102,20 @@ LTItem leaf(Src& item, Shares& shares) {
           fill_char(std::get<LTChar>(out), v, shares);
           return out;
         } else if constexpr (std::is_same_v<V, arena::ArenaLine>) {
-          LTLine l = LTLine::new_with_dashing(v.linewidth, v.p0, v.p1, v.stroke, v.fill, v.evenodd,
-                                              color(lk, v.stroking_color), color(lk, v.non_stroking_color),
-                                              take<S>(v.original_path), take<S>(v.dashing_style));
-          l.set_marked_content(v.mcid, opt_str(lk, v.tag));
+          LTLine l = LTLine::new_with_dashing(v.linewidth, v.p0, v.p1, v.stroke, v.fill, v.evenodd, std::nullopt,
+                                              std::nullopt, take<S>(v.original_path), take<S>(v.dashing_style));
+          share_style(l.curve, v, shares);
           return l;
         } else if constexpr (std::is_same_v<V, arena::ArenaRect>) {
-          LTRect r = LTRect::new_with_dashing(v.linewidth, v.bbox, v.stroke, v.fill, v.evenodd,
-                                              color(lk, v.stroking_color), color(lk, v.non_stroking_color),
-                                              take<S>(v.original_path), take<S>(v.dashing_style));
-          r.set_marked_content(v.mcid, opt_str(lk, v.tag));
+          LTRect r = LTRect::new_with_dashing(v.linewidth, v.bbox, v.stroke, v.fill, v.evenodd, std::nullopt,
+                                              std::nullopt, take<S>(v.original_path), take<S>(v.dashing_style));
+          share_style(r.curve, v, shares);
           return r;
         } else if constexpr (std::is_same_v<V, arena::ArenaCurve>) {
           LTCurve c = LTCurve::new_with_dashing(v.linewidth, take<S>(v.pts), v.stroke, v.fill, v.evenodd,
-                                                color(lk, v.stroking_color), color(lk, v.non_stroking_color),
-                                                take<S>(v.original_path), take<S>(v.dashing_style));
-          c.set_marked_content(v.mcid, opt_str(lk, v.tag));
+                                                std::nullopt, std::nullopt, take<S>(v.original_path),
+                                                take<S>(v.dashing_style));
+          share_style(c, v, shares);
           return c;
         } else if constexpr (std::is_same_v<V, arena::ArenaImage>) {
           std::vector<std::string> cs;

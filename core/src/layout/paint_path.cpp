@@ -89,10 +89,8 @@ void PDFLayoutAnalyzer::paint_single(const model::PDFGraphicState& gstate, bool 
       pts.push_back(xf(first_raw[0], first_raw[1]));
     }
     if (!keep_original_paths_) continue;
-    std::vector<Point> opts;
-    opts.reserve(op.count / 2);
-    for (std::size_t k = 0; k + 1 < op.count; k += 2) opts.push_back(xf(op.operands[k], op.operands[k + 1]));
-    transformed.emplace_back(op.letter, std::move(opts));
+    transformed.add_op(op.letter);
+    for (std::size_t k = 0; k + 1 < op.count; k += 2) transformed.add_point(xf(op.operands[k], op.operands[k + 1]));
   }
 
   // A final line back to the start before a close-path is the close-path's

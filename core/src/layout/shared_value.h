@@ -7,7 +7,7 @@
 // that hold it still copy, compare and move between threads like values.
 //
 // SharedValue<T> reads like std::optional<T> (empty = absent); Shared<T>
-// is never empty and reads like a const T&.
+// reads like a const T& (one holding no copy reads as T()).
 #pragma once
 
 #include <atomic>
@@ -91,22 +91,24 @@ class SharedValue {
 template <class T>
 class Shared {
  public:
-  Shared() : v_(T()) {}
+  // Stands for T() without holding a copy, so a record made empty and
+  // filled afterwards allocates nothing for it.
+  Shared() noexcept = default;
   Shared(T value) : v_(std::move(value)) {}
   // Shares `v`'s copy; an empty one stands for T().
-  explicit Shared(SharedValue<T> v) : v_(v ? std::move(v) : SharedValue<T>(T())) {}
+  explicit Shared(SharedValue<T> v) noexcept : v_(std::move(v)) {}
   template <class U>
     requires std::is_constructible_v<T, U&&> && (!std::is_same_v<std::remove_cvref_t<U>, T>) &&
              (!std::is_same_v<std::remove_cvref_t<U>, Shared>)
   Shared(U&& value) : v_(T(std::forward<U>(value))) {}
 
-  const T& get() const noexcept { return *v_; }
-  const T& operator*() const noexcept { return *v_; }
-  operator const T&() const noexcept { return *v_; }
-  const T* operator->() const noexcept { return &*v_; }
+  const T& get() const noexcept { return v_ ? *v_ : empty(); }
+  const T& operator*() const noexcept { return get(); }
+  operator const T&() const noexcept { return get(); }
+  const T* operator->() const noexcept { return &get(); }
   bool same_as(const Shared& o) const noexcept { return v_.same_as(o.v_); }
 
-  friend bool operator==(const Shared& a, const Shared& b) { return a.v_ == b.v_; }
+  friend bool operator==(const Shared& a, const Shared& b) { return a.v_.same_as(b.v_) || a.get() == b.get(); }
   template <class U>
     requires(!std::is_same_v<U, Shared> && requires(const T& t, const U& u) { t == u; })
   friend bool operator==(const Shared& a, const U& b) {
@@ -114,6 +116,11 @@ class Shared {
   }
 
  private:
+  static const T& empty() noexcept {
+    static const T value{};
+    return value;
+  }
+
   SharedValue<T> v_;
 };
 

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <span>
@@ -102,27 +103,72 @@ struct BBoxAccess {
   const LTComponent& c() const noexcept { return static_cast<const D&>(*this).component_ref(); }
 };
 
+// An optional 32-bit number that reads like std::optional<std::int32_t>,
+// held in five bytes without alignment, so that a flag after it shares its
+// word (characters are the most numerous record).
+class PackedOptionalInt32 {
+ public:
+  PackedOptionalInt32() noexcept = default;
+  PackedOptionalInt32(std::nullopt_t) noexcept {}
+  PackedOptionalInt32(std::int32_t v) noexcept { set(v); }
+  PackedOptionalInt32(const std::optional<std::int32_t>& v) noexcept {
+    if (v) set(*v);
+  }
+
+  bool has_value() const noexcept { return engaged_; }
+  explicit operator bool() const noexcept { return engaged_; }
+  std::int32_t operator*() const noexcept {
+    std::int32_t v;
+    std::memcpy(&v, bytes_, sizeof v);
+    return v;
+  }
+  std::int32_t value() const {
+    if (!engaged_) throw std::bad_optional_access();
+    return **this;
+  }
+  std::optional<std::int32_t> get() const noexcept {
+    return engaged_ ? std::optional<std::int32_t>(**this) : std::nullopt;
+  }
+  operator std::optional<std::int32_t>() const noexcept { return get(); }
+
+  friend bool operator==(const PackedOptionalInt32& a, const PackedOptionalInt32& b) noexcept {
+    return a.get() == b.get();
+  }
+  friend bool operator==(const PackedOptionalInt32& a, std::int32_t b) noexcept { return a.get() == b; }
+  friend bool operator==(const PackedOptionalInt32& a, std::nullopt_t) noexcept { return !a.engaged_; }
+
+ private:
+  void set(std::int32_t v) noexcept {
+    std::memcpy(bytes_, &v, sizeof v);
+    engaged_ = true;
+  }
+
+  unsigned char bytes_[4] = {};
+  bool engaged_ = false;
+};
+
 class LTCharBuilder;
 
 // A placed glyph.
 //
-// Names and colours repeat on most characters of a page: they are shared,
-// immutable copies (see shared_value.h), made once per page where the page
-// is materialised, so a character owns no heap memory but its text.
+// Texts, names and colours repeat on most characters of a page: they are
+// shared, immutable copies (see shared_value.h), made once per page where
+// the page is materialised, so a character owns no heap memory of its own.
 struct LTChar : BBoxAccess<LTChar> {
   LTComponent component;
-  std::string text;
+  Shared<std::string> text;
   Shared<std::string> fontname;
   double size = 0.0;
-  bool upright = true;
   double adv = 0.0;
   Matrix matrix = utils::MATRIX_IDENTITY;
-  std::optional<std::int32_t> mcid;
   SharedValue<std::string> tag;
   SharedValue<std::string> ncs;
   SharedValue<std::string> scs;
   SharedValue<Color> non_stroking_color;
   SharedValue<Color> stroking_color;
+  // Last, and packed: the two share one word.
+  PackedOptionalInt32 mcid;
+  bool upright = true;
 
   LTChar() = default;
   // Every field from the arguments; ncs and scs absent.
@@ -132,7 +178,7 @@ struct LTChar : BBoxAccess<LTChar> {
                                    std::optional<Color> stroking_color);
   static LTCharBuilder builder(const Rect& bbox, std::string text, std::string fontname, double size);
 
-  const std::string& get_text() const noexcept { return text; }
+  const std::string& get_text() const noexcept { return text.get(); }
   void set_ncs(std::optional<std::string> v) { ncs = std::move(v); }
   void set_scs(std::optional<std::string> v) { scs = std::move(v); }
   const LTComponent& component_ref() const noexcept { return component; }
@@ -174,12 +220,15 @@ struct LTCurve : BBoxAccess<LTCurve> {
   bool stroke = false;
   bool fill = false;
   bool evenodd = false;
-  std::optional<Color> stroking_color;
-  std::optional<Color> non_stroking_color;
+  // Shared like a character's (most paths of a page repeat a few colours),
+  // which also keeps every item of a page's list small.
+  SharedValue<Color> stroking_color;
+  SharedValue<Color> non_stroking_color;
   std::optional<OriginalPath> original_path;
-  std::optional<DashingStyle> dashing_style;
+  // Rare, and held apart so that it costs the paths without one a pointer.
+  SharedValue<DashingStyle> dashing_style;
   std::optional<std::int32_t> mcid;
-  std::optional<std::string> tag;
+  SharedValue<std::string> tag;
 
   LTCurve() = default;
   LTCurve(double linewidth, std::vector<Point> pts, bool stroke, bool fill, bool evenodd,
@@ -407,6 +456,9 @@ struct LTItem : std::variant<LTChar, LTAnno, LTCurve, LTLine, LTRect, LTImage, T
 struct LTLayoutContainer : BBoxAccess<LTLayoutContainer> {
   LTComponent component;
   std::vector<LTItem> items;
+  // The groups of an analysed page show where its boxes went: each box in
+  // them holds its box and reading-order number only, its lines are those of
+  // the page's box with that number.
   std::optional<std::vector<LTTextGroup>> groups;
 
   LTLayoutContainer() = default;

@@ -198,6 +198,36 @@ TEST(OrderedStream, SameResultsInOrderWhateverTheThreadCount) {
   }
 }
 
+// Counts the worker threads that ran a page and those that have ended.
+std::atomic<int> g_workers_started{0};
+std::atomic<int> g_workers_ended{0};
+struct WorkerExitWatch {
+  WorkerExitWatch() { ++g_workers_started; }
+  ~WorkerExitWatch() {
+    // Ends well after its last page reached the consumer.
+    std::this_thread::sleep_for(20ms);
+    ++g_workers_ended;
+  }
+};
+
+TEST(OrderedStream, WaitForWorkersReturnsOnlyOnceEveryWorkerEnded) {
+  for (std::size_t threads : {1u, 4u, 8u}) {
+    g_workers_started = 0;
+    g_workers_ended = 0;
+    PageWork<std::string> work = [](std::size_t idx, arena::PageArena&) -> PageResult<std::string> {
+      thread_local WorkerExitWatch watch;
+      return "page " + std::to_string(idx);
+    };
+    auto s = start_ordered_stream<std::string>(iota(64), threads, work);
+    EXPECT_EQ(drain(s).size(), 64u);
+    s.wait_for_workers();
+    EXPECT_GE(g_workers_started.load(), 1);
+    EXPECT_EQ(g_workers_ended.load(), g_workers_started.load()) << threads << " threads";
+    s.wait_for_workers();  // at the end already: returns at once
+    EXPECT_EQ(s.next_indexed(), std::nullopt);
+  }
+}
+
 TEST(OrderedStream, EmptyOrderEndsAtOnce) {
   std::atomic<int> calls{0};
   auto s = start_ordered_stream<std::string>({}, 4, text_work(&calls));

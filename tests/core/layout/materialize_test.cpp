@@ -119,7 +119,13 @@ TEST(Materialize, EveryKind) {
       EXPECT_TRUE(oc.scs.same_as(c.scs));
       EXPECT_TRUE(oc.non_stroking_color.same_as(c.non_stroking_color));
       EXPECT_TRUE(oc.stroking_color.same_as(c.stroking_color));
+      EXPECT_TRUE(oc.text.same_as(c.text));
     }
+    // Paths refer to the same copies of the colours as the characters.
+    EXPECT_TRUE(l.curve.stroking_color.same_as(c.non_stroking_color));  // both colour id 0
+    EXPECT_TRUE(r.curve.non_stroking_color.same_as(l.curve.non_stroking_color));
+    EXPECT_EQ(r.curve.stroking_color, (Color{1, 0, 0}));
+    EXPECT_FALSE(r.curve.tag);
   }
 }
 

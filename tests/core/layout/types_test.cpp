@@ -177,8 +177,7 @@ TEST(TextBoxes, UnionAndText) {
   EXPECT_EQ(b.bbox(), (Rect{-1, -5, 1.5, 1}));
   TextBoxType t = b;
   EXPECT_EQ(t.get_text(), "a\nbc\n");
-  // A copy of a box (the text groups hold one of every box) shares its
-  // characters instead of copying each.
+  // A copy of a box shares its characters instead of copying each.
   EXPECT_TRUE(std::get<Shared<LTChar>>(std::get<LTTextBoxHorizontal>(t).lines[1].elements[0])
                   .same_as(std::get<Shared<LTChar>>(b.lines[1].elements[0])));
   t.set_box_index(4);
@@ -186,6 +185,58 @@ TEST(TextBoxes, UnionAndText) {
   LTTextBoxVertical v;
   EXPECT_EQ(TextBoxType(v).box_index(), -1);
   EXPECT_TRUE(TextBoxType(v).is_vertical());
+}
+
+// A shared value made without one stands for the default value: equal to
+// it under every comparison, and a character made empty reads empty texts.
+TEST(SharedValues, OneWithoutACopyReadsAsTheDefault) {
+  const Shared<std::string> none;
+  const Shared<std::string> made{std::string()};
+  const Shared<std::string> from_absent{SharedValue<std::string>()};
+  const Shared<std::string> x{std::string("x")};
+  for (const Shared<std::string>* s : {&none, &made, &from_absent}) {
+    EXPECT_EQ(s->get(), "");
+    EXPECT_TRUE((*s)->empty());
+    EXPECT_TRUE(*s == none && none == *s && *s == made && made == *s);
+    EXPECT_TRUE(*s == std::string());
+    EXPECT_FALSE(*s == x || x == *s);
+  }
+  LTChar c;
+  EXPECT_EQ(c.get_text(), "");
+  EXPECT_EQ(c.fontname.get(), "");
+  c.text = Shared<std::string>(std::string("ab"));
+  const LTChar copy = c;
+  EXPECT_TRUE(copy.text.same_as(c.text));
+  EXPECT_EQ(copy.get_text(), "ab");
+  EXPECT_TRUE(copy.text == "ab");
+}
+
+// A character's mcid reads back as the optional it was given, whatever
+// the number, and compares like one.
+TEST(PackedOptionalInt32, ReadsBackAsTheOptionalGiven) {
+  const std::optional<std::int32_t> cases[] = {std::nullopt, 0, 1, -1, 7, std::numeric_limits<std::int32_t>::min(),
+                                               std::numeric_limits<std::int32_t>::max()};
+  for (const auto& want : cases) {
+    LTChar c;
+    c.mcid = want;
+    c.upright = false;
+    const std::optional<std::int32_t> got = c.mcid;
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(c.mcid.has_value(), want.has_value());
+    EXPECT_EQ(static_cast<bool>(c.mcid), want.has_value());
+    EXPECT_FALSE(c.upright);  // the flag beside it is its own
+    if (want) {
+      EXPECT_EQ(*c.mcid, *want);
+      EXPECT_EQ(c.mcid.value(), *want);
+      EXPECT_TRUE(c.mcid == *want);
+      EXPECT_FALSE(c.mcid == std::nullopt);
+    } else {
+      EXPECT_THROW(static_cast<void>(c.mcid.value()), std::bad_optional_access);
+      EXPECT_TRUE(c.mcid == std::nullopt);
+      EXPECT_FALSE(c.mcid == 0);
+    }
+    for (const auto& other : cases) EXPECT_EQ(c.mcid == PackedOptionalInt32(other), want == other);
+  }
 }
 
 TEST(Items, VariantOrderAndConversions) {

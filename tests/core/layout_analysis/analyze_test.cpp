@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -150,6 +152,50 @@ TEST(Analyze, OverBudgetFallsBackToPositionalOrder) {
   ASSERT_TRUE(c.groups.has_value());
   ASSERT_EQ(c.groups->size(), 1u);
   EXPECT_EQ((*c.groups)[0].elements.size(), 4u);
+}
+
+// The boxes in a kept group, depth first.
+void group_boxes(const LTTextGroup& g, std::vector<const TextBoxType*>& out) {
+  for (const TextGroupElement& e : g.elements) {
+    if (const auto* b = std::get_if<TextBoxType>(&e)) {
+      out.push_back(b);
+    } else {
+      group_boxes(*std::get<Owned<LTTextGroup>>(e), out);
+    }
+  }
+}
+
+// The groups tell where each of the page's boxes went: every box once, by
+// its number and box; the lines are the page's alone.
+TEST(Analyze, KeptGroupsReferToEachPageBoxByNumberAndBox) {
+  for (const std::size_t budget : {std::size_t{1} << 20, std::size_t{2}}) {  // grouped, then over budget
+    SCOPED_TRACE(budget);
+    LTLayoutContainer c(Rect{0, 0, 600, 800});
+    word(c, 300, 500, "b");
+    word(c, 0, 500, "a");
+    word(c, 0, 100, "c");
+    word(c, 300, 102, "d");
+    analyze(c, LAParams{}, budget);
+    ASSERT_TRUE(c.groups.has_value());
+    std::vector<const TextBoxType*> refs;
+    for (const LTTextGroup& g : *c.groups) group_boxes(g, refs);
+    std::vector<const TextBoxType*> page_boxes;
+    for (const LTItem& it : c.items)
+      if (const auto* b = std::get_if<TextBoxType>(&it)) page_boxes.push_back(b);
+    ASSERT_EQ(refs.size(), page_boxes.size());
+    std::set<int> seen;
+    for (const TextBoxType* r : refs) {
+      EXPECT_EQ(testing::raw_text(*r), "");
+      const auto it = std::find_if(page_boxes.begin(), page_boxes.end(),
+                                   [&](const TextBoxType* b) { return b->box_index() == r->box_index(); });
+      ASSERT_NE(it, page_boxes.end());
+      EXPECT_EQ((*it)->component_ref(), r->component_ref());
+      EXPECT_EQ((*it)->is_vertical(), r->is_vertical());
+      EXPECT_FALSE(testing::raw_text(**it).empty());
+      seen.insert(r->box_index());
+    }
+    EXPECT_EQ(seen.size(), refs.size());
+  }
 }
 
 TEST(Analyze, FiguresStayAfterBoxesAndAllTextsAnalysesThem) {

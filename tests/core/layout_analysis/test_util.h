@@ -41,7 +41,7 @@ inline std::string arena_text(const LineBoxStore& a, LineId id) {
   std::visit(
       [&](const auto& l) {
         for (const ArenaElem& e : l.elements)
-          s += std::holds_alternative<CharId>(e) ? a.chars[std::get<CharId>(e).value].text
+          s += std::holds_alternative<CharId>(e) ? a.chars[std::get<CharId>(e).value].text.get()
                                                  : a.annos[std::get<AnnoId>(e).value].get_text();
       },
       a.lines[id.value]);

@@ -17,6 +17,14 @@ namespace {
 
 std::int64_t milli(double v) noexcept { return utils::saturating_cast<std::int64_t>(v * 1000); }
 
+// A box's place in a kept group: its box and reading-order number, no lines.
+TextBoxType box_stub(const TextBoxType& b) {
+  TextBoxType stub = b.is_vertical() ? TextBoxType(LTTextBoxVertical()) : TextBoxType(LTTextBoxHorizontal());
+  stub.component_mut() = b.component_ref();
+  stub.set_box_index(b.box_index());
+  return stub;
+}
+
 // Too many boxes for hierarchical grouping: the positional order of the
 // driver without boxes_flow, numbered in that order, under one flat group.
 std::vector<LTTextGroup> group_by_position(std::vector<TextBoxType>& boxes) {
@@ -26,16 +34,19 @@ std::vector<LTTextGroup> group_by_position(std::vector<TextBoxType>& boxes) {
   elements.reserve(boxes.size());
   for (std::size_t i = 0; i < boxes.size(); ++i) {
     boxes[i].set_box_index(static_cast<std::int32_t>(i));
-    elements.emplace_back(boxes[i]);
+    elements.emplace_back(box_stub(boxes[i]));
   }
   std::vector<LTTextGroup> groups;
   groups.emplace_back(std::move(elements), false);
   return groups;
 }
 
-// The boxes below a group in the order collect_textboxes gives, moved out
-// (the group is dropped afterwards).
-void take_textboxes(LTTextGroup& root, std::vector<TextBoxType>& out) {
+// The boxes below a group in the order collect_textboxes gives, moved out.
+// With `leave_stubs` each leaves its stub behind: a page keeps its groups
+// only to show where its boxes went (box and number), and its lines are
+// the page's own (the box with the same number), not a second copy.
+// Without, the group is dropped afterwards.
+void take_textboxes(LTTextGroup& root, std::vector<TextBoxType>& out, bool leave_stubs) {
   std::vector<std::pair<LTTextGroup*, std::size_t>> stack{{&root, 0}};
   while (!stack.empty()) {
     auto& [g, i] = stack.back();
@@ -46,6 +57,7 @@ void take_textboxes(LTTextGroup& root, std::vector<TextBoxType>& out) {
     TextGroupElement& e = g->elements[i++];
     if (auto* b = std::get_if<TextBoxType>(&e)) {
       out.push_back(std::move(*b));
+      if (leave_stubs) *b = box_stub(out.back());
     } else if (auto& sub = std::get<Owned<LTTextGroup>>(e)) {
       stack.emplace_back(sub.get(), 0);
     }
@@ -106,15 +118,8 @@ void analyze_one(LTLayoutContainer& container, const LAParams& lp, std::size_t b
         assigner.run(g);
       }
       boxes.clear();
-      if (keep_groups) {
-        for (const LTTextGroup& g : groups) {
-          std::vector<TextBoxType> got = g.collect_textboxes();
-          for (TextBoxType& b : got) boxes.push_back(std::move(b));
-        }
-        container.groups = std::move(groups);
-      } else {
-        for (LTTextGroup& g : groups) take_textboxes(g, boxes);
-      }
+      for (LTTextGroup& g : groups) take_textboxes(g, boxes, keep_groups);
+      if (keep_groups) container.groups = std::move(groups);
       std::stable_sort(boxes.begin(), boxes.end(),
                        [](const TextBoxType& a, const TextBoxType& b) { return a.box_index() < b.box_index(); });
     } else if (keep_groups) {

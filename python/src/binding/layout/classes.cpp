@@ -1,6 +1,7 @@
 // The layout item classes other than the shapes: LTChar, LTAnno, LTImage,
 // LTFigure and the text line and text box classes.
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "binding/convert/names.h"
@@ -47,11 +48,11 @@ Ref LTChar_graphicstate(PyLTChar& s) {
   return ns;
 }
 
-Ref LTChar_get_text(PyLTChar& s) { return new_str(s.c().text); }
+Ref LTChar_get_text(PyLTChar& s) { return new_str(s.c().text.get()); }
 
 Ref LTChar_repr(PyLTChar& s) {
   std::string out = "LTChar(";
-  append_quoted(out, s.c().text);
+  append_quoted(out, s.c().text.get());
   out += ", fontname=";
   append_quoted(out, s.c().fontname.get());
   out += ")";
@@ -87,51 +88,51 @@ Ref LTImage_colorspace(PyLTImage& s) { return lv::str_list(s.colorspace); }
 // Containers: figures, text lines and text boxes
 
 template <class T>
+constexpr bool kIsBox = std::is_same_v<T, PyLTTextBoxHorizontal> || std::is_same_v<T, PyLTTextBoxVertical>;
+
+template <class T>
 Py_ssize_t container_len(PyObject* self) noexcept {
-  const PyLTItemList& items = native<T>(self).items;
-  return items ? static_cast<Py_ssize_t>(items->size()) : 0;
+  const T& s = native<T>(self);
+  if constexpr (std::is_same_v<T, PyLTFigure>) {
+    return s.items ? static_cast<Py_ssize_t>(s.items->size()) : 0;
+  } else if constexpr (kIsBox<T>) {
+    return s.core ? static_cast<Py_ssize_t>(s.core->lines.size()) : 0;
+  } else {
+    return s.core ? static_cast<Py_ssize_t>(s.core->elements.size()) : 0;
+  }
 }
 
 template <class T>
 Ref container_iter(T& s) {
-  return make<PyLTPageIter>(s.items);
+  if constexpr (std::is_same_v<T, PyLTFigure>) {
+    return make<PyLTPageIter>(s.items);
+  } else if constexpr (kIsBox<T>) {
+    return make<PyLTPageIter>(text_box_children(s.core));
+  } else {
+    return make<PyLTPageIter>(text_line_children(s.core));
+  }
 }
 
 Ref LTFigure_name(PyLTFigure& s) { return new_str(s.name); }
 Ref LTFigure_matrix(PyLTFigure& s) { return lv::matrix_tuple(s.matrix); }
 
-void append_line_text(std::string& out, const PyLTItemList& items) {
-  if (!items) return;
-  for (const PyLTItem& e : *items) {
-    if (const auto* c = std::get_if<PyLTChar>(&e)) {
-      out += c->c().text;
-    } else if (const auto* a = std::get_if<CoreRef<layout::LTAnno>>(&e)) {
-      out += (*a)->text;
-    }
-  }
-}
-
-std::string line_text(const PyLTItemList& items) {
+// The element texts as they are, then put into display order.
+template <class Line>
+std::string line_text(const Line& line) {
   std::string raw;
-  append_line_text(raw, items);
+  for (const layout::TextLineElement& e : line.elements) raw += e.get_text();
   return layout::reorder_text_for_output(raw);
 }
 
+// A line's text, or a box's: its lines' texts one after another.
 template <class T>
-Ref line_get_text(T& s) {
-  return new_str(line_text(s.items));
-}
-
-template <class T>
-Ref box_get_text(T& s) {
+Ref text_get_text(T& s) {
   std::string out;
-  if (s.items) {
-    for (const PyLTItem& e : *s.items) {
-      if (const auto* h = std::get_if<Boxed<PyLTTextLineHorizontal>>(&e)) {
-        out += line_text((*h)->items);
-      } else if (const auto* v = std::get_if<Boxed<PyLTTextLineVertical>>(&e)) {
-        out += line_text((*v)->items);
-      }
+  if (s.core) {
+    if constexpr (kIsBox<T>) {
+      for (const auto& line : s.core->lines) out += line_text(line);
+    } else {
+      out = line_text(*s.core);
     }
   }
   return new_str(out);
@@ -146,13 +147,12 @@ PyType_Slot* container_slots() {
 }
 
 template <class T>
-ClassSpec text_container_spec(const char* name, const char* doc, bool is_box) {
-  static PyMethodDef line_methods[] = {method<line_get_text<T>>("get_text", "get_text($self)\n--\n\n"), {}};
-  static PyMethodDef box_methods[] = {method<box_get_text<T>>("get_text", "get_text($self)\n--\n\n"), {}};
+ClassSpec text_container_spec(const char* name, const char* doc) {
+  static PyMethodDef methods[] = {method<text_get_text<T>>("get_text", "get_text($self)\n--\n\n"), {}};
   static PyGetSetDef getset[] = {VT_LAYOUT_BOX_GETSET(T, nullptr), {}};
   return {.name = name,
           .doc = doc,
-          .methods = is_box ? box_methods : line_methods,
+          .methods = methods,
           .getset = getset,
           .slots = container_slots<T>(),
           .instance_dict = true};
@@ -225,19 +225,17 @@ ClassSpec PyLTFigure::class_spec() {
 
 ClassSpec PyLTTextLineHorizontal::class_spec() {
   return text_container_spec<PyLTTextLineHorizontal>("_vantrel.LTTextLineHorizontal",
-                                                     "Layout text line - horizontal.", false);
+                                                     "Layout text line - horizontal.");
 }
 ClassSpec PyLTTextLineVertical::class_spec() {
-  return text_container_spec<PyLTTextLineVertical>("_vantrel.LTTextLineVertical", "Layout text line - vertical.",
-                                                   false);
+  return text_container_spec<PyLTTextLineVertical>("_vantrel.LTTextLineVertical", "Layout text line - vertical.");
 }
 ClassSpec PyLTTextBoxHorizontal::class_spec() {
   return text_container_spec<PyLTTextBoxHorizontal>("_vantrel.LTTextBoxHorizontal",
-                                                    "Layout text box - horizontal.", true);
+                                                    "Layout text box - horizontal.");
 }
 ClassSpec PyLTTextBoxVertical::class_spec() {
-  return text_container_spec<PyLTTextBoxVertical>("_vantrel.LTTextBoxVertical", "Layout text box - vertical.",
-                                                  true);
+  return text_container_spec<PyLTTextBoxVertical>("_vantrel.LTTextBoxVertical", "Layout text box - vertical.");
 }
 
 }  // namespace vantrel::py

@@ -34,6 +34,11 @@ std::optional<layout::OriginalPath> path_to_core(const std::optional<PyOriginalP
   return out;
 }
 
+template <class Core>
+LBox box_of(const Core& c) {
+  return {c.component.x0, c.component.y0, c.component.x1, c.component.y1};
+}
+
 bool has_dashing(const PyShapeCommon& s) { return s.original_path.has_value() || s.dashing_style.has_value(); }
 
 layout::LTRect rect_to_core(const PyLTRect& r) {
@@ -73,9 +78,14 @@ layout::LTCurve curve_to_core(const PyLTCurve& c) {
 template <class Line, class PyLine>
 Line textline_to_core(const PyLine& line) {
   Line out(0.1);
-  if (line.items)
-    for (const PyLTItem& child : *line.items)
-      if (auto e = py_textline_element_from_item(child)) out.add_element(std::move(*e));
+  if (line.core)
+    for (const layout::TextLineElement& e : line.core->elements) {
+      if (const auto* c = std::get_if<layout::Shared<layout::LTChar>>(&e)) {
+        out.add_element(layout::TextLineElement(c->get()));
+      } else {
+        out.add_element(e);
+      }
+    }
   out.set_bbox(line.bbox);
   return out;
 }
@@ -83,9 +93,11 @@ Line textline_to_core(const PyLine& line) {
 template <class Box, class PyLine, class PyBox, class Convert>
 Box textbox_to_core(const PyBox& box, Convert&& convert) {
   Box out;
-  if (box.items)
-    for (const PyLTItem& child : *box.items)
-      if (const auto* line = std::get_if<Boxed<PyLine>>(&child)) out.add(convert(**line));
+  if (box.core)
+    for (const auto& line : box.core->lines) {
+      using Line = std::remove_cvref_t<decltype(line)>;
+      out.add(convert(PyLine{box_of(line), CoreRef<Line>(box.core, &line)}));
+    }
   return out;
 }
 
@@ -117,19 +129,19 @@ layout::LTItem py_ltitem_to_core(const PyLTItem& item) {
           [](const CoreRef<layout::LTCurve>& c) -> layout::LTItem {
             return curve_to_core(PyLTCurve::from_core(*c));
           },
-          [](const Boxed<PyLTTextLineHorizontal>& l) -> layout::LTItem {
-            return layout::TextLineType(py_textline_h_to_core(*l));
+          [](const CoreRef<layout::LTTextLineHorizontal>& l) -> layout::LTItem {
+            return layout::TextLineType(py_textline_h_to_core(PyLTTextLineHorizontal{box_of(*l), l}));
           },
-          [](const Boxed<PyLTTextLineVertical>& l) -> layout::LTItem {
-            return layout::TextLineType(py_textline_v_to_core(*l));
+          [](const CoreRef<layout::LTTextLineVertical>& l) -> layout::LTItem {
+            return layout::TextLineType(py_textline_v_to_core(PyLTTextLineVertical{box_of(*l), l}));
           },
-          [](const Boxed<PyLTTextBoxHorizontal>& b) -> layout::LTItem {
-            return layout::TextBoxType(
-                textbox_to_core<layout::LTTextBoxHorizontal, PyLTTextLineHorizontal>(*b, py_textline_h_to_core));
+          [](const CoreRef<layout::LTTextBoxHorizontal>& b) -> layout::LTItem {
+            return layout::TextBoxType(textbox_to_core<layout::LTTextBoxHorizontal, PyLTTextLineHorizontal>(
+                PyLTTextBoxHorizontal{box_of(*b), b}, py_textline_h_to_core));
           },
-          [](const Boxed<PyLTTextBoxVertical>& b) -> layout::LTItem {
-            return layout::TextBoxType(
-                textbox_to_core<layout::LTTextBoxVertical, PyLTTextLineVertical>(*b, py_textline_v_to_core));
+          [](const CoreRef<layout::LTTextBoxVertical>& b) -> layout::LTItem {
+            return layout::TextBoxType(textbox_to_core<layout::LTTextBoxVertical, PyLTTextLineVertical>(
+                PyLTTextBoxVertical{box_of(*b), b}, py_textline_v_to_core));
           },
           [](const Boxed<PyLTImage>& boxed) -> layout::LTItem {
             const PyLTImage& i = *boxed;

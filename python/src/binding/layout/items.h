@@ -1,7 +1,7 @@
 // The binding values of the Python layout classes: plain copies of the core
-// items' fields, except characters (by far the most numerous), which refer
-// to their core record, and pages, which keep their core page; and the
-// variant that holds one of them.
+// items' fields, except characters (by far the most numerous), text lines and
+// text boxes, which refer to their core record, and pages, which keep their
+// core page; and the variant that holds one of them.
 //
 // Children lists are immutable once made and shared between the values that
 // hold them (a copy of a figure shares its children instead of copying
@@ -39,6 +39,12 @@ using LColor = std::vector<double>;
 // is ASCII).
 using PySegment = std::pair<char32_t, std::vector<LPoint>>;
 using PyOriginalPath = std::vector<PySegment>;
+
+// A core record kept alive by the page (or figure) that holds it.
+template <class Core>
+using CoreRef = std::shared_ptr<const Core>;
+template <class T>
+using Boxed = std::shared_ptr<const T>;
 
 struct PyLTItem;
 using PyLTItemList = std::shared_ptr<const std::vector<PyLTItem>>;
@@ -113,24 +119,28 @@ struct PyLTFigure {
   static ClassSpec class_spec();
 };
 
+// Text lines and boxes refer to their core record (sharing ownership of the
+// page or figure that holds it) instead of holding converted children: their
+// children are converted when they are iterated, so a walked page keeps no
+// second list per line and box besides the core's own.
 struct PyLTTextLineHorizontal {
   LBox bbox{};
-  PyLTItemList items;  // Char and Anno only
+  CoreRef<layout::LTTextLineHorizontal> core;
   static ClassSpec class_spec();
 };
 struct PyLTTextLineVertical {
   LBox bbox{};
-  PyLTItemList items;
+  CoreRef<layout::LTTextLineVertical> core;
   static ClassSpec class_spec();
 };
 struct PyLTTextBoxHorizontal {
   LBox bbox{};
-  PyLTItemList items;  // TextLineH only
+  CoreRef<layout::LTTextBoxHorizontal> core;
   static ClassSpec class_spec();
 };
 struct PyLTTextBoxVertical {
   LBox bbox{};
-  PyLTItemList items;  // TextLineV only
+  CoreRef<layout::LTTextBoxVertical> core;
   static ClassSpec class_spec();
 };
 
@@ -158,23 +168,17 @@ struct PyLTPage {
   static ClassSpec class_spec();
 };
 
-// The larger and rarer kinds are held behind a shared pointer, so that an
-// entry costs what a character's or a line's does: lists of characters are
-// most of a kept page.
-// Shapes and virtual characters stay the core's records (sharing the page
-// that holds them) until Python asks for their object: paths are the bulk
-// of a drawing's memory, and an entry of a text line's list is kept as
-// small as a character's.
-template <class T>
-using Boxed = std::shared_ptr<const T>;
-template <class Core>
-using CoreRef = std::shared_ptr<const Core>;
-
+// Images, figures and nested pages are held behind a shared pointer, so
+// that an entry costs what a character's does: lists of characters are most
+// of a kept page. Shapes, virtual characters, text lines and text boxes stay
+// the core's records (sharing the page that holds them) until Python asks
+// for their object: paths are the bulk of a drawing's memory, and a line's
+// or box's children are converted only while they are iterated.
 struct PyLTItem : std::variant<PyLTChar, CoreRef<layout::LTRect>, CoreRef<layout::LTLine>,
                                CoreRef<layout::LTCurve>, CoreRef<layout::LTAnno>,
-                               Boxed<PyLTTextLineHorizontal>, Boxed<PyLTTextLineVertical>,
-                               Boxed<PyLTTextBoxHorizontal>, Boxed<PyLTTextBoxVertical>, Boxed<PyLTImage>,
-                               Boxed<PyLTFigure>, Boxed<PyLTPage>> {
+                               CoreRef<layout::LTTextLineHorizontal>, CoreRef<layout::LTTextLineVertical>,
+                               CoreRef<layout::LTTextBoxHorizontal>, CoreRef<layout::LTTextBoxVertical>,
+                               Boxed<PyLTImage>, Boxed<PyLTFigure>, Boxed<PyLTPage>> {
   using variant::variant;
 };
 

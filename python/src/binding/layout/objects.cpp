@@ -57,7 +57,7 @@ void fill_dict(PyObject* d, const PyLTChar& ch) {
   put(d, kUpright, new_bool(c.upright));
   put(d, kMcid, lv::opt_int(c.mcid));
   put(d, kTag, lv::opt_str(c.tag));
-  put(d, kText, new_str(c.text));
+  put(d, kText, new_str(c.text.get()));
   put(d, kNonStrokingColor, lv::opt_color(c.non_stroking_color));
   put(d, kStrokingColor, lv::opt_color(c.stroking_color));
 }
@@ -133,6 +133,19 @@ inline PyLTRect unboxed(const CoreRef<layout::LTRect>& v) { return PyLTRect::fro
 inline PyLTLine unboxed(const CoreRef<layout::LTLine>& v) { return PyLTLine::from_core(*v); }
 inline PyLTCurve unboxed(const CoreRef<layout::LTCurve>& v) { return PyLTCurve::from_core(*v); }
 inline PyLTAnno unboxed(const CoreRef<layout::LTAnno>& v) { return PyLTAnno{v->text}; }
+inline LBox box_of(const layout::LTComponent& c) { return {c.x0, c.y0, c.x1, c.y1}; }
+inline PyLTTextLineHorizontal unboxed(const CoreRef<layout::LTTextLineHorizontal>& v) {
+  return {box_of(v->component), v};
+}
+inline PyLTTextLineVertical unboxed(const CoreRef<layout::LTTextLineVertical>& v) {
+  return {box_of(v->component), v};
+}
+inline PyLTTextBoxHorizontal unboxed(const CoreRef<layout::LTTextBoxHorizontal>& v) {
+  return {box_of(v->component), v};
+}
+inline PyLTTextBoxVertical unboxed(const CoreRef<layout::LTTextBoxVertical>& v) {
+  return {box_of(v->component), v};
+}
 
 Ref pyitem_to_object(const PyLTItem& item) {
   return std::visit(

@@ -59,44 +59,10 @@ LBox box_of(const layout::LTComponent& c) { return {c.x0, c.y0, c.x1, c.y1}; }
 
 using Owner = std::shared_ptr<const void>;
 
-template <class Line>
-PyLTItemList line_elements(const Line& line, const Owner& owner) {
-  auto list = std::make_shared<std::vector<PyLTItem>>();
-  list->reserve(line.elements.size());
-  for (const layout::TextLineElement& e : line.elements) {
-    if (const auto* c = std::get_if<layout::Shared<layout::LTChar>>(&e)) {
-      list->emplace_back(PyLTChar::from_core(owner, **c));
-    } else {
-      list->emplace_back(CoreRef<layout::LTAnno>(owner, &std::get<layout::LTAnno>(e)));
-    }
-  }
-  return list;
-}
-
 PyLTItem text_line_of(const layout::TextLineType& t, const Owner& owner) {
   if (const auto* h = std::get_if<layout::LTTextLineHorizontal>(&t))
-    return std::make_shared<const PyLTTextLineHorizontal>(
-        PyLTTextLineHorizontal{box_of(h->component), line_elements(*h, owner)});
-  const auto& v = std::get<layout::LTTextLineVertical>(t);
-  return std::make_shared<const PyLTTextLineVertical>(
-      PyLTTextLineVertical{box_of(v.component), line_elements(v, owner)});
-}
-
-template <class Out, class Box>
-Boxed<Out> text_box_of(const Box& b, const Owner& owner) {
-  auto list = std::make_shared<std::vector<PyLTItem>>();
-  list->reserve(b.lines.size());
-  for (const auto& line : b.lines) {
-    using LineT = std::remove_cvref_t<decltype(line)>;
-    if constexpr (std::is_same_v<LineT, layout::LTTextLineHorizontal>) {
-      list->emplace_back(std::make_shared<const PyLTTextLineHorizontal>(
-          PyLTTextLineHorizontal{box_of(line.component), line_elements(line, owner)}));
-    } else {
-      list->emplace_back(std::make_shared<const PyLTTextLineVertical>(
-          PyLTTextLineVertical{box_of(line.component), line_elements(line, owner)}));
-    }
-  }
-  return std::make_shared<const Out>(Out{box_of(b.component), std::move(list)});
+    return CoreRef<layout::LTTextLineHorizontal>(owner, h);
+  return CoreRef<layout::LTTextLineVertical>(owner, &std::get<layout::LTTextLineVertical>(t));
 }
 
 PyLTItemList items_of(const std::vector<layout::LTItem>& items, const Owner& owner) {
@@ -114,8 +80,8 @@ void copy_common(PyShapeCommon& out, const layout::LTCurve& c) {
   out.linewidth = c.linewidth;
   out.stroke = c.stroke;
   out.fill = c.fill;
-  out.stroking_color = c.stroking_color;
-  out.non_stroking_color = c.non_stroking_color;
+  out.stroking_color = c.stroking_color.to_optional();
+  out.non_stroking_color = c.non_stroking_color.to_optional();
   if (c.original_path) {
     PyOriginalPath path;
     path.reserve(c.original_path->size());
@@ -123,9 +89,9 @@ void copy_common(PyShapeCommon& out, const layout::LTCurve& c) {
       path.emplace_back(static_cast<unsigned char>(cmd), std::vector<LPoint>(pts.begin(), pts.end()));
     out.original_path = std::move(path);
   }
-  out.dashing_style = c.dashing_style;
+  out.dashing_style = c.dashing_style.to_optional();
   out.mcid = c.mcid;
-  out.tag = c.tag;
+  out.tag = c.tag.to_optional();
 }
 }  // namespace
 
@@ -152,6 +118,36 @@ PyLTLine PyLTLine::from_core(const layout::LTLine& l) {
   return out;
 }
 
+template <class Line>
+PyLTItemList text_line_children(const CoreRef<Line>& line) {
+  auto list = std::make_shared<std::vector<PyLTItem>>();
+  if (!line) return list;
+  const Owner owner = line;
+  list->reserve(line->elements.size());
+  for (const layout::TextLineElement& e : line->elements) {
+    if (const auto* c = std::get_if<layout::Shared<layout::LTChar>>(&e)) {
+      list->emplace_back(PyLTChar::from_core(owner, **c));
+    } else {
+      list->emplace_back(CoreRef<layout::LTAnno>(owner, &std::get<layout::LTAnno>(e)));
+    }
+  }
+  return list;
+}
+template PyLTItemList text_line_children(const CoreRef<layout::LTTextLineHorizontal>&);
+template PyLTItemList text_line_children(const CoreRef<layout::LTTextLineVertical>&);
+
+template <class Box>
+PyLTItemList text_box_children(const CoreRef<Box>& box) {
+  auto list = std::make_shared<std::vector<PyLTItem>>();
+  if (!box) return list;
+  const Owner owner = box;
+  list->reserve(box->lines.size());
+  for (const auto& line : box->lines) list->emplace_back(CoreRef<std::remove_cvref_t<decltype(line)>>(owner, &line));
+  return list;
+}
+template PyLTItemList text_box_children(const CoreRef<layout::LTTextBoxHorizontal>&);
+template PyLTItemList text_box_children(const CoreRef<layout::LTTextBoxVertical>&);
+
 PyLTItem ltitem_to_py(const layout::LTItem& item, const std::shared_ptr<const void>& owner) {
   // Figures nest only as deep as the interpreter lets forms nest (a fixed
   // cap), so the recursion through their children is bounded.
@@ -175,8 +171,8 @@ PyLTItem ltitem_to_py(const layout::LTItem& item, const std::shared_ptr<const vo
           return text_line_of(v, owner);
         } else if constexpr (std::is_same_v<V, layout::TextBoxType>) {
           if (const auto* h = std::get_if<layout::LTTextBoxHorizontal>(&v))
-            return text_box_of<PyLTTextBoxHorizontal>(*h, owner);
-          return text_box_of<PyLTTextBoxVertical>(std::get<layout::LTTextBoxVertical>(v), owner);
+            return CoreRef<layout::LTTextBoxHorizontal>(owner, h);
+          return CoreRef<layout::LTTextBoxVertical>(owner, &std::get<layout::LTTextBoxVertical>(v));
         } else if constexpr (std::is_same_v<V, layout::Owned<layout::LTFigure>>) {
           const layout::LTFigure& f = *v;
           return std::make_shared<const PyLTFigure>(

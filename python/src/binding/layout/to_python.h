@@ -2,8 +2,9 @@
 //
 //   py::Ref page = py::ltpage_to_py(std::move(core_page));  // an LTPage object; items untouched
 //
-// A page is wrapped without looking at its items: the item tree is turned
-// into binding values on the first iteration of the page, and a Python
+// A page is wrapped without looking at its items: its top-level items are
+// turned into binding values on the first iteration of the page (the
+// children of a text line or box each time it is iterated), and a Python
 // object is made per item only when an iterator reaches it. Run with the
 // GIL held. The converter classes get the exact core page back with
 // core_page_of().
@@ -31,6 +32,14 @@ PyLTPage ltpage_value(std::shared_ptr<const layout::LTPage> page);
 // `item` alive: characters refer to their record in it instead of copying
 // it. Cannot fail (except for memory).
 PyLTItem ltitem_to_py(const layout::LTItem& item, const std::shared_ptr<const void>& owner);
+
+// The children of a core text line (characters and virtual characters) or
+// text box (its lines) as binding values sharing the owner of `line`/`box`,
+// made anew on each call (the iteration of a line or box).
+template <class Line>
+PyLTItemList text_line_children(const CoreRef<Line>& line);
+template <class Box>
+PyLTItemList text_box_children(const CoreRef<Box>& box);
 
 // The LTPage binding value inside `obj`, or null when `obj` is not an LTPage.
 PyLTPage* ltpage_of(PyObject* obj);
