@@ -86,7 +86,7 @@ void dump_items(std::string& out, const std::vector<layout::LTItem>& root) {
     out += '[';
     if (const auto* c = std::get_if<layout::LTChar>(&it)) {
       out += "\"char\"," + std::to_string(depth) + ',';
-      json_string(out, c->text);
+      json_string(out, c->get_text());
       out += ',';
       json_string(out, c->fontname.get());
       out += ',';
