@@ -33,6 +33,7 @@ struct State {
   std::deque<T> queue;
   const std::size_t capacity;
   std::size_t senders = 0;
+  std::size_t blocked_senders = 0;  // waiting for room
   bool receiver_alive = true;
 };
 
@@ -61,7 +62,13 @@ class Sender {
   bool send(T value) {
     if (!state_) return false;
     std::unique_lock lock(state_->mutex);
-    state_->not_full.wait(lock, [&] { return !state_->receiver_alive || state_->queue.size() < state_->capacity; });
+    auto can_go = [&] { return !state_->receiver_alive || state_->queue.size() < state_->capacity; };
+    if (!can_go()) {
+      // Counted only on the way to sleep, where it costs nothing that matters.
+      ++state_->blocked_senders;
+      state_->not_full.wait(lock, can_go);
+      --state_->blocked_senders;
+    }
     if (!state_->receiver_alive) return false;
     state_->queue.push_back(std::move(value));
     lock.unlock();
@@ -152,6 +159,14 @@ class Receiver {
     if (!state_) return 0;
     std::lock_guard lock(state_->mutex);
     return state_->queue.size();
+  }
+
+  // Senders waiting for room now (tests and diagnostics): lets a test see a
+  // sender blocked instead of guessing how long blocking takes.
+  std::size_t blocked_senders() const {
+    if (!state_) return 0;
+    std::lock_guard lock(state_->mutex);
+    return state_->blocked_senders;
   }
 
   // Makes every pending and later send fail and destroys what is queued.

@@ -4,7 +4,9 @@
 
 #include <atomic>
 #include <chrono>
-#include <random>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -14,22 +16,12 @@
 #include "api/channel.h"
 #include "api/ordered_stream.h"
 #include "api/worker_pool.h"
+#include "sync_util.h"
 
 namespace vantrel::api {
 namespace {
 
-using namespace std::chrono_literals;
-
-// Waits up to `limit` for `cond`.
-template <class Cond>
-bool eventually(Cond cond, std::chrono::milliseconds limit = 10s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using test::eventually;
 
 std::vector<std::size_t> iota(std::size_t n) {
   std::vector<std::size_t> v(n);
@@ -41,16 +33,19 @@ TEST(Channel, BlocksWhenFullAndDisconnectsAfterLastSender) {
   auto [tx, rx] = make_channel<int>(2);
   ASSERT_TRUE(tx.send(1));
   ASSERT_TRUE(tx.send(2));
+  EXPECT_EQ(rx.blocked_senders(), 0u);
   std::atomic<bool> third_sent{false};
   std::thread t([&, tx2 = tx]() mutable {
     third_sent = tx2.send(3);
   });
-  std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(eventually([&] { return rx.blocked_senders() == 1; }));
   EXPECT_FALSE(third_sent.load());  // blocked: the channel holds two
+  EXPECT_EQ(rx.queued(), 2u);
   tx.reset();                       // the thread's copy still sends
   EXPECT_EQ(rx.recv(), 1);
   t.join();
   EXPECT_TRUE(third_sent.load());
+  EXPECT_EQ(rx.blocked_senders(), 0u);
   EXPECT_EQ(rx.recv(), 2);
   EXPECT_EQ(rx.recv(), 3);
   EXPECT_EQ(rx.recv(), std::nullopt);  // every sender gone, nothing left
@@ -63,7 +58,7 @@ TEST(Channel, SendFailsWhileBlockedWhenReceiverGoesAndQueuedValuesAreFreed) {
   ASSERT_TRUE(tx.send(counter));
   std::atomic<int> result{-1};
   std::thread t([&] { result = tx.send(counter) ? 1 : 0; });
-  std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(eventually([&] { return rx.blocked_senders() == 1; }));
   EXPECT_EQ(result.load(), -1);
   EXPECT_EQ(counter.use_count(), 3);  // ours, the queued one, the blocked one
   {
@@ -83,7 +78,8 @@ TEST(Channel, TryRecvNeverWaitsAndFreesASlotForABlockedSender) {
   EXPECT_EQ(rx.try_recv(out), Poll::Empty);
   EXPECT_FALSE(out);
   ASSERT_TRUE(tx.send(1));
-  std::thread t([&] { EXPECT_TRUE(tx.send(2)); });  // blocks: the channel is full
+  std::thread t([&] { EXPECT_TRUE(tx.send(2)); });
+  EXPECT_TRUE(eventually([&] { return rx.blocked_senders() == 1; }));  // the channel is full
   EXPECT_EQ(rx.try_recv(out), Poll::Value);
   EXPECT_EQ(out, 1);
   t.join();  // the freed slot let the sender go on
@@ -161,15 +157,64 @@ TEST(FaultConversion, NonPdfErrorsBecomeDecodeErrorsAndMemoryStaysMemory) {
   }
 }
 
-// Stub page work: the page index as text, after a random short delay, so
-// results arrive out of order.
+// Stub page work: the page index as text.
 PageWork<std::string> text_work(std::atomic<int>* calls = nullptr) {
   return [calls](std::size_t idx, arena::PageArena& arena) -> PageResult<std::string> {
     arena.reset();
     if (calls) (*calls)++;
-    thread_local std::minstd_rand rng(std::hash<std::thread::id>()(std::this_thread::get_id()));
-    std::this_thread::sleep_for(std::chrono::microseconds(rng() % 300));
     return "page " + std::to_string(idx) + " " + std::string(arena.intern("x").value, 'x');
+  };
+}
+
+// text_work where each page at an even position of `order` waits until the
+// page after it has been run, so that later pages come first and the stream
+// has to put them back in order. With one thread nobody could run the later
+// page, so nothing waits. Never stuck: the page after the lowest waiting one
+// was claimed before any later waiting page, by a worker that is running it
+// or has run it.
+PageWork<std::string> later_pages_first(const std::vector<std::size_t>& order, std::size_t threads) {
+  std::map<std::size_t, std::size_t> waits_for;
+  if (threads > 1)
+    for (std::size_t pos = 0; pos + 1 < order.size(); pos += 2) waits_for[order[pos]] = order[pos + 1];
+  auto ran = std::make_shared<test::Events>();
+  return [ran, waits_for, plain = text_work()](std::size_t idx, arena::PageArena& arena) -> PageResult<std::string> {
+    if (auto it = waits_for.find(idx); it != waits_for.end()) {
+      EXPECT_TRUE(ran->wait(it->second));
+    }
+    PageResult<std::string> r = plain(idx, arena);
+    ran->raise(idx);
+    return r;
+  };
+}
+
+// What the stopping tests' page work shares with the test.
+struct FirstPageFirst {
+  std::atomic<int> calls{0};  // pages run
+  std::mutex mutex;
+  std::optional<std::thread::id> first_worker;
+  test::Events first_sent;
+};
+
+// Stub page work for the stopping tests: pages after the first wait until
+// page 0's result is in the channel, which the worker that ran page 0 knows
+// once it comes back for another page (a test that stops the stream as soon
+// as it has page 0 raises first_sent itself: that worker may not come back).
+// Page 0 then leads the channel and nothing is parked, so what has run at
+// any point is known exactly. Page 0 fails when `first_fails`.
+PageWork<std::string> first_page_first(std::shared_ptr<FirstPageFirst> f, bool first_fails = false) {
+  return [f, first_fails](std::size_t idx, arena::PageArena&) -> PageResult<std::string> {
+    ++f->calls;
+    std::unique_lock lock(f->mutex);
+    if (idx == 0) {
+      f->first_worker = std::this_thread::get_id();
+      if (first_fails) return PdfError::syntax("bad page");
+      return std::string("page 0");
+    }
+    const bool back = f->first_worker == std::this_thread::get_id();
+    lock.unlock();
+    if (back) f->first_sent.raise();
+    EXPECT_TRUE(f->first_sent.wait());
+    return "page " + std::to_string(idx);
   };
 }
 
@@ -191,7 +236,7 @@ TEST(OrderedStream, SameResultsInOrderWhateverTheThreadCount) {
   std::vector<std::string> want;
   for (std::size_t i : order) want.push_back("page " + std::to_string(i) + " x");
   for (std::size_t threads : {1u, 2u, 8u}) {
-    auto s = start_ordered_stream<std::string>(order, threads, text_work());
+    auto s = start_ordered_stream<std::string>(order, threads, later_pages_first(order, threads));
     EXPECT_EQ(drain(s), want) << threads << " threads";
     EXPECT_EQ(s.next_indexed(), std::nullopt);
     EXPECT_TRUE(eventually([&] { return s.producer().expired(); }));
@@ -201,25 +246,36 @@ TEST(OrderedStream, SameResultsInOrderWhateverTheThreadCount) {
 // Counts the worker threads that ran a page and those that have ended.
 std::atomic<int> g_workers_started{0};
 std::atomic<int> g_workers_ended{0};
+// Raised by the test once it has every page of a round.
+test::Events g_all_taken;
+std::atomic<std::size_t> g_round{0};
 struct WorkerExitWatch {
   WorkerExitWatch() { ++g_workers_started; }
   ~WorkerExitWatch() {
-    // Ends well after its last page reached the consumer.
-    std::this_thread::sleep_for(20ms);
+    // A worker ends only once the consumer has every page, and then takes
+    // its time, so that a wait that returned on the last page rather than on
+    // the workers' end would find them still running. The pause only gives
+    // such a fault the chance to show: a right wait counts every worker
+    // ended however long the pause is or how the threads are scheduled.
+    EXPECT_TRUE(g_all_taken.wait(round));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ++g_workers_ended;
   }
+  const std::size_t round = g_round.load();
 };
 
 TEST(OrderedStream, WaitForWorkersReturnsOnlyOnceEveryWorkerEnded) {
   for (std::size_t threads : {1u, 4u, 8u}) {
     g_workers_started = 0;
     g_workers_ended = 0;
+    const std::size_t round = ++g_round;
     PageWork<std::string> work = [](std::size_t idx, arena::PageArena&) -> PageResult<std::string> {
       thread_local WorkerExitWatch watch;
       return "page " + std::to_string(idx);
     };
     auto s = start_ordered_stream<std::string>(iota(64), threads, work);
     EXPECT_EQ(drain(s).size(), 64u);
+    g_all_taken.raise(round);
     s.wait_for_workers();
     EXPECT_GE(g_workers_started.load(), 1);
     EXPECT_EQ(g_workers_ended.load(), g_workers_started.load()) << threads << " threads";
@@ -238,12 +294,17 @@ TEST(OrderedStream, EmptyOrderEndsAtOnce) {
 
 TEST(OrderedStream, FailingPageArrivesInOrderAfterEarlierPages) {
   for (std::size_t threads : {1u, 3u, 8u}) {
-    std::atomic<int> calls{0};
-    PageWork<std::string> work = [&calls](std::size_t idx, arena::PageArena&) -> PageResult<std::string> {
-      calls++;
+    auto ran = std::make_shared<test::Events>();
+    PageWork<std::string> work = [ran, threads](std::size_t idx, arena::PageArena&) -> PageResult<std::string> {
+      // With other workers about, page 0 waits until the failing pages after
+      // it have been run: their results come first and wait in the stream.
+      if (idx == 0 && threads > 1) {
+        EXPECT_TRUE(ran->wait(3));
+        EXPECT_TRUE(ran->wait(5));
+      }
+      ran->raise(idx);
       if (idx == 3) return PdfError::invalid_argument("page index out of range");
       if (idx == 5) throw std::runtime_error("not reached in order");
-      if (idx < 3) std::this_thread::sleep_for(5ms);  // later pages finish first
       return "page " + std::to_string(idx);
     };
     auto s = start_ordered_stream<std::string>(iota(10), threads, work);
@@ -266,83 +327,83 @@ TEST(OrderedStream, ThrownFaultBecomesAnErrorResult) {
 // A stream that is cancelled, or that delivered its first error, lives on
 // in its owner's hands; workers blocked on its full channel must still end.
 TEST(OrderedStream, CancelOrFirstErrorWithWorkersBlockedOnAFullChannelStopsThem) {
+  constexpr std::size_t kWorkers = 8;
+  // The channel full and one page more in every worker's hand.
+  const int full = int(kStreamChannelCapacity + kWorkers);
   for (const bool by_error : {false, true}) {
-    std::atomic<int> calls{0};
-    PageWork<std::string> plain = text_work(&calls);
-    PageWork<std::string> work = [&](std::size_t idx, arena::PageArena& arena) -> PageResult<std::string> {
-      if (by_error && idx == 0) {
-        // Page 0 comes last, once the others have filled the channel.
-        eventually([&] { return calls.load() >= int(kStreamChannelCapacity) + 8; });
-        ++calls;
-        return PdfError::syntax("bad page");
-      }
-      return plain(idx, arena);
-    };
-    auto s = start_ordered_stream<std::string>(iota(5000), 8, work);
-    std::size_t parked = 0;
-    if (by_error) {
-      auto first = s.next_indexed();
-      ASSERT_TRUE(first);
-      EXPECT_TRUE(std::holds_alternative<PdfError>(first->second));
-    } else {
-      ASSERT_TRUE(s.next_indexed());
-      ASSERT_TRUE(eventually([&] { return calls.load() >= int(kStreamChannelCapacity) + 8; }));
-      std::this_thread::sleep_for(20ms);
-      // Pages that overtook page 0 left the channel and made room for more.
-      parked = s.buffered();
+    auto f = std::make_shared<FirstPageFirst>();
+    auto s = start_ordered_stream<std::string>(iota(5000), kWorkers, first_page_first(f, by_error));
+    ASSERT_TRUE(eventually([&] { return s.blocked_senders() == kWorkers; }));
+    EXPECT_EQ(f->calls.load(), full);
+    auto first = s.next_indexed();
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->first, 0u);
+    EXPECT_EQ(std::holds_alternative<PdfError>(first->second), by_error);
+    if (!by_error) {
+      // The slot page 0 left lets one worker send and run one more page;
+      // then every worker is blocked again.
+      ASSERT_TRUE(eventually([&] { return s.blocked_senders() == kWorkers && f->calls.load() == full + 1; }));
       s.cancel();
     }
     EXPECT_EQ(s.next_indexed(), std::nullopt);
-    EXPECT_TRUE(eventually([&] { return s.producer().expired(); }, 5s)) << "by_error=" << by_error;
-    // While it waited for page 0 the stream parked what came first, so only
-    // a cancel bounds the pages run.
-    if (!by_error) {
-      EXPECT_LE(calls.load(), int(kStreamChannelCapacity) + 1 + int(parked) + 2 * 8);
+    EXPECT_TRUE(eventually([&] { return s.producer().expired(); })) << "by_error=" << by_error;
+    // No page ran after the stop, but for the one the worker that page 0
+    // let go may have begun before the first error stopped it.
+    if (by_error) {
+      EXPECT_LE(f->calls.load(), full + 1);
+    } else {
+      EXPECT_EQ(f->calls.load(), full + 1);
     }
   }
 }
 
 TEST(OrderedStream, DropWithWorkersBlockedOnAFullChannelStopsThemPromptly) {
-  std::atomic<int> calls{0};
+  constexpr std::size_t kWorkers = 8;
+  // Page 0 taken, the channel full and one page more in every worker's hand.
+  const int full = int(1 + kStreamChannelCapacity + kWorkers);
+  auto f = std::make_shared<FirstPageFirst>();
   std::weak_ptr<const void> producer;
-  std::size_t parked = 0;
   {
-    auto s = start_ordered_stream<std::string>(iota(5000), 8, text_work(&calls));
+    auto s = start_ordered_stream<std::string>(iota(5000), kWorkers, first_page_first(f));
     auto first = s.next_indexed();
     ASSERT_TRUE(first);
-    // Let the workers fill the channel and block in their sends.
-    ASSERT_TRUE(eventually([&] { return calls.load() >= int(kStreamChannelCapacity) + 8; }));
-    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(first->first, 0u);
+    ASSERT_TRUE(eventually([&] { return s.blocked_senders() == kWorkers && f->calls.load() == full; }));
     producer = s.producer();
     EXPECT_FALSE(producer.expired());
-    // Pages that overtook page 0 were taken off the channel while the first
-    // next() waited, and made room for as many more.
-    parked = s.buffered();
   }
-  EXPECT_TRUE(eventually([&] { return producer.expired(); }, 5s));
-  // Every worker stopped after at most the page in hand.
-  EXPECT_LE(calls.load(), int(kStreamChannelCapacity) + 1 + int(parked) + 2 * 8);
+  EXPECT_TRUE(eventually([&] { return producer.expired(); }));
+  // Every worker stopped with the page in its hand: none ran after the drop.
+  EXPECT_EQ(f->calls.load(), full);
 }
 
+// Every page that ran was sent, but for at most one per worker: the one in
+// its hand when the stream stopped, or one it began just then.
 TEST(OrderedStream, DropBeforeFirstNextDeliversNothingAndEnds) {
+  constexpr std::size_t kWorkers = 4;
   std::atomic<int> calls{0};
   std::weak_ptr<const void> producer;
   {
-    auto s = start_ordered_stream<std::string>(iota(100000), 4, text_work(&calls));
+    auto s = start_ordered_stream<std::string>(iota(100000), kWorkers, text_work(&calls));
     producer = s.producer();
   }
-  EXPECT_TRUE(eventually([&] { return producer.expired(); }, 5s));
-  EXPECT_LT(calls.load(), 1000);
+  EXPECT_TRUE(eventually([&] { return producer.expired(); }));
+  // Nothing was taken, so no more than the channel holds were sent.
+  EXPECT_LE(calls.load(), int(kStreamChannelCapacity + kWorkers));
 }
 
 TEST(OrderedStream, CancelEndsTheStreamAndStopsWorkers) {
-  std::atomic<int> calls{0};
-  auto s = start_ordered_stream<std::string>(iota(100000), 4, text_work(&calls));
+  constexpr std::size_t kWorkers = 4;
+  auto f = std::make_shared<FirstPageFirst>();
+  auto s = start_ordered_stream<std::string>(iota(100000), kWorkers, first_page_first(f));
   ASSERT_TRUE(s.next_indexed());
+  f->first_sent.raise();
   s.cancel();
   EXPECT_EQ(s.next_indexed(), std::nullopt);
-  EXPECT_TRUE(eventually([&] { return s.producer().expired(); }, 5s));
-  EXPECT_LT(calls.load(), 1000);
+  EXPECT_TRUE(eventually([&] { return s.producer().expired(); }));
+  // Page 0 taken (nothing came before it), no more than the channel holds
+  // sent, and one page more per worker.
+  EXPECT_LE(f->calls.load(), int(1 + kStreamChannelCapacity + kWorkers));
 }
 
 // The senders all went before the wanted page came, and nobody cancelled:

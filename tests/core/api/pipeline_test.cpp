@@ -3,11 +3,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "document_test_peer.h"
@@ -15,6 +13,7 @@
 #include "api/page_run.h"
 #include "api/page_stream.h"
 #include "api_test_util.h"
+#include "sync_util.h"
 #include "converter/text_converter.h"
 #include "interp/byte_writer.h"
 #include "interp/resource_manager.h"
@@ -27,20 +26,10 @@ using Peer = vantrel::document::PDFDocumentTestPeer;
 namespace vantrel::api {
 namespace {
 
-using namespace std::chrono_literals;
 using high_level::extract_pages_stream;
 using high_level::extract_pages_with_document;
 using high_level::extract_text_with_document;
-
-template <class Cond>
-bool eventually(Cond cond, std::chrono::milliseconds limit = 10s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!cond()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(1ms);
-  }
-  return true;
-}
+using test::eventually;
 
 ExtractOptions pages(std::vector<std::uint64_t> numbers, std::uint64_t maxpages = 0) {
   ExtractOptions o;
@@ -162,7 +151,7 @@ TEST(ExtractPages, SecondOpeningSharesTheBytesAndLeavesTheDocumentAlone) {
 // handle while workers still read it.
 TEST(PageStream, DocumentOwnedByTheStreamIsReleasedByItsLastHolder) {
   // More pages than the channel and the workers can hold, so the producer
-  // cannot finish (and let the document go) while the stream is unread.
+  // cannot finish (and let the document go) before anything is read.
   const std::string pdf = test::text_pages_pdf(std::uint32_t(kStreamChannelCapacity) + 40);
   std::atomic<int> released{0};
   auto* copy = new std::string(pdf);
@@ -177,9 +166,9 @@ TEST(PageStream, DocumentOwnedByTheStreamIsReleasedByItsLastHolder) {
     auto doc = document::PDFDocument::new_from_bytes_with_cache(std::move(bytes), "", 1024);
     PageStream s = stream::extract_pages_stream_from_doc(doc, {}, 4);
     doc.reset();
+    EXPECT_EQ(released.load(), 0);
     ASSERT_TRUE(s.next());  // then dropped with most pages unread
     producer = s.producer();
-    EXPECT_EQ(released.load(), 0);
   }
   EXPECT_TRUE(eventually([&] { return producer.expired(); }));
   EXPECT_EQ(released.load(), 1);

@@ -1,9 +1,7 @@
 // Tables of whole documents: the single page, the batch and the stream.
 
-#include <chrono>
 #include <map>
 #include <string>
-#include <thread>
 #include <variant>
 #include <vector>
 
@@ -11,11 +9,10 @@
 
 #include "api/table_stream.h"
 #include "api_test_util.h"
+#include "sync_util.h"
 
 namespace vantrel::api {
 namespace {
-
-using namespace std::chrono_literals;
 
 // `n` pages of 300 x 200, page i a 2 x 2 grid of stroked rules holding
 // "i r c" in each cell, except pages in `bare`, which show the text without
@@ -184,15 +181,12 @@ TEST(TablePipelines, DroppedStreamStopsItsWorkers) {
     ASSERT_TRUE(s.next());
     producer = s.producer();
   }
-  const auto end = std::chrono::steady_clock::now() + 10s;
-  while (!producer.expired() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
-  EXPECT_TRUE(producer.expired());
+  EXPECT_TRUE(test::eventually([&] { return producer.expired(); }));
   {
     TableStream s = stream::extract_tables_stream_from_doc_with_geometries(doc, {}, {}, geoms, 4);
     producer = s.producer();
   }
-  while (!producer.expired() && std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(1ms);
-  EXPECT_TRUE(producer.expired());
+  EXPECT_TRUE(test::eventually([&] { return producer.expired(); }));
 }
 
 }  // namespace
