@@ -34,6 +34,7 @@ struct State {
   const std::size_t capacity;
   std::size_t senders = 0;
   std::size_t blocked_senders = 0;  // waiting for room
+  bool receiver_waiting = false;    // for a value
   bool receiver_alive = true;
 };
 
@@ -64,7 +65,6 @@ class Sender {
     std::unique_lock lock(state_->mutex);
     auto can_go = [&] { return !state_->receiver_alive || state_->queue.size() < state_->capacity; };
     if (!can_go()) {
-      // Counted only on the way to sleep, where it costs nothing that matters.
       ++state_->blocked_senders;
       state_->not_full.wait(lock, can_go);
       --state_->blocked_senders;
@@ -128,7 +128,12 @@ class Receiver {
   std::optional<T> recv() {
     if (!state_) return std::nullopt;
     std::unique_lock lock(state_->mutex);
-    state_->not_empty.wait(lock, [&] { return !state_->queue.empty() || state_->senders == 0; });
+    auto can_go = [&] { return !state_->queue.empty() || state_->senders == 0; };
+    if (!can_go()) {
+      state_->receiver_waiting = true;
+      state_->not_empty.wait(lock, can_go);
+      state_->receiver_waiting = false;
+    }
     if (state_->queue.empty()) return std::nullopt;
     std::optional<T> out(std::move(state_->queue.front()));
     state_->queue.pop_front();
@@ -161,12 +166,19 @@ class Receiver {
     return state_->queue.size();
   }
 
-  // Senders waiting for room now (tests and diagnostics): lets a test see a
-  // sender blocked instead of guessing how long blocking takes.
+  // Senders waiting for room now, and whether recv() is waiting for a
+  // value (tests and diagnostics): a test sees a thread blocked instead of
+  // guessing how long blocking takes. Counted only on the way to sleep,
+  // where it costs nothing that matters.
   std::size_t blocked_senders() const {
     if (!state_) return 0;
     std::lock_guard lock(state_->mutex);
     return state_->blocked_senders;
+  }
+  bool waiting() const {
+    if (!state_) return false;
+    std::lock_guard lock(state_->mutex);
+    return state_->receiver_waiting;
   }
 
   // Makes every pending and later send fail and destroys what is queued.

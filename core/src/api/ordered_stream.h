@@ -153,8 +153,10 @@ class OrderedStream {
   const std::vector<std::size_t>& order() const noexcept { return order_; }
   // Results parked out of order (tests and diagnostics).
   std::size_t buffered() const noexcept { return buffer_.size(); }
-  // Workers waiting for room in the channel now (tests and diagnostics).
+  // Workers waiting for room in the channel now, and whether the consumer
+  // is waiting for a result (tests and diagnostics).
   std::size_t blocked_senders() const { return rx_.blocked_senders(); }
+  bool consumer_waiting() const { return rx_.waiting(); }
   // Expires once the producer thread and its workers have ended and let go
   // of everything they held (tests and diagnostics).
   const std::weak_ptr<const void>& producer() const noexcept { return producer_; }

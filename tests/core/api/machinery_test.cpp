@@ -246,19 +246,19 @@ TEST(OrderedStream, SameResultsInOrderWhateverTheThreadCount) {
 // Counts the worker threads that ran a page and those that have ended.
 std::atomic<int> g_workers_started{0};
 std::atomic<int> g_workers_ended{0};
-// Raised by the test once it has every page of a round.
+// The stream of the round, and the event the test raises once it has every
+// page of the round.
+std::atomic<const OrderedStream<std::string>*> g_stream{nullptr};
 test::Events g_all_taken;
 std::atomic<std::size_t> g_round{0};
 struct WorkerExitWatch {
   WorkerExitWatch() { ++g_workers_started; }
   ~WorkerExitWatch() {
-    // A worker ends only once the consumer has every page, and then takes
-    // its time, so that a wait that returned on the last page rather than on
-    // the workers' end would find them still running. The pause only gives
-    // such a fault the chance to show: a right wait counts every worker
-    // ended however long the pause is or how the threads are scheduled.
+    // A worker ends only once the consumer, with every page, is waiting for
+    // the workers: a wait that returned on the last page, or at any time
+    // before the workers' end, finds them still running.
     EXPECT_TRUE(g_all_taken.wait(round));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(eventually([] { return g_stream.load()->consumer_waiting(); }));
     ++g_workers_ended;
   }
   const std::size_t round = g_round.load();
@@ -274,11 +274,14 @@ TEST(OrderedStream, WaitForWorkersReturnsOnlyOnceEveryWorkerEnded) {
       return "page " + std::to_string(idx);
     };
     auto s = start_ordered_stream<std::string>(iota(64), threads, work);
+    g_stream = &s;
     EXPECT_EQ(drain(s).size(), 64u);
     g_all_taken.raise(round);
     s.wait_for_workers();
     EXPECT_GE(g_workers_started.load(), 1);
     EXPECT_EQ(g_workers_ended.load(), g_workers_started.load()) << threads << " threads";
+    // (Should the wait have returned early, the workers still look at the stream.)
+    eventually([] { return g_workers_ended.load() == g_workers_started.load(); });
     s.wait_for_workers();  // at the end already: returns at once
     EXPECT_EQ(s.next_indexed(), std::nullopt);
   }

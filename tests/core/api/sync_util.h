@@ -11,9 +11,11 @@
 #include <set>
 #include <thread>
 
+#include "hang_deadline.h"
+
 namespace vantrel::api::test {
 
-inline constexpr std::chrono::seconds kHangDeadline{60};
+using vantrel::testing::kHangDeadline;
 
 // Waits until `cond` holds; false if it still does not after kHangDeadline.
 template <class Cond>

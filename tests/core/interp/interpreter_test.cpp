@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
@@ -13,6 +12,7 @@
 #include "interp/recording_device.h"
 #include "interp/resource_manager.h"
 #include "model/shared_bytes.h"
+#include "hang_deadline.h"
 #include "interp_test_peer.h"
 
 using Peer = vantrel::interp::PDFPageInterpreterTestPeer;
@@ -161,10 +161,9 @@ TEST(Interpreter, AMillionSavesUnderAHugeDashStayBounded) {
   for (int i = 0; i < 1000000; ++i) qs += "q ";
   Harness r;
   r.interp.init_state(utils::MATRIX_IDENTITY);
-  const auto t0 = std::chrono::steady_clock::now();
-  r.interp.execute({dash + qs + "1 w" + qs});
-  const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-  EXPECT_LT(secs, 10.0);
+  // Copying the state at every q would take hours; past the cap a q copies
+  // nothing.
+  EXPECT_TRUE(vantrel::testing::ends_before_hang_deadline([&] { r.interp.execute({dash + qs + "1 w" + qs}); }));
   // Each saved state holds about 1.7 MB here: the stack stops at the byte cap.
   EXPECT_LE(Peer::gstack_depth(r.interp), limits::kMaxSaveStackBytes / 1600000);
   EXPECT_GT(Peer::gstack_depth(r.interp), 0u);
@@ -216,9 +215,7 @@ TEST(Interpreter, OperatorBudgetCountsNestedRunsAndEndsThePage) {
   dev.inner = "0 0 m S 0 0 m S 0 0 m S 0 0 m S 0 0 m S 0 0 m S 0 0 m S 0 0 m S 0 0 m S 0 0 m S";
   in.init_state(utils::MATRIX_IDENTITY);
   Peer::set_operator_budget(in, 1000);
-  const auto t0 = std::chrono::steady_clock::now();
   in.execute({dev.inner + " 9 w"});
-  EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 1.0);
   EXPECT_TRUE(in.budget_exhausted());
   EXPECT_EQ(in.operators_executed(), 1000u);
   // The page's own operators after the budget do not run either.

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <map>
 #include <string>
 
 #include "document/pdf_builder.h"
+#include "error/input_limits.h"
 #include "font/pdf_font.h"
 
 namespace vantrel::interp {
@@ -264,6 +264,19 @@ TEST(Jbig2, GlobalsResolvedInPlaceAndFailuresKept) {
   EXPECT_TRUE(r.find_xobject("Im3")->get("DecodeParms")->as_dict().at("JBIG2Globals").is_ref());
 }
 
+// Arrays and dictionaries in a resolved value: each is an object the walk
+// resolved, or one that came inside one.
+std::size_t containers(const PDFObject& o) {
+  std::size_t n = 0;
+  if (const model::Array* a = o.if_array()) {
+    n = 1;
+    for (const PDFObject& e : *a) n += containers(e);
+  } else if (o.is_dict()) {
+    n = 1;
+  }
+  return n;
+}
+
 TEST(DecodeParms, CyclesAndFanOutEndQuickly) {
   std::map<std::uint32_t, std::string> objs = {
       {2, "[2 0 R << /JBIG2Globals 3 0 R >>]"},  // holds itself
@@ -286,10 +299,12 @@ TEST(DecodeParms, CyclesAndFanOutEndQuickly) {
   PDFObject chain = resolve_decode_parms(PDFObject(model::PDFObjRef{4, 0}), doc);
   ASSERT_TRUE(chain.is_array());
 
-  auto t0 = std::chrono::steady_clock::now();
+  // The work is bounded by the resolutions allowed for one value, not by
+  // the paths: the value holds no more resolved objects than that.
   PDFObject fan = resolve_decode_parms(PDFObject(model::PDFObjRef{100, 0}), doc);
   EXPECT_TRUE(fan.is_array());
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+  EXPECT_LE(containers(fan), limits::kMaxResolvedNodes);
+  EXPECT_GT(containers(fan), 40u);
 
   // Direct values pass through; a failing reference stays.
   EXPECT_EQ(resolve_decode_parms(PDFObject(7), doc), PDFObject(7));

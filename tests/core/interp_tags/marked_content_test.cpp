@@ -2,10 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <map>
 
 #include "document/pdf_builder.h"
+#include "error/input_limits.h"
 
 namespace vantrel::interp {
 namespace {
@@ -97,6 +97,18 @@ TEST(MarkedContent, PropertiesAreBorrowedNotCopied) {
   EXPECT_EQ(a, b);  // the document's cached object both times
 }
 
+// Values in a converted value, itself included.
+std::size_t values(const V& v) {
+  std::size_t n = 1;
+  if (const auto* a = std::get_if<V::Array>(&v.value))
+    for (const V& e : *a) n += values(e);
+  if (const auto* d = std::get_if<V::Dict>(&v.value))
+    for (const auto& [k, e] : *d) n += values(e);
+  return n;
+}
+
+// The conversion visits a bounded number of values, whatever the number of
+// paths through shared objects (2^60 here).
 TEST(MarkedContent, FanOutOfSharedObjectsEndsQuickly) {
   std::map<std::uint32_t, std::string> objs;
   for (std::uint32_t k = 0; k < 60; ++k)
@@ -107,10 +119,9 @@ TEST(MarkedContent, FanOutOfSharedObjectsEndsQuickly) {
   model::Dict res;
   res.emplace("Properties", PDFObject(model::PDFObjRef{2, 0}));
   const PSToken mc0 = PSToken::literal("MC0");
-  auto t0 = std::chrono::steady_clock::now();
   PropertyList got = props_from_token(&mc0, res, doc.get());
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
   EXPECT_GE(got.size(), 1u);  // what the budget allowed; the rest is left out
+  EXPECT_LE(values(V(got)), limits::kMaxResolvedNodes);
 }
 
 TEST(MarkedContent, ObjectConversionTable) {

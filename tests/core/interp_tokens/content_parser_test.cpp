@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
 #include <vector>
 
 #include "error/input_limits.h"
+#include "hang_deadline.h"
 #include "parser/token_dump.h"
 
 namespace vantrel::interp {
@@ -191,40 +191,29 @@ TEST(ContentTokens, DeepNestingIsDroppedUpToItsCloser) {
   EXPECT_EQ(got.substr(got.size() - 4), "kw:x");
 }
 
-// Hostile content ends in linear time with the tokens the restart rule gives.
-double seconds_for(const std::string& s, std::size_t* tokens) {
-  const auto t0 = std::chrono::steady_clock::now();
-  PDFContentParser p({s});
-  std::size_t n = 0;
-  while (p.next_with_pos()) ++n;
-  *tokens = n;
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-}
-
+// Hostile content ends. Rescanning from every byte of a bad stretch, as the
+// restart rule reads, would take hours over these 4 MiB; the recovery memos
+// make it linear. Nothing counts the lexer's steps, so a deadline far past
+// any machine's linear run is the check (the tokens themselves are checked
+// against a plain rescan on small inputs below).
 TEST(ContentTokens, HostileContentEndsInLinearTime) {
   const std::size_t n = 4 << 20;
-  struct H {
-    std::string s;
-    std::size_t tokens;
-  };
-  std::vector<H> hostile = {
-      {std::string(n, '('), 0},
-      {std::string(n, '['), 0},
-      {"q" + std::string(n, ' ') + "(", 1},
-      {std::string(n, '<'), 0},
-      {"<" + std::string(n, 'a'), 1},
+  std::vector<std::string> hostile = {
+      std::string(n, '('), std::string(n, '['), "q" + std::string(n, ' ') + "(", std::string(n, '<'),
+      "<" + std::string(n, 'a'),
   };
   std::string strings;
   while (strings.size() < n) strings += "(abc (d\\) ";
-  hostile.push_back({strings, 0});
+  hostile.push_back(strings);
   std::string comments;
   while (comments.size() < n) comments += "%\t\n";
-  hostile.push_back({comments + "(", 0});
-  for (auto& h : hostile) {
-    std::size_t tokens = 0;
-    const double secs = seconds_for(h.s, &tokens);
-    EXPECT_LT(secs, 5.0) << escape_bytes(h.s.substr(0, 16));
-    (void)tokens;
+  hostile.push_back(comments + "(");
+  for (const std::string& h : hostile) {
+    EXPECT_TRUE(vantrel::testing::ends_before_hang_deadline([&] {
+      PDFContentParser p({h});
+      while (p.next_with_pos()) {
+      }
+    })) << escape_bytes(h.substr(0, 16));
   }
 }
 

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstdlib>
 #include <map>
 #include <string>
@@ -262,6 +261,16 @@ TEST(XObjects, ChainsOfDistinctFormsStopAtTheNestingCap) {
   EXPECT_EQ(static_cast<std::size_t>(figures), limits::kMaxFormNesting);
 }
 
+// Counts the form runs of a page, and nothing else.
+class FigureCounter : public PDFDevice {
+ public:
+  void begin_figure(std::string_view, const Rect&, const Matrix&) override { ++figures; }
+  std::uint64_t figures = 0;
+};
+
+// However the forms fan out, the page ends after a bounded number of form
+// runs: each is charged a fixed setup cost against the budget besides its
+// operators.
 TEST(XObjects, FanOutEndsWithinTheOperatorBudget) {
   // Ten levels, each form drawing the next ten times: 10^10 form runs.
   Objects objs;
@@ -275,15 +284,12 @@ TEST(XObjects, FanOutEndsWithinTheOperatorBudget) {
   objs.emplace(20, form("0 0 m 1 1 l S"));
   auto p = make_page("<< /XObject << /N0 10 0 R >> >>", "/N0 Do", objs);
   PDFResourceManager rm = PDFResourceManager::with_caching(false);
-  PDFNullDevice dev;
+  FigureCounter dev;
   PDFPageInterpreter interp{rm, dev};
-  const auto t0 = std::chrono::steady_clock::now();
   interp.process_page(p.page, p.doc);
-  const auto took = std::chrono::steady_clock::now() - t0;
   EXPECT_TRUE(interp.budget_exhausted());
-  EXPECT_LT(took, std::chrono::seconds(60));
-  std::printf("fan-out: %llu operators in %.2f s\n", static_cast<unsigned long long>(interp.operators_executed()),
-              std::chrono::duration<double>(took).count());
+  EXPECT_GT(dev.figures, 0u);
+  EXPECT_LE(dev.figures, limits::kMaxPageOperators / limits::kFormRunOperators);
 }
 
 TEST(XObjects, ALargeFormDrawnOverAndOverIsChargedForItsBytes) {
@@ -294,12 +300,13 @@ TEST(XObjects, ALargeFormDrawnOverAndOverIsChargedForItsBytes) {
   auto p = make_page("<< /XObject << /Big 10 0 R >> >>", content,
                      {{10, form(std::string(512 * 1024, ' ') + "0 0 m")}});
   PDFResourceManager rm = PDFResourceManager::with_caching(false);
-  PDFNullDevice dev;
+  FigureCounter dev;
   PDFPageInterpreter interp{rm, dev};
-  const auto t0 = std::chrono::steady_clock::now();
   interp.process_page(p.page, p.doc);
   EXPECT_TRUE(interp.budget_exhausted());
-  EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(30));
+  // The bytes read are bounded by the budget: a run is charged for them.
+  EXPECT_GT(dev.figures, 0u);
+  EXPECT_LE(dev.figures, limits::kMaxPageOperators / (512 * 1024 / limits::kFormContentBytesPerOperator));
 }
 
 std::string deflate(std::string_view data) {
