@@ -12,23 +12,15 @@
 #include "codec/runlength.h"
 #include "error/error.h"
 #include "error/input_limits.h"
+#include "utils/char_class.h"
 
 namespace vantrel::codec {
 namespace {
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
+using utils::chars::equals_ignoring_case;
 
 bool is_name(std::string_view name, std::string_view full, std::string_view abbr) {
-  return iequals(name, full) || (!abbr.empty() && iequals(name, abbr));
+  return equals_ignoring_case(name, full) || (!abbr.empty() && equals_ignoring_case(name, abbr));
 }
 
 enum class Step { Flate, Lzw, Ascii85, AsciiHex, RunLength, CcittFax, EndOfChain, Unchanged };
