@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 
-#include "codec/image_data.h"
+#include "codec/filter_chain.h"
 #include "error/error.h"
 #include "error/input_limits.h"
 #include "model/color.h"

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "codec/image_data.h"
+#include "codec/filter_chain.h"
 #include "error/error.h"
 #include "image/bmp.h"
 #include "image/colorspace.h"
