@@ -1,19 +1,19 @@
-// The chain of stream filters: the one place that reads a stream's "Filter"
-// and "DecodeParms" entries and runs the decoders of this folder over them,
-// for every caller. It reads a chain in one of two ways:
+// The chain of stream filters: the one place where a stream's "Filter" and
+// "DecodeParms" entries are decoded, for every caller, and where filter names
+// are told apart. It reads a chain in one of two ways:
 // - The complete chain (decode_data_limited, decode_stream_data_limited):
 //   the filters it knows in order (names in any letter case, with their
 //   abbreviations), PNG and TIFF predictors, stopping in front of the
 //   filters whose data are written out as they stand (DCT, JPX, JBIG2).
 //   CCITT fax data are decoded when they are Group 4 (K < 0) and otherwise
 //   left as they are. Damaged data fail. The image writer reads images,
-//   palettes and JBIG2 globals through it, and the document page and form
-//   content whose chain is more than FlateDecode alone.
+//   palettes and JBIG2 globals through it; the document reads page and form
+//   content through it when the chain is more than FlateDecode alone (and
+//   falls back to the recovering reading when it fails).
 // - The recovering reading (decode_flate_recovering): FlateDecode alone,
 //   named exactly, keeping what precedes damage, and a PNG predictor undone
 //   leniently; every other filter is handed on as stored. The document
 //   decodes every other stream through it (decryption is the document's).
-#pragma once
 #pragma once
 
 #include <cstddef>
