@@ -1,6 +1,8 @@
 """Text and character boxes of fonts that real files build in less common
 ways: simple fonts whose embedded Type 1 program carries the encoding, Type 3
-fonts with their own glyph space, ToUnicode CMaps written on one line."""
+fonts with their own glyph space, ToUnicode CMaps written on one line, simple
+fonts whose Widths leave codes out."""
+import io
 
 import pytest
 
@@ -120,7 +122,56 @@ TOUNICODE_LINES = (b"/CIDInit /ProcSet findresource begin\n12 dict begin\nbeginc
                          ids=["lines", "one line", "carriage returns"])
 def test_tounicode_on_one_line_maps_like_lines(cmap):
     pdf = page_pdf(b"BT /F1 12 Tf 72 720 Td (\\001\\002\\003\\004) Tj ET", extra={
-        4: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>",
+        4: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 1 /LastChar 4 /Widths [500 500 500 500]"
+           b" /ToUnicode 6 0 R >>",
         6: stream(cmap),
     })
     assert text_of(pdf) == "Hi!\u263a"
+
+
+def unlisted_width_pdf(subtype, descriptor):
+    # Widths cover code 32 only; "2X" and the space after them are shown at 20
+    font = b"<< /Type /Font /Subtype /" + subtype + b" /BaseFont /Survey /FirstChar 32 /LastChar 32 /Widths [278]"
+    font += (b" /FontDescriptor 6 0 R >>" if descriptor is not None else b" >>")
+    extra = {4: font}
+    if descriptor is not None:
+        extra[6] = (b"<< /Type /FontDescriptor /FontName /Survey /Flags 32 /FontBBox [0 -200 1000 800]"
+                    b" /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80" + descriptor + b" >>")
+    return page_pdf(b"BT /F1 10 Tf 20 700 Td (2X Y) Tj ET", extra=extra)
+
+
+def pdfminer_boxes(pdf):
+    from pdfminer.high_level import extract_pages
+    from pdfminer.layout import LTChar
+
+    out = []
+
+    def walk(item):
+        if isinstance(item, LTChar):
+            out.append((item.get_text(), item.x0, item.x1, item.y0, item.y1))
+            return
+        if hasattr(item, "__iter__"):
+            for child in item:
+                walk(child)
+
+    for page in extract_pages(io.BytesIO(pdf)):
+        walk(page)
+    return out
+
+
+@pytest.mark.parametrize("subtype, descriptor, advance", [
+    (b"TrueType", None, 0.0),
+    (b"TrueType", b"", 0.0),
+    (b"Type1", b" /MissingWidth 500", 5.0),
+    (b"MMType1", b" /MissingWidth 250.5", 2.505),
+])
+def test_codes_without_width_advance_by_missing_width(subtype, descriptor, advance):
+    pdf = unlisted_width_pdf(subtype, descriptor)
+    # glyphs of no width overlap, so the layout's order of them is no matter here
+    ours = sorted((c.x0, c.x1, c.get_text(), c.y0, c.y1) for c in chars(pdf))
+    assert [c[2] for c in ours] == ["2", "X", " ", "Y"]
+    assert [c[0] for c in ours] == pytest.approx([20, 20 + advance, 20 + 2 * advance, 22.78 + 2 * advance])
+    peer = sorted((x0, x1, t, y0, y1) for t, x0, x1, y0, y1 in pdfminer_boxes(pdf))
+    if descriptor is None:  # without a descriptor the descents differ by design (-0.25 against 0)
+        ours, peer = [c[:3] for c in ours], [c[:3] for c in peer]
+    assert ours == pytest.approx(peer)
