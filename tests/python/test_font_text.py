@@ -3,6 +3,10 @@ ways: simple fonts whose embedded Type 1 program carries the encoding, Type 3
 fonts with their own glyph space, ToUnicode CMaps written on one line, simple
 fonts whose Widths leave codes out."""
 import io
+import shutil
+import subprocess
+import unicodedata
+from pathlib import Path
 
 import pytest
 
@@ -63,9 +67,40 @@ def test_builtin_type1_encoding(case):
 
 
 def test_builtin_encoding_needs_an_embedded_type1_program():
-    # the same font with its program as FontFile3 (not read) keeps StandardEncoding
+    # the same font with its program as FontFile3 without /Subtype /Type1C (not read) keeps StandardEncoding
     pdf = embedded_type1_pdf(b"/Encoding 256 array\ndup 99 /bullet put\nreadonly def", b"c")
     assert text_of(pdf.replace(b"/FontFile 7 0 R", b"/FontFile3 7 0 R")) == "c"
+
+
+CFF_FIXTURE = Path(__file__).parents[1] / "fixtures" / "fonts" / "cff_builtin_encodings.pdf"
+
+# One line per compact program of tools/gen_cff_fixtures.py, in its order.
+CFF_LINES = [
+    ("enc0_charset0", "\u2022\u2192\ufb01\u03b1"),
+    ("enc1_charset1", "ABC\u03b1"),
+    ("enc0sup_charset2", "aba\u00a3"),
+    ("standard", "\u2019\u2018"),
+    ("expert", ",\u2044\u00bd\ufb01"),
+    ("charset_isoadobe", '!"#$'),
+    ("charset_expert", ",-.\u2044"),
+    ("cid_keyed", "AB"),  # left alone: StandardEncoding
+    ("damaged", "c"),     # left alone: StandardEncoding
+]
+
+
+def test_builtin_encodings_of_compact_programs():
+    # A simple font without /Encoding whose FontFile3 /Type1C carries the
+    # encoding: every Encoding and charset format the program can use.
+    lines = text_of(CFF_FIXTURE.read_bytes()).split("\n\n")
+    assert lines == [want for _, want in CFF_LINES]
+    if shutil.which("pdftotext") is None:
+        return
+    out = subprocess.run(["pdftotext", str(CFF_FIXTURE), "-"], check=True, capture_output=True, text=True).stdout
+    peer = [line for line in out.rstrip("\x0c").splitlines() if line]
+    # pdftotext takes a CID-keyed program for a composite font and shows
+    # nothing with it, and writes ligatures as their letters.
+    peer.insert(7, "AB")
+    assert [unicodedata.normalize("NFKC", t) for t in lines] == [unicodedata.normalize("NFKC", t) for t in peer]
 
 
 def chars(pdf):
