@@ -78,16 +78,21 @@ def srgb_profile():
     return srgb[:24] + bytes(12) + srgb[36:]  # no creation time: the same file on every run
 
 
+def profile(entries, data=b"none"):
+    """An ICC profile stream with the given dictionary entries."""
+    return b"<< " + entries + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
+
+
 def colorspaces(rng):
     srgb = srgb_profile()
     w, h = 13, 7
     images = []
     extra = {
-        10: b"<< /N 3 /Alternate /DeviceRGB /Length %d >>\nstream\n" % len(srgb) + srgb + b"\nendstream",
-        11: b"<< /Alternate /DeviceGray /Length 4 >>\nstream\nnone\nendstream",
+        10: profile(b"/N 3 /Alternate /DeviceRGB", srgb),
+        11: profile(b"/Alternate /DeviceGray"),
         12: b"/DeviceRGB",
         13: b"[/ICCBased 14 0 R]",
-        14: b"<< /N 15 0 R /Length 4 >>\nstream\nnone\nendstream",
+        14: profile(b"/N 15 0 R"),
         15: b"3",
     }
     specs = [
@@ -221,13 +226,12 @@ def indexed(rng):
 
 def palettes(rng):
     w, h = 9, 4
-    srgb = srgb_profile()
     extra = {
-        10: b"<< /N 3 /Alternate /DeviceRGB /Length %d >>\nstream\n" % len(srgb) + srgb + b"\nendstream",
-        11: b"<< /N 1 /Length 4 >>\nstream\nnone\nendstream",
-        12: b"<< /Alternate /DeviceRGB /Length 4 >>\nstream\nnone\nendstream",
-        13: b"<< /Alternate /DeviceGray /Length 4 >>\nstream\nnone\nendstream",
-        14: b"<< /N 4 /Alternate /DeviceCMYK /Length 4 >>\nstream\nnone\nendstream",
+        10: profile(b"/N 3 /Alternate /DeviceRGB", srgb_profile()),
+        11: profile(b"/N 1"),
+        12: profile(b"/Alternate /DeviceRGB"),
+        13: profile(b"/Alternate /DeviceGray"),
+        14: profile(b"/N 4 /Alternate /DeviceCMYK"),
     }
     specs = [
         ("IxIccRgb", b"[/ICCBased 10 0 R]", 3, 8),
