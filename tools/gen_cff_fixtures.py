@@ -151,20 +151,19 @@ def pdf(progs):
     objects = {
         1: b"<< /Type /Catalog /Pages 2 0 R >>",
         2: b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        5: b"[" + b" ".join([b"500"] * 256) + b"]",  # the widths every font shares
     }
     fonts = []
     content = [b"BT"]
     y = 760
     objid = 10
-    widths = b" ".join([b"500"] * 256)
     for i, name in enumerate(SHOWN):
         data = progs[name]
         font, descriptor, program = objid, objid + 1, objid + 2
         objid += 3
         base = b"CFF" + name.replace("_", "").encode()
         objects[font] = (b"<< /Type /Font /Subtype /Type1 /BaseFont /" + base
-                         + b" /FirstChar 0 /LastChar 255 /Widths [" + widths + b"] /FontDescriptor %d 0 R >>"
-                         % descriptor)
+                         + b" /FirstChar 0 /LastChar 255 /Widths 5 0 R /FontDescriptor %d 0 R >>" % descriptor)
         objects[descriptor] = (b"<< /Type /FontDescriptor /FontName /" + base + b" /Flags 4 /FontBBox [0 -200 1000 800]"
                                b" /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80"
                                b" /FontFile3 %d 0 R >>" % program)
