@@ -3,6 +3,7 @@
 // form content, which is read through its whole filter chain.
 #include "document/document.h"
 
+#include <algorithm>
 #include <cstdint>
 
 #include "codec/flate.h"
@@ -121,22 +122,49 @@ model::Bytes PDFDocument::decode_content_stream(const model::PDFStream& stream) 
   }
 }
 
-model::Bytes PDFDocument::apply_filters(model::Bytes data, const model::PDFStream& stream) const {
+model::Bytes PDFDocument::decode_stream_prefix(const model::PDFStream& stream, std::size_t max_bytes) const {
+  const std::uint32_t objid = stream.objid().value_or(0);
+  const auto genno = static_cast<std::uint16_t>(stream.genno().value_or(0));
+  return apply_filters(decrypted_data(stream, objid, genno), stream, max_bytes);
+}
+
+model::Bytes PDFDocument::apply_filters(model::Bytes data, const model::PDFStream& stream,
+                                        std::size_t max_bytes) const {
+  // The PNG predictor's parameters, when DecodeParms selects one.
+  const Dict* parms = nullptr;
+  auto parms_obj = resolved_entry(*this, stream.attrs, "DecodeParms");
+  if (parms_obj) {
+    parms = parms_obj->if_dict();
+    if (const model::Array* a = parms_obj->if_array(); a && !a->empty()) parms = (*a)[0].if_dict();
+    if (parms) {
+      auto pred = parms->find("Predictor");
+      if (pred == parms->end() || !pred->second.is_int() || static_cast<std::uint64_t>(pred->second.as_int()) < 10)
+        parms = nullptr;
+    }
+  }
+  const std::uint64_t columns = parms ? uint_param(*parms, "Columns", 1) : 0;
+  const std::uint64_t colors = parms ? uint_param(*parms, "Colors", 1) : 0;
+  const std::uint64_t bpc = parms ? uint_param(*parms, "BitsPerComponent", 8) : 0;
+
+  // Only as much is decoded as the first `max_bytes` need: the rest of the
+  // data cannot change them.
+  std::size_t input_cap = limits::kMaxDecodedStream;
+  if (max_bytes < input_cap) {
+    const std::uint64_t need = parms ? codec::png_predictor_input_for(max_bytes, columns, colors, bpc) : max_bytes;
+    input_cap = static_cast<std::size_t>(std::min<std::uint64_t>(need, input_cap));
+  }
   if (auto filter = resolved_entry(*this, stream.attrs, "Filter"); filter && is_flate(*filter)) {
     // Damaged data give what precedes the damage.
-    data = codec::inflate_zlib(data, limits::kMaxDecodedStream, codec::FlateDamage::Recover).value_or(std::string());
+    data = codec::inflate_zlib(data, input_cap, codec::FlateDamage::Recover).value_or(std::string());
+  } else if (data.size() > input_cap && max_bytes != SIZE_MAX) {
+    data.resize(input_cap);
   }
-  auto parms_obj = resolved_entry(*this, stream.attrs, "DecodeParms");
-  if (!parms_obj) return data;
-  const Dict* parms = parms_obj->if_dict();
-  if (const model::Array* a = parms_obj->if_array(); a && !a->empty()) parms = (*a)[0].if_dict();
-  if (!parms) return data;
-  auto pred = parms->find("Predictor");
-  if (pred == parms->end() || !pred->second.is_int()) return data;
-  if (static_cast<std::uint64_t>(pred->second.as_int()) < 10) return data;
-  return codec::apply_png_predictor(data, uint_param(*parms, "Columns", 1), uint_param(*parms, "Colors", 1),
-                                    uint_param(*parms, "BitsPerComponent", 8), codec::PredictorMode::Lenient,
-                                    limits::kMaxDecodedStream);
+  if (parms) {
+    data = codec::apply_png_predictor(data, columns, colors, bpc, codec::PredictorMode::Lenient,
+                                      limits::kMaxDecodedStream);
+  }
+  if (data.size() > max_bytes) data.resize(max_bytes);
+  return data;
 }
 
 }  // namespace vantrel::document

@@ -1,11 +1,15 @@
 #include "interp/resources.h"
 
+#include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "document/document.h"
 #include "error/error.h"
 #include "error/input_limits.h"
 #include "font/pdf_font.h"
+#include "font/tounicode.h"
+#include "font/truetype_cmap.h"
 #include "font/type1_encoding.h"
 
 namespace vantrel::interp {
@@ -137,10 +141,53 @@ SharedObject resolve_entry(Dict& d, std::string_view key, const PDFDocument* doc
   return r;
 }
 
+// The clear-text part of a Type 1 program: its first /Length1 bytes, at
+// most limits::kMaxType1ClearText, decoded no further than that.
+std::optional<model::Bytes> type1_cleartext(const PDFStream& program, const PDFDocument* doc) {
+  std::size_t want = limits::kMaxType1ClearText;
+  const PDFObject* length1 = program.get("Length1");
+  SharedObject length1_holder;
+  if (length1 && length1->is_ref()) {
+    length1_holder = resolve_ref(*length1, doc);
+    length1 = length1_holder.get();
+  }
+  if (length1 && length1->is_int()) {
+    const std::int64_t n = std::get<std::int64_t>(length1->value());
+    if (n > 0 && static_cast<std::uint64_t>(n) < want) want = static_cast<std::size_t>(n);
+  }
+  if (!doc) {
+    std::string_view raw = program.get_data();
+    return model::Bytes(raw.substr(0, std::min(raw.size(), want)));
+  }
+  try {
+    return doc->decode_stream_prefix(program, want);
+  } catch (const PdfError&) {
+    return std::nullopt;
+  }
+}
+
+// A rough size of a code map: its entries at a typical node size.
+std::size_t estimate_bytes(const font::EncodingMap& m) { return 64 * m.size(); }
+std::size_t estimate_bytes(const font::UnicodeMap& m) {
+  std::size_t n = 64 * m.cid2unichr.size();
+  for (const font::BfRange& r : m.ranges) n += sizeof r + r.unicode_bytes.size();
+  return n;
+}
+
+std::pair<std::shared_ptr<const font::EncodingMap>, std::size_t> read_type1_encoding(const PDFStream& program,
+                                                                                    const PDFDocument* doc) {
+  std::optional<model::Bytes> clear = type1_cleartext(program, doc);
+  if (!clear) return {};
+  std::optional<font::EncodingMap> enc = font::read_type1_builtin_encoding(*clear);
+  if (!enc) return {};
+  const std::size_t bytes = estimate_bytes(*enc);
+  return {std::make_shared<const font::EncodingMap>(std::move(*enc)), bytes};
+}
+
 // The built-in encoding of a simple font that names no /Encoding and embeds
-// a Type 1 program (FontFile), read from the program's clear-text part (its
-// first /Length1 bytes); null when any of that is missing or the program
-// declares no encoding this reading knows, leaving the font its default.
+// a Type 1 program (FontFile), read from the program's clear-text part;
+// null when any of that is missing or the program declares no encoding
+// this reading knows, leaving the font its default. Read once per program.
 font::SharedCid2Unicode type1_builtin_encoding(const Dict& font_dict, const PDFDocument* doc) {
   if (font_dict.find("Encoding") != font_dict.end()) return nullptr;
   const PDFObject* subtype = get(font_dict, "Subtype");
@@ -149,29 +196,50 @@ font::SharedCid2Unicode type1_builtin_encoding(const Dict& font_dict, const PDFD
   const Dict* fd = dict_rule(get(font_dict, "FontDescriptor"), doc, fd_holder);
   const PDFObject* ff = fd ? get(*fd, "FontFile") : nullptr;
   if (!ff) return nullptr;
-  const PDFStream* program = ff->if_stream();
-  SharedObject ff_holder;
-  if (!program && ff->is_ref()) {
-    ff_holder = resolve_ref(*ff, doc);
-    program = ff_holder ? ff_holder->if_stream() : nullptr;
+  auto read = [doc](const PDFStream& program) { return read_type1_encoding(program, doc); };
+  if (!doc) {
+    const PDFStream* program = ff->if_stream();
+    return program ? read(*program).first : nullptr;
   }
-  if (!program) return nullptr;
-  std::optional<model::Bytes> data = doc ? decode(*program, *doc) : model::Bytes(program->get_data());
-  if (!data) return nullptr;
-  std::string_view clear(*data);
-  const PDFObject* length1 = program->get("Length1");
-  SharedObject length1_holder;
-  if (length1 && length1->is_ref()) {
-    length1_holder = resolve_ref(*length1, doc);
-    length1 = length1_holder.get();
-  }
-  if (length1 && length1->is_int()) {
-    const std::int64_t n = std::get<std::int64_t>(length1->value());
-    if (n > 0 && static_cast<std::uint64_t>(n) < clear.size()) clear = clear.substr(0, static_cast<std::size_t>(n));
-  }
-  std::optional<font::EncodingMap> enc = font::read_type1_builtin_encoding(clear);
-  if (!enc) return nullptr;
-  return std::make_shared<const font::EncodingMap>(std::move(*enc));
+  return document::shared_font_data<font::EncodingMap>(*doc, *ff, document::FontDataKind::Type1Encoding, read);
+}
+
+// A font's ToUnicode map, parsed once for every font naming its stream (a
+// direct stream is parsed here); null when there is none or no document
+// (the caller reads the bytes then).
+font::SharedUnicodeMapPtr shared_tounicode(const Dict& font_dict, const PDFDocument* doc) {
+  const PDFObject* entry = get(font_dict, "ToUnicode");
+  if (!entry || !doc) return nullptr;
+  return document::shared_font_data<font::UnicodeMap>(
+      *doc, *entry, document::FontDataKind::ToUnicode, [doc](const PDFStream& s) {
+        std::pair<font::SharedUnicodeMapPtr, std::size_t> out;
+        const std::optional<model::Bytes> data = decode(s, *doc);
+        if (!data) return out;
+        font::UnicodeMap m = font::parse_tounicode_cmap(*data);
+        out.second = estimate_bytes(m);
+        out.first = std::make_shared<const font::UnicodeMap>(std::move(m));
+        return out;
+      });
+}
+
+// The character map of the font descriptor's TrueType program (FontFile2),
+// read once for every font naming the program; null when it cannot be read.
+font::SharedUnicodeMapPtr shared_truetype_map(const Dict& font_dict, const PDFDocument& doc) {
+  SharedObject holder;
+  const Dict* fd = dict_rule(get(font_dict, "FontDescriptor"), &doc, holder);
+  const PDFObject* entry = fd ? get(*fd, "FontFile2") : nullptr;
+  if (!entry) return nullptr;
+  return document::shared_font_data<font::UnicodeMap>(
+      doc, *entry, document::FontDataKind::TrueTypeCmap, [&doc](const PDFStream& s) {
+        std::pair<font::SharedUnicodeMapPtr, std::size_t> out;
+        const std::optional<model::Bytes> data = decode(s, doc);
+        if (!data) return out;
+        std::optional<font::UnicodeMap> m = font::read_unicode_map_from_ttf(*data);
+        if (!m) return out;
+        out.second = estimate_bytes(*m);
+        out.first = std::make_shared<const font::UnicodeMap>(std::move(*m));
+        return out;
+      });
 }
 
 // Builds one font from its dictionary (already direct).
@@ -191,7 +259,11 @@ FontHandle build_font(std::string_view fontid, const Dict& font_dict, const PDFD
   } else {
     final_spec = font_dict;
   }
-  const std::optional<model::Bytes> tounicode = extract_tounicode(final_spec, doc);
+  // With a document, a ToUnicode stream is parsed once for every font
+  // naming it; a direct stream, or one without a document, is read here.
+  const font::SharedUnicodeMapPtr shared_map = shared_tounicode(final_spec, doc);
+  std::optional<model::Bytes> tounicode;
+  if (!doc) tounicode = extract_tounicode(final_spec, doc);
 
   font::SharedCid2Unicode override;
   {
@@ -209,16 +281,30 @@ FontHandle build_font(std::string_view fontid, const Dict& font_dict, const PDFD
     const Dict& spec;
     const PDFDocument* doc;
   } source{final_spec, doc};
-  const font::TrueTypeProgram ttf(
-      [](const void* ctx) {
-        const auto* s = static_cast<const ProgramSource*>(ctx);
-        return extract_fontfile2(s->spec, s->doc);
-      },
-      &source);
+  // The program is read only when the font needs its character map; with a
+  // document, once for every font naming it.
+  const font::TrueTypeProgram ttf =
+      doc ? font::TrueTypeProgram(
+                [](const void* ctx) {
+                  const auto* s = static_cast<const ProgramSource*>(ctx);
+                  return shared_truetype_map(s->spec, *s->doc);
+                },
+                &source)
+          : font::TrueTypeProgram(
+                [](const void* ctx) {
+                  const auto* s = static_cast<const ProgramSource*>(ctx);
+                  return extract_fontfile2(s->spec, s->doc);
+                },
+                &source);
 
+  font::ToUnicodeSource tounicode_source;
+  if (shared_map) {
+    tounicode_source = font::ToUnicodeSource(shared_map);
+  } else if (tounicode) {
+    tounicode_source = font::ToUnicodeSource(std::string_view(*tounicode));
+  }
   return std::make_shared<const font::PDFCIDFont>(font::PDFCIDFont::new_with_ttf_and_cid2unicode(
-      final_spec, tounicode ? std::optional<std::string_view>(*tounicode) : std::nullopt, ttf, is_type0,
-      std::string(fontid), std::move(override)));
+      final_spec, tounicode_source, ttf, is_type0, std::string(fontid), std::move(override)));
 }
 
 }  // namespace
