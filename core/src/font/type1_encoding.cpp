@@ -7,22 +7,15 @@
 #include "error/error.h"
 #include "error/input_limits.h"
 #include "font/glyph_names.h"
+#include "utils/char_class.h"
 
 namespace vantrel::font {
 namespace {
 
-bool is_space(char c) noexcept {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
-}
-
-bool is_delimiter(char c) noexcept {
-  switch (c) {
-    case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}': case '/': case '%':
-      return true;
-    default:
-      return false;
-  }
-}
+using utils::chars::is;
+using utils::chars::kDigit;
+using utils::chars::kEnd;
+using utils::chars::kWhite;
 
 // PostScript tokens of the clear text, enough to follow the header: strings
 // and comments are stepped over whole, so an "/Encoding" inside a notice or
@@ -33,7 +26,7 @@ class Tokens {
 
   bool next(std::string_view& tok) noexcept {
     for (;;) {
-      while (pos_ < s_.size() && is_space(s_[pos_])) ++pos_;
+      while (pos_ < s_.size() && is(s_[pos_], kWhite)) ++pos_;
       if (pos_ >= s_.size()) return false;
       const std::size_t start = pos_;
       const char c = s_[pos_];
@@ -56,7 +49,7 @@ class Tokens {
         ++pos_;
       } else {
         ++pos_;  // a name's slash, or the first regular character
-        while (pos_ < s_.size() && !is_space(s_[pos_]) && !is_delimiter(s_[pos_])) ++pos_;
+        while (pos_ < s_.size() && !is(s_[pos_], kEnd)) ++pos_;
       }
       tok = s_.substr(start, pos_ - start);
       return true;
@@ -87,7 +80,7 @@ std::optional<std::uint32_t> small_int(std::string_view tok) noexcept {
   if (tok.empty() || tok.size() > 9) return std::nullopt;
   std::uint32_t v = 0;
   for (char c : tok) {
-    if (c < '0' || c > '9') return std::nullopt;
+    if (!is(c, kDigit)) return std::nullopt;
     v = v * 10 + static_cast<std::uint32_t>(c - '0');
   }
   return v;

@@ -3,54 +3,42 @@
 #include <algorithm>
 #include <array>
 
-#include "codec/image_data.h"
+#include "codec/filter_chain.h"
 #include "error/error.h"
 #include "error/input_limits.h"
+#include "model/color.h"
+#include "utils/char_class.h"
 
 namespace vantrel::image {
 namespace {
 
 using model::PDFObject;
 
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
+// Each family's full name, and the abbreviation inline images use for it.
+struct FamilyName {
+  ColorFamily family;
+  std::string_view full;
+  std::string_view abbr;
+};
 
-// Full names exactly, the abbreviations of inline images in any case, as the
-// writer's name tests read them.
+constexpr FamilyName kFamilyNames[] = {
+    {ColorFamily::DeviceGray, "DeviceGray", "G"},
+    {ColorFamily::DeviceRGB, "DeviceRGB", "RGB"},
+    {ColorFamily::DeviceCMYK, "DeviceCMYK", "CMYK"},
+    {ColorFamily::Indexed, "Indexed", "I"},
+    {ColorFamily::CalGray, "CalGray", ""},
+    {ColorFamily::CalRGB, "CalRGB", ""},
+    {ColorFamily::Lab, "Lab", ""},
+    {ColorFamily::ICCBased, "ICCBased", ""},
+    {ColorFamily::Separation, "Separation", ""},
+    {ColorFamily::DeviceN, "DeviceN", ""},
+};
+
 ColorFamily family_of(std::string_view n) {
-  if (n == "DeviceGray" || iequals(n, "G")) return ColorFamily::DeviceGray;
-  if (n == "DeviceRGB" || iequals(n, "RGB")) return ColorFamily::DeviceRGB;
-  if (n == "DeviceCMYK" || iequals(n, "CMYK")) return ColorFamily::DeviceCMYK;
-  if (n == "Indexed" || iequals(n, "I")) return ColorFamily::Indexed;
-  if (n == "CalGray") return ColorFamily::CalGray;
-  if (n == "CalRGB") return ColorFamily::CalRGB;
-  if (n == "Lab") return ColorFamily::Lab;
-  if (n == "ICCBased") return ColorFamily::ICCBased;
-  if (n == "Separation") return ColorFamily::Separation;
-  if (n == "DeviceN") return ColorFamily::DeviceN;
-  return ColorFamily::Unknown;
-}
-
-std::optional<std::uint32_t> fixed_components(ColorFamily f) {
-  switch (f) {
-    case ColorFamily::DeviceGray:
-    case ColorFamily::CalGray:
-    case ColorFamily::Indexed:
-    case ColorFamily::Separation:
-      return 1;
-    case ColorFamily::DeviceRGB:
-    case ColorFamily::CalRGB:
-    case ColorFamily::Lab:
-      return 3;
-    case ColorFamily::DeviceCMYK:
-      return 4;
-    default:
-      return std::nullopt;
+  for (const FamilyName& f : kFamilyNames) {
+    if (is_colorspace_name(n, f.full, f.abbr)) return f.family;
   }
+  return ColorFamily::Unknown;
 }
 
 class Reader {
@@ -159,6 +147,20 @@ class Reader {
 };
 
 }  // namespace
+
+bool is_colorspace_name(std::string_view name, std::string_view full, std::string_view abbr) {
+  return name == full || (!abbr.empty() && utils::chars::equals_ignoring_case(name, abbr));
+}
+
+std::optional<std::uint32_t> fixed_components(ColorFamily family) {
+  for (const FamilyName& f : kFamilyNames) {
+    if (f.family != family) continue;
+    const model::PDFColorSpace* cs = model::PREDEFINED_COLORSPACE.get(f.full);
+    if (!cs) return std::nullopt;
+    return static_cast<std::uint32_t>(cs->ncomponents);
+  }
+  return std::nullopt;
+}
 
 bool ImageColorSpace::is_gray() const {
   return family == ColorFamily::DeviceGray || family == ColorFamily::CalGray ||

@@ -33,6 +33,15 @@ enum class ColorFamily : std::uint8_t {
   DeviceN,
 };
 
+// Whether `name` names a colour space: its full name exactly, or the
+// abbreviation of inline images (if it has one) in any letter case.
+bool is_colorspace_name(std::string_view name, std::string_view full, std::string_view abbr);
+
+// The components of a sample in a family whose size is fixed, as the table
+// of predefined colour spaces (model/color.h) counts them; absent for
+// ICCBased, DeviceN and Unknown, whose size the space's definition gives.
+std::optional<std::uint32_t> fixed_components(ColorFamily family);
+
 struct ImageColorSpace {
   ColorFamily family = ColorFamily::Unknown;
   std::optional<std::uint32_t> components;  // per sample; absent when unknown

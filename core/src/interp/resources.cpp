@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "codec/filter_chain.h"
 #include "document/document.h"
 #include "error/error.h"
 #include "error/input_limits.h"
@@ -76,14 +77,7 @@ std::optional<model::Bytes> stream_bytes(const PDFObject* obj, const PDFDocument
 
 bool is_jbig2_name(const PDFObject& obj) {
   const std::string* n = obj.if_name();
-  if (!n || n->size() != 11) return false;
-  constexpr std::string_view kWord = "jbig2decode";
-  for (std::size_t i = 0; i < kWord.size(); ++i) {
-    char c = (*n)[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kWord[i]) return false;
-  }
-  return true;
+  return n && codec::is_jbig2_decode(*n);
 }
 
 // resolve_decode_parms over a walk that keeps the references on the current

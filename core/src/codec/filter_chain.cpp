@@ -1,4 +1,4 @@
-#include "codec/image_data.h"
+#include "codec/filter_chain.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,23 +12,15 @@
 #include "codec/runlength.h"
 #include "error/error.h"
 #include "error/input_limits.h"
+#include "utils/char_class.h"
 
 namespace vantrel::codec {
 namespace {
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
+using utils::chars::equals_ignoring_case;
 
 bool is_name(std::string_view name, std::string_view full, std::string_view abbr) {
-  return iequals(name, full) || (!abbr.empty() && iequals(name, abbr));
+  return equals_ignoring_case(name, full) || (!abbr.empty() && equals_ignoring_case(name, abbr));
 }
 
 enum class Step { Flate, Lzw, Ascii85, AsciiHex, RunLength, CcittFax, EndOfChain, Unchanged };
@@ -201,6 +193,63 @@ std::string decode_data_limited(std::string data, const FilterList& filters, std
     }
     if (f.params) apply_predictor_step(data, *f.params, limit);
   }
+  return data;
+}
+
+bool is_flate_alone(const model::PDFObject& filter) {
+  if (const std::string* n = filter.if_name()) return *n == "FlateDecode";
+  if (const model::Array* a = filter.if_array()) {
+    if (a->size() != 1) return false;
+    const std::string* n = (*a)[0].if_name();
+    return n && *n == "FlateDecode";
+  }
+  return false;
+}
+
+namespace {
+
+// An integer parameter as an unsigned size: negative values wrap, so they
+// read as very large ones.
+std::uint64_t uint_param(const model::Dict& parms, std::string_view key, std::uint64_t dflt) {
+  auto it = parms.find(key);
+  if (it == parms.end() || !it->second.is_int()) return dflt;
+  return static_cast<std::uint64_t>(it->second.as_int());
+}
+
+}  // namespace
+
+std::string decode_flate_recovering(std::string data, const model::PDFObject* filter,
+                                    const model::PDFObject* parms_obj, std::size_t max_bytes) {
+  // The PNG predictor's parameters, when they select one.
+  const model::Dict* parms = nullptr;
+  if (parms_obj) {
+    parms = parms_obj->if_dict();
+    if (const model::Array* a = parms_obj->if_array(); a && !a->empty()) parms = (*a)[0].if_dict();
+    if (parms) {
+      auto pred = parms->find("Predictor");
+      if (pred == parms->end() || !pred->second.is_int() || static_cast<std::uint64_t>(pred->second.as_int()) < 10)
+        parms = nullptr;
+    }
+  }
+  const std::uint64_t columns = parms ? uint_param(*parms, "Columns", 1) : 0;
+  const std::uint64_t colors = parms ? uint_param(*parms, "Colors", 1) : 0;
+  const std::uint64_t bpc = parms ? uint_param(*parms, "BitsPerComponent", 8) : 0;
+
+  // Only as much is decoded as the first `max_bytes` need: the rest of the
+  // data cannot change them.
+  std::size_t input_cap = limits::kMaxDecodedStream;
+  if (max_bytes < input_cap) {
+    const std::uint64_t need = parms ? png_predictor_input_for(max_bytes, columns, colors, bpc) : max_bytes;
+    input_cap = static_cast<std::size_t>(std::min<std::uint64_t>(need, input_cap));
+  }
+  if (filter && is_flate_alone(*filter)) {
+    // Damaged data give what precedes the damage.
+    data = inflate_zlib(data, input_cap, FlateDamage::Recover).value_or(std::string());
+  } else if (data.size() > input_cap && max_bytes != SIZE_MAX) {
+    data.resize(input_cap);
+  }
+  if (parms) data = apply_png_predictor(data, columns, colors, bpc, PredictorMode::Lenient, limits::kMaxDecodedStream);
+  if (data.size() > max_bytes) data.resize(max_bytes);
   return data;
 }
 
