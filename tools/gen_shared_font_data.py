@@ -30,7 +30,7 @@ import sys
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from pdfwriter import classic_pdf, save  # noqa: E402
+from pdfwriter import classic_pdf, write_generated  # noqa: E402
 
 PAGES = 8
 MIB = 1 << 20
@@ -175,16 +175,7 @@ GENERATORS = (type1_fontfile, type0_fontfile2, shared_tounicode, ccitt_redrawn)
 
 
 def main():
-    args = sys.argv[1:]
-    scale = 1
-    if "--scale" in args:
-        i = args.index("--scale")
-        scale = int(args[i + 1])
-        del args[i:i + 2]
-    outdir = args[0] if args else "/tmp/shared_font_data"
-    os.makedirs(outdir, exist_ok=True)
-    for fn in GENERATORS:
-        save(outdir, fn.__name__ + ".pdf", fn(scale))
+    write_generated(GENERATORS, "/tmp/shared_font_data", sys.argv[1:])
 
 
 if __name__ == "__main__":

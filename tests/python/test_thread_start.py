@@ -11,29 +11,15 @@ from concurrent.futures import ThreadPoolExecutor
 import pytest
 
 import _vantrel as v
-from layoutpdf import stream
-from pdfbuild import build_pdf
+from layoutpdf import text_pages_pdf
 
 PAGES = 6
 BOX = (0.0, 0.0, 612.0, 792.0)
 GEOMETRY = {"page_bbox": BOX, "mediabox": BOX, "initial_doctop": 0.0, "force_crop": False}
 
 
-def text_pages(n):
-    objects = {
-        1: b"<< /Type /Catalog /Pages 2 0 R >>",
-        2: b"<< /Type /Pages /Kids [" + b" ".join(b"%d 0 R" % (10 + 2 * i) for i in range(n))
-        + b"] /Count %d >>" % n,
-        3: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-    }
-    for i in range(n):
-        objects[10 + 2 * i] = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
-                               b"/Resources << /Font << /F1 3 0 R >> >> /Contents %d 0 R >>" % (11 + 2 * i))
-        objects[11 + 2 * i] = stream(b"BT /F1 12 Tf 72 720 Td (Page %d) Tj ET 72 600 m 300 600 l S" % i)
-    return build_pdf(objects)
-
-
-DATA = text_pages(PAGES)
+# Each page has text and a rule, for the text and table roads alike.
+DATA = text_pages_pdf(PAGES, content=lambda i: b"BT /F1 12 Tf 72 720 Td (Page %d) Tj ET 72 600 m 300 600 l S" % i)
 
 
 def page_key(page):
