@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Seed corpora for the fuzz targets, from sample PDFs (and TrueType fonts)
+"""Seed corpora for the fuzz targets, from sample PDFs (and TrueType and CFF fonts)
 and a few hand-made inputs. Usage: make_seeds.py [--fresh] <output dir>
 <sample dir or PDF file>...; writes <output dir>/<target>/ for each target (with
 --fresh, the output directory is emptied first)."""
@@ -52,6 +52,8 @@ def main(out, srcs):
             for f in files:
                 if f.lower().endswith(".ttf"):
                     write(out, "truetype_cmap", open(os.path.join(root, f), "rb").read())
+                elif f.lower().endswith(".cff"):
+                    write(out, "cff_encoding", open(os.path.join(root, f), "rb").read())
     for path in sorted(pdfs):
         pdf = open(path, "rb").read()
         write(out, "document", pdf)

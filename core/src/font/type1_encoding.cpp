@@ -2,11 +2,8 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 
-#include "error/error.h"
 #include "error/input_limits.h"
-#include "font/glyph_names.h"
 #include "utils/char_class.h"
 
 namespace vantrel::font {
@@ -86,15 +83,6 @@ std::optional<std::uint32_t> small_int(std::string_view tok) noexcept {
   return v;
 }
 
-bool glyph_text(std::string_view glyph, std::string& out) {
-  try {
-    out = name2unicode(glyph);
-    return true;
-  } catch (const PdfError&) {
-    return false;
-  }
-}
-
 }  // namespace
 
 std::optional<EncodingMap> read_type1_builtin_encoding(std::string_view cleartext) {
@@ -114,7 +102,6 @@ std::optional<EncodingMap> read_type1_builtin_encoding(std::string_view cleartex
   if (!small_int(tok)) return std::nullopt;  // `256 array` starts the array form
 
   EncodingMap map;
-  std::string text;
   // The last three tokens before the current one, oldest first.
   std::array<std::string_view, 3> prev{};
   std::size_t entries = 0;
@@ -130,14 +117,7 @@ std::optional<EncodingMap> read_type1_builtin_encoding(std::string_view cleartex
     } else if (tok == "put" && prev[0] == "dup" && prev[2].size() > 1 && prev[2].front() == '/') {
       if (auto code = small_int(prev[1])) {
         ++entries;
-        if (*code <= 0xFF) {
-          const auto c = static_cast<std::uint8_t>(*code);
-          if (glyph_text(prev[2].substr(1), text)) {
-            map.insert_or_assign(c, text);
-          } else {
-            map.erase(c);
-          }
-        }
+        if (*code <= 0xFF) assign_glyph(map, static_cast<std::uint8_t>(*code), prev[2].substr(1));
       }
     }
     prev = {prev[1], prev[2], tok};

@@ -120,7 +120,29 @@ class Reader {
       cs.components = static_cast<std::uint32_t>(*n);
       return;
     }
-    if (const PDFObject* alt = s.get("Alternate")) cs.components = read(*alt, depth + 1).components;
+    if (const PDFObject* alt = s.get("Alternate")) {
+      const ImageColorSpace a = read(*alt, depth + 1);
+      cs.components = a.components;
+      cs.alternate = a.family;
+    }
+  }
+
+  static std::uint32_t pixel_channels(const ImageColorSpace& base) {
+    switch (base.family) {
+      case ColorFamily::DeviceGray:
+      case ColorFamily::CalGray:
+        return 1;
+      case ColorFamily::DeviceRGB:
+      case ColorFamily::CalRGB:
+        return 3;
+      case ColorFamily::ICCBased:
+        if (base.alternate == ColorFamily::Unknown) {  // counted by its /N
+          return base.components == 1u || base.components == 3u ? *base.components : 0;
+        }
+        return base.alternate == ColorFamily::DeviceGray ? 1 : base.alternate == ColorFamily::DeviceRGB ? 3 : 0;
+      default:
+        return 0;
+    }
   }
 
   void read_indexed(const model::Array& a, std::size_t depth, ImageColorSpace& cs) {
@@ -128,6 +150,7 @@ class Reader {
     const ImageColorSpace base = read(a[1], depth + 1);
     cs.base = base.family;
     cs.base_components = base.components.value_or(0);
+    cs.palette_channels = pixel_channels(base);
     cs.hival = int_of(&a[2]).value_or(-1);
     PDFObject holder;
     const PDFObject* table = deref(a[3], holder);
@@ -181,10 +204,10 @@ std::optional<ImageColorSpace> read_image_colorspace(const model::PDFStream& str
 std::optional<std::string> expand_indexed(const ImageColorSpace& cs, std::string_view indices, std::int32_t width,
                                           std::int32_t height, std::int32_t bits, std::size_t max_bytes) {
   if (cs.family != ColorFamily::Indexed || !cs.lookup || cs.hival < 0) return std::nullopt;
-  if (cs.base != ColorFamily::DeviceGray && cs.base != ColorFamily::DeviceRGB) return std::nullopt;
+  if (cs.palette_channels != 1 && cs.palette_channels != 3) return std::nullopt;
   if (bits != 1 && bits != 2 && bits != 4 && bits != 8) return std::nullopt;
   if (width < 1 || height < 1) return std::nullopt;
-  const std::uint64_t ncomp = cs.base == ColorFamily::DeviceRGB ? 3 : 1;
+  const std::uint64_t ncomp = cs.palette_channels;
   const auto w = static_cast<std::uint64_t>(width);
   const std::uint64_t rowbytes = (w * static_cast<std::uint64_t>(bits) + 7) / 8;
   const std::uint64_t rows = std::min<std::uint64_t>(static_cast<std::uint64_t>(height),

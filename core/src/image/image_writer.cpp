@@ -183,7 +183,7 @@ std::string ImageWriter::export_image(std::string_view name, const model::PDFStr
   if (indexed) {
     if (sized && actual) {
       if (auto pixels = expand_indexed(*actual, data, *width, *height, bits, kMaxImageBytes)) {
-        const bool rgb = actual->base == ColorFamily::DeviceRGB;
+        const bool rgb = actual->palette_channels == 3;
         return write_bmp(BmpSaveArgs{outdir_, std::string(name), rgb ? 24 : 8, *width, *height, rgb ? 3 : 1,
                                      *pixels});
       }

@@ -1,13 +1,12 @@
 #include "interp/resources.h"
 
-#include <algorithm>
-#include <utility>
 #include <vector>
 
 #include "codec/filter_chain.h"
 #include "document/document.h"
 #include "error/error.h"
 #include "error/input_limits.h"
+#include "font/cff_encoding.h"
 #include "font/pdf_font.h"
 #include "font/tounicode.h"
 #include "font/truetype_cmap.h"
@@ -135,9 +134,26 @@ SharedObject resolve_entry(Dict& d, std::string_view key, const PDFDocument* doc
   return r;
 }
 
+// The stream behind a font descriptor entry, direct or by reference; null
+// when there is none. `holder` keeps a resolved one alive.
+const PDFStream* descriptor_stream(const Dict& fd, std::string_view key, const PDFDocument* doc,
+                                   SharedObject& holder) {
+  const PDFObject* entry = get(fd, key);
+  if (!entry) return nullptr;
+  if (const PDFStream* s = entry->if_stream()) return s;
+  holder = resolve_ref(*entry, doc);
+  return holder ? holder->if_stream() : nullptr;
+}
+
+// A compact font program's decoded bytes (the whole program, under the
+// document's decode caps: its parts are found through offsets anywhere in it).
+std::optional<model::Bytes> font_program_bytes(const PDFStream& program, const PDFDocument* doc) {
+  return doc ? decode(program, *doc) : model::Bytes(program.get_data());
+}
+
 // The clear-text part of a Type 1 program: its first /Length1 bytes, at
 // most limits::kMaxType1ClearText, decoded no further than that.
-std::optional<model::Bytes> type1_cleartext(const PDFStream& program, const PDFDocument* doc) {
+std::optional<model::Bytes> type1_clear_text(const PDFStream& program, const PDFDocument* doc) {
   std::size_t want = limits::kMaxType1ClearText;
   const PDFObject* length1 = program.get("Length1");
   SharedObject length1_holder;
@@ -168,34 +184,48 @@ std::size_t estimate_bytes(const font::UnicodeMap& m) {
   return n;
 }
 
-std::pair<std::shared_ptr<const font::EncodingMap>, std::size_t> read_type1_encoding(const PDFStream& program,
-                                                                                    const PDFDocument* doc) {
-  std::optional<model::Bytes> clear = type1_cleartext(program, doc);
-  if (!clear) return {};
-  std::optional<font::EncodingMap> enc = font::read_type1_builtin_encoding(*clear);
-  if (!enc) return {};
-  const std::size_t bytes = estimate_bytes(*enc);
-  return {std::make_shared<const font::EncodingMap>(std::move(*enc)), bytes};
-}
-
 // The built-in encoding of a simple font that names no /Encoding and embeds
-// a Type 1 program (FontFile), read from the program's clear-text part;
-// null when any of that is missing or the program declares no encoding
-// this reading knows, leaving the font its default. Read once per program.
-font::SharedCid2Unicode type1_builtin_encoding(const Dict& font_dict, const PDFDocument* doc) {
+// a Type 1 program (FontFile, read from its clear-text part) or a compact
+// one (FontFile3 /Subtype /Type1C, read from its Encoding and charset); null
+// when any of that is missing or the program declares no encoding this
+// reading knows, leaving the font its default. With a document, a program
+// is read once for every font naming it.
+font::SharedCid2Unicode builtin_encoding(const Dict& font_dict, const PDFDocument* doc) {
   if (font_dict.find("Encoding") != font_dict.end()) return nullptr;
   const PDFObject* subtype = get(font_dict, "Subtype");
   if (is_name(subtype, "Type0") || is_name(subtype, "Type3")) return nullptr;
   SharedObject fd_holder;
   const Dict* fd = dict_rule(get(font_dict, "FontDescriptor"), doc, fd_holder);
-  const PDFObject* ff = fd ? get(*fd, "FontFile") : nullptr;
-  if (!ff) return nullptr;
-  auto read = [doc](const PDFStream& program) { return read_type1_encoding(program, doc); };
-  if (!doc) {
-    const PDFStream* program = ff->if_stream();
-    return program ? read(*program).first : nullptr;
+  if (!fd) return nullptr;
+  SharedObject program_holder;
+  const PDFStream* program = descriptor_stream(*fd, "FontFile", doc, program_holder);
+  const bool compact = !program;
+  if (compact) {
+    program = descriptor_stream(*fd, "FontFile3", doc, program_holder);
+    if (!program) return nullptr;
+    const PDFObject* kind = program->get("Subtype");
+    SharedObject kind_holder;
+    if (kind && kind->is_ref()) {
+      kind_holder = resolve_ref(*kind, doc);
+      kind = kind_holder.get();
+    }
+    if (!is_name(kind, "Type1C")) return nullptr;
   }
-  return document::shared_font_data<font::EncodingMap>(*doc, *ff, document::FontDataKind::Type1Encoding, read);
+  auto read = [doc, compact](const PDFStream& s) -> std::pair<std::shared_ptr<const font::EncodingMap>, std::size_t> {
+    std::optional<font::EncodingMap> enc;
+    if (compact) {
+      if (std::optional<model::Bytes> data = font_program_bytes(s, doc)) enc = font::read_cff_builtin_encoding(*data);
+    } else if (std::optional<model::Bytes> clear = type1_clear_text(s, doc)) {
+      enc = font::read_type1_builtin_encoding(*clear);
+    }
+    if (!enc) return {};
+    const std::size_t bytes = estimate_bytes(*enc);
+    return {std::make_shared<const font::EncodingMap>(std::move(*enc)), bytes};
+  };
+  if (!doc) return read(*program).first;
+  const PDFObject& entry = *get(*fd, compact ? "FontFile3" : "FontFile");
+  return document::shared_font_data<font::EncodingMap>(
+      *doc, entry, compact ? document::FontDataKind::CompactEncoding : document::FontDataKind::Type1Encoding, read);
 }
 
 // A font's ToUnicode map, parsed once for every font naming its stream (a
@@ -254,7 +284,7 @@ FontHandle build_font(std::string_view fontid, const Dict& font_dict, const PDFD
     final_spec = font_dict;
   }
   // With a document, a ToUnicode stream is parsed once for every font
-  // naming it; a direct stream, or one without a document, is read here.
+  // naming it; without one, its bytes are read here.
   const font::SharedUnicodeMapPtr shared_map = shared_tounicode(final_spec, doc);
   std::optional<model::Bytes> tounicode;
   if (!doc) tounicode = extract_tounicode(final_spec, doc);
@@ -269,7 +299,7 @@ FontHandle build_font(std::string_view fontid, const Dict& font_dict, const PDFD
   }
   // CIDSystemInfo is often indirect; without it a font has no collection to read text from.
   for (const char* key : {"Widths", "W", "FontDescriptor", "FontMatrix", "CIDSystemInfo"}) resolve_entry(final_spec, key, doc);
-  if (!is_type0 && !override) override = type1_builtin_encoding(final_spec, doc);
+  if (!is_type0 && !override) override = builtin_encoding(final_spec, doc);
 
   struct ProgramSource {
     const Dict& spec;
