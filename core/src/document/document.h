@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "document/font_cache.h"
+#include "document/font_data_cache.h"
 #include "document/object_cache.h"
 #include "document/page_cache.h"
 #include "document/pdf_bytes.h"
@@ -118,6 +119,9 @@ class PDFDocument {
   model::Bytes decode_stream(const model::PDFStream& stream) const;
   model::Bytes decode_stream_with_objid(const model::PDFStream& stream, std::uint32_t objid,
                                         std::uint16_t genno) const;
+  // The first `max_bytes` bytes of what decode_stream gives, decoding no
+  // further than they need (through a predictor's whole rows).
+  model::Bytes decode_stream_prefix(const model::PDFStream& stream, std::size_t max_bytes) const;
   // Page and form content: as decode_stream, but a filter chain other than
   // FlateDecode alone is decoded through every filter the codecs know;
   // content that fails to decode is handed on as decode_stream gives it.
@@ -146,6 +150,9 @@ class PDFDocument {
   SharedEncodingMap get_or_build_font_encoding(std::uint32_t objid, const model::PDFObject& encoding) const;
   // Fonts built from the document's indirect font dictionaries (font_cache.cpp).
   BuiltFontCache& built_fonts() const;
+  // Font programs and ToUnicode maps as read for the fonts naming them
+  // (font_data_cache.cpp).
+  FontDataCache& font_data() const;
 
   // Pages. The index is built on first use, once (callers arriving during the
   // build wait for it), and never changes afterwards.
@@ -190,8 +197,10 @@ class PDFDocument {
   // objid/genno; unchanged without a security handler.
   model::PDFObject decrypt_object(model::PDFObject obj, std::uint32_t objid, std::uint16_t genno) const;
 
-  // The decoding of decode_stream_with_objid after decryption.
-  model::Bytes apply_filters(model::Bytes data, const model::PDFStream& stream) const;
+  // The decoding of decode_stream_with_objid after decryption, cut to its
+  // first `max_bytes` bytes (decoded only that far).
+  model::Bytes apply_filters(model::Bytes data, const model::PDFStream& stream,
+                             std::size_t max_bytes = SIZE_MAX) const;
   // The stored bytes, decrypted unless already done (cross-reference streams
   // never are).
   model::Bytes decrypted_data(const model::PDFStream& stream, std::uint32_t objid, std::uint16_t genno) const;
@@ -264,6 +273,8 @@ class PDFDocument {
   mutable FontEncodingCache font_encoding_cache_;
   // Whole fonts by font dictionary object; its own lock.
   mutable BuiltFontCache built_font_cache_;
+  // What fonts read of shared font streams; its own lock.
+  mutable FontDataCache font_data_cache_;
 
   // The index of object-stream contents (documents rebuilt by the scan).
   mutable std::shared_mutex objstm_index_mutex_;
