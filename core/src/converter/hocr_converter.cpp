@@ -79,12 +79,6 @@ void HOCRConverter::append_bbox_repr(std::string& out, const utils::Rect& b) con
   append_int(out, to_int(top - b[1]));
 }
 
-std::string HOCRConverter::bbox_repr(const utils::Rect& bbox) const {
-  std::string out;
-  append_bbox_repr(out, bbox);
-  return out;
-}
-
 void HOCRConverter::receive_layout(const layout::LTPage& page) {
   page_bbox_ = page.bbox();
   buf_ = "<div class='ocr_page' id='";

@@ -36,8 +36,6 @@ class HOCRConverter {
   void process_char(const layout::LTChar& c);
   // Writes the open word, if any, and closes it.
   void write_word();
-  // "bbox x0 top x1 bottom", y measured down from the current page's top.
-  std::string bbox_repr(const utils::Rect& bbox) const;
   // Text outside words, unescaped; control characters removed when
   // stripcontrol is set.
   void write_text(std::string_view text);
@@ -61,6 +59,7 @@ class HOCRConverter {
   void render_anno(const layout::LTAnno& a);
   template <class Line>
   void render_line(const Line& line);
+  // "bbox x0 top x1 bottom", y measured down from the current page's top.
   void append_bbox_repr(std::string& out, const utils::Rect& bbox) const;
 
   Output out_;
