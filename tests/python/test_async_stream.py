@@ -12,6 +12,7 @@ import pytest
 
 import _vantrel as v
 from layoutpdf import stream
+from page_gate import DEADLINE, PageGate, needs_gate
 from pdfbuild import build_pdf
 
 
@@ -67,7 +68,7 @@ def fd_count():
     return len(os.listdir("/proc/self/fd"))
 
 
-def settle(counter, limit, timeout=10.0):
+def settle(counter, limit, timeout=DEADLINE):
     """Waits until counter() <= limit (threads and descriptors go away a
     little after the stream ends); returns the last value."""
     deadline = time.monotonic() + timeout
@@ -76,6 +77,15 @@ def settle(counter, limit, timeout=10.0):
         time.sleep(0.01)
         n = counter()
     return n
+
+
+def wait_queued(s, count):
+    """Waits until `count` page results wait in the stream, untaken (the
+    workers may be slower than this thread; only a hang is an error)."""
+    deadline = time.monotonic() + DEADLINE
+    while v._async_stream_queued_for_tests(s) < count:
+        assert time.monotonic() < deadline, "the stream's workers made no progress"
+        time.sleep(0.001)
 
 
 def test_registration_signatures_and_class():
@@ -183,6 +193,7 @@ async def test_error_page_in_the_middle():
     assert [p.pageid for p in await drain(v.extract_pages_async(BROKEN, page_numbers=[5, 4]))] == [5, 6]
 
 
+@needs_gate
 @pytest.mark.asyncio
 @pytest.mark.parametrize("turns", range(5))
 async def test_cancelled_await_leaves_its_page_to_the_next(turns):
@@ -191,7 +202,7 @@ async def test_cancelled_await_leaves_its_page_to_the_next(turns):
     s = v.extract_pages_async(SMALL)
     first = asyncio.ensure_future(s.__anext__())
     await asyncio.sleep(0)
-    time.sleep(0.1)  # the first page is ready by now; the loop has not looked yet
+    wait_queued(s, 1)  # the first page is there; the loop has not looked yet
     for _ in range(turns):
         await asyncio.sleep(0)
     first.cancel()
@@ -234,13 +245,15 @@ async def test_timeouts_and_concurrent_awaits_lose_nothing():
     assert all(isinstance(r, StopAsyncIteration) for r in results[2:])
 
 
+@needs_gate
 @pytest.mark.asyncio
 async def test_aclose_mid_stream_releases_blocked_workers():
     base = thread_count()
     s = v.extract_pages_async(MANY)
     assert (await s.__anext__()).pageid == 1
-    # Let the workers fill both channels and block in their sends.
-    await asyncio.sleep(0.2)
+    # The stream's channel fills up; with more pages to come than it holds,
+    # the thread feeding it is now blocked in a send, or about to be.
+    wait_queued(s, 50)
     assert thread_count() > base
     pending = asyncio.ensure_future(s.__anext__())
     closing = s.aclose()  # effective at once, awaited or not
@@ -280,28 +293,26 @@ async def test_two_streams_on_one_loop():
     assert rb == [1, 2, 3, "Failed to extract pages: PDF syntax error: MediaBox missing"]
 
 
+@needs_gate
 @pytest.mark.asyncio
 async def test_the_loop_stays_responsive():
-    data = text_pages_pdf(150, content=dense_content)
-    ticks = []
+    # A page held inside the pipeline is let go only by a task of this loop:
+    # the extraction can end in time only if the loop kept running callbacks
+    # while it waited for pages. A loop blocked in the wait would leave the
+    # page held until the gate gives up ("timed out").
+    data = text_pages_pdf(40, content=dense_content)
+    found = []
+    with PageGate() as gate:
+        async def let_go():
+            while gate.state() == "armed":
+                await asyncio.sleep(0.001)
+            found.append(gate.release())
 
-    async def tick():
-        while True:
-            ticks.append(time.monotonic())
-            await asyncio.sleep(0.002)
-
-    ticker = asyncio.ensure_future(tick())
-    await asyncio.sleep(0)
-    start = time.monotonic()
-    pages = await drain(v.extract_pages_async(data))
-    end = time.monotonic()
-    ticker.cancel()
-    assert len(pages) == 150
-    during = [t for t in ticks if start <= t <= end]
-    gaps = [b - a for a, b in zip(during, during[1:])]
-    # The ticker kept ticking all through the extraction.
-    assert len(during) >= max(3, (end - start) / 0.02)
-    assert max(gaps, default=0) < 0.25
+        releaser = asyncio.ensure_future(let_go())
+        pages = await drain(v.extract_pages_async(data))
+        await releaser
+    assert found == ["holding"]
+    assert [p.pageid for p in pages] == list(range(1, 41))
 
 
 def test_a_stream_is_bound_to_its_first_loop():
@@ -352,45 +363,38 @@ def test_no_thread_or_descriptor_leak_after_many_streams():
     assert settle(fd_count, fds) <= fds
 
 
-def slow_second_page(i):
-    """Page 1 takes about a second to lay out (20,000 placed strings)."""
-    if i != 1:
-        return b"BT /F1 12 Tf 72 720 Td (Page %d) Tj ET" % i
-    ops = [b"BT /F1 4 Tf"]
-    for k in range(20000):
-        ops.append(b"1 0 0 1 %d %d Tm (x%d) Tj" % (10 + (k * 7) % 590, 10 + (k * 13) % 770, k))
-    ops.append(b"ET")
-    return b"\n".join(ops)
-
-
+@needs_gate
 def test_aclose_from_another_loop_wakes_the_waiters_of_the_bound_one():
     import threading
 
-    s = v.extract_pages_async(text_pages_pdf(3, content=slow_second_page))
+    data = text_pages_pdf(3)
     waiting = threading.Event()
     received = []
+    with PageGate(pageid=12) as gate:  # the second page (object 12) is held until the end
+        s = v.extract_pages_async(data)
 
-    async def consumer():
-        received.append((await s.__anext__()).pageid)
-        step = asyncio.ensure_future(s.__anext__())  # waits for the slow page
-        await asyncio.sleep(0.05)
-        waiting.set()
-        try:
-            received.append((await step).pageid)
-        except StopAsyncIteration:
-            received.append("end")
+        async def consumer():
+            received.append((await s.__anext__()).pageid)
+            step = asyncio.ensure_future(s.__anext__())  # waits for the held page
+            await asyncio.sleep(0)
+            waiting.set()
+            try:
+                received.append((await step).pageid)
+            except StopAsyncIteration:
+                received.append("end")
 
-    t = threading.Thread(target=lambda: asyncio.run(consumer()))
-    t.start()
-    assert waiting.wait(10)
-    start = time.monotonic()
+        t = threading.Thread(target=lambda: asyncio.run(consumer()))
+        t.start()
+        assert waiting.wait(DEADLINE)
+        assert gate.wait_holding() == "holding"
 
-    async def closer():
-        assert await s.aclose() is None
+        async def closer():
+            assert await s.aclose() is None
 
-    asyncio.run(closer())
-    t.join(10)
-    assert not t.is_alive()
-    # The waiting await ended at once, without the page still being made.
+        asyncio.run(closer())
+        t.join(DEADLINE)
+        assert not t.is_alive()
+        # The waiting await ended while its page was still held: at once,
+        # without the page being made.
+        assert gate.state() == "holding"
     assert received == [1, "end"]
-    assert time.monotonic() - start < 0.5

@@ -33,7 +33,7 @@ def test_shared_buffer_is_released_after_the_call():
     assert len(pages) == 1
     # The release runs on this thread between bytecodes, once the pipeline's
     # threads have let go.
-    deadline = time.monotonic() + 10
+    deadline = time.monotonic() + 30
     while sys.getrefcount(data) != before and time.monotonic() < deadline:
         time.sleep(0.001)
     assert sys.getrefcount(data) == before

@@ -4,6 +4,7 @@ import binascii
 import os
 import random
 import threading
+import time
 from pathlib import Path
 
 import pytest
@@ -172,13 +173,19 @@ def test_arcfour_is_held_while_it_works_without_the_gil():
         rc4.process(b"x")  # released again afterwards
         return outcome
 
-    # The worker normally takes the object first; a rare start the other way
-    # round is tried again.
-    for _ in range(5):
+    # Which thread takes the object first, and whether this thread gets to
+    # run while the worker still has it, is up to the scheduler. Every
+    # attempt must show the object used by one thread at a time; attempts
+    # are repeated (a deadline only catches a hang) until one shows this
+    # thread refused while the worker ran.
+    wanted = {"worker": len(big), "main": "Already borrowed"}
+    deadline = time.monotonic() + 60
+    while True:
         outcome = attempt()
-        if outcome.get("worker") == len(big):
+        assert outcome in (wanted, {"worker": len(big)}, {"worker": "Already borrowed"})
+        if outcome == wanted or time.monotonic() > deadline:
             break
-    assert outcome == {"worker": len(big), "main": "Already borrowed"}
+    assert outcome == wanted
 
 
 def test_arcfour_keys_and_peer():

@@ -2,18 +2,17 @@ import io
 import os
 import pathlib
 import threading
-import time
 
 import pytest
 
 import _vantrel as v
 from layoutpdf import stream
+from page_gate import DEADLINE, PageGate, needs_gate
 from pdfbuild import build_pdf
 
 CORPUS = pathlib.Path(os.environ.get("VANTREL_CORPUS_DIR",
                                      pathlib.Path(__file__).resolve().parents[2] / ".." / "shared" / "corpus"))
 PDFMINER = CORPUS / "pdfminer-samples"
-GEOTOPO = CORPUS / "py-pdf-samples" / "009-pdflatex-geotopo" / "GeoTopo-komprimiert.pdf"
 
 EXTRACTION = [
     "extract_text", "extract_text_from_path", "extract_pages", "extract_pages_from_path",
@@ -297,33 +296,28 @@ def test_concurrent_calls_share_a_document():
     assert not errors and all(r == WORDS for r in results)
 
 
-@pytest.mark.skipif(not GEOTOPO.exists(), reason="needs the corpus")
+@needs_gate
 @pytest.mark.parametrize("call", [v.extract_text, v.extract_pages], ids=["text", "pages"])
 def test_python_threads_run_during_an_extraction(call):
-    data = GEOTOPO.read_bytes()
-    ticks = []
-    done = threading.Event()
+    # The gate holds a page inside the call until another Python thread lets
+    # it go. That thread runs bytecode only if the call let the interpreter
+    # lock go during page work; holding it would leave the page held until
+    # the gate gives up, which it reports as "timed out".
+    seen = {}
+    with PageGate() as gate:
+        def other():
+            seen["while the call ran"] = gate.wait_holding()
+            seen["released"] = gate.release()
 
-    def count():
-        while not done.is_set():
-            ticks.append(time.perf_counter())
-            time.sleep(0.001)
-
-    t = threading.Thread(target=count)
-    t.start()
-    time.sleep(0.01)
-    try:
-        began = time.perf_counter()
-        call(data)
-        ended = time.perf_counter()
-    finally:
-        done.set()
-        t.join()
-    during = [began] + [x for x in ticks if began < x < ended] + [ended]
-    longest_gap = max(b - a for a, b in zip(during, during[1:]))
-    # Holding the lock for the page work would stall the counter for most of the call.
-    assert ended - began > 0.05
-    assert longest_gap < (ended - began) / 2
+        t = threading.Thread(target=other)
+        t.start()
+        try:
+            texts = call(DATA)
+        finally:
+            t.join(2 * DEADLINE)
+    assert seen == {"while the call ran": "holding", "released": "holding"}
+    got = texts if isinstance(texts, str) else " ".join(page_texts(texts))
+    assert all(w in got for w in WORDS)
 
 
 def test_demo_prints_the_sample_text():

@@ -1,5 +1,6 @@
 #include "api/page_run.h"
 
+#include <atomic>
 #include <utility>
 
 #include "document/page.h"
@@ -9,8 +10,21 @@
 
 namespace vantrel::api {
 
+namespace {
+
+std::atomic<PageRunHook> g_page_run_hook{nullptr};
+
+void notify_page_run(const document::PDFPage& page) noexcept {
+  if (PageRunHook hook = g_page_run_hook.load(std::memory_order_acquire)) hook(page);
+}
+
+}  // namespace
+
+void set_page_run_hook(PageRunHook hook) noexcept { g_page_run_hook.store(hook, std::memory_order_release); }
+
 void run_page(interp::PDFDevice& device, const document::PDFPage& page,
               const std::shared_ptr<const document::PDFDocument>& doc, interp::PDFResourceManager& rsrcmgr) {
+  notify_page_run(page);
   interp::PDFPageInterpreter interpreter(rsrcmgr, device);
   interpreter.process_page(page, doc);
 }
@@ -18,6 +32,7 @@ void run_page(interp::PDFDevice& device, const document::PDFPage& page,
 void run_page(interp::PDFDevice& device, const document::PDFPage& page,
               const std::shared_ptr<const document::PDFDocument>& doc, interp::PDFResourceManager& rsrcmgr,
               std::vector<std::string> contents) {
+  notify_page_run(page);
   interp::PDFPageInterpreter interpreter(rsrcmgr, device);
   interpreter.process_page(page, doc, std::move(contents));
 }

@@ -64,6 +64,7 @@ void initialize(PyObject* m) {
 #ifdef VANTREL_TEST_HOOKS
   add_converter_test_hooks(m);
   add_layout_test_hook(m);
+  add_pipeline_test_hooks(m);
 #endif
 }
 

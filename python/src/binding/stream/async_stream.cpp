@@ -578,4 +578,12 @@ PyMethodDef extract_pages_async_from_document_def = method<extract_pages_async_f
     "extract_pages_async_from_document(doc, page_numbers=None, maxpages=0, caching=True, laparams=None)\n--\n\n"
     "Extract pages asynchronously from an existing PDFDocument.");
 
+#ifdef VANTREL_TEST_HOOKS
+Py_ssize_t async_stream_queued(PyObject* stream) {
+  PyAsyncPageStream* s = cast<PyAsyncPageStream>(stream);
+  if (!s) raise(PyExc_TypeError, "expected an AsyncPageStream");
+  return static_cast<Py_ssize_t>(s->rx.queued() + s->ready.size());
+}
+#endif
+
 }  // namespace vantrel::py

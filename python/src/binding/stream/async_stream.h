@@ -13,4 +13,10 @@ extern PyMethodDef async_runtime_poc_def;
 extern PyMethodDef extract_pages_async_def;
 extern PyMethodDef extract_pages_async_from_document_def;
 
+#ifdef VANTREL_TEST_HOOKS
+// Results waiting in `stream`, an AsyncPageStream (else
+// TypeError), for the test hooks.
+Py_ssize_t async_stream_queued(PyObject* stream);
+#endif
+
 }  // namespace vantrel::py
