@@ -8,6 +8,7 @@
 #include "codec/flate.h"
 #include "codec/image_data.h"
 #include "codec/predictor.h"
+#include "document/security/security_handler.h"
 #include "error/error.h"
 #include "error/input_limits.h"
 #include "model/hash.h"

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "document/font_cache.h"
 #include "error/error.h"
 #include "error/input_limits.h"
 #include "font/pdf_font.h"

@@ -1,3 +1,4 @@
+#include "document/font_cache.h"
 #include "interp/resources.h"
 
 #include <gtest/gtest.h>
