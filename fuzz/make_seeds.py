@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Seed corpora for the fuzz targets, from sample PDFs (and TrueType fonts)
+"""Seed corpora for the fuzz targets, from sample PDFs (and TrueType and CFF fonts)
 and a few hand-made inputs. Usage: make_seeds.py [--fresh] <output dir>
 <sample dir or PDF file>...; writes <output dir>/<target>/ for each target (with
 --fresh, the output directory is emptied first)."""
@@ -52,6 +52,8 @@ def main(out, srcs):
             for f in files:
                 if f.lower().endswith(".ttf"):
                     write(out, "truetype_cmap", open(os.path.join(root, f), "rb").read())
+                elif f.lower().endswith(".cff"):
+                    write(out, "cff_encoding", open(os.path.join(root, f), "rb").read())
     for path in sorted(pdfs):
         pdf = open(path, "rb").read()
         write(out, "document", pdf)
@@ -67,7 +69,7 @@ def main(out, srcs):
                 write(out, "security", obj.group(1) + b" " + (ids.group(1) if ids else b"[]") + b" () (data)")
         for attrs, raw in streams(pdf):
             if b"/FlateDecode" in attrs:
-                write(out, "image_data", b"<<" + attrs + b">>\n" + raw[:4096])
+                write(out, "filter_chain", b"<<" + attrs + b">>\n" + raw[:4096])
                 data = inflate(raw)
             else:
                 data = raw
@@ -95,12 +97,12 @@ def main(out, srcs):
     write(out, "png_predictor", struct.pack(">HBB", 12, 1, 8) + png)
     write(out, "png_predictor", struct.pack(">HBB", 4, 3, 8) + png)
     write(out, "png_predictor", struct.pack(">HBB", 7, 1, 1) + png)
-    write(out, "image_data", b"<</Filter/FlateDecode>>\n" + zlib.compress(text))
-    write(out, "image_data", b"<</Filter[/FlateDecode]/DecodeParms[<</Predictor 12/Columns 4>>]>>\n"
+    write(out, "filter_chain", b"<</Filter/FlateDecode>>\n" + zlib.compress(text))
+    write(out, "filter_chain", b"<</Filter[/FlateDecode]/DecodeParms[<</Predictor 12/Columns 4>>]>>\n"
           + zlib.compress(png))
-    write(out, "image_data", b"<</Filter[/ASCIIHexDecode/FlateDecode]>>\n" + zlib.compress(text).hex().encode() + b">")
-    write(out, "image_data", b"<</Filter/LZWDecode/DecodeParms<</EarlyChange 0>>>>\n\x80\x0b\x60\x50\x22\x0c\x0c\x85\x01")
-    write(out, "image_data", b"<</Filter/RunLengthDecode>>\n\x04hello\xfd!\x80")
+    write(out, "filter_chain", b"<</Filter[/ASCIIHexDecode/FlateDecode]>>\n" + zlib.compress(text).hex().encode() + b">")
+    write(out, "filter_chain", b"<</Filter/LZWDecode/DecodeParms<</EarlyChange 0>>>>\n\x80\x0b\x60\x50\x22\x0c\x0c\x85\x01")
+    write(out, "filter_chain", b"<</Filter/RunLengthDecode>>\n\x04hello\xfd!\x80")
     # CCITT: width 16, then a few all-white and mixed G4 lines.
     write(out, "ccitt", b"\x00\x10\x00" + b"\x80" * 8 + b"\x00\x10\x01")
     write(out, "ccitt", b"\x06\xc0\x01" + b"\x26\xa0\x1c\x8b\xf0\xb8\x00\x80\x08")

@@ -76,8 +76,12 @@ def main():
     ap.add_argument("--corpus", default=str(pathlib.Path(__file__).resolve().parents[1] / ".." / "shared" / "corpus"))
     args = ap.parse_args()
     out = pathlib.Path(args.out)
+    paths = sorted(pathlib.Path(args.corpus).rglob("*.pdf"))
+    if not paths:
+        # An empty dump compares equal to another empty dump: never a check.
+        sys.exit(f"no PDF files under {args.corpus}")
     out.mkdir(parents=True, exist_ok=True)
-    for path in sorted(pathlib.Path(args.corpus).rglob("*.pdf")):
+    for path in paths:
         name = str(path.relative_to(args.corpus)).replace("/", "__")
         data = path.read_bytes()
         with open(out / (name + ".txt"), "w", encoding="utf-8", errors="surrogatepass") as f:
@@ -93,7 +97,7 @@ def main():
                 f.write(f"<error {type(exc).__name__}: {exc}>")
         if args.more:
             dump_more(data, out / name)
-    print("wrote", out, file=sys.stderr)
+    print("wrote", len(paths), "documents to", out, file=sys.stderr)
 
 
 if __name__ == "__main__":

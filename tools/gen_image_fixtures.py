@@ -15,6 +15,11 @@ document that draws its images side by side, in this order:
                    and 8 bits, lookup tables as strings and as Flate streams
                    (by reference), indices above hival in all but 1-bit grey;
                    then one over CalRGB
+  palettes.pdf     Indexed images over the other bases: ICCBased with /N 3
+                   (the sRGB profile) and /N 1, ICCBased without /N over an
+                   Alternate DeviceRGB and DeviceGray, CalGray; then bases
+                   whose palettes are no grey or RGB pixels: Lab, DeviceCMYK,
+                   ICCBased with /N 4, Separation
 
 Pixels come from a fixed pseudo-random generator, so the files are the same
 on every run. The sRGB profile is Pillow's (ImageCms). Run from the
@@ -66,19 +71,28 @@ def flate_image(body, data):
     return body + b" /Filter /FlateDecode", zlib.compress(data)
 
 
-def colorspaces(rng):
+def srgb_profile():
     from PIL import ImageCms
 
     srgb = ImageCms.ImageCmsProfile(ImageCms.createProfile("sRGB")).tobytes()
-    srgb = srgb[:24] + bytes(12) + srgb[36:]  # no creation time: the same file on every run
+    return srgb[:24] + bytes(12) + srgb[36:]  # no creation time: the same file on every run
+
+
+def profile(entries, data=b"none"):
+    """An ICC profile stream with the given dictionary entries."""
+    return b"<< " + entries + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
+
+
+def colorspaces(rng):
+    srgb = srgb_profile()
     w, h = 13, 7
     images = []
     extra = {
-        10: b"<< /N 3 /Alternate /DeviceRGB /Length %d >>\nstream\n" % len(srgb) + srgb + b"\nendstream",
-        11: b"<< /Alternate /DeviceGray /Length 4 >>\nstream\nnone\nendstream",
+        10: profile(b"/N 3 /Alternate /DeviceRGB", srgb),
+        11: profile(b"/Alternate /DeviceGray"),
         12: b"/DeviceRGB",
         13: b"[/ICCBased 14 0 R]",
-        14: b"<< /N 15 0 R /Length 4 >>\nstream\nnone\nendstream",
+        14: profile(b"/N 15 0 R"),
         15: b"3",
     }
     specs = [
@@ -210,9 +224,41 @@ def indexed(rng):
     return build_pdf(images, extra)
 
 
+def palettes(rng):
+    w, h = 9, 4
+    extra = {
+        10: profile(b"/N 3 /Alternate /DeviceRGB", srgb_profile()),
+        11: profile(b"/N 1"),
+        12: profile(b"/Alternate /DeviceRGB"),
+        13: profile(b"/Alternate /DeviceGray"),
+        14: profile(b"/N 4 /Alternate /DeviceCMYK"),
+    }
+    specs = [
+        ("IxIccRgb", b"[/ICCBased 10 0 R]", 3, 8),
+        ("IxIccGray", b"[/ICCBased 11 0 R]", 1, 4),
+        ("IxIccAltRgb", b"[/ICCBased 12 0 R]", 3, 2),
+        ("IxIccAltGray", b"[/ICCBased 13 0 R]", 1, 8),
+        ("IxCalGray", b"[/CalGray << /WhitePoint [0.9505 1 1.089] >>]", 1, 8),
+        ("IxLab", b"[/Lab << /WhitePoint [0.9505 1 1.089] >>]", 3, 8),
+        ("IxCmyk", b"/DeviceCMYK", 4, 8),
+        ("IxIccCmyk", b"[/ICCBased 14 0 R]", 4, 8),
+        ("IxSeparation", b"[/Separation /Spot /DeviceGray << /FunctionType 2 /Domain [0 1] /N 1 >>]", 1, 8),
+    ]
+    images = []
+    for name, base, comps, bits in specs:
+        hival = min(200, (1 << bits) - 2)  # some indices above hival
+        table = samples(rng, (hival + 1) * comps)
+        idx = [rng.randrange(1 << bits) for _ in range(w * h)]
+        body = b"/Width %d /Height %d /BitsPerComponent %d /ColorSpace [/Indexed %s %d %s]" % (
+            w, h, bits, base, hival, hexstring(table))
+        images.append((name, *flate_image(body, pack(idx, bits, w))))
+    return build_pdf(images, extra)
+
+
 def main():
     os.makedirs(OUT, exist_ok=True)
-    for name, make in (("colorspaces.pdf", colorspaces), ("fax.pdf", fax), ("indexed.pdf", indexed)):
+    for name, make in (("colorspaces.pdf", colorspaces), ("fax.pdf", fax), ("indexed.pdf", indexed),
+                       ("palettes.pdf", palettes)):
         rng = random.Random(name)
         with open(os.path.join(OUT, name), "wb") as f:
             f.write(make(rng))

@@ -1,6 +1,12 @@
 """Text and character boxes of fonts that real files build in less common
 ways: simple fonts whose embedded Type 1 program carries the encoding, Type 3
-fonts with their own glyph space, ToUnicode CMaps written on one line."""
+fonts with their own glyph space, ToUnicode CMaps written on one line, simple
+fonts whose Widths leave codes out."""
+import io
+import shutil
+import subprocess
+import unicodedata
+from pathlib import Path
 
 import pytest
 
@@ -61,9 +67,40 @@ def test_builtin_type1_encoding(case):
 
 
 def test_builtin_encoding_needs_an_embedded_type1_program():
-    # the same font with its program as FontFile3 (not read) keeps StandardEncoding
+    # the same font with its program as FontFile3 without /Subtype /Type1C (not read) keeps StandardEncoding
     pdf = embedded_type1_pdf(b"/Encoding 256 array\ndup 99 /bullet put\nreadonly def", b"c")
     assert text_of(pdf.replace(b"/FontFile 7 0 R", b"/FontFile3 7 0 R")) == "c"
+
+
+CFF_FIXTURE = Path(__file__).parents[1] / "fixtures" / "fonts" / "cff_builtin_encodings.pdf"
+
+# One line per compact program of tools/gen_cff_fixtures.py, in its order.
+CFF_LINES = [
+    ("enc0_charset0", "\u2022\u2192\ufb01\u03b1"),
+    ("enc1_charset1", "ABC\u03b1"),
+    ("enc0sup_charset2", "aba\u00a3"),
+    ("standard", "\u2019\u2018"),
+    ("expert", ",\u2044\u00bd\ufb01"),
+    ("charset_isoadobe", '!"#$'),
+    ("charset_expert", ",-.\u2044"),
+    ("cid_keyed", "AB"),  # left alone: StandardEncoding
+    ("damaged", "c"),     # left alone: StandardEncoding
+]
+
+
+def test_builtin_encodings_of_compact_programs():
+    # A simple font without /Encoding whose FontFile3 /Type1C carries the
+    # encoding: every Encoding and charset format the program can use.
+    lines = text_of(CFF_FIXTURE.read_bytes()).split("\n\n")
+    assert lines == [want for _, want in CFF_LINES]
+    if shutil.which("pdftotext") is None:
+        return
+    out = subprocess.run(["pdftotext", str(CFF_FIXTURE), "-"], check=True, capture_output=True, text=True).stdout
+    peer = [line for line in out.rstrip("\x0c").splitlines() if line]
+    # pdftotext takes a CID-keyed program for a composite font and shows
+    # nothing with it, and writes ligatures as their letters.
+    peer.insert(7, "AB")
+    assert [unicodedata.normalize("NFKC", t) for t in lines] == [unicodedata.normalize("NFKC", t) for t in peer]
 
 
 def chars(pdf):
@@ -120,7 +157,56 @@ TOUNICODE_LINES = (b"/CIDInit /ProcSet findresource begin\n12 dict begin\nbeginc
                          ids=["lines", "one line", "carriage returns"])
 def test_tounicode_on_one_line_maps_like_lines(cmap):
     pdf = page_pdf(b"BT /F1 12 Tf 72 720 Td (\\001\\002\\003\\004) Tj ET", extra={
-        4: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 6 0 R >>",
+        4: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 1 /LastChar 4 /Widths [500 500 500 500]"
+           b" /ToUnicode 6 0 R >>",
         6: stream(cmap),
     })
     assert text_of(pdf) == "Hi!\u263a"
+
+
+def unlisted_width_pdf(subtype, descriptor):
+    # Widths cover code 32 only; "2X" and the space after them are shown at 20
+    font = b"<< /Type /Font /Subtype /" + subtype + b" /BaseFont /Survey /FirstChar 32 /LastChar 32 /Widths [278]"
+    font += (b" /FontDescriptor 6 0 R >>" if descriptor is not None else b" >>")
+    extra = {4: font}
+    if descriptor is not None:
+        extra[6] = (b"<< /Type /FontDescriptor /FontName /Survey /Flags 32 /FontBBox [0 -200 1000 800]"
+                    b" /ItalicAngle 0 /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80" + descriptor + b" >>")
+    return page_pdf(b"BT /F1 10 Tf 20 700 Td (2X Y) Tj ET", extra=extra)
+
+
+def pdfminer_boxes(pdf):
+    from pdfminer.high_level import extract_pages
+    from pdfminer.layout import LTChar
+
+    out = []
+
+    def walk(item):
+        if isinstance(item, LTChar):
+            out.append((item.get_text(), item.x0, item.x1, item.y0, item.y1))
+            return
+        if hasattr(item, "__iter__"):
+            for child in item:
+                walk(child)
+
+    for page in extract_pages(io.BytesIO(pdf)):
+        walk(page)
+    return out
+
+
+@pytest.mark.parametrize("subtype, descriptor, advance", [
+    (b"TrueType", None, 0.0),
+    (b"TrueType", b"", 0.0),
+    (b"Type1", b" /MissingWidth 500", 5.0),
+    (b"MMType1", b" /MissingWidth 250.5", 2.505),
+])
+def test_codes_without_width_advance_by_missing_width(subtype, descriptor, advance):
+    pdf = unlisted_width_pdf(subtype, descriptor)
+    # glyphs of no width overlap, so the layout's order of them is no matter here
+    ours = sorted((c.x0, c.x1, c.get_text(), c.y0, c.y1) for c in chars(pdf))
+    assert [c[2] for c in ours] == ["2", "X", " ", "Y"]
+    assert [c[0] for c in ours] == pytest.approx([20, 20 + advance, 20 + 2 * advance, 22.78 + 2 * advance])
+    peer = sorted((x0, x1, t, y0, y1) for t, x0, x1, y0, y1 in pdfminer_boxes(pdf))
+    if descriptor is None:  # without a descriptor the descents differ by design (-0.25 against 0)
+        ours, peer = [c[:3] for c in ours], [c[:3] for c in peer]
+    assert ours == pytest.approx(peer)

@@ -20,8 +20,10 @@ DATA = Path(__file__).parent / "data" / "images"
 # Per image, in drawing order: the file the export writes and how its pixels
 # are checked. "peer": equal to pdfimages; "samples": the decoded samples as
 # grey or RGB pixels; "palette": the indices through the lookup table (and,
-# except for 1 bit, also equal to pdfimages); "stored": the stream's bytes
-# as they are; "indices": the decoded indices as they are.
+# except for 1 bit, also equal to pdfimages); "table": the indices through
+# the lookup table only (pdfimages converts calibrated colours and skips an
+# ICC space without /N); "stored": the stream's bytes as they are;
+# "indices": the decoded indices as they are.
 CASES = {
     "colorspaces.pdf": [
         ("IccRgb_1.bmp", "peer"),
@@ -46,7 +48,18 @@ CASES = {
         ("IxGray2_6.bmp", "palette"),
         ("IxGray4_7.bmp", "palette"),
         ("IxGray8_8.bmp", "palette"),
-        ("IxCalRgb_9.bin", "indices"),
+        ("IxCalRgb_9.bmp", "table"),
+    ],
+    "palettes.pdf": [
+        ("IxIccRgb_1.bmp", "palette"),
+        ("IxIccGray_2.bmp", "palette"),
+        ("IxIccAltRgb_3.bmp", "table"),
+        ("IxIccAltGray_4.bmp", "table"),
+        ("IxCalGray_5.bmp", "table"),
+        ("IxLab_6.bin", "indices"),
+        ("IxCmyk_7.bin", "indices"),
+        ("IxIccCmyk_8.bin", "indices"),
+        ("IxSeparation_9.bin", "indices"),
     ],
 }
 
@@ -71,9 +84,20 @@ def resolved(obj):
     return [resolve1(o) for o in obj] if isinstance(obj, list) else obj
 
 
-def expected_from_samples(stream):
+def palette_channels(base):
+    """Components of a palette entry over a grey or RGB base."""
     from pdfminer.psparser import PSLiteral
 
+    if isinstance(base, PSLiteral):
+        return {"DeviceRGB": 3, "DeviceGray": 1}[base.name]
+    family = base[0].name
+    if family == "ICCBased":
+        profile = base[1]
+        return profile["N"] if "N" in profile else {"DeviceRGB": 3, "DeviceGray": 1}[profile["Alternate"].name]
+    return {"CalRGB": 3, "CalGray": 1}[family]
+
+
+def expected_from_samples(stream):
     w, h, bits = stream["Width"], stream["Height"], stream["BitsPerComponent"]
     cs = resolved(stream["ColorSpace"])
     family = cs[0].name if isinstance(cs, list) else cs.name
@@ -82,7 +106,7 @@ def expected_from_samples(stream):
         base, hival, lookup = cs[1], cs[2], cs[3]
         if not isinstance(lookup, bytes):
             lookup = lookup.get_data()
-        comps = 3 if isinstance(base, PSLiteral) and base.name == "DeviceRGB" else 1
+        comps = palette_channels(resolved(base))
         rowbytes = (w * bits + 7) // 8
         indices = []
         for y in range(h):
@@ -139,7 +163,7 @@ def test_exported_images_match_their_pixels(pdf, exports):
             assert f.read_bytes() == zlib.decompress(stream.get_rawdata()), name
             continue
         ours = pixels(Image.open(f))
-        if check in ("samples", "palette"):
+        if check in ("samples", "palette", "table"):
             assert ours == pixels(expected_from_samples(stream)), name
         bits = stream["BitsPerComponent"]
         if peer is not None and (check == "peer" or (check == "palette" and bits > 1)):

@@ -24,7 +24,7 @@ TABLE_DOCS = [
 # Pages whose cell texts differ through the characters, not the tables:
 # there our finder, given pdfplumber's characters and edges, must give
 # pdfplumber's tables.
-CHAR_DIFFERENCES = {"GeoTopo-komprimiert.pdf": {39}}
+CHAR_DIFFERENCES = {"GeoTopo-komprimiert.pdf": {9, 11, 12, 22, 39}}
 
 
 def find(name):

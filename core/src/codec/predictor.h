@@ -1,10 +1,11 @@
 // PNG and TIFF predictors of stream parameters (DecodeParms /Predictor).
 //
-// One PNG implementation serves two callers through `PredictorMode`:
-// - the image writer's decoding chain (Strict): a row type above 4 is an
-//   error and more output than allowed is an error;
-// - the document's own stream decoding (Lenient): a row type above 4 is
-//   copied as it stands and the output stops quietly at the cap.
+// One PNG implementation serves the two readings of the filter chain
+// (codec/filter_chain.h) through `PredictorMode`:
+// - the complete chain (Strict): a row type above 4 is an error and more
+//   output than allowed is an error;
+// - the recovering reading (Lenient): a row type above 4 is copied as it
+//   stands and the output stops quietly at the cap.
 #pragma once
 
 #include <cstddef>

@@ -3,33 +3,38 @@
 #include <re2/re2.h>
 
 #include <optional>
+#include <string>
+
+#include "utils/char_class.h"
 
 namespace vantrel::document {
 
 namespace {
 
-// The white space is written out, so that the scan does not depend on an
-// engine's idea of \s: tab, line feed, vertical tab, form feed, carriage
-// return and space.
-constexpr char kSpaceClass[] = "\t\n\x0B\x0C\r ";
+// The white space between the numbers is the table's ASCII white space
+// (tab, line feed, vertical tab, form feed, carriage return and space),
+// spelt out byte by byte so that the scan does not depend on an engine's
+// idea of \s.
+bool is_space(char c) { return utils::chars::is(c, utils::chars::kAsciiSpace); }
+
+bool is_digit(char c) { return utils::chars::is(c, utils::chars::kDigit); }
 
 const RE2& object_header_re() {
   static const RE2* re = [] {
+    std::string space = "[";
+    for (unsigned b = 0; b < 256; ++b) {
+      if (!is_space(static_cast<char>(b))) continue;
+      constexpr char kHexDigits[] = "0123456789ABCDEF";
+      space += {'\\', 'x', kHexDigits[b >> 4], kHexDigits[b & 15]};
+    }
+    space += "]+";
     RE2::Options o;
     o.set_encoding(RE2::Options::EncodingLatin1);
     o.set_log_errors(false);
-    return new RE2(R"re([0-9]+[\t\n\x0B\x0C\r ]+[0-9]+[\t\n\x0B\x0C\r ]+obj\b)re", o);
+    return new RE2("[0-9]+" + space + "[0-9]+" + space + "obj\\b", o);
   }();
   return *re;
 }
-
-bool is_space(char c) {
-  for (const char* p = kSpaceClass; *p; ++p)
-    if (*p == c) return true;
-  return false;
-}
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // The digit run at s[pos..] as a value no larger than `max`; pos moves past it.
 std::optional<std::uint64_t> digits_value(std::string_view s, std::size_t& pos, std::uint64_t max) {

@@ -5,24 +5,20 @@
 #include <cstddef>
 #include <limits>
 
+#include "utils/char_class.h"
+
 namespace vantrel::document::repair {
 
 namespace {
 
-// Only these five; NUL and vertical tab belong to tokens here.
-bool is_white(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
+namespace chars = utils::chars;
+using chars::equals_ignoring_case;
 
-bool equals_ignoring_case(std::string_view s, std::string_view lower) {
-  if (s.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
+// Only the five bytes that are white space to PDF and ASCII alike (tab, LF,
+// FF, CR, space); NUL and vertical tab belong to tokens here.
+bool is_white(char c) { return chars::is(c, chars::kWhite) && chars::is(c, chars::kAsciiSpace); }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) { return chars::is(c, chars::kDigit); }
 
 // For a well-formed decimal text without sign that is out of the range of
 // doubles: whether it is too large (rather than too small). The decimal

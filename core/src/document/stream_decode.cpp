@@ -1,16 +1,14 @@
-// The document's own stream decoding: decryption, FlateDecode and PNG
-// predictors. Every other filter is handed on as stored, except in page and
-// form content, which is read through its whole filter chain.
+// The document's stream decoding: decryption here, then the filter chain of
+// codec/filter_chain.h with the stream's entries resolved through the
+// document. Streams are read the recovering way (FlateDecode alone), page and
+// form content through its complete chain.
 #include "document/document.h"
 
 #include <cstdint>
 
-#include "codec/flate.h"
-#include "codec/image_data.h"
-#include "codec/predictor.h"
+#include "codec/filter_chain.h"
 #include "document/security/security_handler.h"
 #include "error/error.h"
-#include "error/input_limits.h"
 #include "model/hash.h"
 
 namespace vantrel::document {
@@ -87,29 +85,11 @@ std::optional<PDFObject> resolved_entry(const PDFDocument& doc, const Dict& attr
   return v;
 }
 
-bool is_flate(const PDFObject& filter) {
-  if (const std::string* n = filter.if_name()) return *n == "FlateDecode";
-  if (const model::Array* a = filter.if_array()) {
-    if (a->size() != 1) return false;
-    const std::string* n = (*a)[0].if_name();
-    return n && *n == "FlateDecode";
-  }
-  return false;
-}
-
-// An integer parameter as an unsigned size: negative values wrap, so they
-// read as very large ones.
-std::uint64_t uint_param(const Dict& parms, std::string_view key, std::uint64_t dflt) {
-  auto it = parms.find(key);
-  if (it == parms.end() || !it->second.is_int()) return dflt;
-  return static_cast<std::uint64_t>(it->second.as_int());
-}
-
 }  // namespace
 
 model::Bytes PDFDocument::decode_content_stream(const model::PDFStream& stream) const {
   auto filter = resolved_entry(*this, stream.attrs, "Filter");
-  if (!filter || is_flate(*filter)) return decode_stream(stream);
+  if (!filter || codec::is_flate_alone(*filter)) return decode_stream(stream);
   // Content written through a chain (ASCII85 then Flate is a common default
   // of PDF writers) would otherwise reach the interpreter still encoded and
   // the page would come out empty.
@@ -123,21 +103,9 @@ model::Bytes PDFDocument::decode_content_stream(const model::PDFStream& stream) 
 }
 
 model::Bytes PDFDocument::apply_filters(model::Bytes data, const model::PDFStream& stream) const {
-  if (auto filter = resolved_entry(*this, stream.attrs, "Filter"); filter && is_flate(*filter)) {
-    // Damaged data give what precedes the damage.
-    data = codec::inflate_zlib(data, limits::kMaxDecodedStream, codec::FlateDamage::Recover).value_or(std::string());
-  }
-  auto parms_obj = resolved_entry(*this, stream.attrs, "DecodeParms");
-  if (!parms_obj) return data;
-  const Dict* parms = parms_obj->if_dict();
-  if (const model::Array* a = parms_obj->if_array(); a && !a->empty()) parms = (*a)[0].if_dict();
-  if (!parms) return data;
-  auto pred = parms->find("Predictor");
-  if (pred == parms->end() || !pred->second.is_int()) return data;
-  if (static_cast<std::uint64_t>(pred->second.as_int()) < 10) return data;
-  return codec::apply_png_predictor(data, uint_param(*parms, "Columns", 1), uint_param(*parms, "Colors", 1),
-                                    uint_param(*parms, "BitsPerComponent", 8), codec::PredictorMode::Lenient,
-                                    limits::kMaxDecodedStream);
+  const std::optional<PDFObject> filter = resolved_entry(*this, stream.attrs, "Filter");
+  const std::optional<PDFObject> parms = resolved_entry(*this, stream.attrs, "DecodeParms");
+  return codec::decode_flate_recovering(std::move(data), filter ? &*filter : nullptr, parms ? &*parms : nullptr);
 }
 
 }  // namespace vantrel::document

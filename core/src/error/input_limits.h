@@ -51,6 +51,14 @@ inline constexpr std::size_t kMaxCmapCodeVisits = 64 * std::size_t{kMaxCodeRange
 inline constexpr std::size_t kMaxType1ClearText = std::size_t{1} << 18;
 inline constexpr std::size_t kMaxType1EncodingEntries = 4096;
 
+// Operands one DICT of an embedded compact (CFF) program may stack before
+// its operator, when the program is read for a simple font's built-in
+// encoding. The format allows 48; a longer run is a damaged program, and the
+// font keeps its default encoding. Every other count of the program is a
+// field of one or two bytes, and every offset and size is checked against the
+// program's length before it is used.
+inline constexpr std::size_t kMaxCffDictOperands = 48;
+
 // Largest Unicode scalar value a ToUnicode destination may reach.
 inline constexpr std::uint32_t kMaxUnicode = 0x10FFFF;
 

@@ -74,4 +74,13 @@ EncodingMap EncodingDB::get_encoding(std::string_view name, const std::vector<Di
   return map;
 }
 
+void assign_glyph(EncodingMap& map, std::uint8_t code, std::string_view name) {
+  std::string text;
+  if (text_of(name, text)) {
+    map.insert_or_assign(code, std::move(text));
+  } else {
+    map.erase(code);
+  }
+}
+
 }  // namespace vantrel::font

@@ -32,4 +32,9 @@ struct EncodingDB {
                                   const std::vector<DiffEntry>* differences = nullptr);
 };
 
+// The entry of a built-in encoding (an embedded program's): `code` gets the
+// text of glyph `name` as a Differences entry gives it, replacing what the
+// code had; a name no glyph rule converts leaves the code unmapped.
+void assign_glyph(EncodingMap& map, std::uint8_t code, std::string_view name);
+
 }  // namespace vantrel::font

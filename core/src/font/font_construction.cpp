@@ -207,6 +207,22 @@ std::optional<GlyphSpaceScale> type3_scale(const Dict& font_dict) {
   return GlyphSpaceScale{*number(&(*m)[0]), *number(&(*m)[3])};
 }
 
+// Simple fonts have no DW: a code their Widths leave out advances by the
+// descriptor's MissingWidth, else not at all. Composite fonts (and a
+// dictionary naming no simple subtype) keep DW, else a full em.
+bool is_simple_subtype(const Dict& font_dict) {
+  const PDFObject* subtype = get(font_dict, "Subtype");
+  const std::string* n = subtype ? subtype->if_name() : nullptr;
+  return n && (*n == "Type1" || *n == "MMType1" || *n == "TrueType" || *n == "Type3");
+}
+
+double horizontal_default_width(const Dict& font_dict, bool is_type0) {
+  if (is_type0 || !is_simple_subtype(font_dict)) return number(get(font_dict, "DW")).value_or(1000.0);
+  const PDFObject* fd = get(font_dict, "FontDescriptor");
+  const Dict* d = fd ? fd->if_dict() : nullptr;
+  return (d ? number(get(*d, "MissingWidth")) : std::nullopt).value_or(0.0);
+}
+
 double get_descent_from_descriptor(const Dict& font_dict, const std::optional<GlyphSpaceScale>& scale) {
   const PDFObject* fd = get(font_dict, "FontDescriptor");
   const Dict* d = fd ? fd->if_dict() : nullptr;
@@ -239,7 +255,7 @@ PDFCIDFont PDFCIDFont::new_with_ttf_and_cid2unicode(const Dict& font_dict,
     f.default_width_ = dw2_element(font_dict, 1).value_or(-1000.0);
     f.default_disp = {std::nullopt, dw2_element(font_dict, 0).value_or(880.0)};
   } else {
-    f.default_width_ = number(get(font_dict, "DW")).value_or(1000.0);
+    f.default_width_ = horizontal_default_width(font_dict, is_type0);
     f.default_disp = {std::nullopt, 0.0};
   }
   f.descent = get_descent_from_descriptor(font_dict, scale);

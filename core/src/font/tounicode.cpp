@@ -4,17 +4,20 @@
 #include <array>
 
 #include "error/input_limits.h"
+#include "utils/char_class.h"
 
 namespace vantrel::font {
 
 namespace {
+
+namespace chars = utils::chars;
 
 // Length of a UTF-8 encoded White_Space character at the start of s, or 0.
 std::size_t leading_space(std::string_view s) noexcept {
   if (s.empty()) return 0;
   auto b = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
   unsigned char c = b(0);
-  if (c == 0x20 || (c >= 0x09 && c <= 0x0D)) return 1;
+  if (chars::is(c, chars::kAsciiSpace)) return 1;
   if (c == 0xC2 && s.size() >= 2 && (b(1) == 0x85 || b(1) == 0xA0)) return 2;
   if (s.size() < 3) return 0;
   if (c == 0xE1 && b(1) == 0x9A && b(2) == 0x80) return 3;  // U+1680
@@ -41,10 +44,7 @@ std::string_view trim(std::string_view s) noexcept {
 }
 
 int hex_digit(char c) noexcept {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+  return chars::is(c, chars::kHex) ? static_cast<int>(chars::hex_value(static_cast<unsigned char>(c))) : -1;
 }
 
 std::string_view strip_brackets(std::string_view s) noexcept {
@@ -59,7 +59,7 @@ std::optional<std::uint32_t> parse_decimal(std::string_view s) noexcept {
   if (s.empty()) return std::nullopt;
   std::uint64_t v = 0;
   for (char c : s) {
-    if (c < '0' || c > '9') return std::nullopt;
+    if (!chars::is(c, chars::kDigit)) return std::nullopt;
     v = v * 10 + static_cast<std::uint64_t>(c - '0');
     if (v > 0xFFFFFFFFu) return std::nullopt;
   }
@@ -207,7 +207,7 @@ bool ends_an_entry(std::string_view before) noexcept {
   while (std::size_t n = trailing_space(before)) before.remove_suffix(n);
   if (before.empty()) return true;
   const char c = before.back();
-  return c == '>' || c == ']' || (c >= '0' && c <= '9');
+  return c == '>' || c == ']' || chars::is(c, chars::kDigit);
 }
 
 // The pieces of a text that the block rules read as lines. Every CR and

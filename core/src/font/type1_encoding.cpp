@@ -2,27 +2,17 @@
 
 #include <array>
 #include <cstdint>
-#include <string>
 
-#include "error/error.h"
 #include "error/input_limits.h"
-#include "font/glyph_names.h"
+#include "utils/char_class.h"
 
 namespace vantrel::font {
 namespace {
 
-bool is_space(char c) noexcept {
-  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\0';
-}
-
-bool is_delimiter(char c) noexcept {
-  switch (c) {
-    case '(': case ')': case '<': case '>': case '[': case ']': case '{': case '}': case '/': case '%':
-      return true;
-    default:
-      return false;
-  }
-}
+using utils::chars::is;
+using utils::chars::kDigit;
+using utils::chars::kEnd;
+using utils::chars::kWhite;
 
 // PostScript tokens of the clear text, enough to follow the header: strings
 // and comments are stepped over whole, so an "/Encoding" inside a notice or
@@ -33,7 +23,7 @@ class Tokens {
 
   bool next(std::string_view& tok) noexcept {
     for (;;) {
-      while (pos_ < s_.size() && is_space(s_[pos_])) ++pos_;
+      while (pos_ < s_.size() && is(s_[pos_], kWhite)) ++pos_;
       if (pos_ >= s_.size()) return false;
       const std::size_t start = pos_;
       const char c = s_[pos_];
@@ -56,7 +46,7 @@ class Tokens {
         ++pos_;
       } else {
         ++pos_;  // a name's slash, or the first regular character
-        while (pos_ < s_.size() && !is_space(s_[pos_]) && !is_delimiter(s_[pos_])) ++pos_;
+        while (pos_ < s_.size() && !is(s_[pos_], kEnd)) ++pos_;
       }
       tok = s_.substr(start, pos_ - start);
       return true;
@@ -87,19 +77,10 @@ std::optional<std::uint32_t> small_int(std::string_view tok) noexcept {
   if (tok.empty() || tok.size() > 9) return std::nullopt;
   std::uint32_t v = 0;
   for (char c : tok) {
-    if (c < '0' || c > '9') return std::nullopt;
+    if (!is(c, kDigit)) return std::nullopt;
     v = v * 10 + static_cast<std::uint32_t>(c - '0');
   }
   return v;
-}
-
-bool glyph_text(std::string_view glyph, std::string& out) {
-  try {
-    out = name2unicode(glyph);
-    return true;
-  } catch (const PdfError&) {
-    return false;
-  }
 }
 
 }  // namespace
@@ -121,7 +102,6 @@ std::optional<EncodingMap> read_type1_builtin_encoding(std::string_view cleartex
   if (!small_int(tok)) return std::nullopt;  // `256 array` starts the array form
 
   EncodingMap map;
-  std::string text;
   // The last three tokens before the current one, oldest first.
   std::array<std::string_view, 3> prev{};
   std::size_t entries = 0;
@@ -137,14 +117,7 @@ std::optional<EncodingMap> read_type1_builtin_encoding(std::string_view cleartex
     } else if (tok == "put" && prev[0] == "dup" && prev[2].size() > 1 && prev[2].front() == '/') {
       if (auto code = small_int(prev[1])) {
         ++entries;
-        if (*code <= 0xFF) {
-          const auto c = static_cast<std::uint8_t>(*code);
-          if (glyph_text(prev[2].substr(1), text)) {
-            map.insert_or_assign(c, text);
-          } else {
-            map.erase(c);
-          }
-        }
+        if (*code <= 0xFF) assign_glyph(map, static_cast<std::uint8_t>(*code), prev[2].substr(1));
       }
     }
     prev = {prev[1], prev[2], tok};

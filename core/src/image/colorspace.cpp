@@ -3,54 +3,42 @@
 #include <algorithm>
 #include <array>
 
-#include "codec/image_data.h"
+#include "codec/filter_chain.h"
 #include "error/error.h"
 #include "error/input_limits.h"
+#include "model/color.h"
+#include "utils/char_class.h"
 
 namespace vantrel::image {
 namespace {
 
 using model::PDFObject;
 
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
+// Each family's full name, and the abbreviation inline images use for it.
+struct FamilyName {
+  ColorFamily family;
+  std::string_view full;
+  std::string_view abbr;
+};
 
-// Full names exactly, the abbreviations of inline images in any case, as the
-// writer's name tests read them.
+constexpr FamilyName kFamilyNames[] = {
+    {ColorFamily::DeviceGray, "DeviceGray", "G"},
+    {ColorFamily::DeviceRGB, "DeviceRGB", "RGB"},
+    {ColorFamily::DeviceCMYK, "DeviceCMYK", "CMYK"},
+    {ColorFamily::Indexed, "Indexed", "I"},
+    {ColorFamily::CalGray, "CalGray", ""},
+    {ColorFamily::CalRGB, "CalRGB", ""},
+    {ColorFamily::Lab, "Lab", ""},
+    {ColorFamily::ICCBased, "ICCBased", ""},
+    {ColorFamily::Separation, "Separation", ""},
+    {ColorFamily::DeviceN, "DeviceN", ""},
+};
+
 ColorFamily family_of(std::string_view n) {
-  if (n == "DeviceGray" || iequals(n, "G")) return ColorFamily::DeviceGray;
-  if (n == "DeviceRGB" || iequals(n, "RGB")) return ColorFamily::DeviceRGB;
-  if (n == "DeviceCMYK" || iequals(n, "CMYK")) return ColorFamily::DeviceCMYK;
-  if (n == "Indexed" || iequals(n, "I")) return ColorFamily::Indexed;
-  if (n == "CalGray") return ColorFamily::CalGray;
-  if (n == "CalRGB") return ColorFamily::CalRGB;
-  if (n == "Lab") return ColorFamily::Lab;
-  if (n == "ICCBased") return ColorFamily::ICCBased;
-  if (n == "Separation") return ColorFamily::Separation;
-  if (n == "DeviceN") return ColorFamily::DeviceN;
-  return ColorFamily::Unknown;
-}
-
-std::optional<std::uint32_t> fixed_components(ColorFamily f) {
-  switch (f) {
-    case ColorFamily::DeviceGray:
-    case ColorFamily::CalGray:
-    case ColorFamily::Indexed:
-    case ColorFamily::Separation:
-      return 1;
-    case ColorFamily::DeviceRGB:
-    case ColorFamily::CalRGB:
-    case ColorFamily::Lab:
-      return 3;
-    case ColorFamily::DeviceCMYK:
-      return 4;
-    default:
-      return std::nullopt;
+  for (const FamilyName& f : kFamilyNames) {
+    if (is_colorspace_name(n, f.full, f.abbr)) return f.family;
   }
+  return ColorFamily::Unknown;
 }
 
 class Reader {
@@ -132,7 +120,29 @@ class Reader {
       cs.components = static_cast<std::uint32_t>(*n);
       return;
     }
-    if (const PDFObject* alt = s.get("Alternate")) cs.components = read(*alt, depth + 1).components;
+    if (const PDFObject* alt = s.get("Alternate")) {
+      const ImageColorSpace a = read(*alt, depth + 1);
+      cs.components = a.components;
+      cs.alternate = a.family;
+    }
+  }
+
+  static std::uint32_t pixel_channels(const ImageColorSpace& base) {
+    switch (base.family) {
+      case ColorFamily::DeviceGray:
+      case ColorFamily::CalGray:
+        return 1;
+      case ColorFamily::DeviceRGB:
+      case ColorFamily::CalRGB:
+        return 3;
+      case ColorFamily::ICCBased:
+        if (base.alternate == ColorFamily::Unknown) {  // counted by its /N
+          return base.components == 1u || base.components == 3u ? *base.components : 0;
+        }
+        return base.alternate == ColorFamily::DeviceGray ? 1 : base.alternate == ColorFamily::DeviceRGB ? 3 : 0;
+      default:
+        return 0;
+    }
   }
 
   void read_indexed(const model::Array& a, std::size_t depth, ImageColorSpace& cs) {
@@ -140,6 +150,7 @@ class Reader {
     const ImageColorSpace base = read(a[1], depth + 1);
     cs.base = base.family;
     cs.base_components = base.components.value_or(0);
+    cs.palette_channels = pixel_channels(base);
     cs.hival = int_of(&a[2]).value_or(-1);
     PDFObject holder;
     const PDFObject* table = deref(a[3], holder);
@@ -160,6 +171,20 @@ class Reader {
 
 }  // namespace
 
+bool is_colorspace_name(std::string_view name, std::string_view full, std::string_view abbr) {
+  return name == full || (!abbr.empty() && utils::chars::equals_ignoring_case(name, abbr));
+}
+
+std::optional<std::uint32_t> fixed_components(ColorFamily family) {
+  for (const FamilyName& f : kFamilyNames) {
+    if (f.family != family) continue;
+    const model::PDFColorSpace* cs = model::PREDEFINED_COLORSPACE.get(f.full);
+    if (!cs) return std::nullopt;
+    return static_cast<std::uint32_t>(cs->ncomponents);
+  }
+  return std::nullopt;
+}
+
 bool ImageColorSpace::is_gray() const {
   return family == ColorFamily::DeviceGray || family == ColorFamily::CalGray ||
          (family == ColorFamily::ICCBased && components == 1u);
@@ -179,10 +204,10 @@ std::optional<ImageColorSpace> read_image_colorspace(const model::PDFStream& str
 std::optional<std::string> expand_indexed(const ImageColorSpace& cs, std::string_view indices, std::int32_t width,
                                           std::int32_t height, std::int32_t bits, std::size_t max_bytes) {
   if (cs.family != ColorFamily::Indexed || !cs.lookup || cs.hival < 0) return std::nullopt;
-  if (cs.base != ColorFamily::DeviceGray && cs.base != ColorFamily::DeviceRGB) return std::nullopt;
+  if (cs.palette_channels != 1 && cs.palette_channels != 3) return std::nullopt;
   if (bits != 1 && bits != 2 && bits != 4 && bits != 8) return std::nullopt;
   if (width < 1 || height < 1) return std::nullopt;
-  const std::uint64_t ncomp = cs.base == ColorFamily::DeviceRGB ? 3 : 1;
+  const std::uint64_t ncomp = cs.palette_channels;
   const auto w = static_cast<std::uint64_t>(width);
   const std::uint64_t rowbytes = (w * static_cast<std::uint64_t>(bits) + 7) / 8;
   const std::uint64_t rows = std::min<std::uint64_t>(static_cast<std::uint64_t>(height),

@@ -5,7 +5,7 @@
 
 #include <fmt/format.h>
 
-#include "codec/image_data.h"
+#include "codec/filter_chain.h"
 #include "error/error.h"
 #include "image/bmp.h"
 #include "image/colorspace.h"
@@ -15,18 +15,19 @@
 namespace vantrel::image {
 namespace {
 
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
+// The components of a sample by the names alone: CMYK's when one names
+// DeviceCMYK, else RGB's when one names DeviceRGB, else one.
+std::uint32_t components_by_name(const std::vector<std::string>& colorspace) {
+  if (is_device_cmyk_name(colorspace)) return fixed_components(ColorFamily::DeviceCMYK).value_or(1);
+  if (is_device_rgb_name(colorspace)) return fixed_components(ColorFamily::DeviceRGB).value_or(1);
+  return 1;
 }
 
 }  // namespace
 
 bool matches_colorspace(const std::vector<std::string>& colorspace, std::string_view full, std::string_view abbr) {
   return std::any_of(colorspace.begin(), colorspace.end(),
-                     [&](const std::string& n) { return n == full || iequals(n, abbr); });
+                     [&](const std::string& n) { return is_colorspace_name(n, full, abbr); });
 }
 bool is_device_gray_name(const std::vector<std::string>& cs) { return matches_colorspace(cs, "DeviceGray", "G"); }
 bool is_device_rgb_name(const std::vector<std::string>& cs) { return matches_colorspace(cs, "DeviceRGB", "RGB"); }
@@ -37,8 +38,7 @@ bool is_device_cmyk_name(const std::vector<std::string>& cs) {
 std::optional<std::uint64_t> expected_image_len_uncapped(std::int32_t width, std::int32_t height,
                                                          std::int32_t bits,
                                                          const std::vector<std::string>& colorspace) {
-  const std::uint32_t comps = is_device_cmyk_name(colorspace) ? 4 : is_device_rgb_name(colorspace) ? 3 : 1;
-  return expected_image_len_uncapped(width, height, bits, comps);
+  return expected_image_len_uncapped(width, height, bits, components_by_name(colorspace));
 }
 
 std::optional<std::uint64_t> expected_image_len_uncapped(std::int32_t width, std::int32_t height,
@@ -125,7 +125,7 @@ std::string ImageWriter::export_image(std::string_view name, const model::PDFStr
   if (actual) {
     components = actual->components;
   } else {
-    components = is_device_cmyk_name(colorspace) ? 4 : is_device_rgb_name(colorspace) ? 3 : 1;
+    components = components_by_name(colorspace);
   }
 
   // The decoding limit: the expected size (with room for the predictors'
@@ -168,7 +168,7 @@ std::string ImageWriter::export_image(std::string_view name, const model::PDFStr
   if (indexed) {
     if (sized && actual) {
       if (auto pixels = expand_indexed(*actual, data, *width, *height, bits, kMaxImageBytes)) {
-        const bool rgb = actual->base == ColorFamily::DeviceRGB;
+        const bool rgb = actual->palette_channels == 3;
         return save_bmp(seq_, BmpSaveArgs{outdir_, std::string(name), rgb ? 24 : 8, *width, *height, rgb ? 3 : 1,
                                           *pixels});
       }

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "codec/image_data.h"
+#include "codec/filter_chain.h"
 #include "image/colorspace.h"
 #include "model/objects.h"
 

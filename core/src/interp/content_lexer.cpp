@@ -6,7 +6,8 @@
 #include <limits>
 #include <memory>
 
-#include "parser/char_class.h"
+#include "parser/lexer_rules.h"
+#include "utils/char_class.h"
 #include "utils/text.h"
 
 namespace vantrel::interp {
@@ -16,18 +17,18 @@ using parser::PSToken;
 
 namespace {
 
-using parser::chars::hex_value;
-using parser::chars::is_digit;
-using parser::chars::kClass;
-using parser::chars::kEnd;
-using parser::chars::kHex;
-using parser::chars::kStringSpecial;
-using parser::chars::kWhite;
-using parser::chars::pow10_stepwise;
+using utils::chars::hex_value;
+using utils::chars::is_digit;
+using utils::chars::kClass;
+using utils::chars::kEnd;
+using utils::chars::kHex;
+using utils::chars::kStringSpecial;
+using utils::chars::kWhite;
+using parser::pow10_stepwise;
 
-inline bool is_white(int c) noexcept { return parser::chars::is(c, kWhite); }
-inline bool is_end(int c) noexcept { return parser::chars::is(c, kEnd); }
-inline bool is_hex(int c) noexcept { return parser::chars::is(c, kHex); }
+inline bool is_white(int c) noexcept { return utils::chars::is(c, kWhite); }
+inline bool is_end(int c) noexcept { return utils::chars::is(c, kEnd); }
+inline bool is_hex(int c) noexcept { return utils::chars::is(c, kHex); }
 
 // Reads the content through a pointer into the current segment, reloading
 // at boundaries; commit() hands the position back to the cursor.
@@ -536,7 +537,7 @@ bool SegmentedContentLexer::parse_string(PSToken& out, std::size_t start) {
       c = r.peek();
       if (c < 0) break;
       r.next();
-      parser::chars::append_escape(
+      parser::append_escape(
           s, c, [&] { return r.peek(); }, [&] { r.next(); });
     }
   }

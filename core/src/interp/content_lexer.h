@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "parser/char_class.h"
 #include "parser/ps_token.h"
+#include "utils/char_class.h"
 
 namespace vantrel::interp {
 
@@ -111,7 +111,7 @@ class SegmentedContentLexer {
     if (!restart) {
       const std::uint8_t* p = cursor_.slice_begin();
       const std::uint8_t* const e = cursor_.slice_end();
-      while (p != e && (parser::chars::kClass[*p] & parser::chars::kWhite)) ++p;
+      while (p != e && (utils::chars::kClass[*p] & utils::chars::kWhite)) ++p;
       cursor_.consume_to(p);
       if (p != e) {
         const unsigned c = *p;

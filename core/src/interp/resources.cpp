@@ -2,10 +2,12 @@
 
 #include <vector>
 
+#include "codec/filter_chain.h"
 #include "document/document.h"
 #include "document/font_cache.h"
 #include "error/error.h"
 #include "error/input_limits.h"
+#include "font/cff_encoding.h"
 #include "font/pdf_font.h"
 #include "font/type1_encoding.h"
 
@@ -73,14 +75,7 @@ std::optional<model::Bytes> stream_bytes(const PDFObject* obj, const PDFDocument
 
 bool is_jbig2_name(const PDFObject& obj) {
   const std::string* n = obj.if_name();
-  if (!n || n->size() != 11) return false;
-  constexpr std::string_view kWord = "jbig2decode";
-  for (std::size_t i = 0; i < kWord.size(); ++i) {
-    char c = (*n)[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != kWord[i]) return false;
-  }
-  return true;
+  return n && codec::is_jbig2_decode(*n);
 }
 
 // resolve_decode_parms over a walk that keeps the references on the current
@@ -138,29 +133,27 @@ SharedObject resolve_entry(Dict& d, std::string_view key, const PDFDocument* doc
   return r;
 }
 
-// The built-in encoding of a simple font that names no /Encoding and embeds
-// a Type 1 program (FontFile), read from the program's clear-text part (its
-// first /Length1 bytes); null when any of that is missing or the program
-// declares no encoding this reading knows, leaving the font its default.
-font::SharedCid2Unicode type1_builtin_encoding(const Dict& font_dict, const PDFDocument* doc) {
-  if (font_dict.find("Encoding") != font_dict.end()) return nullptr;
-  const PDFObject* subtype = get(font_dict, "Subtype");
-  if (is_name(subtype, "Type0") || is_name(subtype, "Type3")) return nullptr;
-  SharedObject fd_holder;
-  const Dict* fd = dict_rule(get(font_dict, "FontDescriptor"), doc, fd_holder);
-  const PDFObject* ff = fd ? get(*fd, "FontFile") : nullptr;
-  if (!ff) return nullptr;
-  const PDFStream* program = ff->if_stream();
-  SharedObject ff_holder;
-  if (!program && ff->is_ref()) {
-    ff_holder = resolve_ref(*ff, doc);
-    program = ff_holder ? ff_holder->if_stream() : nullptr;
-  }
-  if (!program) return nullptr;
-  std::optional<model::Bytes> data = doc ? decode(*program, *doc) : model::Bytes(program->get_data());
-  if (!data) return nullptr;
-  std::string_view clear(*data);
-  const PDFObject* length1 = program->get("Length1");
+// The stream behind a font descriptor entry, direct or by reference; null
+// when there is none. `holder` keeps a resolved one alive.
+const PDFStream* descriptor_stream(const Dict& fd, std::string_view key, const PDFDocument* doc,
+                                   SharedObject& holder) {
+  const PDFObject* entry = get(fd, key);
+  if (!entry) return nullptr;
+  if (const PDFStream* s = entry->if_stream()) return s;
+  holder = resolve_ref(*entry, doc);
+  return holder ? holder->if_stream() : nullptr;
+}
+
+// A font program's decoded bytes: the one place a program read for its
+// built-in encoding is decoded.
+std::optional<model::Bytes> font_program_bytes(const PDFStream& program, const PDFDocument* doc) {
+  return doc ? decode(program, *doc) : model::Bytes(program.get_data());
+}
+
+// The clear-text part of a Type 1 program: its first /Length1 bytes, or all
+// of them when Length1 is unusable.
+std::string_view type1_clear_text(std::string_view data, const PDFStream& program, const PDFDocument* doc) {
+  const PDFObject* length1 = program.get("Length1");
   SharedObject length1_holder;
   if (length1 && length1->is_ref()) {
     length1_holder = resolve_ref(*length1, doc);
@@ -168,9 +161,42 @@ font::SharedCid2Unicode type1_builtin_encoding(const Dict& font_dict, const PDFD
   }
   if (length1 && length1->is_int()) {
     const std::int64_t n = std::get<std::int64_t>(length1->value());
-    if (n > 0 && static_cast<std::uint64_t>(n) < clear.size()) clear = clear.substr(0, static_cast<std::size_t>(n));
+    if (n > 0 && static_cast<std::uint64_t>(n) < data.size()) return data.substr(0, static_cast<std::size_t>(n));
   }
-  std::optional<font::EncodingMap> enc = font::read_type1_builtin_encoding(clear);
+  return data;
+}
+
+// The built-in encoding of a simple font that names no /Encoding and embeds
+// a Type 1 program (FontFile, read from its clear-text part) or a compact
+// one (FontFile3 /Subtype /Type1C, read from its Encoding and charset); null
+// when any of that is missing or the program declares no encoding this
+// reading knows, leaving the font its default.
+font::SharedCid2Unicode builtin_encoding(const Dict& font_dict, const PDFDocument* doc) {
+  if (font_dict.find("Encoding") != font_dict.end()) return nullptr;
+  const PDFObject* subtype = get(font_dict, "Subtype");
+  if (is_name(subtype, "Type0") || is_name(subtype, "Type3")) return nullptr;
+  SharedObject fd_holder;
+  const Dict* fd = dict_rule(get(font_dict, "FontDescriptor"), doc, fd_holder);
+  if (!fd) return nullptr;
+  SharedObject program_holder;
+  const PDFStream* program = descriptor_stream(*fd, "FontFile", doc, program_holder);
+  const bool compact = !program;
+  if (compact) {
+    program = descriptor_stream(*fd, "FontFile3", doc, program_holder);
+    if (!program) return nullptr;
+    const PDFObject* kind = program->get("Subtype");
+    SharedObject kind_holder;
+    if (kind && kind->is_ref()) {
+      kind_holder = resolve_ref(*kind, doc);
+      kind = kind_holder.get();
+    }
+    if (!is_name(kind, "Type1C")) return nullptr;
+  }
+  std::optional<model::Bytes> data = font_program_bytes(*program, doc);
+  if (!data) return nullptr;
+  std::optional<font::EncodingMap> enc =
+      compact ? font::read_cff_builtin_encoding(*data)
+              : font::read_type1_builtin_encoding(type1_clear_text(*data, *program, doc));
   if (!enc) return nullptr;
   return std::make_shared<const font::EncodingMap>(std::move(*enc));
 }
@@ -204,7 +230,7 @@ FontHandle build_font(std::string_view fontid, const Dict& font_dict, const PDFD
   }
   // CIDSystemInfo is often indirect; without it a font has no collection to read text from.
   for (const char* key : {"Widths", "W", "FontDescriptor", "FontMatrix", "CIDSystemInfo"}) resolve_entry(final_spec, key, doc);
-  if (!is_type0 && !override) override = type1_builtin_encoding(final_spec, doc);
+  if (!is_type0 && !override) override = builtin_encoding(final_spec, doc);
 
   struct ProgramSource {
     const Dict& spec;

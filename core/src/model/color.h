@@ -1,6 +1,7 @@
 // Colour values and colour-space descriptors that the page interpreter keeps
-// in its graphics state, and the fixed table of colour-space families it
-// looks up for the grey, RGB and CMYK operators.
+// in its graphics state, and the fixed table of colour-space families with
+// their component counts: the interpreter looks it up for the grey, RGB and
+// CMYK operators, and the image writer sizes samples by it.
 #pragma once
 
 #include <cstddef>

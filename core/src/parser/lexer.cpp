@@ -8,20 +8,21 @@
 #include <tuple>
 
 #include "error/error.h"
-#include "parser/char_class.h"
+#include "parser/lexer_rules.h"
+#include "utils/char_class.h"
 #include "utils/text.h"
 
 namespace vantrel::parser {
 
 namespace {
 
-using chars::hex_value;
-using chars::is;
-using chars::kEnd;
-using chars::kHex;
-using chars::kNameSpecial;
-using chars::kStringSpecial;
-using chars::kWhite;
+using utils::chars::hex_value;
+using utils::chars::is;
+using utils::chars::kEnd;
+using utils::chars::kHex;
+using utils::chars::kNameSpecial;
+using utils::chars::kStringSpecial;
+using utils::chars::kWhite;
 
 std::string_view as_view(const std::uint8_t* b, const std::uint8_t* e) noexcept {
   return {reinterpret_cast<const char*>(b), static_cast<std::size_t>(e - b)};
@@ -153,19 +154,19 @@ std::optional<PositionedToken> PSBaseParser::next_token() {
       break;
     case '+':
     case '-':
-      if (has_next && (chars::is_digit(p[1]) || p[1] == '.'))
+      if (has_next && (utils::chars::is_digit(p[1]) || p[1] == '.'))
         read_number(out);
       else
         read_keyword(out);
       break;
     case '.':
-      if (has_next && chars::is_digit(p[1]))
+      if (has_next && utils::chars::is_digit(p[1]))
         read_number(out);
       else
         read_keyword(out);
       break;
     default:
-      if (chars::is_digit(c))
+      if (utils::chars::is_digit(c))
         read_number(out);
       else
         read_keyword(out);
@@ -201,7 +202,7 @@ void PSBaseParser::read_literal_string(PSToken& token) {
     } else {  // backslash
       if (p == end) break;
       const std::uint8_t e = *p++;
-      chars::append_escape(
+      append_escape(
           out, e, [&] { return p < end ? int{*p} : -1; }, [&] { ++p; });
     }
   }
@@ -291,8 +292,8 @@ inline const std::uint8_t* read_digits(const std::uint8_t* p, const std::uint8_t
                                        bool& overflow) noexcept {
   std::int64_t acc = 0;
   const std::uint8_t* fast_end = end - p > 18 ? p + 18 : end;
-  while (p < fast_end && chars::is_digit(*p)) acc = acc * 10 + (*p++ - '0');
-  while (p < end && chars::is_digit(*p)) {
+  while (p < fast_end && utils::chars::is_digit(*p)) acc = acc * 10 + (*p++ - '0');
+  while (p < end && utils::chars::is_digit(*p)) {
     if (!overflow && (__builtin_mul_overflow(acc, 10, &acc) || __builtin_add_overflow(acc, *p - '0', &acc)))
       overflow = true;
     ++p;
@@ -348,7 +349,7 @@ inline const std::uint8_t* read_digits(const std::uint8_t* p, const std::uint8_t
     out.init_real(fallback_real(as_view(base + start, p), start));
     return;
   }
-  double v = static_cast<double>(ip) + static_cast<double>(frac) / chars::pow10_stepwise(nfrac);
+  double v = static_cast<double>(ip) + static_cast<double>(frac) / pow10_stepwise(nfrac);
   out.init_real(neg ? -v : v);
 }
 

@@ -1,6 +1,10 @@
 // PSBaseParser: cuts PostScript/PDF token syntax into tokens (numbers,
-// booleans, names, strings, bracket delimiters and bare words). Every syntax
-// reader of the library pulls its tokens from here.
+// booleans, names, strings, bracket delimiters and bare words). The object
+// parsers (PDFParser, PSStackParser) pull their tokens from here. Content
+// streams have a lexer of their own (interp/content_lexer.h), and Type 1
+// clear text, ToUnicode CMaps and the document's scans and repairs small
+// readers of their own; all of them classify bytes through the one table
+// of utils/char_class.h.
 #pragma once
 
 #include <cstddef>

@@ -4,21 +4,15 @@
 #include <cmath>
 #include <limits>
 
+#include "utils/char_class.h"
+
 namespace vantrel::utils::casting {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+using chars::equals_ignoring_case;
 
-bool iequals(std::string_view a, std::string_view lower) {
-  if (a.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char c = a[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
+bool is_digit(char c) { return chars::is(c, chars::kDigit); }
 
 }  // namespace
 
@@ -30,8 +24,8 @@ std::optional<double> parse_float_text(std::string_view s) {
     ++i;
   }
   const std::string_view body = s.substr(i);
-  if (iequals(body, "inf") || iequals(body, "infinity")) return std::nullopt;
-  if (iequals(body, "nan")) return std::copysign(std::numeric_limits<double>::quiet_NaN(), negative ? -1.0 : 1.0);
+  if (equals_ignoring_case(body, "inf") || equals_ignoring_case(body, "infinity")) return std::nullopt;
+  if (equals_ignoring_case(body, "nan")) return std::copysign(std::numeric_limits<double>::quiet_NaN(), negative ? -1.0 : 1.0);
 
   // Check the grammar ourselves: std::from_chars takes no "+" and knows
   // forms ("nan(...)", hexadecimal in some modes) that are refused here.

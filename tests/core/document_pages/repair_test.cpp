@@ -45,6 +45,7 @@ TEST(Repair, BoxesGetTheirCornersInOrder) {
       {"/MediaBox /CropBox [9 9 1 1]", "/MediaBox /CropBox [1 1 9 9]"},
       {"/mediabox [9 9 1 1]", "/mediabox [9 9 1 1]"},
       {std::string("/MediaBox [9\0 0 1 0]", 20), std::string("/MediaBox [9\0 0 1 0]", 20)},  // NUL is no space
+      {"/MediaBox [9\v0 1 0]", "/MediaBox [9\v0 1 0]"},  // nor vertical tab
       {"/MediaBox [[9 9] 1 1]", "/MediaBox [[9 9] 1 1]"},
       // No closing bracket ends the /MediaBox pass; /CropBox still runs.
       {"/CropBox [4 4 1 1] /MediaBox [9 9 1 1", "/CropBox [1 1 4 4] /MediaBox [9 9 1 1"},

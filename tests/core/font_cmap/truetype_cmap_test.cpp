@@ -3,20 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "font_cmap/font_fixture.h"
+
 namespace vantrel::font {
 namespace {
 
-std::string read_fixture(const char* name) {
-  std::ifstream f(std::string(VANTREL_SOURCE_DIR) + "/tests/fixtures/fonts/" + name, std::ios::binary);
-  EXPECT_TRUE(f.good()) << name;
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
+std::string read_fixture(const char* name) { return test::read_font_fixture(name); }
 
 std::optional<TrueTypeFontError::Kind> error_of(std::string_view data) {
   try {

@@ -87,7 +87,7 @@ TEST(FontConstruction, SimpleFontWithBaseEncodingAndDifferences) {
   EXPECT_EQ(text(f, 300), "<none>");
   EXPECT_DOUBLE_EQ(f.char_width(64), 0.1);
   EXPECT_DOUBLE_EQ(f.char_width(65), 0.2);
-  EXPECT_DOUBLE_EQ(f.char_width(66), 1.0);  // the non-number keeps its slot
+  EXPECT_DOUBLE_EQ(f.char_width(66), 0.0);  // the non-number keeps its slot: no width, no MissingWidth
   EXPECT_DOUBLE_EQ(f.char_width(67), 0.4);
   // the name encoding gives the step-one map a CMap named after it, unused for decoding
   auto g = PDFCIDFont::create(dict({{"Encoding", name("WinAnsiEncoding")}}), std::nullopt);
@@ -342,36 +342,78 @@ TEST(FontConstruction, Type3ScaleByFontMatrix) {
     double width_of_0, width_of_9, descent;
   };
   auto fd = [](double descent) { return PDFObject(dict({{"Descent", descent}})); };
+  const PDFObject fd_missing(dict({{"Descent", -32}, {"MissingWidth", 30}}));
   const Array tenth{0.01, 0, 0, 0.01, 0, 0};
   const Case cases[] = {
       {"Type3 with 0.01", dict({{"Subtype", name("Type3")}, {"FontMatrix", tenth}, {"Widths", Array{55}}}),
-       0.55, 10.0, -0.25},
+       0.55, 0.0, -0.25},
       {"Type3 descriptor descent", dict({{"Subtype", name("Type3")}, {"FontMatrix", tenth}, {"Widths", Array{55}},
-                                         {"FontDescriptor", fd(-32)}}),
-       0.55, 10.0, -0.32},
+                                         {"FontDescriptor", fd_missing}}),
+       0.55, 0.3, -0.32},
       {"Type3 flipped matrix", dict({{"Subtype", name("Type3")},
                                      {"FontMatrix", Array{0.0005, 0, 0, -0.0005, 0, 0}},
                                      {"Widths", Array{2000}}, {"FontDescriptor", fd(400)}}),
-       1.0, 0.5, -0.2},
+       1.0, 0.0, -0.2},
       {"Type3 integer matrix", dict({{"Subtype", name("Type3")}, {"FontMatrix", Array{1, 0, 0, 1, 0, 0}},
                                      {"Widths", Array{2}}}),
-       2.0, 1000.0, -0.25},
+       2.0, 0.0, -0.25},
       {"Type3 short matrix", dict({{"Subtype", name("Type3")}, {"FontMatrix", Array{0.01, 0, 0, 0.01}},
-                                   {"Widths", Array{55}}, {"FontDescriptor", fd(-32)}}),
-       0.055, 1.0, -0.032},
+                                   {"Widths", Array{55}}, {"FontDescriptor", fd_missing}}),
+       0.055, 0.03, -0.032},
       {"Type3 matrix with a name", dict({{"Subtype", name("Type3")},
                                          {"FontMatrix", Array{0.01, 0, 0, name("x"), 0, 0}}, {"Widths", Array{55}}}),
-       0.055, 1.0, -0.25},
+       0.055, 0.0, -0.25},
       {"Type1 matrix ignored", dict({{"Subtype", name("Type1")}, {"FontMatrix", tenth}, {"Widths", Array{55}},
-                                     {"FontDescriptor", fd(-32)}}),
-       0.055, 1.0, -0.032},
+                                     {"FontDescriptor", fd_missing}}),
+       0.055, 0.03, -0.032},
   };
   for (const auto& c : cases) {
     auto f = PDFCIDFont::create(c.font_dict, std::nullopt);
     EXPECT_DOUBLE_EQ(f.char_width(0), c.width_of_0) << c.what;
-    EXPECT_DOUBLE_EQ(f.char_width(9), c.width_of_9) << c.what;  // the default width, 1000 glyph units
+    EXPECT_DOUBLE_EQ(f.char_width(9), c.width_of_9) << c.what;  // MissingWidth, else 0, in the same units
     EXPECT_DOUBLE_EQ(f.get_descent(), c.descent) << c.what;
   }
+}
+
+// A code a font gives no width: simple fonts advance by the descriptor's
+// MissingWidth when it is a number, else not at all (DW is no key of
+// theirs); composite fonts, and a dictionary naming no simple subtype, by DW,
+// else a full em. A standard font's metrics still come before the default.
+TEST(FontConstruction, DefaultWidthBySubtype) {
+  struct Case {
+    const char* what;
+    Dict font_dict;
+    bool is_type0;
+    double width_of_9;
+  };
+  const PDFObject missing(dict({{"MissingWidth", 250}}));
+  const PDFObject missing_real(dict({{"MissingWidth", 120.5}}));
+  const PDFObject missing_name(dict({{"MissingWidth", name("x")}}));
+  const Case cases[] = {
+      {"Type1", dict({{"Subtype", name("Type1")}, {"Widths", Array{500}}}), false, 0.0},
+      {"Type1 ignores DW", dict({{"Subtype", name("Type1")}, {"DW", 700}}), false, 0.0},
+      {"MMType1 MissingWidth", dict({{"Subtype", name("MMType1")}, {"FontDescriptor", missing}}), false, 0.25},
+      {"TrueType MissingWidth real", dict({{"Subtype", name("TrueType")}, {"FontDescriptor", missing_real}}), false,
+       0.1205},
+      {"MissingWidth not a number", dict({{"Subtype", name("TrueType")}, {"FontDescriptor", missing_name}}), false,
+       0.0},
+      {"MissingWidth by reference", dict({{"Subtype", name("Type1")}, {"FontDescriptor", PDFObject(PDFObjRef{5, 0})}}),
+       false, 0.0},
+      {"no Subtype keeps DW", dict({{"DW", 700}, {"FontDescriptor", missing}}), false, 0.7},
+      {"Type0 keeps DW", dict({{"Subtype", name("CIDFontType2")}, {"DW", 700}, {"FontDescriptor", missing}}), true,
+       0.7},
+      {"Type0 without DW", dict({{"Subtype", name("CIDFontType0")}, {"FontDescriptor", missing}}), true, 1.0},
+      {"simple subtype built as composite", dict({{"Subtype", name("Type1")}}), true, 1.0},
+  };
+  for (const auto& c : cases) {
+    auto f = PDFCIDFont::new_with_ttf_and_cid2unicode(c.font_dict, std::nullopt, std::nullopt, c.is_type0,
+                                                      std::nullopt, nullptr);
+    EXPECT_DOUBLE_EQ(f.char_width(9), c.width_of_9) << c.what;
+  }
+  // a standard font lists its own widths; codes it does not list get 0
+  auto helv = PDFCIDFont::create(dict({{"Subtype", name("Type1")}, {"BaseFont", name("Helvetica")}}), std::nullopt);
+  EXPECT_DOUBLE_EQ(helv.char_width(65), 0.667);
+  EXPECT_DOUBLE_EQ(helv.char_width(9), 0.0);
 }
 
 TEST(FontConstruction, DescentAndNames) {

@@ -347,23 +347,72 @@ TEST_F(ImageWriterTest, PaletteImagesAreExpandedThroughTheirTable) {
   EXPECT_EQ(le(g, 28, 2), 8u);
   EXPECT_EQ(g.substr(1078), std::string("\x7f\xff\0\0", 4));
 
-  // Other bases, 16 bits, no usable table: the indices as they are.
+  // Bases whose entries are no grey or RGB pixels, 16 bits, no usable
+  // table: the indices as they are.
   const std::string idx("\x00\x01\x02\x03", 4);
-  const PDFObject lut = PDFObject::string(std::string(12, 'c'));
+  const PDFObject lut = PDFObject::string(std::string(16, 'c'));
   const PDFObject others[] = {
-      indexed(arr({name("CalRGB"), PDFObject(Dict{})}), 3, lut),
+      indexed(arr({name("Lab"), PDFObject(Dict{})}), 3, lut),
+      indexed(name("DeviceCMYK"), 3, lut),
+      indexed(arr({name("ICCBased"), icc(PDFObject(4))}), 3, lut),
+      indexed(arr({name("ICCBased"), icc(std::nullopt, name("Lab"))}), 3, lut),
+      indexed(arr({name("ICCBased"), icc(std::nullopt, name("DeviceCMYK"))}), 3, lut),
+      indexed(arr({name("ICCBased"), icc(std::nullopt)}), 3, lut),
+      indexed(arr({name("Separation"), name("Spot"), name("DeviceGray"), PDFObject(Dict{})}), 3, lut),
+      indexed(arr({name("DeviceN"), arr({name("A")}), name("DeviceRGB"), PDFObject(Dict{})}), 3, lut),
       indexed(name("DeviceRGB"), 3, ref(99)),
       indexed(name("DeviceRGB"), -1, lut),
   };
+  std::size_t seq = 2;
   for (const PDFObject& cs : others) {
     const std::string name_ = w.export_image("o", with_colorspace(image_stream(std::nullopt, idx), cs), 4, 1, 8,
                                              names_of(cs));
-    EXPECT_EQ(name_.substr(name_.size() - 4), ".bin");
+    EXPECT_EQ(name_, "o_" + std::to_string(++seq) + ".bin");
     EXPECT_EQ(file(name_), idx);
   }
   EXPECT_EQ(w.export_image("o", with_colorspace(image_stream(std::nullopt, idx), indexed(name("DeviceRGB"), 3, lut)), 2,
                            1, 16, {"Indexed", "DeviceRGB"}),
-            "o_6.bin");
+            "o_" + std::to_string(++seq) + ".bin");
+}
+
+// Palettes over calibrated and ICC bases hold grey or RGB pixels as the
+// device ones do: an ICC base by its /N of 1 or 3, or, without /N, by an
+// Alternate of DeviceGray or DeviceRGB.
+TEST_F(ImageWriterTest, PalettesOverCalibratedAndIccBases) {
+  ImageWriter w(dir_.string());
+  w.set_resolver(resolver_of({{30, icc(PDFObject(3))}, {31, icc(std::nullopt, ref(32))}, {32, name("DeviceGray")}}));
+  struct Case {
+    const char* what;
+    PDFObject base;
+    std::uint32_t bmp_bits;
+  };
+  const Case cases[] = {
+      {"CalRGB", arr({name("CalRGB"), PDFObject(Dict{})}), 24},
+      {"CalGray", arr({name("CalGray"), PDFObject(Dict{})}), 8},
+      {"ICC N 3 by reference", arr({name("ICCBased"), ref(30)}), 24},
+      {"ICC N 1", arr({name("ICCBased"), icc(PDFObject(1), name("Lab"))}), 8},
+      {"ICC Alternate DeviceRGB", arr({name("ICCBased"), icc(std::nullopt, name("DeviceRGB"))}), 24},
+      {"ICC Alternate DeviceGray by reference", arr({name("ICCBased"), ref(31)}), 8},
+      {"ICC N not a number: its Alternate", arr({name("ICCBased"), icc(name("x"), name("RGB"))}), 24},
+  };
+  // Indices 0..3 over entries 0 and 1 (hival 1): 3 entries' worth of bytes.
+  const std::string idx("\x00\x01\x02\x03", 4);
+  const std::string table("\x10\x20\x30\x40\x50\x60", 6);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PDFObject cs = arr({name("Indexed"), c.base, PDFObject(1), PDFObject::string(table)});
+    const std::string f = w.export_image("c", with_colorspace(image_stream(std::nullopt, idx), cs), 4, 1, 8,
+                                         names_of(cs));
+    ASSERT_EQ(f.substr(f.size() - 4), ".bmp");
+    const std::string b = file(f);
+    EXPECT_EQ(le(b, 28, 2), c.bmp_bits);
+    if (c.bmp_bits == 24) {
+      // blue, green, red: entries 0, 1, then 1 for the indices above hival
+      EXPECT_EQ(b.substr(54, 12), std::string("\x30\x20\x10\x60\x50\x40\x60\x50\x40\x60\x50\x40", 12));
+    } else {
+      EXPECT_EQ(b.substr(1078, 4), std::string("\x10\x20\x20\x20", 4));
+    }
+  }
 }
 
 TEST_F(ImageWriterTest, SizeLimits) {

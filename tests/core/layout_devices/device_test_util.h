@@ -37,12 +37,14 @@ std::pair<const char*, PDFObject> kv(const char* k, V v) {
 }
 
 // A simple font: codes 65 ('A') and 32 (' ') 500 and 250 glyph units wide,
-// every other code 1000 (the default); descent 0 unless given.
+// every other code 1000 (listed up to 65, the descriptor's MissingWidth
+// beyond); descent 0 unless given.
 inline std::shared_ptr<const font::PDFCIDFont> simple_font(double descent = 0.0) {
   Array widths;
   for (int c = 32; c <= 65; ++c) widths.emplace_back(c == 65 ? 500 : c == 32 ? 250 : 1000);
   Dict fd;
   fd.emplace("Descent", PDFObject(descent * 1000));
+  fd.emplace("MissingWidth", PDFObject(1000));
   Dict font_dict;
   font_dict.emplace("Subtype", name("Type1"));
   font_dict.emplace("BaseFont", name("TestFont"));

@@ -295,7 +295,7 @@ TEST(RenderText, UnmappedCodeAndStyle) {
   const auto chars = items_of<LTChar>(rec.finish().iter());
   ASSERT_EQ(chars.size(), 3u);
   EXPECT_EQ(chars[0]->text, "(cid:7)");
-  EXPECT_DOUBLE_EQ(chars[0]->adv, 10);  // the default width
+  EXPECT_DOUBLE_EQ(chars[0]->adv, 10);  // the default width (MissingWidth)
   EXPECT_EQ(chars[0]->mcid, 3);
   EXPECT_EQ(chars[0]->tag, "Span");
   EXPECT_EQ(chars[1]->mcid, 3);

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "error/error.h"
-#include "parser/char_class.h"
+#include "parser/lexer_rules.h"
 #include "token_dump.h"
 
 using namespace vantrel;
@@ -200,11 +200,11 @@ TEST(PSBaseParser, LongHexAndLiteralStrings) {
 
 // The powers both lexers scale fractions by are computed by the compiler;
 // they must be the ones the machine's own step-by-step multiplication gives.
-TEST(CharClass, PowersOfTenMatchRuntimeSteps) {
+TEST(LexerRules, PowersOfTenMatchRuntimeSteps) {
   volatile double ten = 10.0;  // keeps the loop at run time
   double d = 1.0;
   for (std::size_t n = 0; n < 320; ++n) {
-    EXPECT_EQ(chars::pow10_stepwise(n), d) << n;
+    EXPECT_EQ(pow10_stepwise(n), d) << n;
     d *= ten;
   }
 }

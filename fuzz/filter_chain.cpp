@@ -1,4 +1,4 @@
-// The filter chain of image data: the input is a stream dictionary in PDF
+// The filter chain, read both ways: the input is a stream dictionary in PDF
 // syntax (its /Filter and /DecodeParms pick the steps: Flate, LZW, the ASCII
 // codecs, RunLength, predictors) followed by the raw stream data.
 #include <cstddef>
@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "codec/image_data.h"
+#include "codec/filter_chain.h"
 #include "error/error.h"
 #include "model/objects.h"
 #include "parser/pdf_parser.h"
@@ -28,6 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   try {
     model::PDFStream stream(std::move(attrs), model::Bytes(raw));
     const codec::FilterList filters = codec::get_filters(stream);
+    (void)codec::decode_flate_recovering(std::string(raw), stream.get("Filter"), stream.get("DecodeParms"));
     (void)codec::decode_stream_data_limited(stream, filters, std::size_t{1} << 24);
   } catch (const PdfError&) {
   }

@@ -1,5 +1,5 @@
-// What the object lexer and the content lexer agree on about single bytes:
-// one class table, hex digits, the escapes of literal strings and the
+// What the object lexer and the content lexer agree on beyond the byte
+// classes (utils/char_class.h): the escapes of literal strings and the
 // powers of ten their reals are scaled by. The lexers themselves stay two,
 // since one reads a contiguous buffer and the other a cursor over several
 // streams whose tokens may straddle them.
@@ -7,43 +7,10 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <limits>
 #include <string>
 
-namespace vantrel::parser::chars {
-
-enum : std::uint8_t {
-  kWhite = 1,         // the six white-space bytes
-  kEnd = 2,           // ends a name or a bare word: white space and % ( ) / < > [ ] { }
-  kDigit = 4,         // 0-9
-  kHex = 8,           // 0-9 a-f A-F
-  kStringSpecial = 16,  // ( ) backslash: the bytes a literal string must look at
-  kNameSpecial = 32   // "#" and bytes above 0x7F: a name holding them is not copied as is
-};
-
-constexpr std::array<std::uint8_t, 256> make_classes() {
-  std::array<std::uint8_t, 256> t{};
-  for (unsigned char c : {0x00, 0x09, 0x0A, 0x0C, 0x0D, 0x20}) t[c] |= kWhite | kEnd;
-  for (unsigned char c : {'%', '(', ')', '/', '<', '>', '[', ']', '{', '}'}) t[c] |= kEnd;
-  for (int c = '0'; c <= '9'; ++c) t[c] |= kDigit | kHex;
-  for (int c = 'a'; c <= 'f'; ++c) t[c] |= kHex;
-  for (int c = 'A'; c <= 'F'; ++c) t[c] |= kHex;
-  for (unsigned char c : {'(', ')', '\\'}) t[c] |= kStringSpecial;
-  t['#'] |= kNameSpecial;
-  for (int c = 0x80; c < 0x100; ++c) t[c] |= kNameSpecial;
-  return t;
-}
-
-inline constexpr std::array<std::uint8_t, 256> kClass = make_classes();
-
-inline bool is(std::uint8_t c, std::uint8_t cls) noexcept { return (kClass[c] & cls) != 0; }
-// The same for a peeked byte, where -1 stands for the end of the data.
-inline bool is(int c, std::uint8_t cls) noexcept { return c >= 0 && (kClass[c] & cls) != 0; }
-inline bool is_digit(int c) noexcept { return static_cast<unsigned>(c - '0') < 10; }
-
-// The value of a byte that is a hex digit.
-inline unsigned hex_value(unsigned c) noexcept { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+namespace vantrel::parser {
 
 // 1.0 multiplied by 10.0 n times, rounding after every step (pow would round
 // once, and digits after the point are scaled this way); up to 10^22 every
@@ -93,4 +60,4 @@ inline void append_escape(std::string& out, int e, Peek&& peek, Next&& next) {
   }
 }
 
-}  // namespace vantrel::parser::chars
+}  // namespace vantrel::parser

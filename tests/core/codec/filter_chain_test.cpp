@@ -1,4 +1,4 @@
-#include "codec/image_data.h"
+#include "codec/filter_chain.h"
 
 #include <algorithm>
 #include <string>
@@ -87,7 +87,7 @@ std::string error_text(const PDFStream& s, std::optional<std::size_t> limit = st
   return "(no error)";
 }
 
-TEST(ImageData, FilterPairing) {
+TEST(FilterChain, FilterPairing) {
   const Dict p = params({{"Predictor", 12}});
   struct Case {
     PDFObject filter;
@@ -120,7 +120,7 @@ TEST(ImageData, FilterPairing) {
   EXPECT_TRUE(get_filters(PDFStream(Dict{}, std::string("x"))).empty());
 }
 
-TEST(ImageData, NamesIgnoreCaseAndTakeAbbreviations) {
+TEST(FilterChain, NamesIgnoreCaseAndTakeAbbreviations) {
   const std::string data = "some image bytes, some image bytes";
   const std::string z = zlib_compress(data);
   for (const char* n : {"FlateDecode", "Fl", "fl", "FLATEDECODE", "fLaTeDeCoDe"}) {
@@ -139,7 +139,7 @@ TEST(ImageData, NamesIgnoreCaseAndTakeAbbreviations) {
   EXPECT_FALSE(is_jbig2_decode("JBIG2"));
 }
 
-TEST(ImageData, ChainEndsAtStoredFormats) {
+TEST(FilterChain, ChainEndsAtStoredFormats) {
   const std::string jpeg = bytes_of({0xFF, 0xD8, 0xFF, 0xE0, 0, 0x10, 'J', 'F', 'I', 'F'});
   // ASCII85 then DCT: the ASCII85-decoded JPEG bytes.
   std::string a85 = "<~";
@@ -157,7 +157,7 @@ TEST(ImageData, ChainEndsAtStoredFormats) {
   EXPECT_EQ(decode(stream(name("JPX"), "\x02" "ab", PDFObject(params({{"Predictor", 12}})))), "\x02" "ab");
 }
 
-TEST(ImageData, CcittGroup4IsDecodedAndGroup3LeftCoded) {
+TEST(FilterChain, CcittGroup4IsDecodedAndGroup3LeftCoded) {
   // The page of the CCITT tests: 2640 x 64, its bitmap with 1 for black.
   const std::string coded = read_fixture("g4_page.g4");
   const std::string pbm = read_fixture("g4_page.pbm");
@@ -193,7 +193,7 @@ TEST(ImageData, CcittGroup4IsDecodedAndGroup3LeftCoded) {
             std::string(2, '\0'));
 }
 
-TEST(ImageData, Predictors) {
+TEST(FilterChain, Predictors) {
   struct Case {
     const char* filter;
     Dict parms;
@@ -223,7 +223,7 @@ TEST(ImageData, Predictors) {
   EXPECT_EQ(decode(stream(name("LZW"), lzw, PDFObject(params({{"EarlyChange", 0}})))), "-----A---B");
 }
 
-TEST(ImageData, FlateErrorsAndLimit) {
+TEST(FilterChain, FlateErrorsAndLimit) {
   EXPECT_EQ(error_text(stream(name("Fl"), "not zlib at all")), "FlateDecode error: incorrect header check");
   std::string text;
   for (int i = 0; i < 3000; ++i) text += std::to_string(i * 7919 % 1000) + " ";
@@ -246,7 +246,7 @@ TEST(ImageData, FlateErrorsAndLimit) {
   EXPECT_EQ(decode(s), data);
 }
 
-TEST(ImageData, HostileOutputStaysWithinTheLimits) {
+TEST(FilterChain, HostileOutputStaysWithinTheLimits) {
   // A 64 MiB Flate bomb under a 1 MiB limit is refused in the piece that passes it.
   const PDFStream bomb = stream(name("Fl"), zero_bomb(64u << 20));
   EXPECT_EQ(error_text(bomb, 1u << 20), "decoded data exceeds expected size (1056768 > 1048576)");
@@ -260,7 +260,7 @@ TEST(ImageData, HostileOutputStaysWithinTheLimits) {
   EXPECT_EQ(decode(stream(name("RL"), bytes_of({254, 'x'})), std::size_t{1} << 40), "xxx");
 }
 
-TEST(ImageData, WithoutLimitFlateIsCutAtTheStreamCap) {
+TEST(FilterChain, WithoutLimitFlateIsCutAtTheStreamCap) {
   const std::string got = flate_decode_limited(zero_bomb(300u << 20), std::nullopt);
   EXPECT_EQ(got.size(), limits::kMaxDecodedStream);
 }

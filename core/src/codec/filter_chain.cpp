@@ -1,4 +1,4 @@
-#include "codec/image_data.h"
+#include "codec/filter_chain.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -12,23 +12,15 @@
 #include "codec/runlength.h"
 #include "error/error.h"
 #include "error/input_limits.h"
+#include "utils/char_class.h"
 
 namespace vantrel::codec {
 namespace {
 
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
+using utils::chars::equals_ignoring_case;
 
 bool is_name(std::string_view name, std::string_view full, std::string_view abbr) {
-  return iequals(name, full) || (!abbr.empty() && iequals(name, abbr));
+  return equals_ignoring_case(name, full) || (!abbr.empty() && equals_ignoring_case(name, abbr));
 }
 
 enum class Step { Flate, Lzw, Ascii85, AsciiHex, RunLength, CcittFax, EndOfChain, Unchanged };
@@ -202,6 +194,46 @@ std::string decode_data_limited(std::string data, const FilterList& filters, std
     if (f.params) apply_predictor_step(data, *f.params, limit);
   }
   return data;
+}
+
+bool is_flate_alone(const model::PDFObject& filter) {
+  if (const std::string* n = filter.if_name()) return *n == "FlateDecode";
+  if (const model::Array* a = filter.if_array()) {
+    if (a->size() != 1) return false;
+    const std::string* n = (*a)[0].if_name();
+    return n && *n == "FlateDecode";
+  }
+  return false;
+}
+
+namespace {
+
+// An integer parameter as an unsigned size: negative values wrap, so they
+// read as very large ones.
+std::uint64_t uint_param(const model::Dict& parms, std::string_view key, std::uint64_t dflt) {
+  auto it = parms.find(key);
+  if (it == parms.end() || !it->second.is_int()) return dflt;
+  return static_cast<std::uint64_t>(it->second.as_int());
+}
+
+}  // namespace
+
+std::string decode_flate_recovering(std::string data, const model::PDFObject* filter,
+                                    const model::PDFObject* parms_obj) {
+  if (filter && is_flate_alone(*filter)) {
+    // Damaged data give what precedes the damage.
+    data = inflate_zlib(data, limits::kMaxDecodedStream, FlateDamage::Recover).value_or(std::string());
+  }
+  if (!parms_obj) return data;
+  const model::Dict* parms = parms_obj->if_dict();
+  if (const model::Array* a = parms_obj->if_array(); a && !a->empty()) parms = (*a)[0].if_dict();
+  if (!parms) return data;
+  auto pred = parms->find("Predictor");
+  if (pred == parms->end() || !pred->second.is_int()) return data;
+  if (static_cast<std::uint64_t>(pred->second.as_int()) < 10) return data;
+  return apply_png_predictor(data, uint_param(*parms, "Columns", 1), uint_param(*parms, "Colors", 1),
+                             uint_param(*parms, "BitsPerComponent", 8), PredictorMode::Lenient,
+                             limits::kMaxDecodedStream);
 }
 
 }  // namespace vantrel::codec
