@@ -20,11 +20,10 @@ twice.
 --scale divides every count (tests use small copies of the same shapes).
 """
 
-import os
 import sys
 import zlib
 
-from pdfwriter import classic_pdf, save
+from pdfwriter import classic_pdf, write_generated
 
 
 def content_stream(data):
@@ -112,17 +111,7 @@ GENERATORS = (re_unpainted, one_subpath, image_fanout, form_fanout, unmatched_bm
 
 
 def main():
-    args = sys.argv[1:]
-    scale = 1
-    if "--scale" in args:
-        i = args.index("--scale")
-        scale = int(args[i + 1])
-        del args[i:i + 2]
-    outdir = args[0] if args else "/tmp/hostile_pages"
-    os.makedirs(outdir, exist_ok=True)
-    for fn in GENERATORS:
-        data = fn(scale)
-        save(outdir, fn.__name__ + ".pdf", data)
+    write_generated(GENERATORS, "/tmp/hostile_pages", sys.argv[1:])
 
 
 if __name__ == "__main__":

@@ -48,3 +48,18 @@ def save(outdir, name, data):
     with open(path, "wb") as f:
         f.write(data)
     print(f"{path}: {len(data):,} bytes")
+
+
+def write_generated(generators, default_outdir, argv):
+    """The command line of the measuring-input generators: `[outdir]
+    [--scale S]`; writes each generator's file, fn(scale), as outdir/<name>.pdf."""
+    args = list(argv)
+    scale = 1
+    if "--scale" in args:
+        i = args.index("--scale")
+        scale = int(args[i + 1])
+        del args[i:i + 2]
+    outdir = args[0] if args else default_outdir
+    os.makedirs(outdir, exist_ok=True)
+    for fn in generators:
+        save(outdir, fn.__name__ + ".pdf", fn(scale))

@@ -11,27 +11,8 @@ import time
 import pytest
 
 import _vantrel as v
-from layoutpdf import stream
+from layoutpdf import text_pages_pdf
 from page_gate import DEADLINE, PageGate, needs_gate
-from pdfbuild import build_pdf
-
-
-def text_pages_pdf(n, unreadable=(), content=None):
-    """n pages, page i showing "Page i"; pages in `unreadable` have no
-    MediaBox (none is inherited either), so looking them up fails."""
-    objects = {
-        1: b"<< /Type /Catalog /Pages 2 0 R >>",
-        2: b"<< /Type /Pages /Kids [" + b" ".join(b"%d 0 R" % (10 + 2 * i) for i in range(n))
-        + b"] /Count %d >>" % n,
-        3: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
-    }
-    for i in range(n):
-        box = b"" if i in unreadable else b"/MediaBox [0 0 612 792] "
-        objects[10 + 2 * i] = (b"<< /Type /Page /Parent 2 0 R " + box
-                               + b"/Resources << /Font << /F1 3 0 R >> >> /Contents %d 0 R >>" % (11 + 2 * i))
-        body = content(i) if content else b"BT /F1 12 Tf 72 720 Td (Page %d) Tj ET" % i
-        objects[11 + 2 * i] = stream(body)
-    return build_pdf(objects)
 
 
 def dense_content(i):

@@ -2,7 +2,12 @@
 each road runs them in a child process under an address-space limit. Under
 a tight limit a road ends with a result or MemoryError, never a signal (an
 abort) and never the ValueError of a damaged file; under a few GiB every
-road finishes, since a page's memory is bounded in bytes."""
+road finishes, since a page's memory is bounded in bytes.
+
+Fonts sharing one large font stream (tools/gen_shared_font_data.py): the
+stream is read once per document and only as far as it is used, so each
+road ends with the text under a limit that reading it once per font, or
+all of it, would pass."""
 import os
 import pathlib
 import resource
@@ -16,6 +21,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tools"))
 
 import gen_hostile_pages as hostile  # noqa: E402
+import gen_shared_font_data as shared_fonts  # noqa: E402
 
 ROADS = {
     "text": "import _vantrel as v\nv.extract_text(DATA)",
@@ -40,8 +46,9 @@ conv.close()
     "tables": """
 import _vantrel as v
 box = (0.0, 0.0, 612.0, 792.0)
-v.extract_tables_from_document(v.PDFDocument(DATA), [
-    {"page_bbox": box, "mediabox": box, "initial_doctop": 0.0, "force_crop": False}])
+doc = v.PDFDocument(DATA)
+v.extract_tables_from_document(doc, [
+    {"page_bbox": box, "mediabox": box, "initial_doctop": 0.0, "force_crop": False}] * len(doc.page_mediaboxes()))
 """,
 }
 
@@ -57,12 +64,27 @@ def files(tmp_path_factory):
     return paths
 
 
-def run_limited(road, path, limit_mib):
-    code = "DATA = open(%r, 'rb').read()\n" % str(path) + ROADS[road]
+# Every road, the HTML converter's too (the hostile pages leave it out: it
+# reads what the XML converter reads).
+ALL_ROADS = dict(ROADS, html="""
+import io, _vantrel as v
+conv = v.HTMLConverter(None, io.BytesIO())
+for page in v.extract_pages(DATA):
+    conv._receive_layout(page)
+conv.close()
+""")
+
+
+def run_limited(road, path, limit_mib, cpus=None, check=""):
+    """Runs the road, then `check`, in a child process under an address-space
+    limit and on its first `cpus` CPUs (all when None)."""
+    code = "DATA = open(%r, 'rb').read()\n" % str(path) + ALL_ROADS[road] + check
 
     def limit():
         n = limit_mib << 20
         resource.setrlimit(resource.RLIMIT_AS, (n, n))
+        if cpus:
+            os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:cpus])
 
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
     proc = subprocess.run([sys.executable, "-c", code], preexec_fn=limit, env=env, capture_output=True, text=True,
@@ -89,4 +111,43 @@ def test_tight_limits_end_in_a_result_or_memory_error(files):
 def test_every_road_finishes_a_hostile_page_in_bounded_memory(files):
     cases = [(road, path, 3072) for road in ROADS for path in files.values()]
     for (road, path, _), (code, last) in run_all(cases).items():
+        assert code == 0, (road, path.name, code, last)
+
+
+# The text each file gives (pdfminer.six gives the same): the Type 1
+# program's built-in encoding puts B at A's code, the TrueType program's
+# cmap maps glyphs 1 and 2 to A and B, the ToUnicode map shifts each code.
+FONT_FILES = {"type1_fontfile": ("BB", 256), "type0_fontfile2": ("AB", 256), "shared_tounicode": ("BC", 8)}
+
+
+@pytest.fixture(scope="module")
+def font_files(tmp_path_factory):
+    out = tmp_path_factory.mktemp("shared_font_data")
+    paths = {}
+    for name in FONT_FILES:
+        path = out / (name + ".pdf")
+        path.write_bytes(getattr(shared_fonts, name)())
+        paths[name] = path
+    return paths
+
+
+def text_check(name):
+    word, count = FONT_FILES[name]
+    return "\nimport _vantrel as v\nassert v.extract_text(DATA).split() == [%r] * %d\n" % (word, count)
+
+
+def test_type1_clear_text_is_read_only_as_far_as_length1(font_files):
+    # On one thread every road holds under 300 MB; inflating the whole
+    # program (as before) needed 128 MiB and more on top.
+    cases = [(road, font_files["type1_fontfile"], 400, 1, text_check("type1_fontfile")) for road in ALL_ROADS]
+    for (road, path, *_), (code, last) in run_all(cases).items():
+        assert code == 0, (road, path.name, code, last)
+
+
+def test_shared_font_streams_are_read_once_for_every_font_and_thread(font_files):
+    # Up to eight threads (one per page) build the fonts at once; each
+    # reading the stream for itself needed over 2 GB.
+    names = ("type0_fontfile2", "shared_tounicode")
+    cases = [(road, font_files[name], 1536, None, text_check(name)) for road in ALL_ROADS for name in names]
+    for (road, path, *_), (code, last) in run_all(cases).items():
         assert code == 0, (road, path.name, code, last)

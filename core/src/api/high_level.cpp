@@ -12,6 +12,7 @@
 #include "api/page_run.h"
 #include "document/document.h"
 #include "document/page.h"
+#include "error/input_limits.h"
 #include "image/image_writer.h"
 #include "interp/resource_manager.h"
 #include "layout/devices.h"
@@ -83,6 +84,7 @@ std::vector<layout::LTPage> extract_pages_with_images_with_document(
     const std::shared_ptr<const document::PDFDocument>& doc, const ExtractOptions& options,
     const std::string& output_dir, image::ExportFailures* failures) {
   auto writer = std::make_shared<image::ImageWriter>(output_dir);
+  writer->set_byte_budget(limits::kMaxImageExportBytes);
   // Images name their colour spaces, lookup tables and ICC profiles by
   // reference as often as not.
   writer->set_resolver([doc](const model::PDFObjRef& ref) { return doc->resolve(model::PDFObject(ref)); });

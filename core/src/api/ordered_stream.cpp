@@ -1,6 +1,6 @@
 #include "api/ordered_stream.h"
 
-#include <stdexcept>
+#include <new>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -16,9 +16,9 @@ PdfError stream_truncated_error(std::size_t page_index, const std::optional<PdfE
   return PdfError::decode(std::move(msg));
 }
 
-void spawn_detached(std::function<void()> body) {
+bool try_spawn_detached(std::function<void()> body) {
   try {
-    std::thread([body = std::move(body)]() noexcept {
+    start_thread([body = std::move(body)]() noexcept {
       claim_thread_storage();
       // Nothing may leave a thread; the body reports its own failures.
       try {
@@ -26,9 +26,16 @@ void spawn_detached(std::function<void()> body) {
       } catch (...) {
       }
     }).detach();
-  } catch (const std::system_error& e) {
-    throw std::runtime_error(std::string("failed to spawn thread: ") + e.what());
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  } catch (const std::bad_alloc&) {
+    return false;
   }
+}
+
+void spawn_detached(std::function<void()> body) {
+  if (!try_spawn_detached(std::move(body))) throw std::bad_alloc();
 }
 
 }  // namespace vantrel::api

@@ -58,8 +58,12 @@ struct StreamControl {
 // page arrived and nobody cancelled: a truncated result is never a success.
 PdfError stream_truncated_error(std::size_t page_index, const std::optional<PdfError>& fault);
 
-// Starts a detached thread running `body`. Throws std::runtime_error
-// "failed to spawn thread: {system error}" when it cannot be started.
+// Starts a detached thread running `body`; false when it cannot be
+// started (`body` is dropped then).
+bool try_spawn_detached(std::function<void()> body);
+// The same for work that has no other thread to run on: a thread that
+// cannot be started throws std::bad_alloc (memory, or the process's thread
+// quota, has run out), never the error of a damaged file.
 void spawn_detached(std::function<void()> body);
 
 template <class T>
@@ -71,10 +75,19 @@ class OrderedStream {
     Result result;
   };
 
+  // Makes the next result on the consumer's own thread; nothing at the end.
+  using InlineWork = std::function<std::optional<Message>()>;
+
   OrderedStream() = default;
   OrderedStream(Receiver<Message> rx, std::vector<std::size_t> order, std::shared_ptr<StreamControl> control,
                 std::weak_ptr<const void> producer)
       : rx_(std::move(rx)), order_(std::move(order)), control_(std::move(control)), producer_(std::move(producer)) {}
+  // A stream without a producer thread: each next() does the work of the
+  // next position of the order on the calling thread.
+  OrderedStream(InlineWork work, std::vector<std::size_t> order, std::shared_ptr<StreamControl> control,
+                std::weak_ptr<const void> producer)
+      : order_(std::move(order)), control_(std::move(control)), producer_(std::move(producer)),
+        inline_work_(std::move(work)) {}
   OrderedStream(OrderedStream&&) noexcept = default;
   OrderedStream& operator=(OrderedStream&& o) noexcept {
     if (this != &o) {
@@ -88,6 +101,7 @@ class OrderedStream {
       cancelled_ = o.cancelled_;
       control_ = std::move(o.control_);
       producer_ = std::move(o.producer_);
+      inline_work_ = std::move(o.inline_work_);
     }
     return *this;
   }
@@ -114,7 +128,7 @@ class OrderedStream {
         }
         return deliver(want, Result(stream_truncated_error(want, fault)));
       }
-      std::optional<Message> m = rx_.recv();
+      std::optional<Message> m = inline_work_ ? inline_work_() : rx_.recv();
       if (!m) {
         done_ = true;
       } else if (m->index == want) {
@@ -140,6 +154,7 @@ class OrderedStream {
   // workers have ended; results that still come meanwhile are parked. For a
   // consumer that took every page and wants the workers' memory freed.
   void wait_for_workers() {
+    if (inline_work_) return;  // no worker runs but the consumer
     while (!done_ && !failed_ && !cancelled_) {
       std::optional<Message> m = rx_.recv();
       if (!m) {
@@ -183,6 +198,7 @@ class OrderedStream {
   bool cancelled_ = false;
   std::shared_ptr<StreamControl> control_;
   std::weak_ptr<const void> producer_;
+  InlineWork inline_work_;
 };
 
 namespace stream_detail {
@@ -192,10 +208,22 @@ template <class T>
 struct Producer {
   using Message = typename OrderedStream<T>::Message;
 
-  Producer(std::unique_ptr<WorkerPool> p, Sender<Message> s, std::vector<std::size_t> o, PageWork<T> w,
+  Producer(std::size_t n, Sender<Message> s, std::vector<std::size_t> o, PageWork<T> w,
            std::shared_ptr<StreamControl> c)
-      : pool(std::move(p)), tx(std::move(s)), work_order(std::move(o)), cursor(work_order.size()), work(std::move(w)),
+      : workers(n), tx(std::move(s)), work_order(std::move(o)), cursor(work_order.size()), work(std::move(w)),
         control(std::move(c)) {}
+
+  // The work of one claimed position: its result or the error it ended with.
+  Message run_position(std::size_t pos, arena::PageArena& arena) {
+    const std::size_t idx = work_order[pos];
+    std::optional<PageResult<T>> result;
+    try {
+      result.emplace(work(idx, arena));
+    } catch (...) {
+      result.emplace(current_exception_as_error());
+    }
+    return Message{idx, std::move(*result)};
+  }
 
   void worker_loop() {
     arena::PageArena arena;
@@ -203,23 +231,31 @@ struct Producer {
     while (!cancel.load(std::memory_order_relaxed)) {
       const std::optional<std::size_t> pos = cursor.claim();
       if (!pos) return;
-      const std::size_t idx = work_order[*pos];
-      std::optional<PageResult<T>> result;
-      try {
-        result.emplace(work(idx, arena));
-      } catch (...) {
-        result.emplace(current_exception_as_error());
-      }
+      Message m = run_position(*pos, arena);
       if (cancel.load(std::memory_order_relaxed)) return;
-      if (!tx.send(Message{idx, std::move(*result)})) {
+      if (!tx.send(std::move(m))) {
         cancel.store(true, std::memory_order_relaxed);
         return;
       }
     }
   }
 
+  // The next position's result made on the calling thread, for a stream
+  // whose producer thread could not start; nothing at the end or once
+  // cancelled. Positions are claimed in order, so it is the one wanted.
+  std::optional<Message> produce_one() {
+    if (control->cancel.load(std::memory_order_relaxed)) return std::nullopt;
+    const std::optional<std::size_t> pos = cursor.claim();
+    if (!pos) return std::nullopt;
+    if (!inline_arena) inline_arena = std::make_unique<arena::PageArena>();
+    return run_position(*pos, *inline_arena);
+  }
+
   void run() noexcept {
     try {
+      // Built here rather than by the caller: the threads it cannot start
+      // leave the work to those it did, or to this one.
+      pool = std::make_unique<WorkerPool>(workers);
       if (std::optional<PdfError> fault = pool->run([this](std::size_t) { worker_loop(); })) {
         std::lock_guard lock(control->mutex);
         control->fault = std::move(fault);
@@ -241,7 +277,9 @@ struct Producer {
     work = nullptr;
   }
 
+  const std::size_t workers;
   std::unique_ptr<WorkerPool> pool;
+  std::unique_ptr<arena::PageArena> inline_arena;
   Sender<Message> tx;
   const std::vector<std::size_t> work_order;
   PageCursor cursor;
@@ -251,25 +289,29 @@ struct Producer {
 
 }  // namespace stream_detail
 
-// Starts a stream over `order` with `thread_count` workers running `work`.
-// Throws PdfError DecodeError when the pool cannot be built (no thread is
-// left running) and std::runtime_error "failed to spawn thread: ..." when
-// the producer cannot be started.
+// Starts a stream over `order` with up to `thread_count` workers running
+// `work`. Threads that cannot be started leave the work to those that did;
+// when not even the producer thread starts, the consumer's own thread does
+// the work, one position per next().
 template <class T, class Stream = OrderedStream<T>>
 Stream start_ordered_stream(std::vector<std::size_t> order, std::size_t thread_count, PageWork<T> work) {
   using Message = typename OrderedStream<T>::Message;
-  // No more workers than pages to claim.
-  auto pool = std::make_unique<WorkerPool>(std::min(thread_count, std::max<std::size_t>(order.size(), 1)));
   auto [tx, rx] = make_channel<Message>(kStreamChannelCapacity);
   auto control = std::make_shared<StreamControl>();
-  auto producer = std::make_shared<stream_detail::Producer<T>>(std::move(pool), std::move(tx), order,
-                                                               std::move(work), control);
+  // No more workers than pages to claim.
+  auto producer = std::make_shared<stream_detail::Producer<T>>(
+      std::min(thread_count, std::max<std::size_t>(order.size(), 1)), std::move(tx), order, std::move(work), control);
   std::weak_ptr<const void> watch = producer;
-  spawn_detached([producer = std::move(producer)]() mutable {
-    producer->run();
-    producer.reset();
-  });
-  return Stream(std::move(rx), std::move(order), std::move(control), std::move(watch));
+  if (try_spawn_detached([producer]() mutable {
+        producer->run();
+        producer.reset();
+      })) {
+    return Stream(std::move(rx), std::move(order), std::move(control), std::move(watch));
+  }
+  typename OrderedStream<T>::InlineWork inline_work = [producer = std::move(producer)] {
+    return producer->produce_one();
+  };
+  return Stream(std::move(inline_work), std::move(order), std::move(control), std::move(watch));
 }
 
 }  // namespace vantrel::api

@@ -36,8 +36,8 @@ namespace stream {
 // fetched (and put in the document's page cache), interpreted into a page
 // aggregator with the options' layout parameters (defaulted) and the page
 // number index + 1, and analysed. The producer keeps `doc` until it ends.
-// Throws PdfError when the pool cannot be built, std::runtime_error when
-// the producer thread cannot be started.
+// Threads that cannot be started leave the work to those that did (the
+// consumer's own thread at least).
 PageStream extract_pages_stream_from_doc(std::shared_ptr<const document::PDFDocument> doc,
                                          const ExtractOptions& options);
 // The same with a given number of workers (tests, benchmarks).

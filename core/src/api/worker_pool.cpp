@@ -1,5 +1,6 @@
 #include "api/worker_pool.h"
 
+#include <cstdint>
 #include <exception>
 #include <new>
 #include <system_error>
@@ -40,19 +41,32 @@ PdfError current_exception_as_error() noexcept {
   }
 }
 
+namespace {
+// Thread starts still allowed; negative: no limit.
+std::atomic<std::int64_t> g_thread_starts_left{-1};
+}  // namespace
+
+std::thread start_thread(std::function<void()> body) {
+  for (std::int64_t left = g_thread_starts_left.load(std::memory_order_relaxed); left >= 0;) {
+    if (left == 0) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+    if (g_thread_starts_left.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) break;
+  }
+  return std::thread(std::move(body));
+}
+
+void set_thread_starts_for_tests(std::optional<std::size_t> allowed) noexcept {
+  g_thread_starts_left.store(allowed ? static_cast<std::int64_t>(*allowed) : -1, std::memory_order_relaxed);
+}
+
 WorkerPool::WorkerPool(std::size_t threads) {
   if (threads == 0) threads = 1;
   threads_.reserve(threads);
+  // The first thread that cannot start ends the starting: memory or the
+  // thread quota has run out, and the next would fail the same way.
   try {
-    for (std::size_t i = 0; i < threads; ++i) threads_.emplace_back([this, i] { thread_main(i); });
-  } catch (const std::system_error& e) {
-    {
-      std::lock_guard lock(mutex_);
-      stop_ = true;
-    }
-    start_cv_.notify_all();
-    for (std::thread& t : threads_) t.join();
-    throw PdfError::decode(std::string("failed to build worker pool: ") + e.what());
+    for (std::size_t i = 0; i < threads; ++i) threads_.push_back(start_thread([this, i] { thread_main(i); }));
+  } catch (const std::system_error&) {
+  } catch (const std::bad_alloc&) {
   }
 }
 
@@ -67,6 +81,15 @@ WorkerPool::~WorkerPool() {
 }
 
 std::optional<PdfError> WorkerPool::run(const std::function<void(std::size_t)>& job) {
+  if (threads_.empty()) {
+    // No thread could start: the caller's own does the work.
+    try {
+      job(0);
+    } catch (...) {
+      return current_exception_as_error();
+    }
+    return std::nullopt;
+  }
   std::unique_lock lock(mutex_);
   done_cv_.wait(lock, [&] { return running_ == 0; });
   job_ = &job;

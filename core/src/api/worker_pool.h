@@ -33,18 +33,30 @@ PdfError current_exception_as_error() noexcept;
 // memory is still to be had, so that running out later stays a bad_alloc.
 void claim_thread_storage() noexcept;
 
+// Starts a thread of ours running `body`. Throws std::system_error when the
+// thread cannot be started (out of memory or over the process's thread
+// limit), as std::thread does, and also while a test has made thread starts
+// fail (set_thread_starts_for_tests).
+std::thread start_thread(std::function<void()> body);
+
+// Lets `allowed` more threads start and makes every start after them fail
+// (nothing: no limit, the default). Tests use it to meet a thread that
+// cannot be started on purpose.
+void set_thread_starts_for_tests(std::optional<std::size_t> allowed) noexcept;
+
 class WorkerPool {
  public:
-  // Starts `threads` threads (at least one). When a thread cannot be
-  // started, those already running are stopped and joined and PdfError
-  // DecodeError "failed to build worker pool: {system error}" is thrown.
+  // Starts up to `threads` threads (at least one asked for). A thread that
+  // cannot be started is not an error: the pool runs with those that did;
+  // when none did, run() runs the job on the calling thread.
   explicit WorkerPool(std::size_t threads);
   // Stops and joins every thread; waits for a run in progress first.
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  std::size_t size() const noexcept { return threads_.size(); }
+  // Workers a run has: the threads started, or the calling thread alone.
+  std::size_t size() const noexcept { return threads_.empty() ? 1 : threads_.size(); }
 
   // Runs job(worker) on every thread at once and returns when all have
   // returned. An exception escaping the job stays on its thread: the first

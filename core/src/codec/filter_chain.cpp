@@ -219,21 +219,38 @@ std::uint64_t uint_param(const model::Dict& parms, std::string_view key, std::ui
 }  // namespace
 
 std::string decode_flate_recovering(std::string data, const model::PDFObject* filter,
-                                    const model::PDFObject* parms_obj) {
+                                    const model::PDFObject* parms_obj, std::size_t max_bytes) {
+  // The PNG predictor's parameters, when they select one.
+  const model::Dict* parms = nullptr;
+  if (parms_obj) {
+    parms = parms_obj->if_dict();
+    if (const model::Array* a = parms_obj->if_array(); a && !a->empty()) parms = (*a)[0].if_dict();
+    if (parms) {
+      auto pred = parms->find("Predictor");
+      if (pred == parms->end() || !pred->second.is_int() || static_cast<std::uint64_t>(pred->second.as_int()) < 10)
+        parms = nullptr;
+    }
+  }
+  const std::uint64_t columns = parms ? uint_param(*parms, "Columns", 1) : 0;
+  const std::uint64_t colors = parms ? uint_param(*parms, "Colors", 1) : 0;
+  const std::uint64_t bpc = parms ? uint_param(*parms, "BitsPerComponent", 8) : 0;
+
+  // Only as much is decoded as the first `max_bytes` need: the rest of the
+  // data cannot change them.
+  std::size_t input_cap = limits::kMaxDecodedStream;
+  if (max_bytes < input_cap) {
+    const std::uint64_t need = parms ? png_predictor_input_for(max_bytes, columns, colors, bpc) : max_bytes;
+    input_cap = static_cast<std::size_t>(std::min<std::uint64_t>(need, input_cap));
+  }
   if (filter && is_flate_alone(*filter)) {
     // Damaged data give what precedes the damage.
-    data = inflate_zlib(data, limits::kMaxDecodedStream, FlateDamage::Recover).value_or(std::string());
+    data = inflate_zlib(data, input_cap, FlateDamage::Recover).value_or(std::string());
+  } else if (data.size() > input_cap && max_bytes != SIZE_MAX) {
+    data.resize(input_cap);
   }
-  if (!parms_obj) return data;
-  const model::Dict* parms = parms_obj->if_dict();
-  if (const model::Array* a = parms_obj->if_array(); a && !a->empty()) parms = (*a)[0].if_dict();
-  if (!parms) return data;
-  auto pred = parms->find("Predictor");
-  if (pred == parms->end() || !pred->second.is_int()) return data;
-  if (static_cast<std::uint64_t>(pred->second.as_int()) < 10) return data;
-  return apply_png_predictor(data, uint_param(*parms, "Columns", 1), uint_param(*parms, "Colors", 1),
-                             uint_param(*parms, "BitsPerComponent", 8), PredictorMode::Lenient,
-                             limits::kMaxDecodedStream);
+  if (parms) data = apply_png_predictor(data, columns, colors, bpc, PredictorMode::Lenient, limits::kMaxDecodedStream);
+  if (data.size() > max_bytes) data.resize(max_bytes);
+  return data;
 }
 
 }  // namespace vantrel::codec

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,8 +71,10 @@ bool selects_predictor(const model::Dict& params);
 // array when it is one) undo a PNG predictor when "Predictor" is 10 or more,
 // their integers read as unsigned sizes (a negative one counts as very
 // large); rows of an unknown type are kept as they are. Never fails.
+// With `max_bytes`, the first that many bytes of that output, decoded no
+// further than they need (through a predictor's whole rows).
 std::string decode_flate_recovering(std::string data, const model::PDFObject* filter,
-                                    const model::PDFObject* parms);
+                                    const model::PDFObject* parms, std::size_t max_bytes = SIZE_MAX);
 // Whether a "Filter" entry (references followed) is FlateDecode alone, as
 // the recovering reading names it: the name exactly, or an array of it alone.
 bool is_flate_alone(const model::PDFObject& filter);

@@ -55,6 +55,16 @@ inline std::uint8_t paeth(int a, int b, int c) {
 
 }  // namespace
 
+std::uint64_t png_predictor_input_for(std::uint64_t output, std::uint64_t columns, std::uint64_t colors,
+                                      std::uint64_t bits_per_component) {
+  const std::uint64_t row_len = row_bytes(colors, bits_per_component, columns);
+  if (row_len == 0 || row_len == kNoFit || output == 0) return 0;
+  const std::uint64_t pieces = output / row_len + (output % row_len != 0);
+  std::uint64_t in = 0;
+  if (__builtin_mul_overflow(pieces, row_len + 1, &in)) return kNoFit;
+  return in;
+}
+
 std::uint8_t paeth_predictor(std::uint8_t left, std::uint8_t above, std::uint8_t upper_left) {
   return paeth(left, above, upper_left);
 }

@@ -38,6 +38,13 @@ std::string apply_png_predictor(std::string_view data, std::uint64_t columns, st
                                 std::uint64_t bits_per_component, PredictorMode mode,
                                 std::size_t max_output = limits::kMaxDecodedStream);
 
+// Bytes of predicted data apply_png_predictor reads to give its first
+// `output` bytes: the whole pieces that cover them (0 when every result is
+// empty), UINT64_MAX when that does not fit in 64 bits. A stream read only
+// in part is decoded no further.
+std::uint64_t png_predictor_input_for(std::uint64_t output, std::uint64_t columns, std::uint64_t colors,
+                                      std::uint64_t bits_per_component);
+
 // The Paeth choice of PNG (ISO/IEC 15948): left, above or upper left,
 // whichever is nearest to left + above - upper left; ties prefer left, then above.
 std::uint8_t paeth_predictor(std::uint8_t left, std::uint8_t above, std::uint8_t upper_left);

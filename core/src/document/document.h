@@ -34,6 +34,7 @@ class PDFSecurityHandler;
 namespace vantrel::document {
 
 class BuiltFontCache;
+class FontDataCache;
 class ObjStmContents;
 class PageIndex;
 class PageLabels;
@@ -116,6 +117,9 @@ class PDFDocument {
   model::Bytes decode_stream(const model::PDFStream& stream) const;
   model::Bytes decode_stream_with_objid(const model::PDFStream& stream, std::uint32_t objid,
                                         std::uint16_t genno) const;
+  // The first `max_bytes` bytes of what decode_stream gives, decoding no
+  // further than they need (through a predictor's whole rows).
+  model::Bytes decode_stream_prefix(const model::PDFStream& stream, std::size_t max_bytes) const;
   // Page and form content: as decode_stream, but a filter chain other than
   // FlateDecode alone is decoded through every filter the codecs know;
   // content that fails to decode is handed on as decode_stream gives it.
@@ -144,6 +148,9 @@ class PDFDocument {
   SharedEncodingMap get_or_build_font_encoding(std::uint32_t objid, const model::PDFObject& encoding) const;
   // Fonts built from the document's indirect font dictionaries (font_cache.cpp).
   BuiltFontCache& built_fonts() const;
+  // Font programs and ToUnicode maps as read for the fonts naming them
+  // (font_data_cache.cpp).
+  FontDataCache& font_data() const;
 
   // Pages. The index is built on first use, once (callers arriving during the
   // build wait for it), and never changes afterwards.
@@ -184,8 +191,10 @@ class PDFDocument {
   // objid/genno; unchanged without a security handler.
   model::PDFObject decrypt_object(model::PDFObject obj, std::uint32_t objid, std::uint16_t genno) const;
 
-  // The decoding of decode_stream_with_objid after decryption.
-  model::Bytes apply_filters(model::Bytes data, const model::PDFStream& stream) const;
+  // The decoding of decode_stream_with_objid after decryption, cut to its
+  // first `max_bytes` bytes (decoded only that far).
+  model::Bytes apply_filters(model::Bytes data, const model::PDFStream& stream,
+                             std::size_t max_bytes = SIZE_MAX) const;
   // The stored bytes, decrypted unless already done (cross-reference streams
   // never are).
   model::Bytes decrypted_data(const model::PDFStream& stream, std::uint32_t objid, std::uint16_t genno) const;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "document/font_cache.h"
+#include "document/font_data_cache.h"
 #include "document/handles.h"
 #include "document/object_cache.h"
 #include "document/page_cache.h"
@@ -71,6 +72,8 @@ struct DocumentState {
   FontEncodingCache font_encoding_cache;
   // Whole fonts by font dictionary object; its own lock.
   BuiltFontCache built_font_cache;
+  // What fonts read of shared font streams; its own lock.
+  FontDataCache font_data_cache;
 
   // The index of object-stream contents (documents rebuilt by the scan).
   std::shared_mutex objstm_index_mutex;

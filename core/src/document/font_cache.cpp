@@ -39,7 +39,11 @@ std::size_t estimate_font_bytes(const font::PDFCIDFont& f) {
   std::size_t n = f.widths().size() + f.disps.size();
   if (f.cid2unicode) n += f.cid2unicode->size();
   if (f.unicode_map) {
-    if (const auto* m = std::get_if<font::UnicodeMap>(&f.unicode_map->value)) n += m->cid2unichr.size() + m->ranges.size();
+    // A shared map is counted in every font that holds it: the fonts kept
+    // here keep it alive whatever the font data cache has let go.
+    const font::UnicodeMap* m = std::get_if<font::UnicodeMap>(&f.unicode_map->value);
+    if (const auto* shared = std::get_if<font::SharedUnicodeMap>(&f.unicode_map->value)) m = shared->map.get();
+    if (m) n += m->cid2unichr.size() + m->ranges.size();
   }
   return 1024 + n * kPerEntry;
 }

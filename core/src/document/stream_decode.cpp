@@ -102,10 +102,18 @@ model::Bytes PDFDocument::decode_content_stream(const model::PDFStream& stream) 
   }
 }
 
-model::Bytes PDFDocument::apply_filters(model::Bytes data, const model::PDFStream& stream) const {
+model::Bytes PDFDocument::decode_stream_prefix(const model::PDFStream& stream, std::size_t max_bytes) const {
+  const std::uint32_t objid = stream.objid().value_or(0);
+  const auto genno = static_cast<std::uint16_t>(stream.genno().value_or(0));
+  return apply_filters(decrypted_data(stream, objid, genno), stream, max_bytes);
+}
+
+model::Bytes PDFDocument::apply_filters(model::Bytes data, const model::PDFStream& stream,
+                                        std::size_t max_bytes) const {
   const std::optional<PDFObject> filter = resolved_entry(*this, stream.attrs, "Filter");
   const std::optional<PDFObject> parms = resolved_entry(*this, stream.attrs, "DecodeParms");
-  return codec::decode_flate_recovering(std::move(data), filter ? &*filter : nullptr, parms ? &*parms : nullptr);
+  return codec::decode_flate_recovering(std::move(data), filter ? &*filter : nullptr, parms ? &*parms : nullptr,
+                                        max_bytes);
 }
 
 }  // namespace vantrel::document

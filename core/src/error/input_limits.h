@@ -89,6 +89,22 @@ inline constexpr std::size_t kMaxEncryptPasswordEntry = 4096;
 inline constexpr std::size_t kMaxCachedFonts = 4096;
 inline constexpr std::size_t kMaxCachedFontBytes = std::size_t{128} << 20;
 
+// Bytes of the files one export of a document's images (one
+// extract_pages_with_images call) writes in all. Each image is already
+// capped, but not how often a page draws it: a 153 KB page drawing a fax
+// image of 16,777,216 x 64 pixels eight times wrote 1.07 GB. An image whose
+// file would pass the total is not written and is counted among the exports
+// that failed; the images that fit are written as they would be without it.
+inline constexpr std::uint64_t kMaxImageExportBytes = std::uint64_t{1} << 30;
+
+// What one document keeps of the font streams its fonts name (parsed
+// ToUnicode maps, TrueType character maps, built-in encodings), by stream,
+// and their estimated total size. Fonts naming one stream share one
+// reading of it; past either bound the least recently used readings go
+// (the newest stays whatever its size) and are read again when named again.
+inline constexpr std::size_t kMaxFontDataCacheEntries = 4096;
+inline constexpr std::size_t kMaxFontDataCacheBytes = std::size_t{64} << 20;
+
 // References one DecodeParms value or one property list may have resolved
 // (and values the property-list conversion may visit) in total. Besides the
 // visited path and the depth cap, this bounds a value whose references fan

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "error/error.h"
 #include "error/input_limits.h"
 #include "font/cid_widths.h"
 #include "font/predefined_cmaps.h"
@@ -66,17 +65,6 @@ std::optional<std::string> text_of_name_or_string(const PDFObject* o) {
   return std::nullopt;
 }
 
-// A successful read is kept even when empty; every failure is dropped.
-std::optional<UnicodeMap> unicode_map_from_ttf(std::string_view data) {
-  try {
-    return create_unicode_map_from_ttf(data);
-  } catch (const TrueTypeFontError&) {
-    return std::nullopt;
-  } catch (const PdfError&) {
-    return std::nullopt;
-  }
-}
-
 // Only a composite font's codes go through a CMap, so only its /Encoding is
 // looked up among the data files.
 DynCMap cmap_for_name(const std::string& name, bool is_type0) {
@@ -118,13 +106,14 @@ std::optional<std::string> get_cidcoding(const Dict& font_dict) {
   return trim_unicode(utf8_lossy(*r)) + "-" + trim_unicode(utf8_lossy(*o));
 }
 
-std::optional<DynUnicodeMap> get_unicode_map(const Dict& font_dict,
-                                             std::optional<std::string_view> tounicode_data,
+std::optional<DynUnicodeMap> get_unicode_map(const Dict& font_dict, const ToUnicodeSource& tounicode,
                                              const TrueTypeProgram& ttf_data,
                                              const std::optional<std::string>& coding, bool is_type0,
                                              bool vertical) {
-  if (tounicode_data && !tounicode_data->empty()) {
-    UnicodeMap m = parse_tounicode_cmap(*tounicode_data);
+  if (const SharedUnicodeMapPtr& parsed = tounicode.parsed()) {
+    if (!parsed->is_empty()) return DynUnicodeMap(SharedUnicodeMap{parsed});
+  } else if (const auto& data = tounicode.data(); data && !data->empty()) {
+    UnicodeMap m = parse_tounicode_cmap(*data);
     if (!m.is_empty()) return DynUnicodeMap(std::move(m));
   }
   if (const PDFObject* tu = get(font_dict, "ToUnicode")) {
@@ -132,8 +121,11 @@ std::optional<DynUnicodeMap> get_unicode_map(const Dict& font_dict,
       return DynUnicodeMap(IdentityUnicodeMap{});
   }
   if (coding && (*coding == "Adobe-Identity" || *coding == "Adobe-UCS")) {
-    if (const auto ttf = ttf_data.get())
-      if (auto m = unicode_map_from_ttf(*ttf)) return DynUnicodeMap(std::move(*m));
+    if (ttf_data.gives_map()) {
+      if (SharedUnicodeMapPtr m = ttf_data.map()) return DynUnicodeMap(SharedUnicodeMap{std::move(m)});
+    } else if (const auto ttf = ttf_data.get()) {
+      if (auto m = read_unicode_map_from_ttf(*ttf)) return DynUnicodeMap(std::move(*m));
+    }
   }
   // Simple fonts have their encodings; only composite fonts use the tables.
   if (coding && is_type0) {
@@ -237,7 +229,7 @@ double get_descent_from_descriptor(const Dict& font_dict, const std::optional<Gl
 }  // namespace
 
 PDFCIDFont PDFCIDFont::new_with_ttf_and_cid2unicode(const Dict& font_dict,
-                                                    std::optional<std::string_view> tounicode_data,
+                                                    const ToUnicodeSource& tounicode_data,
                                                     const TrueTypeProgram& ttf_data,
                                                     bool is_type0,
                                                     std::optional<std::string> fallback_fontname,

@@ -68,9 +68,13 @@ class PDFFont {
 // A font's embedded TrueType program, given as bytes or read on demand: its
 // cmap is consulted only by composite fonts without a usable ToUnicode map,
 // so most fonts never need the program decoded at all.
+// It may also come as its character map, read once from a program that
+// many fonts of a document share.
 class TrueTypeProgram {
  public:
   using Loader = std::optional<std::string> (*)(const void* context);
+  // The program's character map (null when the program cannot be read).
+  using MapLoader = SharedUnicodeMapPtr (*)(const void* context);
 
   TrueTypeProgram() = default;
   TrueTypeProgram(std::nullopt_t) {}  // NOLINT: implicit on purpose
@@ -78,6 +82,13 @@ class TrueTypeProgram {
   TrueTypeProgram(std::string_view data) : data_(data) {}                  // NOLINT
   TrueTypeProgram(const std::string& data) : data_(data) {}                // NOLINT
   TrueTypeProgram(Loader load, const void* context) : load_(load), context_(context) {}
+  TrueTypeProgram(MapLoader load_map, const void* context) : load_map_(load_map), context_(context) {}
+
+  // Whether the program comes as its character map (map()) rather than as
+  // bytes (get()).
+  bool gives_map() const noexcept { return load_map_ != nullptr; }
+  // The character map, read at each call; null when none can be read.
+  SharedUnicodeMapPtr map() const { return load_map_ ? load_map_(context_) : nullptr; }
 
   // The bytes, read at the first call (the loader's context must live until
   // then); none when there is no program or it cannot be read.
@@ -93,8 +104,30 @@ class TrueTypeProgram {
  private:
   mutable std::optional<std::string_view> data_;
   mutable Loader load_ = nullptr;
+  MapLoader load_map_ = nullptr;
   const void* context_ = nullptr;
   mutable std::optional<std::string> loaded_;
+};
+
+// A font's ToUnicode CMap: its bytes, parsed when the font is built, or a
+// map already parsed once for every font of a document naming the stream.
+class ToUnicodeSource {
+ public:
+  ToUnicodeSource() = default;
+  ToUnicodeSource(std::nullopt_t) {}                                          // NOLINT: implicit on purpose
+  ToUnicodeSource(std::optional<std::string_view> data) : data_(data) {}     // NOLINT
+  ToUnicodeSource(std::string_view data) : data_(data) {}                    // NOLINT
+  ToUnicodeSource(const std::string& data) : data_(data) {}                  // NOLINT
+  ToUnicodeSource(const char* data) : data_(std::string_view(data)) {}       // NOLINT
+  ToUnicodeSource(SharedUnicodeMapPtr parsed) : parsed_(std::move(parsed)) {}  // NOLINT
+
+  const std::optional<std::string_view>& data() const noexcept { return data_; }
+  // Null unless the map was given parsed.
+  const SharedUnicodeMapPtr& parsed() const noexcept { return parsed_; }
+
+ private:
+  std::optional<std::string_view> data_;
+  SharedUnicodeMapPtr parsed_;
 };
 
 class PDFCIDFont final : public PDFFont {
@@ -111,7 +144,7 @@ class PDFCIDFont final : public PDFFont {
   // Builds a font from its dictionary; never fails (see font_construction.cpp).
   // `font_dict` is read for direct objects only.
   static PDFCIDFont new_with_ttf_and_cid2unicode(const model::Dict& font_dict,
-                                                 std::optional<std::string_view> tounicode_data,
+                                                 const ToUnicodeSource& tounicode_data,
                                                  const TrueTypeProgram& ttf_data,
                                                  bool is_type0,
                                                  std::optional<std::string> fallback_fontname,

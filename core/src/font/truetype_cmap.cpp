@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "error/error.h"
 #include "error/input_limits.h"
 
 namespace vantrel::font {
@@ -210,6 +211,16 @@ UnicodeMap TrueTypeFont::create_unicode_map() const {
 
 UnicodeMap create_unicode_map_from_ttf(std::string_view data) {
   return TrueTypeFont(data).create_unicode_map();
+}
+
+std::optional<UnicodeMap> read_unicode_map_from_ttf(std::string_view data) {
+  try {
+    return create_unicode_map_from_ttf(data);
+  } catch (const TrueTypeFontError&) {
+    return std::nullopt;
+  } catch (const PdfError&) {
+    return std::nullopt;
+  }
 }
 
 }  // namespace vantrel::font

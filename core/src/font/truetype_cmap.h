@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -62,5 +63,8 @@ class TrueTypeFont {
 // TrueTypeFontError: CMapNotFound when the font has no usable character map,
 // IoError when a read runs past the end of the data.
 UnicodeMap create_unicode_map_from_ttf(std::string_view data);
+// The same for font construction: a successful read is kept even when
+// empty; every failure gives nothing.
+std::optional<UnicodeMap> read_unicode_map_from_ttf(std::string_view data);
 
 }  // namespace vantrel::font

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,13 +97,23 @@ struct CollectionUnicodeMap {
   std::optional<std::string> get_unichr(std::uint32_t cid) const { return map->get_unichr(cid); }
 };
 
+// A map read once from a stream that many fonts of a document name (a
+// ToUnicode CMap, a TrueType program's character map), shared read-only by
+// all of them.
+using SharedUnicodeMapPtr = std::shared_ptr<const UnicodeMap>;
+struct SharedUnicodeMap {
+  SharedUnicodeMapPtr map;  // never null
+  std::optional<std::string> get_unichr(std::uint32_t cid) const { return map->get_unichr(cid); }
+};
+
 struct DynUnicodeMap {
-  std::variant<UnicodeMap, IdentityUnicodeMap, CollectionUnicodeMap> value;
+  std::variant<UnicodeMap, IdentityUnicodeMap, CollectionUnicodeMap, SharedUnicodeMap> value;
 
   DynUnicodeMap() = default;
   DynUnicodeMap(UnicodeMap m) : value(std::move(m)) {}
   DynUnicodeMap(IdentityUnicodeMap m) : value(m) {}
   DynUnicodeMap(CollectionUnicodeMap m) : value(m) {}
+  DynUnicodeMap(SharedUnicodeMap m) : value(std::move(m)) {}
 
   std::optional<std::string> get_unichr(std::uint32_t cid) const;
 };

@@ -29,7 +29,40 @@ void copy_row(const char* src, std::uint64_t n, char* dst, bool bgr) {
   for (std::uint64_t j = 0; j < n; ++j) dst[j - j % 3 + 2 - j % 3] = src[j];
 }
 
+struct BmpLayout {
+  std::uint32_t ncolors = 0;    // palette entries
+  std::uint64_t linesize = 0;   // bytes per padded line
+  std::uint64_t header = 0;     // bytes before the pixel area
+  std::uint64_t imagesize = 0;  // bytes of the pixel area
+};
+
+// The layout of a file for bits 1, 8 or 24 and sizes of at least 1; nothing
+// when its sizes do not fit the format's 32-bit fields.
+std::optional<BmpLayout> bmp_layout(std::int32_t bits, std::int32_t w, std::int32_t h) {
+  BmpLayout l;
+  l.ncolors = bits == 1 ? 2 : bits == 8 ? 256 : 0;
+  // width <= 2^31 and bits <= 24: no 64-bit overflow below; the 32-bit
+  // header fields bound the rest.
+  const std::uint64_t width = static_cast<std::uint64_t>(w);
+  const std::uint64_t height = static_cast<std::uint64_t>(h);
+  l.linesize = ((static_cast<std::uint64_t>(bits) * width + 7) / 8 + 3) / 4 * 4;
+  l.header = 54 + 4 * std::uint64_t{l.ncolors};
+  if (__builtin_mul_overflow(height, l.linesize, &l.imagesize) ||
+      l.header + l.imagesize > std::numeric_limits<std::uint32_t>::max() ||
+      l.linesize > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
+    return std::nullopt;
+  }
+  return l;
+}
+
 }  // namespace
+
+std::optional<std::uint64_t> bmp_file_size(std::int32_t bits, std::int32_t width, std::int32_t height) {
+  if ((bits != 1 && bits != 8 && bits != 24) || width < 1 || height < 1) return std::nullopt;
+  const std::optional<BmpLayout> l = bmp_layout(bits, width, height);
+  if (!l) return std::nullopt;
+  return l->header + l->imagesize;
+}
 
 void BmpWriter::write_lines(std::uint64_t k, std::uint64_t count, std::string_view lines) {
   file_.write_at(lines, pos1 - (k + count) * static_cast<std::uint64_t>(linesize));
@@ -43,34 +76,16 @@ std::string save_bmp(std::size_t& seq, const BmpSaveArgs& a) {
   const std::string filename = fmt::format("{}_{}.bmp", clean_name(a.name), ++seq);
   OutputFile file(a.outdir / filename);
 
-  std::uint32_t ncolors = 0;
-  switch (a.bits) {
-    case 1:
-      ncolors = 2;
-      break;
-    case 8:
-      ncolors = 256;
-      break;
-    case 24:
-      ncolors = 0;
-      break;
-    default:
-      throw PdfError::decode(fmt::format("Invalid bits per pixel: {}", a.bits));
-  }
+  if (a.bits != 1 && a.bits != 8 && a.bits != 24) throw PdfError::decode(fmt::format("Invalid bits per pixel: {}", a.bits));
   if (a.width < 1 || a.height < 1) throw PdfError::invalid_argument("BMP width and height must be at least 1");
-
-  // width <= 2^31 and bits <= 24: no 64-bit overflow below; the 32-bit
-  // header fields bound the rest.
+  const std::optional<BmpLayout> layout = bmp_layout(a.bits, a.width, a.height);
+  if (!layout) throw PdfError::invalid_argument("image too large for a BMP file");
+  const std::uint32_t ncolors = layout->ncolors;
   const std::uint64_t width = static_cast<std::uint64_t>(a.width);
   const std::uint64_t height = static_cast<std::uint64_t>(a.height);
-  const std::uint64_t linesize = ((static_cast<std::uint64_t>(a.bits) * width + 7) / 8 + 3) / 4 * 4;
-  const std::uint64_t header = 54 + 4 * std::uint64_t{ncolors};
-  std::uint64_t imagesize = 0;
-  if (__builtin_mul_overflow(height, linesize, &imagesize) ||
-      header + imagesize > std::numeric_limits<std::uint32_t>::max() ||
-      linesize > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())) {
-    throw PdfError::invalid_argument("image too large for a BMP file");
-  }
+  const std::uint64_t linesize = layout->linesize;
+  const std::uint64_t header = layout->header;
+  const std::uint64_t imagesize = layout->imagesize;
 
   std::string head;
   head.reserve(header);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,10 @@ class BmpWriter {
   std::uint64_t pos0;     // file offset of the pixel area
   std::uint64_t pos1;     // file offset where the pixel area ends
 };
+
+// Bytes of the BMP file of an image of these bits per pixel and sizes;
+// nothing when save_bmp would refuse them.
+std::optional<std::uint64_t> bmp_file_size(std::int32_t bits, std::int32_t width, std::int32_t height);
 
 // Names the file "{clean name}_{++seq}.bmp" in `outdir` and writes it.
 // Bits other than 1, 8 and 24 fail with PdfError::decode("Invalid bits per

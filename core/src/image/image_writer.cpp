@@ -75,8 +75,23 @@ std::filesystem::path ImageWriter::next_path(std::string_view name, std::string_
   return outdir_ / fmt::format("{}_{}{}", clean_name(name), ++seq_, ext);
 }
 
+void ImageWriter::charge(std::uint64_t bytes) {
+  if (budget_ && (budget_spent_ || bytes > *budget_ || written_ > *budget_ - bytes)) {
+    budget_spent_ = true;
+    throw PdfError::io(fmt::format("not written: the images exported would pass {} bytes", *budget_));
+  }
+  written_ += bytes;
+}
+
+std::string ImageWriter::write_bmp(const BmpSaveArgs& args) {
+  // A file save_bmp refuses costs nothing: it fails before writing pixels.
+  if (const std::optional<std::uint64_t> size = bmp_file_size(args.bits, args.width, args.height)) charge(*size);
+  return save_bmp(seq_, args);
+}
+
 std::string ImageWriter::write_and_return_filename(std::string_view name, std::string_view ext,
                                                    std::string_view data) {
+  charge(data.size());
   const std::filesystem::path path = next_path(name, ext);
   OutputFile file(path);
   file.write(data);
@@ -169,8 +184,8 @@ std::string ImageWriter::export_image(std::string_view name, const model::PDFStr
     if (sized && actual) {
       if (auto pixels = expand_indexed(*actual, data, *width, *height, bits, kMaxImageBytes)) {
         const bool rgb = actual->palette_channels == 3;
-        return save_bmp(seq_, BmpSaveArgs{outdir_, std::string(name), rgb ? 24 : 8, *width, *height, rgb ? 3 : 1,
-                                          *pixels});
+        return write_bmp(BmpSaveArgs{outdir_, std::string(name), rgb ? 24 : 8, *width, *height, rgb ? 3 : 1,
+                                     *pixels});
       }
     }
     return write_and_return_filename(name, ".bin", data);
@@ -196,7 +211,7 @@ std::string ImageWriter::export_image(std::string_view name, const model::PDFStr
     }
   }
   if (bmp_bits == 0) return write_and_return_filename(name, ".bin", data);
-  return save_bmp(seq_, BmpSaveArgs{outdir_, std::string(name), bmp_bits, *width, *height, bytes_per_pixel, data});
+  return write_bmp(BmpSaveArgs{outdir_, std::string(name), bmp_bits, *width, *height, bytes_per_pixel, data});
 }
 
 }  // namespace vantrel::image

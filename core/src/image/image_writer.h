@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "codec/filter_chain.h"
+#include "image/bmp.h"
 #include "image/colorspace.h"
 #include "model/objects.h"
 
@@ -71,6 +72,14 @@ class ImageWriter {
   // without one they count as unknown.
   void set_resolver(ObjectResolver resolve) { resolve_ = std::move(resolve); }
 
+  // Bounds the bytes of the files this writer writes in all (nothing: no
+  // bound, the default). The first image whose file would take the total
+  // past it is not written, nor is any after it: export_image throws
+  // PdfError::Io for each. The files written are named and made as without
+  // the bound.
+  void set_byte_budget(std::optional<std::uint64_t> bytes) { budget_ = bytes; }
+  std::uint64_t bytes_written() const { return written_; }
+
   // Keeps a trace of an export that failed and was passed over.
   void note_failure(std::string_view name, std::string_view message);
   const ExportFailures& failures() const { return failures_; }
@@ -80,11 +89,17 @@ class ImageWriter {
 
  private:
   std::string jbig2_file(const std::string& data, const codec::FilterList& filters) const;
+  // Counts a file of `bytes` against the budget; throws when it does not fit.
+  void charge(std::uint64_t bytes);
+  std::string write_bmp(const BmpSaveArgs& args);
 
   std::filesystem::path outdir_;
   std::size_t seq_ = 0;
   ObjectResolver resolve_;
   ExportFailures failures_;
+  std::optional<std::uint64_t> budget_;
+  std::uint64_t written_ = 0;
+  bool budget_spent_ = false;
 };
 
 }  // namespace vantrel::image

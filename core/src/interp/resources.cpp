@@ -5,10 +5,13 @@
 #include "codec/filter_chain.h"
 #include "document/document.h"
 #include "document/font_cache.h"
+#include "document/font_data_cache.h"
 #include "error/error.h"
 #include "error/input_limits.h"
 #include "font/cff_encoding.h"
 #include "font/pdf_font.h"
+#include "font/tounicode.h"
+#include "font/truetype_cmap.h"
 #include "font/type1_encoding.h"
 
 namespace vantrel::interp {
@@ -144,15 +147,16 @@ const PDFStream* descriptor_stream(const Dict& fd, std::string_view key, const P
   return holder ? holder->if_stream() : nullptr;
 }
 
-// A font program's decoded bytes: the one place a program read for its
-// built-in encoding is decoded.
+// A compact font program's decoded bytes (the whole program, under the
+// document's decode caps: its parts are found through offsets anywhere in it).
 std::optional<model::Bytes> font_program_bytes(const PDFStream& program, const PDFDocument* doc) {
   return doc ? decode(program, *doc) : model::Bytes(program.get_data());
 }
 
-// The clear-text part of a Type 1 program: its first /Length1 bytes, or all
-// of them when Length1 is unusable.
-std::string_view type1_clear_text(std::string_view data, const PDFStream& program, const PDFDocument* doc) {
+// The clear-text part of a Type 1 program: its first /Length1 bytes, at
+// most limits::kMaxType1ClearText, decoded no further than that.
+std::optional<model::Bytes> type1_clear_text(const PDFStream& program, const PDFDocument* doc) {
+  std::size_t want = limits::kMaxType1ClearText;
   const PDFObject* length1 = program.get("Length1");
   SharedObject length1_holder;
   if (length1 && length1->is_ref()) {
@@ -161,16 +165,33 @@ std::string_view type1_clear_text(std::string_view data, const PDFStream& progra
   }
   if (length1 && length1->is_int()) {
     const std::int64_t n = std::get<std::int64_t>(length1->value());
-    if (n > 0 && static_cast<std::uint64_t>(n) < data.size()) return data.substr(0, static_cast<std::size_t>(n));
+    if (n > 0 && static_cast<std::uint64_t>(n) < want) want = static_cast<std::size_t>(n);
   }
-  return data;
+  if (!doc) {
+    std::string_view raw = program.get_data();
+    return model::Bytes(raw.substr(0, std::min(raw.size(), want)));
+  }
+  try {
+    return doc->decode_stream_prefix(program, want);
+  } catch (const PdfError&) {
+    return std::nullopt;
+  }
+}
+
+// A rough size of a code map: its entries at a typical node size.
+std::size_t estimate_bytes(const font::EncodingMap& m) { return 64 * m.size(); }
+std::size_t estimate_bytes(const font::UnicodeMap& m) {
+  std::size_t n = 64 * m.cid2unichr.size();
+  for (const font::BfRange& r : m.ranges) n += sizeof r + r.unicode_bytes.size();
+  return n;
 }
 
 // The built-in encoding of a simple font that names no /Encoding and embeds
 // a Type 1 program (FontFile, read from its clear-text part) or a compact
 // one (FontFile3 /Subtype /Type1C, read from its Encoding and charset); null
 // when any of that is missing or the program declares no encoding this
-// reading knows, leaving the font its default.
+// reading knows, leaving the font its default. With a document, a program
+// is read once for every font naming it.
 font::SharedCid2Unicode builtin_encoding(const Dict& font_dict, const PDFDocument* doc) {
   if (font_dict.find("Encoding") != font_dict.end()) return nullptr;
   const PDFObject* subtype = get(font_dict, "Subtype");
@@ -192,13 +213,59 @@ font::SharedCid2Unicode builtin_encoding(const Dict& font_dict, const PDFDocumen
     }
     if (!is_name(kind, "Type1C")) return nullptr;
   }
-  std::optional<model::Bytes> data = font_program_bytes(*program, doc);
-  if (!data) return nullptr;
-  std::optional<font::EncodingMap> enc =
-      compact ? font::read_cff_builtin_encoding(*data)
-              : font::read_type1_builtin_encoding(type1_clear_text(*data, *program, doc));
-  if (!enc) return nullptr;
-  return std::make_shared<const font::EncodingMap>(std::move(*enc));
+  auto read = [doc, compact](const PDFStream& s) -> std::pair<std::shared_ptr<const font::EncodingMap>, std::size_t> {
+    std::optional<font::EncodingMap> enc;
+    if (compact) {
+      if (std::optional<model::Bytes> data = font_program_bytes(s, doc)) enc = font::read_cff_builtin_encoding(*data);
+    } else if (std::optional<model::Bytes> clear = type1_clear_text(s, doc)) {
+      enc = font::read_type1_builtin_encoding(*clear);
+    }
+    if (!enc) return {};
+    const std::size_t bytes = estimate_bytes(*enc);
+    return {std::make_shared<const font::EncodingMap>(std::move(*enc)), bytes};
+  };
+  if (!doc) return read(*program).first;
+  const PDFObject& entry = *get(*fd, compact ? "FontFile3" : "FontFile");
+  return document::shared_font_data<font::EncodingMap>(
+      *doc, entry, compact ? document::FontDataKind::CompactEncoding : document::FontDataKind::Type1Encoding, read);
+}
+
+// A font's ToUnicode map, parsed once for every font naming its stream (a
+// direct stream is parsed here); null when there is none or no document
+// (the caller reads the bytes then).
+font::SharedUnicodeMapPtr shared_tounicode(const Dict& font_dict, const PDFDocument* doc) {
+  const PDFObject* entry = get(font_dict, "ToUnicode");
+  if (!entry || !doc) return nullptr;
+  return document::shared_font_data<font::UnicodeMap>(
+      *doc, *entry, document::FontDataKind::ToUnicode, [doc](const PDFStream& s) {
+        std::pair<font::SharedUnicodeMapPtr, std::size_t> out;
+        const std::optional<model::Bytes> data = decode(s, *doc);
+        if (!data) return out;
+        font::UnicodeMap m = font::parse_tounicode_cmap(*data);
+        out.second = estimate_bytes(m);
+        out.first = std::make_shared<const font::UnicodeMap>(std::move(m));
+        return out;
+      });
+}
+
+// The character map of the font descriptor's TrueType program (FontFile2),
+// read once for every font naming the program; null when it cannot be read.
+font::SharedUnicodeMapPtr shared_truetype_map(const Dict& font_dict, const PDFDocument& doc) {
+  SharedObject holder;
+  const Dict* fd = dict_rule(get(font_dict, "FontDescriptor"), &doc, holder);
+  const PDFObject* entry = fd ? get(*fd, "FontFile2") : nullptr;
+  if (!entry) return nullptr;
+  return document::shared_font_data<font::UnicodeMap>(
+      doc, *entry, document::FontDataKind::TrueTypeCmap, [&doc](const PDFStream& s) {
+        std::pair<font::SharedUnicodeMapPtr, std::size_t> out;
+        const std::optional<model::Bytes> data = decode(s, doc);
+        if (!data) return out;
+        std::optional<font::UnicodeMap> m = font::read_unicode_map_from_ttf(*data);
+        if (!m) return out;
+        out.second = estimate_bytes(*m);
+        out.first = std::make_shared<const font::UnicodeMap>(std::move(*m));
+        return out;
+      });
 }
 
 // Builds one font from its dictionary (already direct).
@@ -218,7 +285,11 @@ FontHandle build_font(std::string_view fontid, const Dict& font_dict, const PDFD
   } else {
     final_spec = font_dict;
   }
-  const std::optional<model::Bytes> tounicode = extract_tounicode(final_spec, doc);
+  // With a document, a ToUnicode stream is parsed once for every font
+  // naming it; without one, its bytes are read here.
+  const font::SharedUnicodeMapPtr shared_map = shared_tounicode(final_spec, doc);
+  std::optional<model::Bytes> tounicode;
+  if (!doc) tounicode = extract_tounicode(final_spec, doc);
 
   font::SharedCid2Unicode override;
   {
@@ -236,16 +307,30 @@ FontHandle build_font(std::string_view fontid, const Dict& font_dict, const PDFD
     const Dict& spec;
     const PDFDocument* doc;
   } source{final_spec, doc};
-  const font::TrueTypeProgram ttf(
-      [](const void* ctx) {
-        const auto* s = static_cast<const ProgramSource*>(ctx);
-        return extract_fontfile2(s->spec, s->doc);
-      },
-      &source);
+  // The program is read only when the font needs its character map; with a
+  // document, once for every font naming it.
+  const font::TrueTypeProgram ttf =
+      doc ? font::TrueTypeProgram(
+                [](const void* ctx) {
+                  const auto* s = static_cast<const ProgramSource*>(ctx);
+                  return shared_truetype_map(s->spec, *s->doc);
+                },
+                &source)
+          : font::TrueTypeProgram(
+                [](const void* ctx) {
+                  const auto* s = static_cast<const ProgramSource*>(ctx);
+                  return extract_fontfile2(s->spec, s->doc);
+                },
+                &source);
 
+  font::ToUnicodeSource tounicode_source;
+  if (shared_map) {
+    tounicode_source = font::ToUnicodeSource(shared_map);
+  } else if (tounicode) {
+    tounicode_source = font::ToUnicodeSource(std::string_view(*tounicode));
+  }
   return std::make_shared<const font::PDFCIDFont>(font::PDFCIDFont::new_with_ttf_and_cid2unicode(
-      final_spec, tounicode ? std::optional<std::string_view>(*tounicode) : std::nullopt, ttf, is_type0,
-      std::string(fontid), std::move(override)));
+      final_spec, tounicode_source, ttf, is_type0, std::string(fontid), std::move(override)));
 }
 
 }  // namespace

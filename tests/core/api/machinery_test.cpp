@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <algorithm>
 #include <chrono>
+#include <mutex>
+#include <new>
 #include <random>
 #include <set>
 #include <stdexcept>
@@ -183,6 +186,54 @@ std::vector<std::string> drain(OrderedStream<std::string>& s) {
     }
   }
   return out;
+}
+
+// Threads that cannot start are none of the caller's concern: the work runs
+// on those that did, or on the caller's own thread; only where nothing can
+// run (a thread of its own is all a task has) is it out of memory.
+TEST(ThreadStartFailure, WorkRunsOnTheThreadsThatStarted) {
+  struct Reset {
+    ~Reset() { set_thread_starts_for_tests(std::nullopt); }
+  } reset;
+  std::vector<std::size_t> order;
+  std::vector<std::string> want;
+  for (std::size_t i = 0; i < 30; ++i) {
+    order.push_back(i * 3);
+    want.push_back("page " + std::to_string(i * 3) + " x");
+  }
+  for (std::size_t allowed : {0u, 1u, 2u}) {
+    SCOPED_TRACE(allowed);
+    set_thread_starts_for_tests(allowed);
+    {
+      WorkerPool pool(4);
+      EXPECT_EQ(pool.size(), std::max<std::size_t>(allowed, 1));
+      std::set<std::thread::id> ids;
+      std::mutex m;
+      EXPECT_FALSE(pool.run([&](std::size_t) {
+        std::lock_guard lock(m);
+        ids.insert(std::this_thread::get_id());
+      }));
+      EXPECT_EQ(ids.size(), pool.size());
+      EXPECT_EQ(ids.count(std::this_thread::get_id()), allowed == 0 ? 1u : 0u);
+    }
+    // The stream's producer takes the first start, its pool the others.
+    set_thread_starts_for_tests(allowed);
+    auto s = start_ordered_stream<std::string>(order, 4, text_work());
+    EXPECT_EQ(drain(s), want);
+    s.wait_for_workers();
+  }
+  set_thread_starts_for_tests(0);
+  EXPECT_FALSE(try_spawn_detached([] {}));
+  EXPECT_THROW(spawn_detached([] {}), std::bad_alloc);
+  // A stream run on the consumer's thread still stops where it is dropped.
+  std::atomic<int> calls{0};
+  {
+    auto s = start_ordered_stream<std::string>(order, 4, text_work(&calls));
+    ASSERT_TRUE(s.next_indexed());
+    s.cancel();
+    EXPECT_FALSE(s.next_indexed());
+  }
+  EXPECT_EQ(calls.load(), 1);
 }
 
 TEST(OrderedStream, SameResultsInOrderWhateverTheThreadCount) {

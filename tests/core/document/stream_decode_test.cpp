@@ -104,6 +104,39 @@ TEST(DecodeStream, PredictorsApplyWhateverTheFilter) {
   }
 }
 
+// A prefix read gives exactly the first bytes of the whole decoding, through
+// damage, predictors (rows cut anywhere) and filters left as stored.
+TEST(DecodeStream, PrefixIsTheStartOfTheWholeDecoding) {
+  std::string rows;  // rows of 3 bytes under the Sub filter
+  for (int r = 0; r < 40; ++r) rows += std::string("\x01") + char(r) + "\x01\x02";
+  std::string bad_sum = zlib_compress(kText);
+  bad_sum.back() ^= 0x55;
+  const std::pair<const char*, std::string> cases[] = {
+      {"/Filter /FlateDecode", zlib_compress(kText)},
+      {"/Filter /FlateDecode", bad_sum},
+      {"/Filter /FlateDecode", zlib_compress(kText).substr(0, 20)},
+      {"/Filter /LZWDecode", kText},
+      {"", kText},
+      {"/Filter /FlateDecode /DecodeParms << /Predictor 11 /Columns 3 >>", zlib_compress(rows)},
+      {"/DecodeParms << /Predictor 11 /Columns 3 >>", rows},
+      {"/Filter /FlateDecode /DecodeParms << /Predictor 12 /Columns -4 >>", zlib_compress(rows)},
+  };
+  for (const auto& [dict, data] : cases) {
+    SCOPED_TRACE(dict);
+    auto p = build_pdf({{1, "<< /Type /Catalog >>"},
+                        {2, "<< /Length " + std::to_string(data.size()) + " " + dict + " >>\nstream\n" + data +
+                                "\nendstream"}});
+    auto doc = open_pdf(p.bytes);
+    const model::PDFObject obj = doc->getobj(2);
+    const model::PDFStream& s = obj.as_stream();
+    const std::string whole = doc->decode_stream(s);
+    for (std::size_t n : {std::size_t{0}, std::size_t{1}, std::size_t{4}, std::size_t{7}, std::size_t{50},
+                          whole.size(), whole.size() + 9}) {
+      EXPECT_EQ(doc->decode_stream_prefix(s, n), whole.substr(0, n)) << n;
+    }
+  }
+}
+
 TEST(Inflate, OutputStopsAtTheCap) {
   const std::string big(100000, 'a');
   const std::string z = zlib_compress(big);

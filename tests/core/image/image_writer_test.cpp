@@ -514,5 +514,34 @@ TEST_F(ImageWriterTest, Failures) {
   EXPECT_EQ(fs::file_size(dir_ / "b_2.bmp"), 0u);
 }
 
+// Once an image would take the files written past the budget, neither it nor
+// any later image is written; those before are written and named as without
+// a budget.
+TEST_F(ImageWriterTest, ByteBudgetStopsFurtherImages) {
+  ImageWriter w(dir_.string());
+  // A 1-bit 64 x 8 image: a BMP of 62 header bytes and 8 lines of 8 bytes.
+  const std::string pixels(64, '\x55');
+  const std::uint64_t bmp = bmp_file_size(1, 64, 8).value();
+  EXPECT_EQ(bmp, 62u + 64u);
+  w.set_byte_budget(2 * bmp + 10);
+  auto gray = [&](const char* n, int height) {
+    return w.export_image(n, image_stream(std::nullopt, pixels), 64, height, 1, {"DeviceGray"});
+  };
+  EXPECT_EQ(gray("Im", 8), "Im_1.bmp");
+  EXPECT_EQ(w.export_image("Raw", image_stream(std::nullopt, "0123456789"), std::nullopt, 1, 8, {}), "Raw_2.bin");
+  EXPECT_EQ(w.bytes_written(), bmp + 10);
+  try {
+    gray("Im", 16);  // 62 + 128 bytes: past the budget
+    FAIL();
+  } catch (const PdfError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::Io);
+  }
+  // Would fit, but comes after the budget was passed.
+  EXPECT_THROW(gray("Im", 8), PdfError);
+  EXPECT_EQ(w.seq(), 2u);
+  EXPECT_EQ(w.bytes_written(), bmp + 10);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 2);
+}
+
 }  // namespace
 }  // namespace vantrel::image

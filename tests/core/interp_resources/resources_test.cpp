@@ -1,4 +1,3 @@
-#include "document/font_cache.h"
 #include "interp/resources.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +7,11 @@
 #include <map>
 #include <string>
 
+#include "document/font_cache.h"
+#include "document/font_data_cache.h"
 #include "document/pdf_builder.h"
 #include "font/pdf_font.h"
+#include "tiny_truetype.h"
 
 namespace vantrel::interp {
 namespace {
@@ -191,6 +193,61 @@ TEST(InitResources, FontsByReferenceAreBuiltOncePerDocument) {
   fonts.emplace("F1", d.doc->getobj(3));
   direct.emplace("Font", PDFObject(std::move(fonts)));
   EXPECT_NE(init_resources(direct, d.doc.get()).fontmap.at("F1"), a.fontmap.at("F1"));
+}
+
+// The map a font holds when it was read from a stream shared with others.
+const font::UnicodeMap* shared_map(const FontHandle& f) {
+  if (!f->unicode_map) return nullptr;
+  const auto* m = std::get_if<font::SharedUnicodeMap>(&f->unicode_map->value);
+  return m ? m->map.get() : nullptr;
+}
+
+TEST(InitResources, FontsNamingOneFontStreamShareOneReadingOfIt) {
+  // The Type 1 clear text is read up to /Length1 only: the entry after it
+  // is not part of the encoding.
+  const std::string clear = "/Encoding 256 array\ndup 65 /B put\n";
+  const std::string type1 = clear + "dup 66 /C put\nreadonly def\n" + std::string(4000, ' ');
+  auto d = make_doc({
+      {2, "<< /Font << /T1 3 0 R /T2 4 0 R /U1 5 0 R /U2 6 0 R /C1 7 0 R /C2 8 0 R >> >>"},
+      {3, "<< /Subtype /Type1 /FontDescriptor 20 0 R >>"},
+      {4, "<< /Subtype /Type1 /FontDescriptor 20 0 R >>"},
+      {5, "<< /Subtype /Type1 /BaseFont /Helvetica /ToUnicode 22 0 R >>"},
+      {6, "<< /Subtype /TrueType /BaseFont /Arial /ToUnicode 22 0 R >>"},
+      {7, "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [9 0 R] >>"},
+      {8, "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [10 0 R] >>"},
+      {9, "<< /Subtype /CIDFontType2 /CIDSystemInfo 11 0 R /FontDescriptor 23 0 R >>"},
+      {10, "<< /Subtype /CIDFontType2 /CIDSystemInfo 11 0 R /FontDescriptor 24 0 R >>"},
+      {11, "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"},
+      {20, "<< /FontFile 21 0 R >>"},
+      {21, stream_body(deflate(type1), "/Filter /FlateDecode /Length1 " + std::to_string(clear.size()))},
+      {22, stream_body(deflate(tounicode({{"41", "0061"}})), "/Filter /FlateDecode")},
+      {23, "<< /FontFile2 25 0 R >>"},
+      {24, "<< /FontFile2 25 0 R >>"},
+      {25, stream_body(deflate(vantrel::testing::tiny_truetype()), "/Filter /FlateDecode")},
+  });
+  const PageResources r = init_resources(d.dict(2), d.doc.get());
+  const auto& f = r.fontmap;
+  for (const char* t : {"T1", "T2"}) {
+    EXPECT_EQ(text_of(f.at(t), 65), "B");
+    EXPECT_EQ(text_of(f.at(t), 66), std::nullopt);  // the entry past /Length1 is not read
+  }
+  EXPECT_EQ(f.at("T1")->cid2unicode, f.at("T2")->cid2unicode);
+  EXPECT_EQ(text_of(f.at("U1"), 0x41), "a");
+  ASSERT_NE(shared_map(f.at("U1")), nullptr);
+  EXPECT_EQ(shared_map(f.at("U1")), shared_map(f.at("U2")));
+  EXPECT_EQ(text_of(f.at("C1"), 36), "A");
+  ASSERT_NE(shared_map(f.at("C1")), nullptr);
+  EXPECT_EQ(shared_map(f.at("C1")), shared_map(f.at("C2")));
+  EXPECT_EQ(d.doc->font_data().size(), 3u);
+  // Without a document, direct streams are read as they stand.
+  Dict direct;
+  direct.emplace("ToUnicode", PDFObject(PDFStream(Dict{}, model::Bytes(tounicode({{"41", "0062"}})))));
+  direct.emplace("Subtype", PDFObject::name("Type1"));
+  Dict fonts;
+  fonts.emplace("D", PDFObject(std::move(direct)));
+  Dict resources;
+  resources.emplace("Font", PDFObject(std::move(fonts)));
+  EXPECT_EQ(text_of(init_resources(resources, nullptr).fontmap.at("D"), 0x41), "b");
 }
 
 TEST(FontStreams, ReadByTheRulesWithAndWithoutDocument) {

@@ -520,7 +520,8 @@ Ref start_async_stream(api::PageStream stream) {
   auto cancel = std::make_shared<std::atomic<bool>>(false);
   auto wakeup = std::make_shared<LoopWakeup>();
   auto forwarder = std::make_shared<Forwarder>(Forwarder{std::move(stream), cancel, std::move(tx), wakeup});
-  // Throws "failed to spawn thread: ...", which becomes the internal fault.
+  // Nothing else can forward the pages: a thread that cannot start throws
+  // std::bad_alloc, which becomes MemoryError.
   api::spawn_detached([forwarder]() { forwarder->run(); });
   forwarder.reset();
   return make<PyAsyncPageStream>(std::move(rx), std::move(cancel), std::move(wakeup));

@@ -4,12 +4,15 @@
 // in __all__, absent from released builds.
 #include "binding/testing/module_hooks.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
 
 #include "api/high_level.h"
+#include "api/worker_pool.h"
 #include "binding/layout/to_python.h"
 #include "binding/params/py_laparams.h"
 #include "binding/py/binding.h"
@@ -42,14 +45,26 @@ Ref layout_pages_for_tests(PyObject*, Args args) {
   return list;
 }
 
+// Lets `allowed` more threads of the core start and makes the later ones
+// fail as they do when memory runs out; None lifts the limit.
+Ref thread_starts_for_tests(PyObject*, Args args) {
+  Bound a = args.bind("_thread_starts_for_tests", {"allowed"}, 1);
+  api::set_thread_starts_for_tests(a.get<std::optional<std::uint64_t>>(0));
+  return none();
+}
+
 PyMethodDef g_def = method<layout_pages_for_tests>("_layout_pages_for_tests",
                                                     "_layout_pages_for_tests(data, laparams=None)\n--\n\n");
+PyMethodDef g_threads_def = method<thread_starts_for_tests>("_thread_starts_for_tests",
+                                                            "_thread_starts_for_tests(allowed)\n--\n\n");
 
 }  // namespace
 
 void add_layout_test_hook(PyObject* m) {
   Ref fn = own(PyCFunction_NewEx(&g_def, m, nullptr));
   check(PyObject_SetAttrString(m, "_layout_pages_for_tests", fn.get()));
+  Ref threads = own(PyCFunction_NewEx(&g_threads_def, m, nullptr));
+  check(PyObject_SetAttrString(m, "_thread_starts_for_tests", threads.get()));
 }
 
 }  // namespace vantrel::py

@@ -9,7 +9,7 @@
 
 namespace vantrel::py {
 
-// _layout_pages_for_tests (layout_hooks.cpp).
+// _layout_pages_for_tests and _thread_starts_for_tests (layout_hooks.cpp).
 void add_layout_test_hook(PyObject* m);
 // _core_convert_for_tests and _page_without_core_for_tests (converter_hooks.cpp).
 void add_converter_test_hooks(PyObject* m);
