@@ -11,6 +11,7 @@
 
 #include "api/high_level.h"
 #include "api/options.h"
+#include "api/page_run.h"
 #include "api/table_stream.h"
 #include "arena/page_arena.h"
 #include "converter/text_converter.h"
@@ -51,7 +52,7 @@ void run_page(const std::shared_ptr<const document::PDFDocument>& doc, std::size
     arena.reset();
     layout::PDFPageAggregator agg(params, pageno, arena);
     auto rm = interp::PDFResourceManager::with_caching(true);
-    const layout::LTPage lt = api::high_level::process_page(page, agg, rm, doc);
+    const layout::LTPage lt = api::analyse_page(agg, page, doc, rm);
     converter::TextConverter text(std::make_unique<interp::StringWriter>(), "utf-8", pageno, params, true);
     text.receive_layout(lt);
     converter::XMLConverter xml(std::make_unique<interp::StringWriter>(), "utf-8", pageno, params);

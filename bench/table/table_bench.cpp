@@ -17,6 +17,7 @@
 #include "layout/table/finder.h"
 #include "layout/table/intersections.h"
 #include "layout/table/page_objects.h"
+#include "../../tests/core/table/brute_force_intersections.h"
 #include "../../tests/core/table/table_fixtures.h"
 
 namespace {
@@ -55,8 +56,8 @@ void BM_Sweep(benchmark::State& state) {
 BENCHMARK(BM_Sweep)->Arg(1000)->Arg(10000);
 
 void BM_SweepBruteForce(benchmark::State& state) {
-  const auto edges = random_edges(static_cast<std::size_t>(state.range(0)));
-  for (auto _ : state) benchmark::DoNotOptimize(edges_to_intersections_brute_force(edges, 3, 3));
+  const EdgeStore store = edges_to_intersections(random_edges(static_cast<std::size_t>(state.range(0))), 3, 3).store;
+  for (auto _ : state) benchmark::DoNotOptimize(brute_force_intersections(store, 3, 3));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(BM_SweepBruteForce)->Arg(1000)->Arg(10000);

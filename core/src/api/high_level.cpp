@@ -39,13 +39,6 @@ void release_free_heap_pages() noexcept {
 
 }  // namespace
 
-layout::LTPage process_page(const document::PDFPage& page, layout::PDFPageAggregator& aggregator,
-                            interp::PDFResourceManager& rsrcmgr,
-                            const std::shared_ptr<const document::PDFDocument>& doc) {
-  run_page(aggregator, page, doc, rsrcmgr);
-  return aggregator.get_result();
-}
-
 arena::ArenaPage process_page_arena(const document::PDFPage& page, layout::PDFTableCollector& collector,
                                     interp::PDFResourceManager& rsrcmgr,
                                     const std::shared_ptr<const document::PDFDocument>& doc) {

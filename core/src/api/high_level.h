@@ -33,18 +33,10 @@ namespace vantrel::interp {
 class PDFResourceManager;
 }
 namespace vantrel::layout {
-class PDFPageAggregator;
 class PDFTableCollector;
-}  // namespace vantrel::layout
+}
 
 namespace vantrel::api::high_level {
-
-// Interprets `page` into `aggregator` and returns a copy of the page it
-// kept. No failure of its own. (A caller that drops the aggregator next
-// takes the page with analyse_page of page_run.h instead of copying it.)
-layout::LTPage process_page(const document::PDFPage& page, layout::PDFPageAggregator& aggregator,
-                            interp::PDFResourceManager& rsrcmgr,
-                            const std::shared_ptr<const document::PDFDocument>& doc);
 
 // Interprets `page` into `collector` and moves its recorded page out.
 // Throws PdfError DecodeError "table collector produced no result" when it

@@ -28,6 +28,8 @@ PdfError geometry_mismatch(std::size_t expected, std::size_t got) {
                           std::to_string(got));
 }
 
+// Whether the probe may skip a page under these settings at all (when not,
+// the probe need not run: the page is searched whatever it paints).
 bool probe_can_skip_settings(const table::TableSettings& settings) noexcept {
   return table::should_skip_tables(settings, false);
 }
@@ -64,8 +66,6 @@ PageTables tables_of_page(const std::shared_ptr<const document::PDFDocument>& do
 }
 
 }  // namespace
-
-bool probe_can_skip(const table::TableSettings& settings) noexcept { return probe_can_skip_settings(settings); }
 
 namespace high_level {
 

@@ -38,10 +38,6 @@ class TableStream : public OrderedStream<PageTables> {
   std::optional<std::pair<std::size_t, PageResult<PageTables>>> next() { return next_indexed(); }
 };
 
-// Whether the probe may skip a page under these settings at all (when not,
-// the probe need not run: the page is searched whatever it paints).
-bool probe_can_skip(const table::TableSettings& settings) noexcept;
-
 namespace high_level {
 
 // The tables of page `page_index` with `geometry`, on the calling thread.

@@ -27,24 +27,13 @@ constexpr std::string_view kViewerScript = "https://unpkg.com/hocrjs";
 
 HOCRConverter::HOCRConverter(std::unique_ptr<ByteWriter> outfp, std::string codec, std::int32_t pageno,
                              std::optional<layout::LAParams> laparams, bool stripcontrol)
-    : out_(std::move(outfp)),
-      codec_(std::move(codec)),
-      pageno_(pageno),
-      laparams_(std::move(laparams)),
-      stripcontrol_(stripcontrol) {
+    : ConverterBase(std::move(outfp), std::move(codec), pageno, std::move(laparams), false, stripcontrol) {
   write_header();
 }
 
 void HOCRConverter::write_header() {
-  buf_ = "<html xmlns='http://www.w3.org/1999/xhtml";
-  if (codec_.empty()) {
-    buf_ += "' xml:lang='en' lang='en'>\n";
-  } else {
-    buf_ += "' xml:lang='en' lang='en' charset='";
-    buf_ += codec_;
-    buf_ += "'>\n";
-  }
-  write(buf_);
+  write_codec_line("<html xmlns='http://www.w3.org/1999/xhtml' xml:lang='en' lang='en'>\n",
+                   "<html xmlns='http://www.w3.org/1999/xhtml' xml:lang='en' lang='en' charset='", "'>\n");
   write("<head>\n");
   write("<title></title>\n");
   write("<meta http-equiv='Content-Type' content='text/html;charset=utf-8' />\n");
@@ -79,12 +68,6 @@ void HOCRConverter::append_bbox_repr(std::string& out, const utils::Rect& b) con
   append_int(out, to_int(top - b[1]));
 }
 
-std::string HOCRConverter::bbox_repr(const utils::Rect& bbox) const {
-  std::string out;
-  append_bbox_repr(out, bbox);
-  return out;
-}
-
 void HOCRConverter::receive_layout(const layout::LTPage& page) {
   page_bbox_ = page.bbox();
   buf_ = "<div class='ocr_page' id='";
@@ -95,8 +78,7 @@ void HOCRConverter::receive_layout(const layout::LTPage& page) {
   write(buf_);
   render_items(page.iter());
   write("</div>\n");
-  // The count wraps like the 32-bit number it is, never as signed overflow.
-  pageno_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(pageno_) + 1u);
+  advance_pageno();
 }
 
 void HOCRConverter::render_item(const LTItem& item) { render_items({&item, 1}); }
@@ -204,11 +186,8 @@ void HOCRConverter::write_word() {
 }
 
 void HOCRConverter::write_text(std::string_view text) {
-  if (stripcontrol_ && has_stripped_control(text)) {
-    write(strip_control(text));
-  } else {
-    write(text);
-  }
+  std::string kept;
+  write(body_text(text, kept));
 }
 
 }  // namespace vantrel::converter

@@ -7,27 +7,24 @@
 // The head is written at construction, the closing part at close.
 #pragma once
 
-#include <cstdint>
-#include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "converter/output.h"
-#include "layout/params.h"
+#include "converter/converter_base.h"
 #include "layout/types.h"
 #include "utils/matrix.h"
 
 namespace vantrel::converter {
 
-class HOCRConverter {
+class HOCRConverter : public ConverterBase {
  public:
   // Writes the head (naming `codec` unless it is empty) and "<body>\n".
   HOCRConverter(std::unique_ptr<ByteWriter> outfp, std::string codec, std::int32_t pageno,
                 std::optional<layout::LAParams> laparams, bool stripcontrol = false);
 
-  void set_stripcontrol(bool v) noexcept { stripcontrol_ = v; }
+  using ConverterBase::set_stripcontrol;
+  using ConverterBase::stripcontrol;
 
   void receive_layout(const layout::LTPage& page);
   // One item; figures and pages are walked into with a work list.
@@ -36,22 +33,13 @@ class HOCRConverter {
   void process_char(const layout::LTChar& c);
   // Writes the open word, if any, and closes it.
   void write_word();
-  // "bbox x0 top x1 bottom", y measured down from the current page's top.
-  std::string bbox_repr(const utils::Rect& bbox) const;
   // Text outside words, unescaped; control characters removed when
   // stripcontrol is set.
   void write_text(std::string_view text);
   // The open word, then the closing part.
   void close();
   void write_footer();
-  void flush() { out_.flush(); }
-  void write(std::string_view text) { out_.write(text); }
 
-  ByteWriter& writer() const noexcept { return out_.writer(); }
-  const std::string& codec() const noexcept { return codec_; }
-  std::int32_t pageno() const noexcept { return pageno_; }
-  const std::optional<layout::LAParams>& laparams() const noexcept { return laparams_; }
-  bool stripcontrol() const noexcept { return stripcontrol_; }
   bool within_chars() const noexcept { return within_chars_; }
 
  private:
@@ -61,20 +49,15 @@ class HOCRConverter {
   void render_anno(const layout::LTAnno& a);
   template <class Line>
   void render_line(const Line& line);
+  // "bbox x0 top x1 bottom", y measured down from the current page's top.
   void append_bbox_repr(std::string& out, const utils::Rect& bbox) const;
 
-  Output out_;
-  std::string codec_;
-  std::int32_t pageno_;
-  std::optional<layout::LAParams> laparams_;
-  bool stripcontrol_;
   bool within_chars_ = false;
   utils::Rect page_bbox_{0, 0, 0, 0};
   std::string working_text_;
   utils::Rect working_bbox_{0, 0, 0, 0};
   std::string working_font_;
   double working_size_ = 0.0;
-  std::string buf_;  // one template instance at a time
 };
 
 }  // namespace vantrel::converter

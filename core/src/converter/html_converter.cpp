@@ -12,10 +12,7 @@ using layout::LTItem;
 
 HTMLConverter::HTMLConverter(std::unique_ptr<ByteWriter> outfp, std::string codec, std::int32_t pageno,
                              std::optional<layout::LAParams> laparams)
-    : out_(std::move(outfp)),
-      codec_(std::move(codec)),
-      pageno_(pageno),
-      laparams_(std::move(laparams)),
+    : ConverterBase(std::move(outfp), std::move(codec), pageno, std::move(laparams), true, false),
       rect_colors_(default_rect_colors()),
       text_colors_(default_text_colors()) {
   write_header();
@@ -60,21 +57,15 @@ ColorMap HTMLConverter::debug_text_colors() {
 
 void HTMLConverter::write_header() {
   write("<html><head>\n");
-  if (codec_.empty()) {
-    write("<meta http-equiv=\"Content-Type\" content=\"text/html\">\n");
-  } else {
-    buf_ = "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=";
-    buf_ += codec_;
-    buf_ += "\">\n";
-    write(buf_);
-  }
+  write_codec_line("<meta http-equiv=\"Content-Type\" content=\"text/html\">\n",
+                   "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=", "\">\n");
   write("</head><body>\n");
 }
 
 void HTMLConverter::receive_layout(const layout::LTPage& page) {
   yoffset_ += page.y1();
   place_border("page", page);
-  if (showpageno_) {
+  if (showpageno()) {
     buf_ = "<div style=\"position:absolute; top:";
     append_int(buf_, to_int((yoffset_ - page.y1()) * scale_));
     buf_ += "px;\"><a name=\"";
@@ -87,22 +78,17 @@ void HTMLConverter::receive_layout(const layout::LTPage& page) {
   render_items(page.iter());
   if (const auto& groups = page.groups())
     for (const layout::LTTextGroup& g : *groups) show_group(g);
-  // The count wraps like the 32-bit number it is, never as signed overflow.
-  pageno_ = static_cast<std::int32_t>(static_cast<std::uint32_t>(pageno_) + 1u);
+  advance_pageno();
   yoffset_ += pagemargin_;
 }
 
 void HTMLConverter::render_item(const LTItem& item) { render_items({&item, 1}); }
 
 void HTMLConverter::render_items(std::span<const LTItem> items) {
-  walk_items(
+  walk_into_figures(
       items,
-      [this](const LTItem& item) -> const std::vector<LTItem>* {
-        const auto* fig = std::get_if<layout::Owned<layout::LTFigure>>(&item);
-        if (!fig || !*fig) return nullptr;
-        const layout::LTFigure& figure = **fig;
+      [this](const layout::LTFigure& figure) {
         begin_div("figure", figure.x0(), figure.y1(), figure.width(), figure.height(), "lr-tb");
-        return &figure.iter();
       },
       [this](const LTItem& item) { render_leaf(item); }, [this] { end_div(); });
 }
@@ -259,7 +245,7 @@ void HTMLConverter::write_text(std::string_view text) {
 
 void HTMLConverter::write_footer() {
   buf_ = "<div style=\"position:absolute; top:0px;\">Page: ";
-  for (std::int32_t j = 1; j < pageno_; ++j) {
+  for (std::int32_t j = 1; j < pageno(); ++j) {
     if (j > 1) buf_ += ", ";
     buf_ += "<a href=\"#";
     append_int(buf_, j);

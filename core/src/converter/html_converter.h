@@ -9,14 +9,11 @@
 
 #include <cstdint>
 #include <map>
-#include <memory>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
-#include "converter/output.h"
-#include "layout/params.h"
+#include "converter/converter_base.h"
 #include "layout/types.h"
 
 namespace vantrel::converter {
@@ -25,7 +22,7 @@ namespace vantrel::converter {
 // to colour name.
 using ColorMap = std::map<std::string, std::string, std::less<>>;
 
-class HTMLConverter {
+class HTMLConverter : public ConverterBase {
  public:
   // Writes the head (naming `codec` unless it is empty).
   HTMLConverter(std::unique_ptr<ByteWriter> outfp, std::string codec, std::int32_t pageno,
@@ -44,7 +41,7 @@ class HTMLConverter {
   void set_scale(double v) noexcept { scale_ = v; }
   void set_fontscale(double v) noexcept { fontscale_ = v; }
   void set_layoutmode(std::string v) { layoutmode_ = std::move(v); }
-  void set_showpageno(bool v) noexcept { showpageno_ = v; }
+  using ConverterBase::set_showpageno;
   // Only the gap after later pages: the first page's offset stays 50.
   void set_pagemargin(std::int32_t v) noexcept { pagemargin_ = v; }
   void set_rect_colors(ColorMap m) { rect_colors_ = std::move(m); }
@@ -58,7 +55,6 @@ class HTMLConverter {
   // The page links and the closing tags.
   void write_footer();
   void close() { write_footer(); }
-  void flush() { out_.flush(); }
 
   // Drawing primitives. x and y are PDF coordinates, w and h PDF lengths.
   template <class Item>
@@ -73,16 +69,11 @@ class HTMLConverter {
   void place_image(const layout::LTImage& image);
   // Escaped; no control characters are removed.
   void write_text(std::string_view text);
-  void write(std::string_view text) { out_.write(text); }
 
-  ByteWriter& writer() const noexcept { return out_.writer(); }
-  const std::string& codec() const noexcept { return codec_; }
-  std::int32_t pageno() const noexcept { return pageno_; }
-  const std::optional<layout::LAParams>& laparams() const noexcept { return laparams_; }
   double scale() const noexcept { return scale_; }
   double fontscale() const noexcept { return fontscale_; }
   const std::string& layoutmode() const noexcept { return layoutmode_; }
-  bool showpageno() const noexcept { return showpageno_; }
+  using ConverterBase::showpageno;
   std::int32_t pagemargin() const noexcept { return pagemargin_; }
   const ColorMap& rect_colors() const noexcept { return rect_colors_; }
   const ColorMap& text_colors() const noexcept { return text_colors_; }
@@ -102,19 +93,13 @@ class HTMLConverter {
   // "left:Xpx; top:Ypx; width:Wpx; height:Hpx;" of a box at (x, y) of w by h.
   void append_position(std::string& out, double x, double y, double w, double h) const;
 
-  Output out_;
-  std::string codec_;
-  std::int32_t pageno_;
-  std::optional<layout::LAParams> laparams_;
   double scale_ = 1.0;
   double fontscale_ = 1.0;
   std::string layoutmode_ = "normal";
-  bool showpageno_ = true;
   std::int32_t pagemargin_ = 50;
   ColorMap rect_colors_;
   ColorMap text_colors_;
   double yoffset_ = 50.0;
-  std::string buf_;  // one template instance at a time
 };
 
 }  // namespace vantrel::converter

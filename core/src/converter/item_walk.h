@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "layout/types.h"
@@ -34,6 +35,21 @@ void walk_items(std::span<const layout::LTItem> items, Enter&& enter, Leaf&& lea
       leaf(item);
     }
   }
+}
+
+// The walk entering figures only (a page inside a page is a leaf):
+// `open(figure)` runs before the figure's items, `leave()` after them.
+template <class Open, class Leaf, class Leave>
+void walk_into_figures(std::span<const layout::LTItem> items, Open&& open, Leaf&& leaf, Leave&& leave) {
+  walk_items(
+      items,
+      [&open](const layout::LTItem& item) -> const std::vector<layout::LTItem>* {
+        const auto* fig = std::get_if<layout::Owned<layout::LTFigure>>(&item);
+        if (!fig || !*fig) return nullptr;
+        open(**fig);
+        return &(*fig)->iter();
+      },
+      std::forward<Leaf>(leaf), std::forward<Leave>(leave));
 }
 
 // The items of a figure or page item, or null for any other kind (and for

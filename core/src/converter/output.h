@@ -1,6 +1,6 @@
-// What the four converters share: the writer they own (every failure of it
-// dropped where it happens), integer conversion of coordinates, and the
-// removal of control characters from text bodies.
+// The converters' sink (every failure of the writer dropped where it
+// happens), integer conversion of coordinates, and the removal of control
+// characters from text bodies. The state around them is converter_base.h's.
 #pragma once
 
 #include <cstdint>

@@ -10,21 +10,17 @@ using layout::LTItem;
 
 TextConverter::TextConverter(std::unique_ptr<ByteWriter> outfp, std::string codec, std::int32_t pageno,
                              std::optional<layout::LAParams> laparams, bool showpageno)
-    : out_(std::move(outfp)),
-      codec_(std::move(codec)),
-      pageno_(pageno),
-      laparams_(std::move(laparams)),
-      showpageno_(showpageno) {}
+    : ConverterBase(std::move(outfp), std::move(codec), pageno, std::move(laparams), showpageno, false) {}
 
 void TextConverter::receive_layout(const layout::LTPage& page) {
-  if (showpageno_) {
+  if (showpageno()) {
     std::string line = "Page ";
     append_int(line, page.pageid);
     line += '\n';
-    out_.write(line);
+    write(line);
   }
   render_items(page.iter());
-  out_.write("\f");
+  write("\f");
 }
 
 void TextConverter::render_item(const LTItem& item) { render_items({&item, 1}); }
@@ -35,14 +31,14 @@ void TextConverter::render_items(std::span<const LTItem> items) {
 
 void TextConverter::render_leaf(const LTItem& item) {
   if (const auto* c = std::get_if<layout::LTChar>(&item)) {
-    out_.write(c->text.get());
+    write(c->text.get());
   } else if (const auto* a = std::get_if<layout::LTAnno>(&item)) {
-    out_.write(a->text.get());
+    write(a->text.get());
   } else if (const auto* line = std::get_if<layout::TextLineType>(&item)) {
-    out_.write(line->get_text());
+    write(line->get_text());
   } else if (const auto* box = std::get_if<layout::TextBoxType>(&item)) {
-    out_.write(box->get_text());
-    out_.write("\n");
+    write(box->get_text());
+    write("\n");
   }
   // Curves, lines, rectangles and images write nothing.
 }

@@ -4,23 +4,16 @@
 // images write nothing. Nothing is written at construction or close.
 #pragma once
 
-#include <cstdint>
-#include <memory>
-#include <optional>
-#include <string>
 #include <span>
 #include <string_view>
 
-#include "converter/output.h"
-#include "layout/params.h"
+#include "converter/converter_base.h"
 #include "layout/types.h"
 
 namespace vantrel::converter {
 
-class TextConverter {
+class TextConverter : public ConverterBase {
  public:
-  // `codec` is only kept (output is UTF-8); `pageno` and `laparams` are
-  // kept for the caller and not read here.
   TextConverter(std::unique_ptr<ByteWriter> outfp, std::string codec, std::int32_t pageno,
                 std::optional<layout::LAParams> laparams, bool showpageno);
 
@@ -29,24 +22,15 @@ class TextConverter {
   void receive_layout(const layout::LTPage& page);
   // One item; figures and pages are walked into with a work list.
   void render_item(const layout::LTItem& item);
-  void write_text(std::string_view text) { out_.write(text); }
-  void flush() { out_.flush(); }
+  void write_text(std::string_view text) { write(text); }
+  // Nothing is written at close.
+  void close() {}
 
-  ByteWriter& writer() const noexcept { return out_.writer(); }
-  const std::string& codec() const noexcept { return codec_; }
-  std::int32_t pageno() const noexcept { return pageno_; }
-  const std::optional<layout::LAParams>& laparams() const noexcept { return laparams_; }
-  bool showpageno() const noexcept { return showpageno_; }
+  using ConverterBase::showpageno;
 
  private:
   void render_items(std::span<const layout::LTItem> items);
   void render_leaf(const layout::LTItem& item);
-
-  Output out_;
-  std::string codec_;
-  std::int32_t pageno_;
-  std::optional<layout::LAParams> laparams_;
-  bool showpageno_;
 };
 
 }  // namespace vantrel::converter

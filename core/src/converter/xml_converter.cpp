@@ -87,23 +87,12 @@ std::vector<std::uint32_t> map_visual_order(std::span<const TextLineElement> mai
 
 XMLConverter::XMLConverter(std::unique_ptr<ByteWriter> outfp, std::string codec, std::int32_t pageno,
                            std::optional<layout::LAParams> laparams, bool stripcontrol)
-    : out_(std::move(outfp)),
-      codec_(std::move(codec)),
-      pageno_(pageno),
-      laparams_(std::move(laparams)),
-      stripcontrol_(stripcontrol) {
+    : ConverterBase(std::move(outfp), std::move(codec), pageno, std::move(laparams), false, stripcontrol) {
   write_header();
 }
 
 void XMLConverter::write_header() {
-  if (codec_.empty()) {
-    write("<?xml version=\"1.0\" ?>\n");
-  } else {
-    buf_ = "<?xml version=\"1.0\" encoding=\"";
-    buf_ += codec_;
-    buf_ += "\" ?>\n";
-    write(buf_);
-  }
+  write_codec_line("<?xml version=\"1.0\" ?>\n", "<?xml version=\"1.0\" encoding=\"", "\" ?>\n");
   write("<pages>\n");
 }
 
@@ -128,19 +117,15 @@ void XMLConverter::receive_layout(const layout::LTPage& page) {
 void XMLConverter::render_item(const LTItem& item) { render_items({&item, 1}); }
 
 void XMLConverter::render_items(std::span<const LTItem> items) {
-  walk_items(
+  walk_into_figures(
       items,
-      [this](const LTItem& item) -> const std::vector<LTItem>* {
-        const auto* fig = std::get_if<layout::Owned<layout::LTFigure>>(&item);
-        if (!fig || !*fig) return nullptr;
-        const layout::LTFigure& figure = **fig;
+      [this](const layout::LTFigure& figure) {
         buf_ = "<figure name=\"";
         utils::append_enc(buf_, figure.name);
         buf_ += "\" bbox=\"";
         append_bbox(buf_, figure.component_ref());
         buf_ += "\">\n";
         write(buf_);
-        return &figure.iter();
       },
       [this](const LTItem& item) { render_leaf(item); }, [this] { write("</figure>\n"); });
 }
@@ -285,12 +270,9 @@ void XMLConverter::render_textline_elements_with_bidi(std::span<const TextLineEl
 }
 
 void XMLConverter::write_text(std::string_view text) {
+  std::string kept;
   buf_.clear();
-  if (stripcontrol_ && has_stripped_control(text)) {
-    utils::append_enc(buf_, strip_control(text));
-  } else {
-    utils::append_enc(buf_, text);
-  }
+  utils::append_enc(buf_, body_text(text, kept));
   write(buf_);
 }
 

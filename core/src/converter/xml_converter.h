@@ -7,26 +7,22 @@
 // when asked.
 #pragma once
 
-#include <cstdint>
-#include <memory>
-#include <optional>
 #include <span>
-#include <string>
 #include <string_view>
 
-#include "converter/output.h"
-#include "layout/params.h"
+#include "converter/converter_base.h"
 #include "layout/types.h"
 
 namespace vantrel::converter {
 
-class XMLConverter {
+class XMLConverter : public ConverterBase {
  public:
   // Writes the declaration (naming `codec` unless it is empty) and "<pages>\n".
   XMLConverter(std::unique_ptr<ByteWriter> outfp, std::string codec, std::int32_t pageno,
                std::optional<layout::LAParams> laparams, bool stripcontrol = false);
 
-  void set_stripcontrol(bool v) noexcept { stripcontrol_ = v; }
+  using ConverterBase::set_stripcontrol;
+  using ConverterBase::stripcontrol;
 
   void receive_layout(const layout::LTPage& page);
   // One item; figures are walked into with a work list.
@@ -42,14 +38,6 @@ class XMLConverter {
   void write_text(std::string_view text);
   void write_footer() { write("</pages>\n"); }
   void close() { write_footer(); }
-  void flush() { out_.flush(); }
-  void write(std::string_view text) { out_.write(text); }
-
-  ByteWriter& writer() const noexcept { return out_.writer(); }
-  const std::string& codec() const noexcept { return codec_; }
-  std::int32_t pageno() const noexcept { return pageno_; }
-  const std::optional<layout::LAParams>& laparams() const noexcept { return laparams_; }
-  bool stripcontrol() const noexcept { return stripcontrol_; }
 
  private:
   void write_header();
@@ -63,13 +51,6 @@ class XMLConverter {
   template <class Box>
   void render_box(const Box& box, bool vertical);
   void write_curve_like(std::string_view tag, const layout::LTCurve& c);
-
-  Output out_;
-  std::string codec_;
-  std::int32_t pageno_;
-  std::optional<layout::LAParams> laparams_;
-  bool stripcontrol_;
-  std::string buf_;  // one template instance at a time
 };
 
 }  // namespace vantrel::converter

@@ -1,4 +1,5 @@
 #include "document/document.h"
+#include "document/document_state.h"
 #include "error/input_limits.h"
 
 #include <limits>
@@ -38,10 +39,7 @@ std::pair<std::int64_t, std::size_t> read_number(std::string_view bytes) {
 }
 
 PDFDocument::PDFDocument(PdfBytes data, std::size_t cache_capacity)
-    : data_(std::move(data)),
-      cache_(cache_capacity),
-      objstm_cache_(kObjStmCacheEntries, limits::kMaxObjStmCacheBytes, 2),
-      objstm_by_objid_(kObjStmCacheEntries * 64) {}
+    : data_(std::move(data)), state_(std::make_unique<DocumentState>(cache_capacity)) {}
 
 PDFDocument::~PDFDocument() = default;
 
@@ -85,7 +83,7 @@ void PDFDocument::parse(std::string_view password) {
     // they are fetched again.
     std::vector<std::uint32_t> chain;
     SharedObject enc = resolve_chain(it->second, &chain);
-    plain_objids_.insert(chain.begin(), chain.end());
+    state_->plain_objids.insert(chain.begin(), chain.end());
     const Dict* encrypt = enc->if_dict();
     if (!encrypt) throw PdfError::type_error("dict", enc->type_name());
     std::vector<model::Bytes> ids;
@@ -181,7 +179,7 @@ XRef PDFDocument::load_recorded_xref_stream(std::size_t pos) {
   std::uint32_t objid = 0;
   XRef x = load_xref_stream(pos, &objid);
   // Stored unencrypted: a later fetch of this number must not decrypt it.
-  plain_objids_.insert(objid);
+  state_->plain_objids.insert(objid);
   return x;
 }
 

@@ -1,7 +1,8 @@
 // The open document: its bytes, cross-reference sections, catalog and
 // information dictionaries, security handler and the caches behind which many
 // threads share it. Opening builds it on one thread; afterwards only the
-// caches change, each behind its own lock.
+// caches change, each behind its own lock. The caches and their locks are the
+// document's private state (document_state.h), held behind a pointer.
 //
 // The member functions are spread over several sources by concern:
 // document.cpp (opening and cross-reference tables), xref_stream.cpp,
@@ -11,37 +12,34 @@
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
-#include <shared_mutex>
-#include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
-#include "document/font_cache.h"
-#include "document/font_data_cache.h"
-#include "document/object_cache.h"
-#include "document/page_cache.h"
+#include "document/handles.h"
 #include "document/pdf_bytes.h"
-#include "document/security/security_handler.h"
 #include "document/xref.h"
-#include "model/hash.h"
 #include "model/objects.h"
 #include "model/shared_bytes.h"
-#include "utils/bounded_cache.h"
+
+namespace vantrel::document::security {
+class PDFSecurityHandler;
+}
 
 namespace vantrel::document {
 
+class BuiltFontCache;
+class FontDataCache;
 class ObjStmContents;
 class PageIndex;
 class PageLabels;
+struct DocumentState;
+struct ObjStmIndex;
 
 // A resolved object that the caller only reads: either the direct object it
 // was given (borrowed) or a shared cached object (kept alive by the view).
@@ -175,10 +173,6 @@ class PDFDocument {
   // document's own; tests reach them through PDFDocumentTestPeer.
   friend class PDFDocumentTestPeer;
 
-  // Object stream number and index within it.
-  using ObjStmIndex =
-      std::unordered_map<std::uint32_t, std::pair<std::uint32_t, std::size_t>, model::SeededIntHash>;
-
   // Parses the indirect object whose header is at `offset`. In fallback mode
   // (and for /XRef and /ObjStm streams) a direct /Length that "endstream"
   // follows gives the data, else they end at "endstream"; otherwise a usable
@@ -257,79 +251,9 @@ class PDFDocument {
   std::vector<XRef> xrefs_;
   model::Dict catalog_;
   std::vector<model::Dict> info_;
-
-  mutable std::mutex cache_mutex_;
-  mutable ObjectCache cache_;
-  // Objects parsed at each file offset, while anyone holds them: several
-  // cross-reference entries naming one offset share one parsed object (in a
-  // caching document without decryption, where the value cannot depend on
-  // the number).
-  mutable std::unordered_map<std::uint64_t, std::weak_ptr<const model::PDFObject>, model::SeededIntHash> by_offset_;
-  mutable std::size_t by_offset_sweep_at_ = 1024;
-  mutable std::atomic<bool> any_by_offset_{false};
-  static constexpr std::size_t kShareFromBytes = std::size_t{4} << 10;
-
-  // Simple-font code maps by encoding object; its own lock.
-  mutable FontEncodingCache font_encoding_cache_;
-  // Whole fonts by font dictionary object; its own lock.
-  mutable BuiltFontCache built_font_cache_;
-  // What fonts read of shared font streams; its own lock.
-  mutable FontDataCache font_data_cache_;
-
-  // The index of object-stream contents (documents rebuilt by the scan).
-  mutable std::shared_mutex objstm_index_mutex_;
-  mutable std::optional<ObjStmIndex> objstm_index_;
-
-  // Decoded object streams with their parsed headers, so that fetching the
-  // objects of one stream one after another inflates it once. Keyed by what
-  // they decode (the raw bytes and the dictionary), so that many numbers
-  // naming one stream share one decoding; bounded by size with at least two
-  // kept. By number, the streams a fetch used last (weak: the size-bounded
-  // cache owns them).
-  struct ObjStmKey {
-    std::uint64_t raw = 0;    // the raw bytes' address in the file, or a hash of decrypted ones
-    std::uint64_t size = 0;   // their length; the top bit set for a hash
-    std::uint64_t attrs = 0;  // a hash of the stream dictionary
-    friend bool operator==(const ObjStmKey&, const ObjStmKey&) = default;
-  };
-  struct ObjStmKeyHash {
-    std::size_t operator()(const ObjStmKey& k) const noexcept;
-  };
-  using SharedObjStm = std::shared_ptr<const ObjStmContents>;
-  static constexpr std::size_t kObjStmCacheEntries = 64;
-  ObjStmKey objstm_key(const model::PDFStream& stream) const;
-  mutable std::mutex objstm_mutex_;
-  mutable utils::BoundedCache<ObjStmKey, SharedObjStm, ObjStmKeyHash> objstm_cache_;
-  mutable utils::BoundedCache<std::uint32_t, std::weak_ptr<const ObjStmContents>, model::SeededIntHash>
-      objstm_by_objid_;
-  // Streams inflated once already, and the bytes that first inflations and
-  // inflations again have decoded: inflating again (a stream dropped from the
-  // cache) stops at limits::kMaxObjStmReinflateBytes plus four times the first
-  // inflations, so that fetches alternating between large streams cannot
-  // repeat the work without end.
-  mutable std::unordered_set<ObjStmKey, ObjStmKeyHash> objstm_inflated_;
-  mutable std::uint64_t objstm_first_bytes_ = 0;
-  mutable std::uint64_t objstm_again_bytes_ = 0;
-
-  // For each block of the data, the first "endstream" at or after its start
-  // (kNoEndstream for none); built on the first search that leaves its
-  // nearby window. The block is small because each search still reads up to
-  // a block: with 64 KiB, a file of many short streams without "endstream"
-  // cost that much per stream (10 MB took 11 s to fetch).
-  static constexpr std::size_t kEndstreamBlock = std::size_t{4} << 10;
-  static constexpr std::size_t kNoEndstream = static_cast<std::size_t>(-1);
-  mutable std::once_flag endstream_once_;
-  mutable std::vector<std::size_t> endstream_blocks_;
-
   std::unique_ptr<security::PDFSecurityHandler> security_handler_;
-
-  mutable std::once_flag page_index_once_;
-  mutable std::shared_ptr<const PageIndex> page_index_;
-  mutable std::mutex page_cache_mutex_;
-  mutable PageCache page_cache_{PageCache::kDocumentCapacity};
-  // The /Encrypt dictionary and the cross-reference streams: stored
-  // unencrypted, so never decrypted, however often they are fetched.
-  std::unordered_set<std::uint32_t, model::SeededIntHash> plain_objids_;
+  // The caches, their locks and what opening records for fetches; never null.
+  std::unique_ptr<DocumentState> state_;
 };
 
 }  // namespace vantrel::document

@@ -1,6 +1,7 @@
 #include "document/font_cache.h"
 
 #include "document/document.h"
+#include "document/document_state.h"
 #include "error/input_limits.h"
 #include "font/pdf_font.h"
 #include "font/simple_encoding.h"
@@ -27,7 +28,7 @@ std::size_t FontEncodingCache::size() const {
 
 SharedEncodingMap PDFDocument::get_or_build_font_encoding(std::uint32_t objid,
                                                           const model::PDFObject& encoding) const {
-  return font_encoding_cache_.get_or_build(objid, encoding);
+  return state_->font_encoding_cache.get_or_build(objid, encoding);
 }
 
 namespace {
@@ -85,11 +86,6 @@ std::size_t BuiltFontCache::size() const {
   return count_;
 }
 
-std::size_t BuiltFontCache::estimated_bytes() const {
-  std::lock_guard lock(mutex_);
-  return bytes_;
-}
-
-BuiltFontCache& PDFDocument::built_fonts() const { return built_font_cache_; }
+BuiltFontCache& PDFDocument::built_fonts() const { return state_->built_font_cache; }
 
 }  // namespace vantrel::document

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "font/encoding_db.h"
+#include "document/handles.h"
 #include "model/hash.h"
 #include "model/objects.h"
 
@@ -24,8 +24,6 @@ class PDFCIDFont;
 }
 
 namespace vantrel::document {
-
-using SharedEncodingMap = std::shared_ptr<const font::EncodingMap>;
 
 class FontEncodingCache {
  public:
@@ -61,7 +59,6 @@ class BuiltFontCache {
   void store(std::uint32_t objid, std::string_view resource_name, bool name_is_fallback, Font font);
 
   std::size_t size() const;
-  std::size_t estimated_bytes() const;
 
  private:
   struct Entry {

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "document/document_state.h"
 #include "error/error.h"
 #include "error/input_limits.h"
 #include "model/hash.h"
@@ -93,6 +94,6 @@ FontDataCache::Value read_font_data(const PDFDocument& doc, const model::PDFObje
       &reading);
 }
 
-FontDataCache& PDFDocument::font_data() const { return font_data_cache_; }
+FontDataCache& PDFDocument::font_data() const { return state_->font_data_cache; }
 
 }  // namespace vantrel::document

@@ -9,14 +9,13 @@
 #include <memory>
 #include <vector>
 
+#include "document/handles.h"
 #include "error/input_limits.h"
 #include "model/hash.h"
 #include "model/objects.h"
 #include "utils/bounded_cache.h"
 
 namespace vantrel::document {
-
-using SharedObject = std::shared_ptr<const model::PDFObject>;
 
 // Bytes an object holds of its own: its nodes, keys, strings, decoded and
 // decrypted stream data; raw stream data that slice the file are not counted.

@@ -7,6 +7,7 @@
 
 #include "document/byte_scan.h"
 #include "document/document.h"
+#include "document/document_state.h"
 #include "document/fetch_guard.h"
 #include "document/object_scan.h"
 #include "document/object_stream.h"
@@ -29,23 +30,39 @@ std::string_view type_of(const Dict& d) {
   return n ? std::string_view(*n) : std::string_view();
 }
 
+// What a decoded object stream is cached under. Undecrypted raw data slice
+// the file: one place, one stream; decrypted ones count by their bytes.
+ObjStmKey objstm_key(const model::PDFStream& stream) {
+  ObjStmKey key;
+  const std::string_view raw = stream.get_rawdata();
+  if (stream.rawdata_decrypted()) {
+    key.raw = model::seeded_hash(raw.data(), raw.size());
+    key.size = raw.size() | (std::uint64_t{1} << 63);
+  } else {
+    key.raw = reinterpret_cast<std::uintptr_t>(raw.data());
+    key.size = raw.size();
+  }
+  key.attrs = model::fingerprint(stream.attrs);
+  return key;
+}
+
 }  // namespace
 
 SharedObject PDFDocument::getobj_shared(std::uint32_t objid) const {
   if (objid == 0) throw PdfError::object_not_found(0);
   ThreadLocalGuard guard(this, objid);
   // The capacity never changes, so a cache that stores nothing is not locked.
-  const bool caching = cache_.capacity() != 0;
+  const bool caching = state_->cache.capacity() != 0;
   if (caching) {
-    std::lock_guard lock(cache_mutex_);
-    if (SharedObject hit = cache_.get(objid)) return hit;
+    std::lock_guard lock(state_->cache_mutex);
+    if (SharedObject hit = state_->cache.get(objid)) return hit;
   }
   SharedObject obj = fetch_uncached(objid);
   if (caching) {
     const std::size_t bytes = estimated_size(*obj);  // a walk over the object: not under the lock
     std::vector<SharedObject> dropped;  // released after unlocking
-    std::lock_guard lock(cache_mutex_);
-    dropped = cache_.insert(objid, obj, bytes);
+    std::lock_guard lock(state_->cache_mutex);
+    dropped = state_->cache.insert(objid, obj, bytes);
   }
   return obj;
 }
@@ -53,13 +70,13 @@ SharedObject PDFDocument::getobj_shared(std::uint32_t objid) const {
 PDFObject PDFDocument::getobj(std::uint32_t objid) const { return *getobj_shared(objid); }
 
 std::size_t PDFDocument::cache_size() const {
-  std::lock_guard lock(cache_mutex_);
-  return cache_.size();
+  std::lock_guard lock(state_->cache_mutex);
+  return state_->cache.size();
 }
 
 std::uint64_t PDFDocument::objstm_inflated_bytes() const {
-  std::lock_guard lock(objstm_mutex_);
-  return objstm_first_bytes_ + objstm_again_bytes_;
+  std::lock_guard lock(state_->objstm_mutex);
+  return state_->objstm_first_bytes + state_->objstm_again_bytes;
 }
 
 SharedObject PDFDocument::fetch_uncached(std::uint32_t objid) const {
@@ -81,10 +98,10 @@ SharedObject PDFDocument::fetch_uncached(std::uint32_t objid) const {
     // number names it: in a caching document, many entries naming one offset
     // share one object (without a cache every fetch parses anew).
     const std::uint64_t place = (static_cast<std::uint64_t>(e->offset) << 1) | (x.is_fallback ? 1 : 0);
-    const bool share = !security_handler_ && cache_.capacity() != 0;
-    if (share && any_by_offset_.load(std::memory_order_acquire)) {
-      std::lock_guard lock(cache_mutex_);
-      if (auto it = by_offset_.find(place); it != by_offset_.end())
+    const bool share = !security_handler_ && state_->cache.capacity() != 0;
+    if (share && state_->any_by_offset.load(std::memory_order_acquire)) {
+      std::lock_guard lock(state_->cache_mutex);
+      if (auto it = state_->by_offset.find(place); it != state_->by_offset.end())
         if (SharedObject same = it->second.lock()) return same;
     }
     PDFObject obj;
@@ -99,15 +116,15 @@ SharedObject PDFDocument::fetch_uncached(std::uint32_t objid) const {
     auto shared = std::make_shared<const PDFObject>(std::move(obj));
     // Only objects whose copies would cost are registered: a small one
     // parsed again per number costs what its cross-reference entry does.
-    if (estimated_size(*shared) < kShareFromBytes) return shared;
-    std::lock_guard lock(cache_mutex_);
-    any_by_offset_.store(true, std::memory_order_release);
+    if (estimated_size(*shared) < DocumentState::kShareFromBytes) return shared;
+    std::lock_guard lock(state_->cache_mutex);
+    state_->any_by_offset.store(true, std::memory_order_release);
     // Expired entries go when the map has doubled since the last sweep.
-    if (by_offset_.size() >= by_offset_sweep_at_) {
-      std::erase_if(by_offset_, [](const auto& kv) { return kv.second.expired(); });
-      by_offset_sweep_at_ = std::max<std::size_t>(2 * by_offset_.size(), 1024);
+    if (state_->by_offset.size() >= state_->by_offset_sweep_at) {
+      std::erase_if(state_->by_offset, [](const auto& kv) { return kv.second.expired(); });
+      state_->by_offset_sweep_at = std::max<std::size_t>(2 * state_->by_offset.size(), 1024);
     }
-    auto [it, added] = by_offset_.try_emplace(place, shared);
+    auto [it, added] = state_->by_offset.try_emplace(place, shared);
     if (!added) {
       if (SharedObject same = it->second.lock()) return same;  // another thread parsed it meanwhile
       it->second = shared;
@@ -127,7 +144,7 @@ SharedObject PDFDocument::fetch_uncached(std::uint32_t objid) const {
 }
 
 bool PDFDocument::exempt_from_decryption(std::uint32_t objid, const PDFObject& obj) const {
-  if (plain_objids_.contains(objid)) return true;
+  if (state_->plain_objids.contains(objid)) return true;
   // Cross-reference streams are never encrypted, whichever chain they are in.
   const model::PDFStream* s = obj.if_stream();
   return s && type_of(s->attrs) == "XRef";
@@ -216,16 +233,16 @@ std::optional<std::size_t> PDFDocument::find_endstream_from(std::size_t start) c
   // Nearby first: stream data are usually short. Beyond the window the
   // block table answers, so that many streams without "endstream" cannot
   // make every search run to the end of the file.
-  const std::string_view window = rest.substr(0, kEndstreamBlock + 9);
+  const std::string_view window = rest.substr(0, DocumentState::kEndstreamBlock + 9);
   std::size_t at = detail::find_bytes(window, "endstream");
   if (at == std::string_view::npos) {
     if (window.size() == rest.size()) return std::nullopt;
-    std::call_once(endstream_once_, [this] { build_endstream_blocks(); });
+    std::call_once(state_->endstream_once, [this] { build_endstream_blocks(); });
     // The window covered every occurrence starting before the next block.
-    const std::size_t block = start / kEndstreamBlock + 1;
-    if (block >= endstream_blocks_.size()) return std::nullopt;
-    const std::size_t found = endstream_blocks_[block];
-    if (found == kNoEndstream) return std::nullopt;
+    const std::size_t block = start / DocumentState::kEndstreamBlock + 1;
+    if (block >= state_->endstream_blocks.size()) return std::nullopt;
+    const std::size_t found = state_->endstream_blocks[block];
+    if (found == DocumentState::kNoEndstream) return std::nullopt;
     at = found - start;
   }
   while (at > 0 && detail::is_header_space(rest[at - 1])) --at;
@@ -234,8 +251,8 @@ std::optional<std::size_t> PDFDocument::find_endstream_from(std::size_t start) c
 
 void PDFDocument::build_endstream_blocks() const {
   const std::string_view d = data_.as_slice();
-  const std::size_t blocks = d.size() / kEndstreamBlock + 1;
-  std::vector<std::size_t> first(blocks, kNoEndstream);
+  const std::size_t blocks = d.size() / DocumentState::kEndstreamBlock + 1;
+  std::vector<std::size_t> first(blocks, DocumentState::kNoEndstream);
   // The first occurrence starting in each block, then each block's next
   // occurrence at or after its start, from the back.
   std::size_t pos = 0;
@@ -243,47 +260,32 @@ void PDFDocument::build_endstream_blocks() const {
     const std::size_t at = detail::find_bytes(d.substr(pos), "endstream");
     if (at == std::string_view::npos) break;
     const std::size_t abs = pos + at;
-    std::size_t& slot = first[abs / kEndstreamBlock];
-    if (slot == kNoEndstream) slot = abs;
+    std::size_t& slot = first[abs / DocumentState::kEndstreamBlock];
+    if (slot == DocumentState::kNoEndstream) slot = abs;
     pos = abs + 9;
   }
   for (std::size_t b = blocks - 1; b-- > 0;)
-    if (first[b] == kNoEndstream) first[b] = first[b + 1];
-  endstream_blocks_ = std::move(first);
+    if (first[b] == DocumentState::kNoEndstream) first[b] = first[b + 1];
+  state_->endstream_blocks = std::move(first);
 }
 
 PDFObject PDFDocument::parse_object_from_stream(std::uint32_t stream_objid, std::size_t index) const {
   return objstm_contents(stream_objid)->parse(index);
 }
 
-std::size_t PDFDocument::ObjStmKeyHash::operator()(const ObjStmKey& k) const noexcept {
+std::size_t ObjStmKeyHash::operator()(const ObjStmKey& k) const noexcept {
   const std::uint64_t v[3] = {k.raw, k.size, k.attrs};
   return static_cast<std::size_t>(model::seeded_hash(v, sizeof v));
-}
-
-PDFDocument::ObjStmKey PDFDocument::objstm_key(const model::PDFStream& stream) const {
-  ObjStmKey key;
-  const std::string_view raw = stream.get_rawdata();
-  if (stream.rawdata_decrypted()) {
-    key.raw = model::seeded_hash(raw.data(), raw.size());
-    key.size = raw.size() | (std::uint64_t{1} << 63);
-  } else {
-    // Undecrypted raw data slice the file: one place, one stream.
-    key.raw = reinterpret_cast<std::uintptr_t>(raw.data());
-    key.size = raw.size();
-  }
-  key.attrs = model::fingerprint(stream.attrs);
-  return key;
 }
 
 std::shared_ptr<const ObjStmContents> PDFDocument::objstm_contents(std::uint32_t stream_objid) const {
   // A stream decoded before is neither fetched nor inflated again; the
   // document never changes, so its contents are what a fetch would give.
   // Fetching it would be refused while this thread is fetching it already.
-  SharedObjStm contents;
+  DocumentState::SharedObjStm contents;
   {
-    std::lock_guard lock(objstm_mutex_);
-    contents = objstm_by_objid_.get(stream_objid).lock();
+    std::lock_guard lock(state_->objstm_mutex);
+    contents = state_->objstm_by_objid.get(stream_objid).lock();
   }
   if (contents) {
     if (ThreadLocalGuard::resolving(this, stream_objid))
@@ -295,29 +297,29 @@ std::shared_ptr<const ObjStmContents> PDFDocument::objstm_contents(std::uint32_t
   const ObjStmKey key = objstm_key(stream);
   bool again = false;
   {
-    std::lock_guard lock(objstm_mutex_);
-    contents = objstm_cache_.get(key);
+    std::lock_guard lock(state_->objstm_mutex);
+    contents = state_->objstm_cache.get(key);
     if (!contents) {
-      again = objstm_inflated_.contains(key);
-      if (again && objstm_again_bytes_ > limits::kMaxObjStmReinflateBytes + 4 * objstm_first_bytes_)
+      again = state_->objstm_inflated.contains(key);
+      if (again && state_->objstm_again_bytes > limits::kMaxObjStmReinflateBytes + 4 * state_->objstm_first_bytes)
         throw PdfError::object_not_found(
             stream_objid, "object stream not inflated again: the document's inflate budget is spent");
     }
   }
-  std::vector<SharedObjStm> dropped;  // released after unlocking
+  std::vector<DocumentState::SharedObjStm> dropped;  // released after unlocking
   if (!contents) {
     contents = std::make_shared<const ObjStmContents>(stream, decode_stream(stream));
     const std::size_t size = contents->footprint();
-    std::lock_guard lock(objstm_mutex_);
+    std::lock_guard lock(state_->objstm_mutex);
     if (again) {
-      objstm_again_bytes_ += size;
-    } else if (objstm_inflated_.insert(key).second) {
-      objstm_first_bytes_ += size;
+      state_->objstm_again_bytes += size;
+    } else if (state_->objstm_inflated.insert(key).second) {
+      state_->objstm_first_bytes += size;
     }
-    dropped = objstm_cache_.insert(key, contents, size);
+    dropped = state_->objstm_cache.insert(key, contents, size);
   }
-  std::lock_guard lock(objstm_mutex_);
-  objstm_by_objid_.insert(stream_objid, contents);
+  std::lock_guard lock(state_->objstm_mutex);
+  state_->objstm_by_objid.insert(stream_objid, contents);
   return contents;
 }
 
@@ -325,28 +327,28 @@ std::optional<PDFObject> PDFDocument::find_obj_in_objstms(std::uint32_t objid) c
   std::optional<std::pair<std::uint32_t, std::size_t>> where;
   bool built = false;
   {
-    std::shared_lock lock(objstm_index_mutex_);
-    if (objstm_index_) {
+    std::shared_lock lock(state_->objstm_index_mutex);
+    if (state_->objstm_index) {
       built = true;
-      auto it = objstm_index_->find(objid);
-      if (it != objstm_index_->end()) where = it->second;
+      auto it = state_->objstm_index->where.find(objid);
+      if (it != state_->objstm_index->where.end()) where = it->second;
     }
   }
   if (!built) {
     ObjStmIndex index = build_objstm_index();
-    auto it = index.find(objid);
-    if (it != index.end()) where = it->second;
-    std::unique_lock lock(objstm_index_mutex_);
-    objstm_index_ = std::move(index);
+    auto it = index.where.find(objid);
+    if (it != index.where.end()) where = it->second;
+    std::unique_lock lock(state_->objstm_index_mutex);
+    state_->objstm_index = std::move(index);
   }
   if (!where) return std::nullopt;
   return parse_object_from_stream(where->first, where->second);
 }
 
-PDFDocument::ObjStmIndex PDFDocument::build_objstm_index() const {
+ObjStmIndex PDFDocument::build_objstm_index() const {
   ObjStmIndex index;
   for_each_object_header(data_.as_slice(), 0xFFFFu, [&](std::size_t at, std::uint32_t num, std::uint32_t gen) {
-    if (index.size() >= limits::kMaxXRefEntries) return;
+    if (index.where.size() >= limits::kMaxXRefEntries) return;
     PDFObject obj;
     try {
       obj = parse_object_at(at, true);
@@ -367,8 +369,8 @@ PDFDocument::ObjStmIndex PDFDocument::build_objstm_index() const {
     const std::vector<std::uint32_t>& listed = contents.listed_objids();
     for (std::size_t k = 0; k < listed.size(); ++k) {
       // As many entries as a cross-reference section may have.
-      if (index.size() >= limits::kMaxXRefEntries) return;
-      index.try_emplace(listed[k], num, k);
+      if (index.where.size() >= limits::kMaxXRefEntries) return;
+      index.where.try_emplace(listed[k], num, k);
     }
   });
   return index;

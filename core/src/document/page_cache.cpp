@@ -2,20 +2,21 @@
 #include "document/page_cache.h"
 
 #include "document/document.h"
+#include "document/document_state.h"
 #include "document/page.h"
 
 namespace vantrel::document {
 
 SharedPage PDFDocument::get_cached_page(std::size_t index) const {
-  std::lock_guard lock(page_cache_mutex_);
-  return page_cache_.get(index);
+  std::lock_guard lock(state_->page_cache_mutex);
+  return state_->page_cache.get(index);
 }
 
 void PDFDocument::cache_page(std::size_t index, SharedPage page) const {
   std::vector<SharedPage> dropped;  // released after unlocking
   {
-    std::lock_guard lock(page_cache_mutex_);
-    dropped = page_cache_.insert(index, std::move(page));
+    std::lock_guard lock(state_->page_cache_mutex);
+    dropped = state_->page_cache.insert(index, std::move(page));
   }
 }
 
@@ -27,8 +28,8 @@ SharedPage PDFDocument::get_page_cached(std::size_t index) const {
 }
 
 std::vector<std::size_t> PDFDocument::page_cache_order() const {
-  std::lock_guard lock(page_cache_mutex_);
-  return page_cache_.order();
+  std::lock_guard lock(state_->page_cache_mutex);
+  return state_->page_cache.order();
 }
 
 }  // namespace vantrel::document

@@ -8,12 +8,10 @@
 #include <memory>
 #include <vector>
 
+#include "document/handles.h"
 #include "utils/bounded_cache.h"
 
 namespace vantrel::document {
-
-class PDFPage;
-using SharedPage = std::shared_ptr<const PDFPage>;
 
 class PageCache {
  public:

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "document/document.h"
+#include "document/document_state.h"
 #include "document/page_tree.h"
 #include "error/error.h"
 
@@ -78,8 +79,8 @@ std::vector<Box> PageIndex::mediaboxes(const PDFDocument& doc) const {
 }
 
 const PageIndex& PDFDocument::page_index() const {
-  std::call_once(page_index_once_, [this] { page_index_ = std::make_shared<const PageIndex>(*this); });
-  return *page_index_;
+  std::call_once(state_->page_index_once, [this] { state_->page_index = std::make_shared<const PageIndex>(*this); });
+  return *state_->page_index;
 }
 
 std::vector<Box> PDFDocument::page_mediaboxes() const { return page_index().mediaboxes(*this); }

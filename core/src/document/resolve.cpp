@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "document/document.h"
+#include "document/security/security_handler.h"
 #include "error/error.h"
 
 namespace vantrel::document {

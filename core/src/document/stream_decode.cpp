@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "codec/filter_chain.h"
+#include "document/security/security_handler.h"
 #include "error/error.h"
 #include "model/hash.h"
 

@@ -14,9 +14,6 @@ TrueTypeFontError TrueTypeFontError::cmap_not_found() {
 TrueTypeFontError TrueTypeFontError::io_error() {
   return TrueTypeFontError(Kind::IoError, "TrueType font: io error: unexpected end of data");
 }
-TrueTypeFontError TrueTypeFontError::invalid_format(std::string msg) {
-  return TrueTypeFontError(Kind::InvalidFormat, "TrueType font: invalid format: " + msg);
-}
 
 namespace {
 

@@ -19,12 +19,13 @@ namespace vantrel::font {
 // the map.
 class TrueTypeFontError : public std::exception {
  public:
+  // InvalidFormat names format problems; this reader meets none it cannot
+  // read around, so it never makes one.
   enum class Kind : std::uint8_t { CMapNotFound, IoError, InvalidFormat };
 
   static TrueTypeFontError cmap_not_found();
   // A read ran past the end of the font data.
   static TrueTypeFontError io_error();
-  static TrueTypeFontError invalid_format(std::string msg);
 
   Kind kind() const noexcept { return kind_; }
   const char* what() const noexcept override { return display_.c_str(); }

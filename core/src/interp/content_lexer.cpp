@@ -164,13 +164,6 @@ bool SegmentedCursor::match_bytes(std::string_view s) const noexcept {
   return true;
 }
 
-std::uint8_t SegmentedCursor::byte_at(std::size_t pos) const noexcept {
-  auto it = std::upper_bound(segs_.begin(), segs_.end(), pos,
-                             [](std::size_t v, const Segment& s) { return v < s.offset; });
-  const Segment& s = *(it - 1);
-  return s.data[pos - s.offset];
-}
-
 // ---------------------------------------------------------------- lexer
 
 void SegmentedContentLexer::skip_whitespace_and_comments() {

@@ -29,12 +29,9 @@ class SegmentedCursor {
   explicit SegmentedCursor(std::span<const std::string_view> borrowed);
 
   std::size_t total_len() const noexcept { return total_len_; }
-  std::size_t segment_count() const noexcept { return segs_.size(); }
-  std::size_t seg_index() const noexcept { return seg_index_; }
 
   // Position of the next byte (total_len at the end).
   std::size_t tell() const noexcept { return base_ + static_cast<std::size_t>(p_ - seg_start_); }
-  bool at_end() const noexcept { return p_ == end_ && !normalize_slow(); }
   // Moves to `pos` (past the end: the end), by a binary search over the
   // segment starts.
   void set_pos(std::size_t pos) noexcept;
@@ -63,9 +60,6 @@ class SegmentedCursor {
   void consume_to(const std::uint8_t* p) noexcept { p_ = p; }
   // Whether the current slice is the last segment's.
   bool in_last_segment() const noexcept { return seg_index_ + 1 >= segs_.size(); }
-
-  // The byte at an absolute position (which must be below total_len).
-  std::uint8_t byte_at(std::size_t pos) const noexcept;
 
  private:
   struct Segment {

@@ -74,7 +74,6 @@ struct PDFTextSeqItem {
   static PDFTextSeqItem bytes(std::string b) { return PDFTextSeqItem{Value(std::in_place_index<1>, std::move(b))}; }
 
   bool is_number() const noexcept { return value.index() == 0; }
-  bool is_bytes() const noexcept { return value.index() == 1; }
   // nullptr when the item is of the other kind.
   const double* if_number() const noexcept { return std::get_if<0>(&value); }
   const std::string* if_bytes() const noexcept { return std::get_if<1>(&value); }

@@ -438,8 +438,6 @@ std::optional<std::vector<double>> PDFPageInterpreter::pop_array(Args& args) {
   return v;
 }
 
-std::optional<Point> PDFPageInterpreter::pop_point(Args& args) { return take_point(args); }
-
 std::optional<Matrix> PDFPageInterpreter::pop_matrix(Args& args) {
   if (args.size() < 6) return std::nullopt;
   Matrix m;
@@ -466,17 +464,6 @@ void PDFPageInterpreter::append_text_seq(PSToken::Array& a, std::vector<PDFTextS
       out.push_back(PDFTextSeqItem::number(*n));
     }
   }
-}
-
-std::optional<std::vector<PDFTextSeqItem>> PDFPageInterpreter::pop_text_seq(Args& args) {
-  if (args.empty()) return std::nullopt;
-  std::optional<std::vector<PDFTextSeqItem>> v;
-  if (auto* a = args.back().if_array()) {
-    v.emplace();
-    append_text_seq(*a, *v);
-  }
-  args.pop_back();
-  return v;
 }
 
 Matrix PDFPageInterpreter::parse_matrix(const model::PDFObject* obj) {

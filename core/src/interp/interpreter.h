@@ -99,9 +99,7 @@ class PDFPageInterpreter {
   static std::optional<std::string> pop_name(Args& args);
   static std::optional<std::string> pop_string(Args& args);
   static std::optional<std::vector<double>> pop_array(Args& args);
-  static std::optional<Point> pop_point(Args& args);
   static std::optional<Matrix> pop_matrix(Args& args);
-  static std::optional<std::vector<PDFTextSeqItem>> pop_text_seq(Args& args);
   // The strings (moved out) and numbers of a TJ array, in order, appended to `out`.
   static void append_text_seq(parser::PSToken::Array& a, std::vector<PDFTextSeqItem>& out);
   // The counted rule: with at least n operands, pops n into out[0..n) (the

@@ -4,6 +4,8 @@
 
 #include "codec/filter_chain.h"
 #include "document/document.h"
+#include "document/font_cache.h"
+#include "document/font_data_cache.h"
 #include "error/error.h"
 #include "error/input_limits.h"
 #include "font/cff_encoding.h"

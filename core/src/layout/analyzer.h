@@ -157,8 +157,6 @@ class PDFLayoutAnalyzer {
   const Matrix& ctm() const noexcept { return ctm_; }
   const arena::ArenaContext& arena() const noexcept { return arena_; }
   const std::optional<ArenaContainer>& cur_item() const noexcept { return cur_item_; }
-  std::size_t stack_depth() const noexcept { return stack_.size(); }
-  const std::vector<FigureState>& figure_stack() const noexcept { return figure_stack_; }
   const std::vector<MarkedContentState>& marked_content_stack() const noexcept { return marked_content_stack_; }
   const std::shared_ptr<image::ImageWriter>& image_writer() const noexcept { return image_writer_; }
 

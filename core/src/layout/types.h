@@ -179,8 +179,6 @@ struct LTChar : BBoxAccess<LTChar> {
   static LTCharBuilder builder(const Rect& bbox, std::string text, std::string fontname, double size);
 
   const std::string& get_text() const noexcept { return text.get(); }
-  void set_ncs(std::optional<std::string> v) { ncs = std::move(v); }
-  void set_scs(std::optional<std::string> v) { scs = std::move(v); }
   const LTComponent& component_ref() const noexcept { return component; }
 };
 

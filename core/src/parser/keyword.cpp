@@ -10,10 +10,6 @@ Keyword Keyword::from_bytes(std::string_view word) {
 
 const char* Keyword::name_of(Id id) noexcept { return id < kNamedCount ? kNames[id] : "Unknown"; }
 
-std::string_view Keyword::spelling_of(Id id) noexcept {
-  return id < kNamedCount ? std::string_view(kSpellings[id]) : std::string_view();
-}
-
 std::string Keyword::display_name() const {
   if (id_ != Unknown) return kNames[id_];
   std::string s = "Unknown([";

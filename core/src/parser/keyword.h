@@ -201,7 +201,6 @@ class Keyword {
   std::string display_name() const;
   // The variant name of a named keyword ("Unknown" for Unknown).
   static const char* name_of(Id id) noexcept;
-  static std::string_view spelling_of(Id id) noexcept;
 
   friend bool operator==(const Keyword& a, const Keyword& b) noexcept {
     return a.id_ == b.id_ && (a.id_ != Unknown || a.unknown_ == b.unknown_);

@@ -66,7 +66,6 @@ class BoundedCache {
   }
 
   std::size_t capacity() const noexcept { return max_entries_; }
-  std::size_t byte_budget() const noexcept { return max_bytes_; }
   std::size_t size() const noexcept { return map_.size(); }
   std::size_t bytes() const noexcept { return bytes_; }
   // Keys from least to most recently used.

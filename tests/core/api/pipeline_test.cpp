@@ -230,13 +230,14 @@ TEST(CorpusPipelines, ThreadCountDoesNotChangeTheOutput) {
 namespace vantrel::api {
 namespace {
 
-TEST(ProcessPage, CopyKeepsTheAggregatorsPageTakingMovesIt) {
+TEST(ProcessPage, GetResultCopiesTheAggregatorsPageAnalysePageMovesIt) {
   auto doc = test::open(test::text_pages_pdf(3));
   auto page = document::PDFPage::get_page_by_index(*doc, 2);
   arena::PageArena arena;
   auto rsrcmgr = interp::PDFResourceManager::with_caching(true);
   layout::PDFPageAggregator agg(layout::LAParams{}, 3, arena);
-  const layout::LTPage copy = high_level::process_page(page, agg, rsrcmgr, doc);
+  run_page(agg, page, doc, rsrcmgr);
+  const layout::LTPage copy = agg.get_result();
   EXPECT_TRUE(agg.has_result());
   EXPECT_EQ(copy.pageid, 3);
   arena.reset();

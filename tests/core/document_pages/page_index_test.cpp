@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "document/page_cache.h"
 #include "document_test_peer.h"
 #include "document/page_index.h"
 #include "error/error.h"

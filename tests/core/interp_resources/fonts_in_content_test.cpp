@@ -7,6 +7,7 @@
 #include <map>
 #include <thread>
 
+#include "document/font_cache.h"
 #include "document/page.h"
 #include "document_pages/pages_pdf.h"
 #include "error/input_limits.h"

@@ -6,6 +6,8 @@
 #include <map>
 #include <string>
 
+#include "document/font_cache.h"
+#include "document/font_data_cache.h"
 #include "document/pdf_builder.h"
 #include "error/input_limits.h"
 #include "font/pdf_font.h"

@@ -7,6 +7,7 @@
 
 #include "error/input_limits.h"
 #include "layout/table/intersections.h"
+#include "brute_force_intersections.h"
 #include "table_fixtures.h"
 
 namespace vantrel::table {
@@ -121,8 +122,7 @@ TEST(Sweep, MatchesBruteForceOnRandomEdges) {
     const double tolerances[] = {0.0, 3.0, 0.5, 12.0};
     const double xt = tolerances[round % 4], yt = tolerances[(round / 4) % 4];
     const auto sweep = edges_to_intersections(edges, xt, yt);
-    const auto brute = edges_to_intersections_brute_force(edges, xt, yt);
-    expect_same(sweep.intersections, brute.intersections);
+    expect_same(sweep.intersections, brute_force_intersections(sweep.store, xt, yt));
     if (::testing::Test::HasFailure()) {
       ADD_FAILURE() << "round " << round;
       return;
@@ -139,8 +139,7 @@ TEST(Sweep, ChurnInOneBucketMatchesBruteForce) {
   }
   for (int y = 0; y < 520; y += 3) edges.push_back(h_edge(0, 20, y));
   const auto sweep = edges_to_intersections(edges, 3, 1);
-  const auto brute = edges_to_intersections_brute_force(edges, 3, 1);
-  expect_same(sweep.intersections, brute.intersections);
+  expect_same(sweep.intersections, brute_force_intersections(sweep.store, 3, 1));
   EXPECT_GT(pairs(sweep.intersections), 100u);
 }
 

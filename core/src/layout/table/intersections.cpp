@@ -352,29 +352,4 @@ IntersectionResult edges_to_intersections(const std::vector<EdgeObj>& edges, dou
   return r;
 }
 
-IntersectionResult edges_to_intersections_brute_force(const std::vector<EdgeObj>& edges, double x_tolerance,
-                                                      double y_tolerance) {
-  IntersectionResult r;
-  r.store = make_store(edges);
-  const EdgeStore& s = r.store;
-  if (s.v.empty() || s.h.empty()) return r;
-  if (!std::isfinite(x_tolerance) || std::isnan(y_tolerance)) return r;
-  std::vector<Hit> hits;
-  for (std::uint32_t j = 0; j < s.h.size(); ++j) {
-    const EdgeObj& e = s.h[j];
-    const double left = e.x0 - x_tolerance, right = e.x1 + x_tolerance;
-    for (std::uint32_t i = 0; i < s.v.size(); ++i) {
-      const EdgeObj& v = s.v[i];
-      // Active in the sweep (added at or before the query, removed at or
-      // after it) and within the bounds of the lane test.
-      const bool active = v.top - y_tolerance <= e.top && v.bottom + y_tolerance >= e.top;
-      const bool in_lane = left <= v.x0 && v.x0 <= right && v.top <= e.top + y_tolerance &&
-                           v.bottom >= e.top - y_tolerance;
-      if (active && in_lane) hits.push_back({i, j});
-    }
-  }
-  r.intersections = build_map(hits, s);
-  return r;
-}
-
 }  // namespace vantrel::table

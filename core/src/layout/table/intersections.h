@@ -74,8 +74,4 @@ struct IntersectionResult {
 IntersectionResult edges_to_intersections(const std::vector<EdgeObj>& edges, double x_tolerance,
                                           double y_tolerance);
 
-// The same result by testing every pair; for tests and benchmarks.
-IntersectionResult edges_to_intersections_brute_force(const std::vector<EdgeObj>& edges,
-                                                      double x_tolerance, double y_tolerance);
-
 }  // namespace vantrel::table

@@ -18,33 +18,44 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// CMAP_PATH (read on every load) or the system directory, then the cmap
-// folder of the installed pdfminer package. The package is imported before
-// anything is searched, so a missing package fails every load alike.
-std::vector<fs::path> cmap_directories() {
-  const char* env = std::getenv("CMAP_PATH");
-  std::vector<fs::path> dirs;
-  dirs.emplace_back(env && utils::valid_utf8(env) ? std::string(env) : std::string("/usr/share/pdfminer/"));
-  Ref package = own(PyImport_ImportModule("pdfminer"));
-  Ref file = own(PyObject_GetAttrString(package.get(), "__file__"));
-  dirs.push_back(fs::path(From<std::string>::convert(file.get())).parent_path() / "cmap");
-  return dirs;
-}
+// Where the CMap data files are, in search order: the directory CMAP_PATH
+// names (its value at the call; /usr/share/pdfminer/ when it is unset or not
+// valid UTF-8), then the "cmap" folder beside the file of the pdfminer
+// package. `package` says how the package is looked up:
+// - Import: CMapDB's loads. The package is imported before anything is
+//   searched, so a missing package (or an unreadable __file__) fails every
+//   load alike, with the import's own exception.
+// - Find: the fonts' list, taken once when the module is imported. The
+//   package is only located, not run (importing it costs several times the
+//   module's own import), and left out when it is not installed.
+enum class Package { Import, Find };
 
-// The cmap folder of the installed pdfminer package, found without
-// importing it; nothing when it is not installed.
-std::optional<fs::path> pdfminer_cmap_folder() {
+std::optional<fs::path> package_file(Package package) {
+  if (package == Package::Import) {
+    Ref module = own(PyImport_ImportModule("pdfminer"));
+    Ref file = own(PyObject_GetAttrString(module.get(), "__file__"));
+    return fs::path(From<std::string>::convert(file.get()));
+  }
   Ref util = Ref::steal(PyImport_ImportModule("importlib.util"));
   Ref spec = util ? Ref::steal(PyObject_CallMethod(util.get(), "find_spec", "s", "pdfminer")) : Ref();
+  // The origin of the spec is what the module's __file__ will be.
   Ref origin = spec && spec.get() != Py_None ? Ref::steal(PyObject_GetAttrString(spec.get(), "origin")) : Ref();
   std::optional<fs::path> out;
   if (origin && PyUnicode_Check(origin.get())) {
     Py_ssize_t size = 0;
     if (const char* text = PyUnicode_AsUTF8AndSize(origin.get(), &size))
-      out = fs::path(std::string(text, static_cast<std::size_t>(size))).parent_path() / "cmap";
+      out = fs::path(std::string(text, static_cast<std::size_t>(size)));
   }
   PyErr_Clear();
   return out;
+}
+
+std::vector<fs::path> cmap_directories(Package package) {
+  const char* env = std::getenv("CMAP_PATH");
+  std::vector<fs::path> dirs;
+  dirs.emplace_back(env && utils::valid_utf8(env) ? std::string(env) : std::string("/usr/share/pdfminer/"));
+  if (std::optional<fs::path> file = package_file(package)) dirs.push_back(file->parent_path() / "cmap");
+  return dirs;
 }
 
 std::string without_nul(std::string name) {
@@ -90,7 +101,7 @@ Ref get_cmap(PyTypeObject*, Args args) {
   const bool vertical = font::CMapDB::is_vertical(name);
   if (font::CMapDB::is_identity_cmap(name)) return make<PyIdentityCMap>(PyIdentityCMap{{vertical}});
   if (font::CMapDB::is_identity_cmap_byte(name)) return make<PyIdentityCMapByte>(PyIdentityCMapByte{{vertical}});
-  std::vector<fs::path> dirs = cmap_directories();
+  std::vector<fs::path> dirs = cmap_directories(Package::Import);
   return PyCMap::from_core(loading([&] { return font::load_cmap_json(dirs, name).to_cmap(name); }));
 }
 
@@ -98,7 +109,7 @@ Ref get_unicode_map(PyTypeObject*, Args args) {
   Bound a = args.bind("CMapDB.get_unicode_map", {"name", "vertical"}, 1);
   const std::string name = without_nul(a.get<std::string>(0));
   const bool vertical = a.get<bool>(1, false);
-  std::vector<fs::path> dirs = cmap_directories();
+  std::vector<fs::path> dirs = cmap_directories(Package::Import);
   font::UnicodeMapData data = loading(
       [&] { return font::load_cmap_json(dirs, "to-unicode-" + name).to_unicode_map(name, vertical); });
   return PyUnicodeMap::from_parts(std::move(data.map), std::move(data.entries));
@@ -107,11 +118,7 @@ Ref get_unicode_map(PyTypeObject*, Args args) {
 }  // namespace
 
 void install_font_data_directories() {
-  const char* env = std::getenv("CMAP_PATH");
-  std::vector<fs::path> dirs;
-  dirs.emplace_back(env && utils::valid_utf8(env) ? std::string(env) : std::string("/usr/share/pdfminer/"));
-  if (auto folder = pdfminer_cmap_folder()) dirs.push_back(std::move(*folder));
-  font::set_predefined_cmap_directories(std::move(dirs));
+  font::set_predefined_cmap_directories(cmap_directories(Package::Find));
 }
 
 ClassSpec PyCMapDB::class_spec() {

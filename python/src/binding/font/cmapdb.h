@@ -11,9 +11,10 @@ struct PyCMapDB {
 };
 
 // Hands the core the directories its fonts read predefined CMaps and
-// collection Unicode tables from: CMAP_PATH (or the system directory) as it
-// is at import, then the installed pdfminer package's cmap folder when there
-// is one. Fonts built without these files keep their built-in reading.
+// collection Unicode tables from: the directories CMapDB searches, as they
+// are at import (CMAP_PATH then), the installed pdfminer package's cmap
+// folder only when there is one. Fonts built without these files keep their
+// built-in reading.
 void install_font_data_directories();
 
 }  // namespace vantrel::py

@@ -17,18 +17,6 @@ namespace vantrel::py {
 
 namespace {
 
-// A writer over outfp, and a plain pointer to it for the constructor, which
-// must raise what the head's writes met once the core object is built.
-struct NewWriter {
-  std::unique_ptr<interp::ByteWriter> owned;
-  PyWriter* writer;
-};
-NewWriter new_writer(PyObject* outfp) {
-  auto w = std::make_unique<PyWriter>(Ref::borrow(outfp));
-  PyWriter* raw = w.get();
-  return {std::move(w), raw};
-}
-
 // Runs one writing call of a converter: exclusive use of the object, then
 // the first exception of outfp (if any) raised once the core has finished.
 template <class Self, class F>
@@ -58,19 +46,94 @@ void with_core_page(PyLTPage& page, F&& write) {
   }
 }
 
-template <class Self>
-Ref receive_layout(Self& self, Args args, const char* name) {
-  Bound a = args.bind(name, {"ltpage"}, 1);
+// Left out or None: no analysis.
+std::optional<layout::LAParams> laparams_at(const Bound& a, std::size_t i) {
+  if (!a.has(i)) return std::nullopt;
+  return checked_laparams(a.convert(i, laparams_argument));
+}
+
+// ---- what the four converters share ---------------------------------------
+//
+// Their constructors take (rsrcmgr, outfp, codec="utf-8", pageno=1,
+// laparams=None, ...): the writer is made over outfp once the arguments the
+// core converter takes are converted, and what outfp met in the head's
+// writes at construction is raised. Each class has _receive_layout(ltpage)
+// and close(), which writes the closing part (if any) and flushes.
+
+// The core converter `build(writer)` makes over a writer on outfp.
+template <class Py, class Build>
+Ref new_converter(PyTypeObject* type, const Bound& a, Build&& build) {
+  auto owned = std::make_unique<PyWriter>(Ref::borrow(a.raw(1)));
+  PyWriter& writer = *owned;
+  Ref obj = make_as<Py>(type, std::forward<Build>(build)(std::move(owned)));
+  writer.raise_failure();  // the head met a failing outfp
+  return obj;
+}
+
+// Text, XML and hOCR: one flag at position 5 besides the shared arguments
+// (showpageno or stripcontrol), then imagewriter, which is not used.
+template <class Py>
+Ref new_flagged_converter(PyTypeObject* type, Args args, const char* name, const char* flag) {
+  Bound a = args.bind(name, {"rsrcmgr", "outfp", "codec", "pageno", "laparams", flag, "imagewriter"}, 2);
+  std::string codec = a.get<std::string>(2, "utf-8");
+  auto pageno = a.get<std::int32_t>(3, 1);
+  std::optional<layout::LAParams> laparams = laparams_at(a, 4);
+  bool flag_value = a.get<bool>(5, false);
+  return new_converter<Py>(type, a, [&](std::unique_ptr<interp::ByteWriter> w) {
+    return typename Py::Core(std::move(w), std::move(codec), pageno, std::move(laparams), flag_value);
+  });
+}
+
+template <class Py>
+Ref Converter_receive_layout(Py& self, Args args) {
+  Bound a = args.bind("_receive_layout", {"ltpage"}, 1);
   PyLTPage& page = a.convert(0, ltpage_argument);
   return writing_call(self, [&] {
     with_core_page(page, [&](const layout::LTPage& p) { self.converter.receive_layout(p); });
   });
 }
 
-// Left out or None: no analysis.
-std::optional<layout::LAParams> laparams_at(const Bound& a, std::size_t i) {
-  if (!a.has(i)) return std::nullopt;
-  return checked_laparams(a.convert(i, laparams_argument));
+template <class Py>
+Ref Converter_close(Py& self) {
+  return writing_call(self, [&] {
+    self.converter.close();
+    self.converter.flush();
+  });
+}
+
+constexpr const char* kReceiveDoc = "_receive_layout($self, ltpage)\n--\n\n";
+constexpr const char* kCloseDoc = "close($self)\n--\n\n";
+
+// A converter class's name and docstring (its text signature first).
+struct ConverterClass {
+  const char* name;
+  const char* doc;
+};
+
+constexpr ConverterClass kTextClass = {
+    "_vantrel.TextConverter",
+    "TextConverter(rsrcmgr, outfp, codec=\"utf-8\", pageno=1, laparams=None, showpageno=False, "
+    "imagewriter=None)\n--\n\nTextConverter for converting layout to text."};
+constexpr ConverterClass kXMLClass = {
+    "_vantrel.XMLConverter",
+    "XMLConverter(rsrcmgr, outfp, codec=\"utf-8\", pageno=1, laparams=None, stripcontrol=False, "
+    "imagewriter=None)\n--\n\nXMLConverter for converting layout to XML."};
+constexpr ConverterClass kHTMLClass = {
+    "_vantrel.HTMLConverter",
+    "HTMLConverter(rsrcmgr, outfp, codec=\"utf-8\", pageno=1, laparams=None, scale=1.0, "
+    "fontscale=1.0, layoutmode=\"normal\", showpageno=True, pagemargin=50, imagewriter=None, "
+    "debug=0, rect_colors=None, text_colors=None)\n--\n\nHTMLConverter for converting layout to HTML."};
+constexpr ConverterClass kHOCRClass = {
+    "_vantrel.HOCRConverter",
+    "HOCRConverter(rsrcmgr, outfp, codec=\"utf-8\", pageno=1, laparams=None, stripcontrol=False, "
+    "imagewriter=None)\n--\n\nHOCRConverter for converting layout to hOCR."};
+
+template <class Py, auto New>
+ClassSpec converter_spec(const ConverterClass& c) {
+  static PyMethodDef methods[] = {method<Converter_receive_layout<Py>>("_receive_layout", kReceiveDoc),
+                                  method<Converter_close<Py>>("close", kCloseDoc),
+                                  {}};
+  return {.name = c.name, .doc = c.doc, .constructor = constructor<New>, .methods = methods};
 }
 
 converter::ColorMap color_map_from_py(PyObject* o) {
@@ -84,54 +147,18 @@ converter::ColorMap color_map_from_py(PyObject* o) {
   return out;
 }
 
-// ---- TextConverter ----------------------------------------------------------
+// ---- TextConverter, XMLConverter, HOCRConverter ----------------------------
 
 Ref TextConverter_new(PyTypeObject* type, Args args) {
-  Bound a = args.bind("TextConverter",
-                      {"rsrcmgr", "outfp", "codec", "pageno", "laparams", "showpageno", "imagewriter"}, 2);
-  std::string codec = a.get<std::string>(2, "utf-8");
-  auto pageno = a.get<std::int32_t>(3, 1);
-  std::optional<layout::LAParams> laparams = laparams_at(a, 4);
-  bool showpageno = a.get<bool>(5, false);
-  NewWriter w = new_writer(a.raw(1));
-  return make_as<PyTextConverter>(
-      type, converter::TextConverter(std::move(w.owned), std::move(codec), pageno, std::move(laparams), showpageno));
+  return new_flagged_converter<PyTextConverter>(type, args, "TextConverter", "showpageno");
 }
-
-Ref TextConverter_receive_layout(PyTextConverter& self, Args args) {
-  return receive_layout(self, args, "_receive_layout");
-}
-
-Ref TextConverter_close(PyTextConverter& self) {
-  return writing_call(self, [&] { self.converter.flush(); });
-}
-
-// ---- XMLConverter -----------------------------------------------------------
 
 Ref XMLConverter_new(PyTypeObject* type, Args args) {
-  Bound a = args.bind("XMLConverter",
-                      {"rsrcmgr", "outfp", "codec", "pageno", "laparams", "stripcontrol", "imagewriter"}, 2);
-  std::string codec = a.get<std::string>(2, "utf-8");
-  auto pageno = a.get<std::int32_t>(3, 1);
-  std::optional<layout::LAParams> laparams = laparams_at(a, 4);
-  bool stripcontrol = a.get<bool>(5, false);
-  NewWriter w = new_writer(a.raw(1));
-  Ref obj = make_as<PyXMLConverter>(
-      type, converter::XMLConverter(std::move(w.owned), std::move(codec), pageno, std::move(laparams)));
-  native<PyXMLConverter>(obj.get()).converter.set_stripcontrol(stripcontrol);
-  w.writer->raise_failure();  // the head met a failing outfp
-  return obj;
+  return new_flagged_converter<PyXMLConverter>(type, args, "XMLConverter", "stripcontrol");
 }
 
-Ref XMLConverter_receive_layout(PyXMLConverter& self, Args args) {
-  return receive_layout(self, args, "_receive_layout");
-}
-
-Ref XMLConverter_close(PyXMLConverter& self) {
-  return writing_call(self, [&] {
-    self.converter.write_footer();
-    self.converter.flush();
-  });
+Ref HOCRConverter_new(PyTypeObject* type, Args args) {
+  return new_flagged_converter<PyHOCRConverter>(type, args, "HOCRConverter", "stripcontrol");
 }
 
 // ---- HTMLConverter ----------------------------------------------------------
@@ -162,12 +189,11 @@ Ref HTMLConverter_new(PyTypeObject* type, Args args) {
   auto pagemargin = a.get<std::int32_t>(9, 50);
   auto debug = a.get<std::int32_t>(11, 0);
   std::optional<layout::LAParams> laparams = laparams_at(a, 4);
-  NewWriter w = new_writer(a.raw(1));
-  Ref obj = make_as<PyHTMLConverter>(
-      type, make_html(std::move(w.owned), std::move(codec), pageno, std::move(laparams), scale, fontscale, debug));
   // A failing outfp is the call's first failure: it is raised before a
   // faulty colour map is looked at.
-  w.writer->raise_failure();
+  Ref obj = new_converter<PyHTMLConverter>(type, a, [&](std::unique_ptr<interp::ByteWriter> w) {
+    return make_html(std::move(w), std::move(codec), pageno, std::move(laparams), scale, fontscale, debug);
+  });
   converter::HTMLConverter& conv = native<PyHTMLConverter>(obj.get()).converter;
   conv.set_layoutmode(std::move(layoutmode));
   conv.set_showpageno(showpageno);
@@ -187,52 +213,12 @@ Ref HTMLConverter_new(PyTypeObject* type, Args args) {
   return obj;
 }
 
-Ref HTMLConverter_receive_layout(PyHTMLConverter& self, Args args) {
-  return receive_layout(self, args, "_receive_layout");
-}
-
-Ref HTMLConverter_close(PyHTMLConverter& self) {
-  return writing_call(self, [&] {
-    self.converter.write_footer();
-    self.converter.flush();
-  });
-}
-
-// ---- HOCRConverter ----------------------------------------------------------
-
-Ref HOCRConverter_new(PyTypeObject* type, Args args) {
-  Bound a = args.bind("HOCRConverter",
-                      {"rsrcmgr", "outfp", "codec", "pageno", "laparams", "stripcontrol", "imagewriter"}, 2);
-  std::string codec = a.get<std::string>(2, "utf-8");
-  auto pageno = a.get<std::int32_t>(3, 1);
-  std::optional<layout::LAParams> laparams = laparams_at(a, 4);
-  bool stripcontrol = a.get<bool>(5, false);
-  NewWriter w = new_writer(a.raw(1));
-  Ref obj = make_as<PyHOCRConverter>(
-      type, converter::HOCRConverter(std::move(w.owned), std::move(codec), pageno, std::move(laparams)));
-  native<PyHOCRConverter>(obj.get()).converter.set_stripcontrol(stripcontrol);
-  w.writer->raise_failure();
-  return obj;
-}
-
-Ref HOCRConverter_receive_layout(PyHOCRConverter& self, Args args) {
-  return receive_layout(self, args, "_receive_layout");
-}
-
-Ref HOCRConverter_close(PyHOCRConverter& self) {
-  return writing_call(self, [&] {
-    self.converter.close();
-    self.converter.flush();
-  });
-}
-
 // ---- TagExtractor -----------------------------------------------------------
 
 Ref TagExtractor_new(PyTypeObject* type, Args args) {
   Bound a = args.bind("TagExtractor", {"rsrcmgr", "outfp", "codec"}, 2);
   std::string codec = a.get<std::string>(2, "utf-8");
-  NewWriter w = new_writer(a.raw(1));
-  return make_as<PyTagExtractor>(type, std::move(w.owned), std::move(codec));
+  return make_as<PyTagExtractor>(type, std::make_unique<PyWriter>(Ref::borrow(a.raw(1))), std::move(codec));
 }
 
 Ref TagExtractor_begin_tag(PyTagExtractor& self, Args args) {
@@ -272,55 +258,12 @@ Ref TagExtractor_close(PyTagExtractor& self) {
   return writing_call(self, [&] { self.inner.flush(); });
 }
 
-constexpr const char* kReceiveDoc = "_receive_layout($self, ltpage)\n--\n\n";
-constexpr const char* kCloseDoc = "close($self)\n--\n\n";
-
 }  // namespace
 
-ClassSpec PyTextConverter::class_spec() {
-  static PyMethodDef methods[] = {method<TextConverter_receive_layout>("_receive_layout", kReceiveDoc),
-                                  method<TextConverter_close>("close", kCloseDoc),
-                                  {}};
-  return {.name = "_vantrel.TextConverter",
-          .doc = "TextConverter(rsrcmgr, outfp, codec=\"utf-8\", pageno=1, laparams=None, showpageno=False, "
-                 "imagewriter=None)\n--\n\nTextConverter for converting layout to text.",
-          .constructor = constructor<TextConverter_new>,
-          .methods = methods};
-}
-
-ClassSpec PyXMLConverter::class_spec() {
-  static PyMethodDef methods[] = {method<XMLConverter_receive_layout>("_receive_layout", kReceiveDoc),
-                                  method<XMLConverter_close>("close", kCloseDoc),
-                                  {}};
-  return {.name = "_vantrel.XMLConverter",
-          .doc = "XMLConverter(rsrcmgr, outfp, codec=\"utf-8\", pageno=1, laparams=None, stripcontrol=False, "
-                 "imagewriter=None)\n--\n\nXMLConverter for converting layout to XML.",
-          .constructor = constructor<XMLConverter_new>,
-          .methods = methods};
-}
-
-ClassSpec PyHTMLConverter::class_spec() {
-  static PyMethodDef methods[] = {method<HTMLConverter_receive_layout>("_receive_layout", kReceiveDoc),
-                                  method<HTMLConverter_close>("close", kCloseDoc),
-                                  {}};
-  return {.name = "_vantrel.HTMLConverter",
-          .doc = "HTMLConverter(rsrcmgr, outfp, codec=\"utf-8\", pageno=1, laparams=None, scale=1.0, "
-                 "fontscale=1.0, layoutmode=\"normal\", showpageno=True, pagemargin=50, imagewriter=None, "
-                 "debug=0, rect_colors=None, text_colors=None)\n--\n\nHTMLConverter for converting layout to HTML.",
-          .constructor = constructor<HTMLConverter_new>,
-          .methods = methods};
-}
-
-ClassSpec PyHOCRConverter::class_spec() {
-  static PyMethodDef methods[] = {method<HOCRConverter_receive_layout>("_receive_layout", kReceiveDoc),
-                                  method<HOCRConverter_close>("close", kCloseDoc),
-                                  {}};
-  return {.name = "_vantrel.HOCRConverter",
-          .doc = "HOCRConverter(rsrcmgr, outfp, codec=\"utf-8\", pageno=1, laparams=None, stripcontrol=False, "
-                 "imagewriter=None)\n--\n\nHOCRConverter for converting layout to hOCR.",
-          .constructor = constructor<HOCRConverter_new>,
-          .methods = methods};
-}
+ClassSpec PyTextConverter::class_spec() { return converter_spec<PyTextConverter, TextConverter_new>(kTextClass); }
+ClassSpec PyXMLConverter::class_spec() { return converter_spec<PyXMLConverter, XMLConverter_new>(kXMLClass); }
+ClassSpec PyHTMLConverter::class_spec() { return converter_spec<PyHTMLConverter, HTMLConverter_new>(kHTMLClass); }
+ClassSpec PyHOCRConverter::class_spec() { return converter_spec<PyHOCRConverter, HOCRConverter_new>(kHOCRClass); }
 
 ClassSpec PyTagExtractor::class_spec() {
   static PyMethodDef methods[] = {

@@ -25,8 +25,9 @@ namespace vantrel::py {
 
 // What each converter binding shares: the core object, exclusive use, and
 // the garbage collector's view of outfp (owned by the core object's writer).
-template <class Core>
+template <class C>
 struct PyConverterBase {
+  using Core = C;
   Core converter;
   BorrowFlag borrow;
 

@@ -48,9 +48,11 @@ std::vector<std::shared_ptr<const layout::LTPage>> pages_of(PyObject* list) {
   return pages;
 }
 
+// Every page, then the closing part.
 template <class Conv>
 void render(Conv& conv, const std::vector<std::shared_ptr<const layout::LTPage>>& pages) {
   for (const auto& p : pages) conv.receive_layout(*p);
+  conv.close();
 }
 
 // _core_convert_for_tests(kind, pages, showpageno=False, stripcontrol=False,
@@ -70,11 +72,9 @@ Ref core_convert_for_tests(PyObject*, Args args) {
   } else if (kind == "xml") {
     converter::XMLConverter c(writer(), "utf-8", 1, std::nullopt, a.get<bool>(3, false));
     render(c, pages);
-    c.write_footer();
   } else if (kind == "hocr") {
     converter::HOCRConverter c(writer(), "utf-8", 1, std::nullopt, a.get<bool>(3, false));
     render(c, pages);
-    c.close();
   } else if (kind == "html") {
     auto debug = a.get<std::int32_t>(7, 0);
     double scale = a.get<double>(4, 1.0);
@@ -89,7 +89,6 @@ Ref core_convert_for_tests(PyObject*, Args args) {
       c.set_text_colors(converter::HTMLConverter::debug_text_colors());
     }
     render(c, pages);
-    c.write_footer();
   } else {
     raise(PyExc_ValueError, "unknown kind");
   }

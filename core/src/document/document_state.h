@@ -1,0 +1,120 @@
+// What an open document keeps besides its fixed members: the caches behind
+// which many threads share it, each with its own lock, and what opening
+// records for later fetches. Only the document's own sources and the tests'
+// peer include this header; document.h holds the state behind a pointer, so
+// the many files that use a document do not compile it.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+#include "document/font_cache.h"
+#include "document/font_data_cache.h"
+#include "document/handles.h"
+#include "document/object_cache.h"
+#include "document/page_cache.h"
+#include "error/input_limits.h"
+#include "model/hash.h"
+#include "utils/bounded_cache.h"
+
+namespace vantrel::document {
+
+class ObjStmContents;
+class PageIndex;
+
+// By object number: the object stream that lists it and its index there.
+struct ObjStmIndex {
+  std::unordered_map<std::uint32_t, std::pair<std::uint32_t, std::size_t>, model::SeededIntHash> where;
+};
+
+// What a decoded object stream is cached under: what it decodes (the raw
+// bytes and the dictionary), so that many numbers naming one stream share
+// one decoding.
+struct ObjStmKey {
+  std::uint64_t raw = 0;    // the raw bytes' address in the file, or a hash of decrypted ones
+  std::uint64_t size = 0;   // their length; the top bit set for a hash
+  std::uint64_t attrs = 0;  // a hash of the stream dictionary
+  friend bool operator==(const ObjStmKey&, const ObjStmKey&) = default;
+};
+struct ObjStmKeyHash {
+  std::size_t operator()(const ObjStmKey& k) const noexcept;
+};
+
+struct DocumentState {
+  static constexpr std::size_t kObjStmCacheEntries = 64;
+
+  explicit DocumentState(std::size_t cache_capacity)
+      : cache(cache_capacity),
+        objstm_cache(kObjStmCacheEntries, limits::kMaxObjStmCacheBytes, 2),
+        objstm_by_objid(kObjStmCacheEntries * 64) {}
+
+  std::mutex cache_mutex;
+  ObjectCache cache;
+  // Objects parsed at each file offset, while anyone holds them: several
+  // cross-reference entries naming one offset share one parsed object (in a
+  // caching document without decryption, where the value cannot depend on
+  // the number). Under cache_mutex.
+  std::unordered_map<std::uint64_t, std::weak_ptr<const model::PDFObject>, model::SeededIntHash> by_offset;
+  std::size_t by_offset_sweep_at = 1024;
+  std::atomic<bool> any_by_offset{false};
+  static constexpr std::size_t kShareFromBytes = std::size_t{4} << 10;
+
+  // Simple-font code maps by encoding object; its own lock.
+  FontEncodingCache font_encoding_cache;
+  // Whole fonts by font dictionary object; its own lock.
+  BuiltFontCache built_font_cache;
+  // What fonts read of shared font streams; its own lock.
+  FontDataCache font_data_cache;
+
+  // The index of object-stream contents (documents rebuilt by the scan).
+  std::shared_mutex objstm_index_mutex;
+  std::optional<ObjStmIndex> objstm_index;
+
+  // Decoded object streams with their parsed headers, so that fetching the
+  // objects of one stream one after another inflates it once; bounded by
+  // size with at least two kept. By number, the streams a fetch used last
+  // (weak: the size-bounded cache owns them). Under objstm_mutex.
+  using SharedObjStm = std::shared_ptr<const ObjStmContents>;
+  std::mutex objstm_mutex;
+  utils::BoundedCache<ObjStmKey, SharedObjStm, ObjStmKeyHash> objstm_cache;
+  utils::BoundedCache<std::uint32_t, std::weak_ptr<const ObjStmContents>, model::SeededIntHash> objstm_by_objid;
+  // Streams inflated once already, and the bytes that first inflations and
+  // inflations again have decoded: inflating again (a stream dropped from the
+  // cache) stops at limits::kMaxObjStmReinflateBytes plus four times the first
+  // inflations, so that fetches alternating between large streams cannot
+  // repeat the work without end.
+  std::unordered_set<ObjStmKey, ObjStmKeyHash> objstm_inflated;
+  std::uint64_t objstm_first_bytes = 0;
+  std::uint64_t objstm_again_bytes = 0;
+
+  // For each block of the data, the first "endstream" at or after its start
+  // (kNoEndstream for none); built on the first search that leaves its
+  // nearby window. The block is small because each search still reads up to
+  // a block: with 64 KiB, a file of many short streams without "endstream"
+  // cost that much per stream (10 MB took 11 s to fetch).
+  static constexpr std::size_t kEndstreamBlock = std::size_t{4} << 10;
+  static constexpr std::size_t kNoEndstream = static_cast<std::size_t>(-1);
+  std::once_flag endstream_once;
+  std::vector<std::size_t> endstream_blocks;
+
+  std::once_flag page_index_once;
+  std::shared_ptr<const PageIndex> page_index;
+  std::mutex page_cache_mutex;
+  PageCache page_cache{PageCache::kDocumentCapacity};
+
+  // The /Encrypt dictionary and the cross-reference streams: stored
+  // unencrypted, so never decrypted, however often they are fetched.
+  // Written while opening only.
+  std::unordered_set<std::uint32_t, model::SeededIntHash> plain_objids;
+};
+
+}  // namespace vantrel::document
