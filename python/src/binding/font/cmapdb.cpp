@@ -38,7 +38,7 @@ std::optional<fs::path> package_file(Package package) {
   }
   Ref util = Ref::steal(PyImport_ImportModule("importlib.util"));
   Ref spec = util ? Ref::steal(PyObject_CallMethod(util.get(), "find_spec", "s", "pdfminer")) : Ref();
-  // The origin of the spec is what the module's __file__ will be.
+  // A module spec's origin is what the module's __file__ will be.
   Ref origin = spec && spec.get() != Py_None ? Ref::steal(PyObject_GetAttrString(spec.get(), "origin")) : Ref();
   std::optional<fs::path> out;
   if (origin && PyUnicode_Check(origin.get())) {
