@@ -41,8 +41,11 @@ async def drain(s):
     return [page async for page in s]
 
 
-def thread_count():
-    return len(os.listdir("/proc/self/task"))
+def threads_since(before):
+    """A counter of the threads alive now that were not in `before` (a set
+    of thread ids). Threads of earlier tests may still be winding down, so
+    a stream's own threads are told apart by id, not by the count."""
+    return lambda: len(set(os.listdir("/proc/self/task")) - before)
 
 
 def fd_count():
@@ -229,13 +232,14 @@ async def test_timeouts_and_concurrent_awaits_lose_nothing():
 @needs_gate
 @pytest.mark.asyncio
 async def test_aclose_mid_stream_releases_blocked_workers():
-    base = thread_count()
+    before = set(os.listdir("/proc/self/task"))
+    started = threads_since(before)
     s = v.extract_pages_async(MANY)
     assert (await s.__anext__()).pageid == 1
     # The stream's channel fills up; with more pages to come than it holds,
     # the thread feeding it is now blocked in a send, or about to be.
     wait_queued(s, 50)
-    assert thread_count() > base
+    assert started() > 0
     pending = asyncio.ensure_future(s.__anext__())
     closing = s.aclose()  # effective at once, awaited or not
     with pytest.raises(StopAsyncIteration):
@@ -243,15 +247,17 @@ async def test_aclose_mid_stream_releases_blocked_workers():
     assert await closing is None
     with pytest.raises(StopAsyncIteration):
         await pending
-    assert settle(thread_count, base) <= base
+    assert settle(started, 0) == 0
     assert await s.aclose() is None
 
     # Closing a stream that was never awaited, without awaiting the close.
+    before = set(os.listdir("/proc/self/task"))
+    started = threads_since(before)
     s = v.extract_pages_async(MANY)
     s.aclose()
     with pytest.raises(StopAsyncIteration):
         await s.__anext__()
-    assert settle(thread_count, base) <= base
+    assert settle(started, 0) == 0
 
 
 @pytest.mark.asyncio
@@ -316,7 +322,7 @@ def test_a_stream_is_bound_to_its_first_loop():
 def test_no_thread_or_descriptor_leak_after_many_streams():
     data = text_pages_pdf(3)
     gc.collect()
-    threads, fds = thread_count(), fd_count()
+    started, fds = threads_since(set(os.listdir("/proc/self/task"))), fd_count()
 
     async def run():
         for i in range(1000):
@@ -340,7 +346,7 @@ def test_no_thread_or_descriptor_leak_after_many_streams():
 
     asyncio.run(run())
     gc.collect()
-    assert settle(thread_count, threads) <= threads
+    assert settle(started, 0) == 0
     assert settle(fd_count, fds) <= fds
 
 
