@@ -19,7 +19,6 @@ PdfError stream_truncated_error(std::size_t page_index, const std::optional<PdfE
 bool try_spawn_detached(std::function<void()> body) {
   try {
     start_thread([body = std::move(body)]() noexcept {
-      claim_thread_storage();
       // Nothing may leave a thread; the body reports its own failures.
       try {
         body();

@@ -1,10 +1,21 @@
 #include "api/worker_pool.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
+#include <memory>
 #include <new>
 #include <system_error>
 #include <utility>
+
+#if defined(__GLIBC__) && (defined(__x86_64__) || defined(__aarch64__))
+#include <link.h>
+// The loader's entry that returns, and on first use allocates, a thread's
+// block of one module; both targets pass it a {module, offset} pair.
+extern "C" void* __tls_get_addr(void*);
+#define VANTREL_CLAIM_EVERY_TLS_BLOCK 1
+#endif
 
 namespace vantrel::api {
 
@@ -12,14 +23,79 @@ namespace {
 // Any variable of the library's thread-local block will do: the block is
 // allocated whole on the first access to one of them.
 thread_local volatile unsigned char thread_storage_anchor = 0;
+
+#ifdef VANTREL_CLAIM_EVERY_TLS_BLOCK
+struct TlsIndex {
+  unsigned long module;
+  unsigned long offset;
+};
+
+struct TlsBlock {
+  std::size_t module;
+  std::size_t bytes;  // what the loader asks of malloc for it
+};
+
+// Fixed room, on the stack: the walk must not allocate. Blocks past it are
+// left to be set up on first use, as before.
+constexpr std::size_t kMaxTlsBlocks = 64;
+
+struct TlsBlocks {
+  TlsBlock block[kMaxTlsBlocks];
+  std::size_t n = 0;
+};
+
+int collect_tls_block(dl_phdr_info* info, std::size_t, void* data) {
+  auto* out = static_cast<TlsBlocks*>(data);
+  if (info->dlpi_tls_modid == 0) return 0;
+  for (int i = 0; i < info->dlpi_phnum && out->n < kMaxTlsBlocks; ++i) {
+    const auto& ph = info->dlpi_phdr[i];
+    if (ph.p_type != PT_TLS) continue;
+    // Blocks aligned beyond malloc's own are over-allocated by the loader.
+    const std::size_t extra = ph.p_align > alignof(std::max_align_t) ? ph.p_align : 0;
+    out->block[out->n++] = TlsBlock{info->dlpi_tls_modid, ph.p_memsz + extra};
+  }
+  return 0;
+}
+#endif
 }  // namespace
 
-void claim_thread_storage() noexcept {
+namespace {
+std::atomic<bool> g_storage_claims_fail{false};
+}  // namespace
+
+void set_thread_storage_claims_fail_for_tests(bool fail) noexcept {
+  g_storage_claims_fail.store(fail, std::memory_order_relaxed);
+}
+
+bool claim_thread_storage() noexcept {
+  if (g_storage_claims_fail.load(std::memory_order_relaxed)) return false;
+#ifdef VANTREL_CLAIM_EVERY_TLS_BLOCK
+  // The loader's allocation cannot fail softly, ours can: take the same
+  // sizes first, and give up the thread if memory is not there. Freed small
+  // blocks go to this thread's own malloc cache, from which the loader's
+  // allocations right after are served; no other thread can take them.
+  TlsBlocks blocks;
+  dl_iterate_phdr(collect_tls_block, &blocks);
+  void* reserve[kMaxTlsBlocks];
+  std::size_t held = 0;
+  for (; held < blocks.n; ++held) {
+    reserve[held] = std::malloc(blocks.block[held].bytes ? blocks.block[held].bytes : 1);
+    if (reserve[held] == nullptr) break;
+  }
+  const bool reserved = held == blocks.n;
+  while (held > 0) std::free(reserve[--held]);
+  if (!reserved) return false;
+  for (std::size_t i = 0; i < blocks.n; ++i) {
+    TlsIndex index{static_cast<unsigned long>(blocks.block[i].module), 0};
+    (void)__tls_get_addr(&index);
+  }
+#endif
   thread_storage_anchor = 1;
   // The C++ runtime's own block: every throw reaches it, a bad_alloc too.
   // (The function is declared pure: an unused result would drop the call.)
   volatile int uncaught = std::uncaught_exceptions();
   (void)uncaught;
+  return true;
 }
 
 PdfError current_exception_as_error() noexcept {
@@ -46,12 +122,46 @@ namespace {
 std::atomic<std::int64_t> g_thread_starts_left{-1};
 }  // namespace
 
-std::thread start_thread(std::function<void()> body) {
+namespace {
+// A thread that has yet to claim its storage.
+std::thread launch(std::function<void()> body) {
   for (std::int64_t left = g_thread_starts_left.load(std::memory_order_relaxed); left >= 0;) {
     if (left == 0) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     if (g_thread_starts_left.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) break;
   }
   return std::thread(std::move(body));
+}
+}  // namespace
+
+std::thread start_thread(std::function<void()> body) {
+  // The new thread reports whether it got its thread-local storage; only
+  // then does it count as started.
+  struct Start {
+    std::mutex mutex;
+    std::condition_variable cv;
+    int state = 0;  // 0 pending, 1 started, 2 no storage
+  };
+  auto start = std::make_shared<Start>();
+  std::thread thread = launch([start, body = std::move(body)]() mutable {
+    const bool claimed = claim_thread_storage();
+    {
+      std::lock_guard lock(start->mutex);
+      start->state = claimed ? 1 : 2;
+    }
+    start->cv.notify_one();
+    if (claimed) body();
+  });
+  bool started = false;
+  {
+    std::unique_lock lock(start->mutex);
+    start->cv.wait(lock, [&] { return start->state != 0; });
+    started = start->state == 1;
+  }
+  if (!started) {
+    thread.join();
+    throw std::system_error(std::make_error_code(std::errc::not_enough_memory));
+  }
+  return thread;
 }
 
 void set_thread_starts_for_tests(std::optional<std::size_t> allowed) noexcept {
@@ -64,7 +174,7 @@ WorkerPool::WorkerPool(std::size_t threads) {
   // The first thread that cannot start ends the starting: memory or the
   // thread quota has run out, and the next would fail the same way.
   try {
-    for (std::size_t i = 0; i < threads; ++i) threads_.push_back(start_thread([this, i] { thread_main(i); }));
+    for (std::size_t i = 0; i < threads; ++i) threads_.push_back(launch([this] { thread_main(); }));
   } catch (const std::system_error&) {
   } catch (const std::bad_alloc&) {
   }
@@ -92,18 +202,41 @@ std::optional<PdfError> WorkerPool::run(const std::function<void(std::size_t)>& 
   }
   std::unique_lock lock(mutex_);
   done_cv_.wait(lock, [&] { return running_ == 0; });
-  job_ = &job;
-  fault_.reset();
-  running_ = threads_.size();
-  ++generation_;
-  start_cv_.notify_all();
-  done_cv_.wait(lock, [&] { return running_ == 0; });
-  job_ = nullptr;
-  return std::exchange(fault_, std::nullopt);
+  if (failed_ < threads_.size()) {
+    job_ = &job;
+    fault_.reset();
+    running_ = threads_.size() - failed_;
+    ++generation_;
+    start_cv_.notify_all();
+    done_cv_.wait(lock, [&] { return running_ == 0; });
+    job_ = nullptr;
+    if (workers_ > 0) return std::exchange(fault_, std::nullopt);
+  }
+  // Every thread ended without storage: the caller's own does the work.
+  lock.unlock();
+  try {
+    job(0);
+  } catch (...) {
+    return current_exception_as_error();
+  }
+  return std::nullopt;
 }
 
-void WorkerPool::thread_main(std::size_t worker) noexcept {
-  claim_thread_storage();
+void WorkerPool::thread_main() noexcept {
+  // Threads are numbered as they get their storage, so that worker 0, which
+  // jobs may give work of its own, is always one that runs.
+  std::size_t worker = 0;
+  {
+    const bool claimed = claim_thread_storage();
+    std::lock_guard lock(mutex_);
+    if (!claimed) {
+      ++failed_;
+      // A run posted before now counted this thread; it must not wait for it.
+      if (job_ != nullptr && --running_ == 0) done_cv_.notify_all();
+      return;
+    }
+    worker = workers_++;
+  }
   std::uint64_t seen = 0;
   for (;;) {
     const std::function<void(std::size_t)>* job = nullptr;

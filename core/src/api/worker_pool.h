@@ -26,17 +26,24 @@ namespace vantrel::api {
 PdfError current_exception_as_error() noexcept;
 
 // Makes the C library set up the calling thread's thread-local storage of
-// this library and of the C++ runtime now. In libraries loaded at run time
-// (the Python module and the C++ runtime it brings) that storage is
-// allocated on first use, and a failed allocation there aborts the process
-// instead of throwing; every thread of ours calls this first thing, while
-// memory is still to be had, so that running out later stays a bad_alloc.
-void claim_thread_storage() noexcept;
+// this library, of the C++ runtime and of every other library loaded now.
+// In libraries loaded at run time (the Python module and the C++ runtime it
+// brings) that storage is allocated on first use, and a failed allocation
+// there aborts the process instead of throwing. The memory is made sure of
+// first: false, and nothing touched, when it is not to be had. Threads of
+// ours run it before their work (start_thread does), so that running out
+// later stays a bad_alloc.
+bool claim_thread_storage() noexcept;
 
-// Starts a thread of ours running `body`. Throws std::system_error when the
-// thread cannot be started (out of memory or over the process's thread
-// limit), as std::thread does, and also while a test has made thread starts
-// fail (set_thread_starts_for_tests).
+// Makes every claim_thread_storage fail (true) or not, so that tests meet a
+// thread that started but got no storage.
+void set_thread_storage_claims_fail_for_tests(bool fail) noexcept;
+
+// Starts a thread of ours running `body`, once the thread has claimed its
+// thread-local storage. Throws std::system_error when the thread cannot be
+// started (out of memory, for its stack or its storage, or over the
+// process's thread limit), as std::thread does, and also while a test has
+// made thread starts fail (set_thread_starts_for_tests).
 std::thread start_thread(std::function<void()> body);
 
 // Lets `allowed` more threads start and makes every start after them fail
@@ -47,15 +54,17 @@ void set_thread_starts_for_tests(std::optional<std::size_t> allowed) noexcept;
 class WorkerPool {
  public:
   // Starts up to `threads` threads (at least one asked for). A thread that
-  // cannot be started is not an error: the pool runs with those that did;
-  // when none did, run() runs the job on the calling thread.
+  // cannot be started, or that gets no thread-local storage, is not an
+  // error: the pool runs with those that did; when none did, run() runs the
+  // job on the calling thread.
   explicit WorkerPool(std::size_t threads);
   // Stops and joins every thread; waits for a run in progress first.
   ~WorkerPool();
   WorkerPool(const WorkerPool&) = delete;
   WorkerPool& operator=(const WorkerPool&) = delete;
 
-  // Workers a run has: the threads started, or the calling thread alone.
+  // The most workers a run has, all numbered below it: the threads started
+  // (less any that get no storage), or the calling thread alone.
   std::size_t size() const noexcept { return threads_.empty() ? 1 : threads_.size(); }
 
   // Runs job(worker) on every thread at once and returns when all have
@@ -64,7 +73,7 @@ class WorkerPool {
   std::optional<PdfError> run(const std::function<void(std::size_t worker)>& job);
 
  private:
-  void thread_main(std::size_t worker) noexcept;
+  void thread_main() noexcept;
 
   std::vector<std::thread> threads_;
   std::mutex mutex_;
@@ -75,6 +84,8 @@ class WorkerPool {
   std::size_t running_ = 0;
   bool stop_ = false;
   std::optional<PdfError> fault_;
+  std::size_t workers_ = 0;  // threads that got their storage, numbered in order
+  std::size_t failed_ = 0;   // threads that got none and ended
 };
 
 // Hands out positions 0, 1, 2, ... below `end`, each exactly once, to any

@@ -2,13 +2,16 @@
 
 #include <vector>
 
+#include "utils/thread_scratch.h"
+
 namespace vantrel::document {
 
 std::size_t estimated_size(const model::PDFObject& obj) {
   // A walk with a work list: nesting is bounded by memory, not the stack.
   std::size_t total = 0;
   // Reused per thread: the cache estimates every object it stores.
-  thread_local std::vector<const model::PDFObject*> work;
+  static utils::ThreadScratch<std::vector<const model::PDFObject*>> scratch;
+  std::vector<const model::PDFObject*>& work = scratch.get();
   work.clear();
   work.push_back(&obj);
   auto add_dict = [&](const model::Dict& d) {

@@ -9,6 +9,8 @@
 #include <limits>
 #include <vector>
 
+#include "utils/thread_scratch.h"
+
 
 namespace vantrel::layout {
 
@@ -42,8 +44,8 @@ struct BidiScratch {
 };
 
 BidiScratch& scratch() {
-  thread_local BidiScratch s;
-  return s;
+  static utils::ThreadScratch<BidiScratch> s;
+  return s.get();
 }
 
 // The text came from valid UTF-8, so it holds no lone surrogate and each

@@ -123,6 +123,6 @@ Ref import_module() {
 PyMODINIT_FUNC PyInit__vantrel(void) {
   // The importing thread is usually the one that calls in: its storage is
   // set up now, while memory is plentiful, as the pipelines' threads do.
-  vantrel::api::claim_thread_storage();
+  (void)vantrel::api::claim_thread_storage();
   return vantrel::py::guard([] { return vantrel::py::import_module(); });
 }

@@ -12,6 +12,7 @@
 #include <set>
 #include <stdexcept>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -278,6 +279,32 @@ TEST(ThreadStartFailure, WorkRunsOnTheThreadsThatStarted) {
     EXPECT_FALSE(s.next_indexed());
   }
   EXPECT_EQ(calls.load(), 1);
+}
+
+// A thread that started but could not get its thread-local storage ends at
+// once and counts as not started.
+TEST(ThreadStartFailure, AThreadWithoutStorageIsNotStarted) {
+  struct Reset {
+    ~Reset() { set_thread_storage_claims_fail_for_tests(false); }
+  } reset;
+  EXPECT_TRUE(claim_thread_storage());
+  set_thread_storage_claims_fail_for_tests(true);
+  std::atomic<int> ran{0};
+  EXPECT_THROW(start_thread([&] { ++ran; }), std::system_error);
+  EXPECT_FALSE(try_spawn_detached([&] { ++ran; }));
+  {
+    WorkerPool pool(4);
+    const std::thread::id caller = std::this_thread::get_id();
+    EXPECT_FALSE(pool.run([&](std::size_t) {
+      EXPECT_TRUE(std::this_thread::get_id() == caller);
+      ++ran;
+    }));
+  }
+  EXPECT_EQ(ran.load(), 1);
+  set_thread_storage_claims_fail_for_tests(false);
+  std::thread t = start_thread([&] { ++ran; });
+  t.join();
+  EXPECT_EQ(ran.load(), 2);
 }
 
 TEST(OrderedStream, SameResultsInOrderWhateverTheThreadCount) {

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "error/error.h"
+#include "utils/thread_scratch.h"
 
 namespace vantrel::document::security::aes {
 namespace {
@@ -23,10 +24,16 @@ struct CtxFree {
   void operator()(EVP_CIPHER_CTX* c) const noexcept { EVP_CIPHER_CTX_free(c); }
 };
 
+struct Ctx {
+  std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx{EVP_CIPHER_CTX_new()};
+};
+
 EVP_CIPHER_CTX* thread_ctx() {
-  thread_local std::unique_ptr<EVP_CIPHER_CTX, CtxFree> ctx(EVP_CIPHER_CTX_new());
-  if (!ctx) throw std::bad_alloc();
-  return ctx.get();
+  static utils::ThreadScratch<Ctx> scratch;
+  Ctx& c = scratch.get();
+  if (!c.ctx) c.ctx.reset(EVP_CIPHER_CTX_new());
+  if (!c.ctx) throw std::bad_alloc();
+  return c.ctx.get();
 }
 
 void check_data(std::string_view data) {

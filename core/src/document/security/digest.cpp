@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "error/error.h"
+#include "utils/thread_scratch.h"
 
 namespace vantrel::document::security::digest {
 namespace {
@@ -35,10 +36,16 @@ struct CtxFree {
 
 // One context per thread, reused: the per-object keys hash a few bytes per
 // call and an allocation would cost more than the digest.
+struct Ctx {
+  std::unique_ptr<EVP_MD_CTX, CtxFree> ctx{EVP_MD_CTX_new()};
+};
+
 EVP_MD_CTX* thread_ctx() {
-  thread_local std::unique_ptr<EVP_MD_CTX, CtxFree> ctx(EVP_MD_CTX_new());
-  if (!ctx) throw std::bad_alloc();
-  return ctx.get();
+  static utils::ThreadScratch<Ctx> scratch;
+  Ctx& c = scratch.get();
+  if (!c.ctx) c.ctx.reset(EVP_MD_CTX_new());
+  if (!c.ctx) throw std::bad_alloc();
+  return c.ctx.get();
 }
 
 }  // namespace
