@@ -1,10 +1,17 @@
 #!/usr/bin/env bash
-# Installs what building and testing vantrel needs on a fresh Debian 12 machine (run as root).
+# Installs what building and testing vantrel needs on a fresh Debian 12 machine
+# (run as root), and makes the scripts' own Python environment.
 # Safe to run again: packages already present are skipped.
+#
+# Source this file to get VENV_PY, the Python of that environment:
+#   PYTHON=/path/to/python  the interpreter the environment is made from
+#                           (default: Debian's /usr/bin/python3)
+#   VANTREL_VENV=DIR        where it lives (default: .venv at the repo root)
 set -euo pipefail
 
 DEB_PACKAGES=(
   build-essential cmake ninja-build pkg-config
+  python3 python3-dev python3-venv
   zlib1g-dev libssl-dev libicu-dev libboost-dev libre2-dev libsimdjson-dev
   libfmt-dev libxxhash-dev libgtest-dev libbenchmark-dev
   poppler-utils
@@ -20,7 +27,19 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-PY=${PYTHON:-python3}
-"$PY" -m pip install --quiet --disable-pip-version-check \
-  "scikit-build-core>=0.10" "cmake>=3.25" ninja \
-  "pdfminer.six>=20251230" pytest pytest-asyncio pdfplumber
+_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+_base=${PYTHON:-/usr/bin/python3}
+_base=$(command -v "$_base") || { echo "setup: no Python at '${PYTHON:-/usr/bin/python3}'" >&2; exit 1; }
+VENV=${VANTREL_VENV:-$_root/.venv}
+REQUIREMENTS="$_root/scripts/requirements.txt"
+
+# The environment is made again when the interpreter it came from or the
+# pinned set changed, so a stale one never decides what the tests see.
+_stamp="$(readlink -f "$_base") $(sha256sum "$REQUIREMENTS" | cut -d' ' -f1)"
+if [ ! -x "$VENV/bin/python" ] || [ "$(cat "$VENV/.vantrel-stamp" 2>/dev/null)" != "$_stamp" ]; then
+  rm -rf "$VENV"
+  "$_base" -m venv "$VENV"
+  "$VENV/bin/python" -m pip install --quiet --disable-pip-version-check -r "$REQUIREMENTS"
+  echo "$_stamp" > "$VENV/.vantrel-stamp"
+fi
+VENV_PY="$VENV/bin/python"

@@ -4,14 +4,14 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/setup.sh
-PY=${PYTHON:-python3}
+source scripts/setup.sh
+PY=$VENV_PY
 BUILD=${BUILD_DIR:-build/test}
 JOBS=${JOBS:-$(nproc)}
 
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DVANTREL_BUILD_TESTS=ON -DVANTREL_BUILD_PYTHON=ON -DVANTREL_TEST_HOOKS=ON \
-  -DPython_EXECUTABLE="$(command -v "$PY")"
+  -DPython_EXECUTABLE="$PY"
 cmake --build "$BUILD" -j "$JOBS"
 
 status=0
@@ -21,5 +21,5 @@ ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" || status=1
 echo "== Python tests (pytest)"
 # Tests import the module built above, not an installed copy. Any failure
 # fails the run, "no tests collected" (exit 5) included.
-PYTHONPATH="$PWD/$BUILD/python${PYTHONPATH:+:$PYTHONPATH}" "$PY" -m pytest -q tests/python || status=1
+PYTHONPATH="$PWD/$BUILD/python${PYTHONPATH:+:$PYTHONPATH}" "$PY" -m pytest -q -rs tests/python || status=1
 exit $status

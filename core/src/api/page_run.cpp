@@ -12,15 +12,21 @@ namespace vantrel::api {
 
 namespace {
 
+#ifdef VANTREL_TEST_HOOKS
 std::atomic<PageRunHook> g_page_run_hook{nullptr};
 
 void notify_page_run(const document::PDFPage& page) noexcept {
   if (PageRunHook hook = g_page_run_hook.load(std::memory_order_acquire)) hook(page);
 }
+#else
+void notify_page_run(const document::PDFPage&) noexcept {}
+#endif
 
 }  // namespace
 
+#ifdef VANTREL_TEST_HOOKS
 void set_page_run_hook(PageRunHook hook) noexcept { g_page_run_hook.store(hook, std::memory_order_release); }
+#endif
 
 void run_page(interp::PDFDevice& device, const document::PDFPage& page,
               const std::shared_ptr<const document::PDFDocument>& doc, interp::PDFResourceManager& rsrcmgr) {

@@ -49,11 +49,14 @@ layout::LTPage analyse_page(layout::PDFPageAggregator& aggregator, const documen
 bool page_has_edges(const document::PDFPage& page, const std::shared_ptr<const document::PDFDocument>& doc,
                     bool caching);
 
+#ifdef VANTREL_TEST_HOOKS
 // An observer called on the running thread just before each page is
 // interpreted, by every road above. Test builds of the module install one
 // to hold a page inside the pipeline and so make concurrency observable
 // without timing; nullptr (the default) removes it. It must not throw.
+// Released builds have neither the setter nor the check.
 using PageRunHook = void (*)(const document::PDFPage& page) noexcept;
 void set_page_run_hook(PageRunHook hook) noexcept;
+#endif
 
 }  // namespace vantrel::api

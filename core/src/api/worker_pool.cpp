@@ -59,6 +59,7 @@ int collect_tls_block(dl_phdr_info* info, std::size_t, void* data) {
 #endif
 }  // namespace
 
+#ifdef VANTREL_TEST_HOOKS
 namespace {
 std::atomic<bool> g_storage_claims_fail{false};
 }  // namespace
@@ -66,9 +67,12 @@ std::atomic<bool> g_storage_claims_fail{false};
 void set_thread_storage_claims_fail_for_tests(bool fail) noexcept {
   g_storage_claims_fail.store(fail, std::memory_order_relaxed);
 }
+#endif
 
 bool claim_thread_storage() noexcept {
+#ifdef VANTREL_TEST_HOOKS
   if (g_storage_claims_fail.load(std::memory_order_relaxed)) return false;
+#endif
 #ifdef VANTREL_CLAIM_EVERY_TLS_BLOCK
   // The loader's allocation cannot fail softly, ours can: take the same
   // sizes first, and give up the thread if memory is not there. Freed small
@@ -118,17 +122,19 @@ PdfError current_exception_as_error() noexcept {
 }
 
 namespace {
+#ifdef VANTREL_TEST_HOOKS
 // Thread starts still allowed; negative: no limit.
 std::atomic<std::int64_t> g_thread_starts_left{-1};
-}  // namespace
+#endif
 
-namespace {
 // A thread that has yet to claim its storage.
 std::thread launch(std::function<void()> body) {
+#ifdef VANTREL_TEST_HOOKS
   for (std::int64_t left = g_thread_starts_left.load(std::memory_order_relaxed); left >= 0;) {
     if (left == 0) throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     if (g_thread_starts_left.compare_exchange_weak(left, left - 1, std::memory_order_relaxed)) break;
   }
+#endif
   return std::thread(std::move(body));
 }
 }  // namespace
@@ -164,9 +170,11 @@ std::thread start_thread(std::function<void()> body) {
   return thread;
 }
 
+#ifdef VANTREL_TEST_HOOKS
 void set_thread_starts_for_tests(std::optional<std::size_t> allowed) noexcept {
   g_thread_starts_left.store(allowed ? static_cast<std::int64_t>(*allowed) : -1, std::memory_order_relaxed);
 }
+#endif
 
 WorkerPool::WorkerPool(std::size_t threads) {
   if (threads == 0) threads = 1;

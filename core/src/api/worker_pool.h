@@ -35,9 +35,11 @@ PdfError current_exception_as_error() noexcept;
 // later stays a bad_alloc.
 bool claim_thread_storage() noexcept;
 
+#ifdef VANTREL_TEST_HOOKS
 // Makes every claim_thread_storage fail (true) or not, so that tests meet a
 // thread that started but got no storage.
 void set_thread_storage_claims_fail_for_tests(bool fail) noexcept;
+#endif
 
 // Starts a thread of ours running `body`, once the thread has claimed its
 // thread-local storage. Throws std::system_error when the thread cannot be
@@ -46,10 +48,12 @@ void set_thread_storage_claims_fail_for_tests(bool fail) noexcept;
 // made thread starts fail (set_thread_starts_for_tests).
 std::thread start_thread(std::function<void()> body);
 
+#ifdef VANTREL_TEST_HOOKS
 // Lets `allowed` more threads start and makes every start after them fail
 // (nothing: no limit, the default). Tests use it to meet a thread that
 // cannot be started on purpose.
 void set_thread_starts_for_tests(std::optional<std::size_t> allowed) noexcept;
+#endif
 
 class WorkerPool {
  public:

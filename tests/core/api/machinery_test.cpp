@@ -233,6 +233,7 @@ std::vector<std::string> drain(OrderedStream<std::string>& s) {
   return out;
 }
 
+#ifdef VANTREL_TEST_HOOKS
 // Threads that cannot start are none of the caller's concern: the work runs
 // on those that did, or on the caller's own thread; only where nothing can
 // run (a thread of its own is all a task has) is it out of memory.
@@ -306,6 +307,8 @@ TEST(ThreadStartFailure, AThreadWithoutStorageIsNotStarted) {
   t.join();
   EXPECT_EQ(ran.load(), 2);
 }
+
+#endif  // VANTREL_TEST_HOOKS
 
 TEST(OrderedStream, SameResultsInOrderWhateverTheThreadCount) {
   std::vector<std::size_t> order = {0, 2, 3, 7, 8, 9, 15, 40, 41, 99};
