@@ -103,6 +103,12 @@ Box default_mediabox() noexcept { return Box{0.0, 0.0, 612.0, 792.0}; }
 
 PDFPage PDFPage::from_attrs(std::uint32_t pageid, Dict attrs, std::optional<std::string> label,
                             const PDFDocument& doc) {
+#ifdef VANTREL_TEST_HOOKS
+  // Test builds only: a page that asks to fail does, so that the pipelines'
+  // handling of a failing page stays testable (no page content fails one).
+  if (auto it = attrs.find(std::string_view("VantrelTestFault")); it != attrs.end())
+    if (const model::Bytes* text = it->second.if_string()) throw PdfError::syntax(*text);
+#endif
   PDFPage page;
   page.mediabox = parse_box(attrs, "MediaBox", doc);
   if (!page.mediabox) page.mediabox = default_mediabox();

@@ -47,12 +47,40 @@ TEST(Lookup, NewestSectionFirstWithFallbackToOlder) {
   }
 }
 
-TEST(Lookup, HeaderNumbersAreNotCompared) {
-  BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"}, {2, "(two)"}});
+TEST(Lookup, HeaderNumbersAreComparedAndOffsetsMayBeEarly) {
+  BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"}, {2, "(two)"}, {3, "(three)"}});
+  // Object 2's header says 9: not object 2, and no other header is 2's.
   std::string data = p.bytes;
   data.replace(p.offsets[2], 7, "9 7 obj");
   auto doc = open_pdf(data);
-  EXPECT_EQ(doc->getobj(2).as_string(), "two");
+  EXPECT_THROW(doc->getobj(2), PdfError);
+  EXPECT_EQ(doc->getobj(3).as_string(), "three");
+  // Offsets before the header, across white space and a comment.
+  data = p.bytes;
+  data.replace(p.offsets[3] - 1, 1, "%");  // the line break before 3 becomes a comment
+  data.insert(p.offsets[3], "\n \t\r\n");
+  EXPECT_EQ(Peer::parse_object_at(*open_pdf(data), p.offsets[3] - 1, false).as_string(), "three");
+  EXPECT_EQ(Peer::parse_object_at(*open_pdf(data), p.offsets[2] - 1, false).as_string(), "two");
+}
+
+TEST(Lookup, ListedObjectsTheTablesMissAreFoundByTheScan) {
+  BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"}, {2, "(two)"}, {3, "(three)"}});
+  // The table names 3's place for 2 and a place in the middle of 1 for 3.
+  std::string data = p.bytes;
+  const std::size_t entries = data.find('\n', p.xref_at + 5) + 1;
+  auto entry = [&](std::uint32_t n) { return entries + 20 * n; };
+  char line[21];
+  std::snprintf(line, sizeof line, "%010zu", p.offsets[3]);
+  data.replace(entry(2), 10, line);
+  std::snprintf(line, sizeof line, "%010zu", p.offsets[1] + 3);
+  data.replace(entry(3), 10, line);
+  for (std::size_t cache : {std::size_t{1024}, std::size_t{0}}) {
+    auto doc = open_pdf(data, cache);
+    EXPECT_EQ(doc->getobj(2).as_string(), "two");
+    EXPECT_EQ(doc->getobj(3).as_string(), "three");
+    EXPECT_FALSE(doc->xrefs().at(0).is_fallback);
+    EXPECT_EQ(doc->xrefs().size(), 1u);
+  }
 }
 
 TEST(ParseObjectAt, StreamDataBoundaries) {
@@ -256,7 +284,7 @@ TEST(ObjectStreams, ScannedDocumentsFindObjectsInsideObjectStreams) {
                           {5, objstm({{12, "(first)"}, {13, "(thirteen)"}})},
                           {6, objstm({{12, "(second)"}, {14, "(fourteen)"}})}},
                          "", false);
-  auto doc = open_pdf(p.bytes);
+  auto doc = open_pdf(p.bytes + "trailer\n<< /Root 1 0 R >>\n");
   ASSERT_TRUE(doc->xrefs().at(0).is_fallback);
   EXPECT_EQ(doc->getobj(12).as_string(), "first");
   EXPECT_EQ(doc->getobj(14).as_string(), "fourteen");

@@ -114,7 +114,7 @@ TEST(PageCache, DocumentCachesPagesEvenWithoutAnObjectCache) {
   // A failing page is not cached.
   doc = open_objects({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
                       {2, "<< /Type /Pages /Kids [3 0 R] >>"},
-                      {3, "<< /Type /Page >>"}});
+                      {3, "<< /Type /Page /VantrelTestFault (test fault) >>"}});
   EXPECT_THROW(doc->get_page_cached(0), PdfError);
   EXPECT_TRUE(Peer::page_cache_order(*doc).empty());
 }
