@@ -6,6 +6,7 @@
 
 #include "document_test_peer.h"
 #include "document/document.h"
+#include "document/object_stream.h"
 #include "error/error.h"
 #include "pdf_builder.h"
 
@@ -260,6 +261,30 @@ TEST(ObjectStreams, MalformedStreamsFail) {
       FAIL();
     } catch (const PdfError& e) {
       EXPECT_STREQ(e.what(), c.what);
+    }
+  }
+}
+
+TEST(ObjectStreams, MembersAreFoundByTheirNumberInTheHeader) {
+  // Header: 10 at index 0, 11 at 1, 10 again at 2 (its first listing counts).
+  const std::string head = "10 0 11 6 10 12 ";
+  model::Dict attrs;
+  attrs.emplace("N", model::PDFObject(std::int64_t{3}));
+  attrs.emplace("First", model::PDFObject(static_cast<std::int64_t>(head.size())));
+  const model::PDFStream stream(attrs, model::Bytes{});
+  const ObjStmContents contents(stream, head + "(ten) (elv) (dup) ");
+  struct Case {
+    std::uint32_t objid;
+    std::size_t hint;
+    const char* expected;  // null: not listed
+  };
+  for (const Case& c : {Case{10, 0, "ten"}, Case{11, 1, "elv"}, Case{11, 0, "elv"}, Case{10, 1, "ten"},
+                        Case{10, 2, "dup"}, Case{10, 99, "ten"}, Case{12, 2, nullptr}, Case{0, 0, nullptr}}) {
+    SCOPED_TRACE(std::to_string(c.objid) + " at " + std::to_string(c.hint));
+    if (c.expected) {
+      EXPECT_EQ(contents.parse_member_shared(c.objid, c.hint)->as_string(), c.expected);
+    } else {
+      EXPECT_THROW(contents.parse_member_shared(c.objid, c.hint), PdfError);
     }
   }
 }
