@@ -31,8 +31,8 @@ def text_pdf(lines, size=12, x=72, y=720, leading=20):
 
 
 def text_pages_pdf(n, unreadable=(), content=None):
-    """n pages, page i showing "Page i"; pages in `unreadable` have no
-    MediaBox (none is inherited either), so looking them up fails."""
+    """n pages, page i showing "Page i"; pages in `unreadable` ask the test
+    build to fail them ("test fault"), so looking them up fails."""
     objects = {
         1: b"<< /Type /Catalog /Pages 2 0 R >>",
         2: b"<< /Type /Pages /Kids [" + b" ".join(b"%d 0 R" % (10 + 2 * i) for i in range(n))
@@ -40,7 +40,7 @@ def text_pages_pdf(n, unreadable=(), content=None):
         3: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>",
     }
     for i in range(n):
-        box = b"" if i in unreadable else b"/MediaBox [0 0 612 792] "
+        box = b"/VantrelTestFault (test fault) " if i in unreadable else b"/MediaBox [0 0 612 792] "
         objects[10 + 2 * i] = (b"<< /Type /Page /Parent 2 0 R " + box
                                + b"/Resources << /Font << /F1 3 0 R >> >> /Contents %d 0 R >>" % (11 + 2 * i))
         body = content(i) if content else b"BT /F1 12 Tf 72 720 Td (Page %d) Tj ET" % i

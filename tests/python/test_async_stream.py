@@ -166,7 +166,7 @@ async def test_end_and_empty_selections():
 async def test_error_page_in_the_middle():
     s = v.extract_pages_async(BROKEN)
     got = []
-    with pytest.raises(ValueError, match="^Failed to extract pages: PDF syntax error: MediaBox missing$"):
+    with pytest.raises(ValueError, match="^Failed to extract pages: PDF syntax error: test fault$"):
         async for page in s:
             got.append(page.pageid)
     assert got == [1, 2, 3]
@@ -277,7 +277,7 @@ async def test_two_streams_on_one_loop():
 
     ra, rb = await asyncio.gather(collect(a), collect(b))
     assert ra == list(range(1, 301, 2))
-    assert rb == [1, 2, 3, "Failed to extract pages: PDF syntax error: MediaBox missing"]
+    assert rb == [1, 2, 3, "Failed to extract pages: PDF syntax error: test fault"]
 
 
 @needs_gate

@@ -275,10 +275,12 @@ def test_stream_objects_decode_through_their_document():
 
 
 def test_decoded_stream_data_are_shared_by_every_handle():
-    # Numbers 31-39 name the place of stream 30; stream 40 has the same
-    # dictionary and other data. Every handle of stream 30, under any of its
-    # numbers, gets the one bytes object decoded first (no decoding again);
-    # stream 40 and a constructed stream with other data keep their own.
+    # Stream 40 has the same dictionary as stream 30 and other data. Every
+    # handle of stream 30 (a document without an object cache parses a new
+    # one per fetch) gets the one bytes object decoded first (no decoding
+    # again); stream 40 and a constructed stream with other data keep their
+    # own. Numbers 31-39 name the place of stream 30, whose header says 30:
+    # they are not that stream.
     packed = zlib.compress(b"A" * 100000)
     other = zlib.compress(b"B" * 100000)
     stream = b"<< /Length %d /Filter /FlateDecode >>\nstream\n%s\nendstream"
@@ -287,11 +289,13 @@ def test_decoded_stream_data_are_shared_by_every_handle():
     xref = data.rindex(b"\nxref\n") + 1
     lines = data[xref:].split(b"\n")
     lines[2 + 31:2 + 40] = [lines[2 + 30]] * 9
-    doc = v.PDFDocument(data[:xref] + b"\n".join(lines))
+    doc = v.PDFDocument(data[:xref] + b"\n".join(lines), caching=False)
     first = doc.getobj(30).get_data()
     assert first == b"A" * 100000
     for n in range(31, 40):
-        assert doc.getobj(n).get_data() is first, n
+        assert doc.getobj(30).get_data() is first, n
+        with pytest.raises(ValueError, match="not found: %d" % n):
+            doc.getobj(n)
     assert doc.getobj(40).get_data() == b"B" * 100000
     attrs = {"Filter": "FlateDecode"}
     made = v.PDFStream(attrs, packed, doc).get_data()

@@ -53,12 +53,12 @@ def test_page_without_a_media_box():
             4: b"<< /Type /Page /Parent 2 0 R >>",
         }
     )
+    # US Letter for the page without one, as pdfminer.six gives it; the
+    # other page keeps its own.
     doc = v.PDFDocument(data)
-    with pytest.raises(ValueError, match="^Failed to get page 1: "):
-        doc.get_pages()
-    with pytest.raises(ValueError, match="^Failed to get mediaboxes: "):
-        doc.page_mediaboxes()
-    assert doc.get_page(0).pageid == 3
+    assert [p.mediabox for p in doc.get_pages()] == [(0, 0, 10, 10), (0, 0, 612, 792)]
+    assert doc.page_mediaboxes() == [(0, 0, 10, 10), (0, 0, 612, 792)]
+    assert doc.get_page(1).cropbox == (0, 0, 612, 792)
 
 
 def test_attrs_resources_and_annots():

@@ -316,17 +316,17 @@ def test_stream_cancellation():
 
 
 def test_stream_page_error_then_end():
-    # page 1 has no media box (page 0 has its own): its lookup fails in turn
-    bad = table_doc([grid_page("a"), grid_page("b")], tree_box=b"", page_extra={0: b" /MediaBox [0 0 612 792]"})
+    # page 1 asks the test build to fail it: its lookup fails in turn
+    bad = table_doc([grid_page("a"), grid_page("b")], page_extra={1: b" /VantrelTestFault (test fault)"})
     doc = v.PDFDocument(bad)
     g = [(PAGE, PAGE, 0, False)] * 2
     stream = v.extract_tables_stream_from_document(doc, g)
     assert next(stream)[0] == 0
-    with pytest.raises(ValueError, match="Failed to extract tables: PDF syntax error: MediaBox missing"):
+    with pytest.raises(ValueError, match="Failed to extract tables: PDF syntax error: test fault"):
         next(stream)
     with pytest.raises(StopIteration):
         next(stream)
-    with pytest.raises(ValueError, match="Failed to extract tables: PDF syntax error: MediaBox missing"):
+    with pytest.raises(ValueError, match="Failed to extract tables: PDF syntax error: test fault"):
         v.extract_tables_from_document(doc, g)
 
 

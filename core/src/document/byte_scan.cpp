@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "parser/pdf_parser.h"
+#include "utils/char_class.h"
 #include "utils/text.h"
 
 namespace vantrel::document::detail {
@@ -13,6 +14,21 @@ std::size_t find_bytes(std::string_view hay, std::string_view needle) noexcept {
   if (needle.empty()) return 0;
   const void* p = memmem(hay.data(), hay.size(), needle.data(), needle.size());
   return p ? static_cast<std::size_t>(static_cast<const char*>(p) - hay.data()) : std::string_view::npos;
+}
+
+std::size_t skip_white_and_comments(std::string_view s, std::size_t pos, std::size_t max_bytes) noexcept {
+  if (pos >= s.size()) return pos;
+  if (s.size() - pos > max_bytes) s = s.substr(0, pos + max_bytes);
+  while (pos < s.size()) {
+    if (utils::chars::is(s[pos], utils::chars::kWhite)) {
+      ++pos;
+    } else if (s[pos] == '%') {
+      while (pos < s.size() && s[pos] != '\r' && s[pos] != '\n') ++pos;
+    } else {
+      break;
+    }
+  }
+  return pos;
 }
 
 model::PDFObject parse_one(std::string_view in, std::size_t* consumed) {

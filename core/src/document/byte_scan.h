@@ -20,6 +20,12 @@ inline std::size_t skip_header_space(std::string_view s, std::size_t pos) noexce
   return pos;
 }
 
+// Moves past PDF white space and comments ("%" to the end of its line): a
+// cross-reference offset a few bytes early, at the line break before an
+// object or a table, or into blank padding, still finds what it names.
+// Stops after `max_bytes` skipped bytes, where the reading then fails.
+std::size_t skip_white_and_comments(std::string_view s, std::size_t pos, std::size_t max_bytes = SIZE_MAX) noexcept;
+
 inline bool starts_with_at(std::string_view s, std::size_t pos, std::string_view word) noexcept {
   return pos <= s.size() && s.substr(pos).starts_with(word);
 }

@@ -2,6 +2,7 @@
 #include "document/document_state.h"
 #include "error/input_limits.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "document/byte_scan.h"
@@ -96,15 +97,11 @@ void PDFDocument::parse(std::string_view password) {
     break;
   }
 
+  bool have_catalog = false;
   for (const XRef& x : xrefs_) {
     auto root = x.trailer.find("Root");
-    if (root != x.trailer.end() && catalog_.empty()) {
-      try {
-        SharedObject c = resolve_shared(root->second);
-        if (const Dict* d = c->if_dict()) catalog_ = *d;
-      } catch (const PdfError&) {
-      }
-    }
+    // An empty dictionary counts, yet a later section may give a fuller one.
+    if (root != x.trailer.end() && catalog_.empty()) have_catalog = read_catalog(root->second) || have_catalog;
     auto info = x.trailer.find("Info");
     if (info != x.trailer.end()) {
       try {
@@ -114,6 +111,40 @@ void PDFDocument::parse(std::string_view password) {
       }
     }
   }
+  if (!have_catalog) have_catalog = find_catalog_by_scan();
+  // Nothing to read pages from: an error, never an empty document.
+  if (!have_catalog) throw PdfError::syntax("no catalog found: no trailer's /Root leads to a dictionary");
+}
+
+bool PDFDocument::read_catalog(const PDFObject& root) {
+  try {
+    SharedObject c = resolve_shared(root);
+    if (const Dict* d = c->if_dict()) {
+      catalog_ = *d;
+      return true;
+    }
+  } catch (const PdfError&) {
+  }
+  return false;
+}
+
+bool PDFDocument::find_catalog_by_scan() {
+  // A document opened by the scan has read its trailer already.
+  if (std::any_of(xrefs_.begin(), xrefs_.end(), [](const XRef& x) { return x.is_fallback; })) return false;
+  // The tables do not lead to a catalog, so they cannot be trusted for the
+  // rest either: the objects the scan finds serve after them, as in a file
+  // opened by the scan, and every trailer's /Root is tried again.
+  XRef scan;
+  scan.is_fallback = true;
+  scan.offsets = scanned_headers().offsets;
+  if (scan.offsets.empty()) return false;
+  scan.trailer = find_trailer();
+  xrefs_.push_back(std::move(scan));
+  for (const XRef& x : xrefs_) {
+    auto root = x.trailer.find("Root");
+    if (root != x.trailer.end() && read_catalog(root->second)) return true;
+  }
+  return false;
 }
 
 std::optional<std::size_t> PDFDocument::find_startxref() const {
@@ -152,7 +183,11 @@ void PDFDocument::load_xrefs(std::size_t start) {
   std::size_t offset = start;
   for (;;) {
     if (!visited.insert(offset).second) return;
-    XRef section = load_xref_at(offset);
+    // An offset into the blank space before a section reads the section
+    // there; offsets landing on one section read it once.
+    const std::size_t at = detail::skip_white_and_comments(data_.as_slice(), offset);
+    if (at != offset && !visited.insert(at).second) return;
+    XRef section = load_xref_at(at);
     const auto xrefstm = offset_entry(section.trailer, "XRefStm");
     const auto prev = offset_entry(section.trailer, "Prev");
     xrefs_.push_back(std::move(section));

@@ -155,7 +155,8 @@ class PDFDocument {
   // Pages. The index is built on first use, once (callers arriving during the
   // build wait for it), and never changes afterwards.
   const PageIndex& page_index() const;
-  // Every page's media box in page order; throws for the first page without one.
+  // Every page's media box in page order (US Letter for a page without a
+  // readable one).
   std::vector<std::array<double, 4>> page_mediaboxes() const;
   // A cached page, or else the page built by position and cached. The page
   // cache holds 64 pages whatever the object cache holds; its lock is held
@@ -230,11 +231,24 @@ class PDFDocument {
   XRef load_traditional_xref(std::size_t offset) const;
   XRef load_recorded_xref_stream(std::size_t pos);
   XRef load_xref_fallback() const;
+  // The catalog from `root` when it resolves to a dictionary.
+  bool read_catalog(const model::PDFObject& root);
+  // When no trailer of the tables leads to a catalog: the object scan's
+  // section joins the tables, and its trailer's /Root serves.
+  bool find_catalog_by_scan();
   model::Dict find_trailer() const;
 
-  // parse_object_at that also reports the object number of the header.
-  model::PDFObject parse_object_at_impl(std::size_t offset, bool fallback, std::uint32_t* header_objid) const;
+  // parse_object_at that also reports the object number of the header and,
+  // unless `expected_objid` is 0, fails (SyntaxError) when the header names
+  // another number.
+  model::PDFObject parse_object_at_impl(std::size_t offset, bool fallback, std::uint32_t* header_objid,
+                                        std::uint32_t expected_objid) const;
   SharedObject fetch_uncached(std::uint32_t objid) const;
+  // Object `objid` from the header at `offset`, decrypted; null when no
+  // object of that number is there.
+  SharedObject fetch_at(std::uint32_t objid, std::size_t offset, std::uint32_t genno, bool fallback) const;
+  // The object-header scan of the whole file, made once on first use.
+  const XRef& scanned_headers() const;
   // resolve_shared that also lists the numbers it fetched.
   SharedObject resolve_chain(const model::PDFObject& obj, std::vector<std::uint32_t>* visited) const;
   // find_endstream over the data from `start`, in time independent of how

@@ -22,6 +22,7 @@
 #include "document/handles.h"
 #include "document/object_cache.h"
 #include "document/page_cache.h"
+#include "document/xref.h"
 #include "error/input_limits.h"
 #include "model/hash.h"
 #include "utils/bounded_cache.h"
@@ -63,7 +64,10 @@ struct DocumentState {
   // cross-reference entries naming one offset share one parsed object (in a
   // caching document without decryption, where the value cannot depend on
   // the number). Under cache_mutex.
-  std::unordered_map<std::uint64_t, std::weak_ptr<const model::PDFObject>, model::SeededIntHash> by_offset;
+  // Each with the object number its header gave.
+  std::unordered_map<std::uint64_t, std::pair<std::uint32_t, std::weak_ptr<const model::PDFObject>>,
+                     model::SeededIntHash>
+      by_offset;
   std::size_t by_offset_sweep_at = 1024;
   std::atomic<bool> any_by_offset{false};
   static constexpr std::size_t kShareFromBytes = std::size_t{4} << 10;
@@ -74,6 +78,12 @@ struct DocumentState {
   BuiltFontCache built_font_cache;
   // What fonts read of shared font streams; its own lock.
   FontDataCache font_data_cache;
+
+  // Every object header in the file, the last of each number winning, for
+  // objects the cross-reference sections list but do not lead to; built on
+  // the first such object.
+  std::once_flag scan_once;
+  XRef scan;
 
   // The index of object-stream contents (documents rebuilt by the scan).
   std::shared_mutex objstm_index_mutex;

@@ -81,55 +81,30 @@ std::uint64_t PDFDocument::objstm_inflated_bytes() const {
 
 SharedObject PDFDocument::fetch_uncached(std::uint32_t objid) const {
   std::string why;  // the reason an object stream gave for not reading it
+  bool listed = false;
+  bool scanned = false;  // whether a section is the object-header scan's
   for (const XRef& x : xrefs_) {
+    scanned = scanned || x.is_fallback;
     const XRefEntry* e = x.get_pos(objid);
     if (!e) continue;
+    listed = true;
     if (e->in_stream) {
       if (!e->stream_objid) continue;
       try {
         // Objects in object streams were decrypted with their stream.
-        return objstm_contents(*e->stream_objid)->parse_shared(e->offset);
+        return objstm_contents(*e->stream_objid)->parse_member_shared(objid, e->offset);
       } catch (const PdfError& err) {
         if (err.kind() == ErrorKind::ObjectNotFound && !err.text().empty()) why = err.text();
         continue;
       }
     }
-    // Without decryption the object at an offset is the same whatever
-    // number names it: in a caching document, many entries naming one offset
-    // share one object (without a cache every fetch parses anew).
-    const std::uint64_t place = (static_cast<std::uint64_t>(e->offset) << 1) | (x.is_fallback ? 1 : 0);
-    const bool share = !security_handler_ && state_->cache.capacity() != 0;
-    if (share && state_->any_by_offset.load(std::memory_order_acquire)) {
-      std::lock_guard lock(state_->cache_mutex);
-      if (auto it = state_->by_offset.find(place); it != state_->by_offset.end())
-        if (SharedObject same = it->second.lock()) return same;
-    }
-    PDFObject obj;
-    try {
-      obj = parse_object_at(e->offset, x.is_fallback);
-    } catch (const PdfError&) {
-      continue;
-    }
-    if (security_handler_ && !exempt_from_decryption(objid, obj))
-      obj = decrypt_object(std::move(obj), objid, static_cast<std::uint16_t>(e->genno));
-    if (!share) return std::make_shared<const PDFObject>(std::move(obj));
-    auto shared = std::make_shared<const PDFObject>(std::move(obj));
-    // Only objects whose copies would cost are registered: a small one
-    // parsed again per number costs what its cross-reference entry does.
-    if (estimated_size(*shared) < DocumentState::kShareFromBytes) return shared;
-    std::lock_guard lock(state_->cache_mutex);
-    state_->any_by_offset.store(true, std::memory_order_release);
-    // Expired entries go when the map has doubled since the last sweep.
-    if (state_->by_offset.size() >= state_->by_offset_sweep_at) {
-      std::erase_if(state_->by_offset, [](const auto& kv) { return kv.second.expired(); });
-      state_->by_offset_sweep_at = std::max<std::size_t>(2 * state_->by_offset.size(), 1024);
-    }
-    auto [it, added] = state_->by_offset.try_emplace(place, shared);
-    if (!added) {
-      if (SharedObject same = it->second.lock()) return same;  // another thread parsed it meanwhile
-      it->second = shared;
-    }
-    return shared;
+    if (SharedObject obj = fetch_at(objid, e->offset, e->genno, x.is_fallback)) return obj;
+  }
+  // Listed, but no entry led to the object: the tables are off (an offset a
+  // byte early, a number another object's), so its header in the file serves.
+  if (listed && !scanned) {
+    if (const XRefEntry* e = scanned_headers().get_pos(objid))
+      if (SharedObject obj = fetch_at(objid, e->offset, e->genno, true)) return obj;
   }
   const bool all_fallback =
       std::all_of(xrefs_.begin(), xrefs_.end(), [](const XRef& x) { return x.is_fallback; });
@@ -143,6 +118,57 @@ SharedObject PDFDocument::fetch_uncached(std::uint32_t objid) const {
   throw PdfError::object_not_found(objid);
 }
 
+SharedObject PDFDocument::fetch_at(std::uint32_t objid, std::size_t offset, std::uint32_t genno,
+                                   bool fallback) const {
+  // Without decryption the object at an offset is the same however often it
+  // is fetched: in a caching document a large one stays shared while anyone
+  // holds it, also after the cache dropped it (without a cache every fetch
+  // parses anew). Only the number its header gives finds it.
+  const std::uint64_t place = (static_cast<std::uint64_t>(offset) << 1) | (fallback ? 1 : 0);
+  const bool share = !security_handler_ && state_->cache.capacity() != 0;
+  if (share && state_->any_by_offset.load(std::memory_order_acquire)) {
+    std::lock_guard lock(state_->cache_mutex);
+    if (auto it = state_->by_offset.find(place); it != state_->by_offset.end() && it->second.first == objid)
+      if (SharedObject same = it->second.second.lock()) return same;
+  }
+  PDFObject obj;
+  try {
+    obj = parse_object_at_impl(offset, fallback, nullptr, objid);
+  } catch (const PdfError&) {
+    return nullptr;
+  }
+  if (security_handler_ && !exempt_from_decryption(objid, obj))
+    obj = decrypt_object(std::move(obj), objid, static_cast<std::uint16_t>(genno));
+  if (!share) return std::make_shared<const PDFObject>(std::move(obj));
+  auto shared = std::make_shared<const PDFObject>(std::move(obj));
+  // Only objects whose copies would cost are registered: a small one
+  // parsed again costs what its cross-reference entry does.
+  if (estimated_size(*shared) < DocumentState::kShareFromBytes) return shared;
+  std::lock_guard lock(state_->cache_mutex);
+  state_->any_by_offset.store(true, std::memory_order_release);
+  // Expired entries go when the map has doubled since the last sweep.
+  if (state_->by_offset.size() >= state_->by_offset_sweep_at) {
+    std::erase_if(state_->by_offset, [](const auto& kv) { return kv.second.second.expired(); });
+    state_->by_offset_sweep_at = std::max<std::size_t>(2 * state_->by_offset.size(), 1024);
+  }
+  auto [it, added] = state_->by_offset.try_emplace(place, objid, shared);
+  if (!added) {
+    if (it->second.first == objid)
+      if (SharedObject same = it->second.second.lock()) return same;  // another thread parsed it meanwhile
+    it->second = {objid, shared};
+  }
+  return shared;
+}
+
+const XRef& PDFDocument::scanned_headers() const {
+  std::call_once(state_->scan_once, [this] {
+    for_each_object_header(data_.as_slice(), 0xFFFFFFFFu, [&](std::size_t at, std::uint32_t objid, std::uint32_t gen) {
+      state_->scan.offsets[objid] = XRefEntry{at, gen, false, std::nullopt};
+    });
+  });
+  return state_->scan;
+}
+
 bool PDFDocument::exempt_from_decryption(std::uint32_t objid, const PDFObject& obj) const {
   if (state_->plain_objids.contains(objid)) return true;
   // Cross-reference streams are never encrypted, whichever chain they are in.
@@ -151,14 +177,17 @@ bool PDFDocument::exempt_from_decryption(std::uint32_t objid, const PDFObject& o
 }
 
 PDFObject PDFDocument::parse_object_at(std::size_t offset, bool fallback) const {
-  return parse_object_at_impl(offset, fallback, nullptr);
+  return parse_object_at_impl(offset, fallback, nullptr, 0);
 }
 
-PDFObject PDFDocument::parse_object_at_impl(std::size_t offset, bool fallback, std::uint32_t* header_objid) const {
+PDFObject PDFDocument::parse_object_at_impl(std::size_t offset, bool fallback, std::uint32_t* header_objid,
+                                            std::uint32_t expected_objid) const {
   const std::string_view d = data_.as_slice();
   if (offset >= d.size())
     throw PdfError::syntax(fmt::format("object offset {} exceeds file size {}", offset, d.size()));
-  std::size_t pos = offset;
+  // An offset that lands on the line break or the comment before the header
+  // still names the object there.
+  std::size_t pos = detail::skip_white_and_comments(d, offset, limits::kMaxObjectOffsetSkip);
   auto [num, n1] = read_number(d.substr(pos));
   pos = detail::skip_header_space(d, pos + n1);
   auto [gen, n2] = read_number(d.substr(pos));
@@ -168,7 +197,12 @@ PDFObject PDFDocument::parse_object_at_impl(std::size_t offset, bool fallback, s
     throw PdfError::syntax(
         fmt::format("expected 'obj' at offset {}, got {}", offset, detail::quoted_lossy(d.substr(pos, 10))));
   }
-  if (header_objid) *header_objid = static_cast<std::uint32_t>(static_cast<std::uint64_t>(num));
+  const auto found = static_cast<std::uint32_t>(static_cast<std::uint64_t>(num));
+  // Checked before the body is parsed: an entry naming another object's
+  // place costs only its header.
+  if (expected_objid != 0 && num != static_cast<std::int64_t>(expected_objid))
+    throw PdfError::syntax(fmt::format("object {} at offset {} is not object {}", num, offset, expected_objid));
+  if (header_objid) *header_objid = found;
   pos = detail::skip_header_space(d, pos + 3);
   std::size_t consumed = 0;
   PDFObject obj = detail::parse_one(d.substr(pos), &consumed);

@@ -101,4 +101,18 @@ std::shared_ptr<const PDFObject> ObjStmContents::parse_shared(std::size_t index)
   return obj;
 }
 
+std::shared_ptr<const PDFObject> ObjStmContents::parse_member_shared(std::uint32_t objid, std::size_t hint) const {
+  if (stream_error_) throw *stream_error_;
+  if (header_error_) throw *header_error_;
+  if (hint < objids_.size() && objids_[hint] == objid) return parse_shared(hint);
+  std::call_once(by_objid_once_, [this] {
+    by_objid_.reserve(objids_.size());
+    for (std::size_t k = 0; k < objids_.size(); ++k) by_objid_.try_emplace(objids_[k], k);
+  });
+  auto it = by_objid_.find(objid);
+  if (it == by_objid_.end())
+    throw PdfError::syntax(fmt::format("object {} is not listed in its object stream", objid));
+  return parse_shared(it->second);
+}
+
 }  // namespace vantrel::document

@@ -31,6 +31,12 @@ class ObjStmContents {
   // while anyone holds it, so that many numbers naming one place parse it once.
   std::shared_ptr<const model::PDFObject> parse_shared(std::size_t index) const;
 
+  // Object `objid` as the header lists it. `hint` is the index a
+  // cross-reference entry gives: used when the header lists `objid` there,
+  // else the first index listing it counts. A number the header does not
+  // list is not in the stream (SyntaxError).
+  std::shared_ptr<const model::PDFObject> parse_member_shared(std::uint32_t objid, std::size_t hint) const;
+
   // The object numbers the header lists, by index: every pair read before
   // the first that fails (a fetch refuses the whole header then, while the
   // scan of a damaged file takes what it can).
@@ -58,6 +64,10 @@ class ObjStmContents {
   // Per index, its start's place among the distinct starts, and per distinct
   // start the object parsed there while anyone holds it.
   std::vector<std::uint32_t> slot_;
+  // By object number, its first index; built on the first lookup whose
+  // hint is wrong, so that a table of wrong hints costs one pass.
+  mutable std::once_flag by_objid_once_;
+  mutable std::unordered_map<std::uint32_t, std::size_t, model::SeededIntHash> by_objid_;
   mutable std::mutex memo_mutex_;
   mutable std::vector<std::weak_ptr<const model::PDFObject>> memo_;
 };

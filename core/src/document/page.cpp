@@ -82,22 +82,36 @@ std::optional<Box> PDFPage::parse_box_obj(const PDFObject& obj, const PDFDocumen
   if (!a || a->size() != 4) return std::nullopt;
   Box box{};
   for (std::size_t i = 0; i < 4; ++i) {
-    const PDFObject& e = (*a)[i];
-    if (e.is_int())
-      box[i] = static_cast<double>(e.as_int());
-    else if (e.is_real())
-      box[i] = e.as_num();
+    // An element may be given by reference, like any array element.
+    std::optional<ResolvedView> e;
+    try {
+      e.emplace(doc.resolve_view((*a)[i]));
+    } catch (const PdfError&) {
+      return std::nullopt;
+    }
+    if ((*e)->is_int())
+      box[i] = static_cast<double>((*e)->as_int());
+    else if ((*e)->is_real())
+      box[i] = (*e)->as_num();
     else
       return std::nullopt;
   }
   return box;
 }
 
+Box default_mediabox() noexcept { return Box{0.0, 0.0, 612.0, 792.0}; }
+
 PDFPage PDFPage::from_attrs(std::uint32_t pageid, Dict attrs, std::optional<std::string> label,
                             const PDFDocument& doc) {
+#ifdef VANTREL_TEST_HOOKS
+  // Test builds only: a page that asks to fail does, so that the pipelines'
+  // handling of a failing page stays testable (no page content fails one).
+  if (auto it = attrs.find(std::string_view("VantrelTestFault")); it != attrs.end())
+    if (const model::Bytes* text = it->second.if_string()) throw PdfError::syntax(*text);
+#endif
   PDFPage page;
   page.mediabox = parse_box(attrs, "MediaBox", doc);
-  if (!page.mediabox) throw PdfError::syntax("MediaBox missing");
+  if (!page.mediabox) page.mediabox = default_mediabox();
   page.cropbox = parse_box(attrs, "CropBox", doc);
   if (!page.cropbox) page.cropbox = page.mediabox;
   page.bleedbox = parse_box(attrs, "BleedBox", doc);

@@ -73,13 +73,13 @@ class PDFPage {
   double user_unit = 1.0;
 
   // Builds the record from a page dictionary that inheritance has completed.
-  // Throws PdfError SyntaxError "MediaBox missing" when no readable media
-  // box is there; every other unreadable entry takes its default.
+  // Never fails: without a readable media box the page is US Letter
+  // (default_mediabox), and every other unreadable entry takes its default.
   static PDFPage from_attrs(std::uint32_t pageid, model::Dict attrs, std::optional<std::string> label,
                             const PDFDocument& doc);
 
-  // A box of exactly four direct numbers (the array itself may be indirect);
-  // anything else gives nothing.
+  // A box of exactly four numbers (the array and each element may be given
+  // by reference); anything else gives nothing.
   static std::optional<Box> parse_box(const model::Dict& attrs, std::string_view key, const PDFDocument& doc);
   static std::optional<Box> parse_box_obj(const model::PDFObject& obj, const PDFDocument& doc);
 
@@ -97,9 +97,12 @@ class PDFPage {
 
   // The page at 0-based position `index` of the page index (page_index.cpp).
   // Throws InvalidArgument "page index out of range", SyntaxError "Page
-  // object missing dict", a fetch error, or "MediaBox missing".
+  // object missing dict", or a fetch error.
   static PDFPage get_page_by_index(const PDFDocument& doc, std::size_t index);
 };
+
+// The media box of a page that has no readable one: US Letter, 0 0 612 792.
+Box default_mediabox() noexcept;
 
 // (r + 360) remainder 360, the remainder taking the dividend's sign; the sum
 // wraps like two's complement rather than overflowing.

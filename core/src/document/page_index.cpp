@@ -1,7 +1,5 @@
 #include "document/page_index.h"
 
-#include <fmt/format.h>
-
 #include "document/document.h"
 #include "document/document_state.h"
 #include "document/page_tree.h"
@@ -72,8 +70,7 @@ std::vector<Box> PageIndex::mediaboxes(const PDFDocument& doc) const {
       value = ref.inherited->resolve_mediabox();
     std::optional<Box> box;
     if (value) box = PDFPage::parse_box_obj(*value, doc);
-    if (!box) throw PdfError::syntax(fmt::format("Page {} missing mediabox", i));
-    out.push_back(*box);
+    out.push_back(box.value_or(default_mediabox()));
   }
   return out;
 }

@@ -39,8 +39,8 @@ class PageIndex {
   static std::optional<std::string> next_label(std::optional<PageLabels>& labels);
 
   // Each page's media box, in page order: its own /MediaBox, or only when it
-  // has none the inherited one. Throws the first page's fetch error,
-  // SyntaxError "Page object missing dict" or "Page {i} missing mediabox".
+  // has none the inherited one; US Letter when that is unreadable. Throws
+  // the first page's fetch error or SyntaxError "Page object missing dict".
   std::vector<Box> mediaboxes(const PDFDocument& doc) const;
 };
 

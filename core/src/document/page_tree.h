@@ -71,8 +71,8 @@ class PageObjectScan {
 };
 
 // Yields the pages of a document one by one. An error item (a page that
-// next() throws for, "MediaBox missing") does not end the walk: the next call
-// goes on with the following node. Once next() has given nothing, it keeps
+// next() throws for) does not end the walk: the next call goes on with the
+// following node. Once next() has given nothing, it keeps
 // giving nothing. Must not outlive the document.
 class PageIterator {
  public:

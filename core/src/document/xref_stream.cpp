@@ -28,7 +28,7 @@ std::uint64_t field(const unsigned char* p, std::uint64_t width) {
 }  // namespace
 
 XRef PDFDocument::load_xref_stream(std::size_t pos, std::uint32_t* header_objid) const {
-  PDFObject obj = parse_object_at_impl(pos, false, header_objid);
+  PDFObject obj = parse_object_at_impl(pos, false, header_objid, 0);
   const model::PDFStream& s = obj.as_stream();
 
   const model::Array& w = required(s.attrs, "W", "missing W in xref stream").as_array();

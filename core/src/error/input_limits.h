@@ -16,6 +16,12 @@ inline constexpr std::size_t kMaxNesting = 512;
 // entries would otherwise turn a small file into billions of stored entries.
 inline constexpr std::uint64_t kMaxXRefEntries = 8388607;
 
+// White space and comments skipped before an object's header at the offset
+// its cross-reference entry gives. Past it the entry counts as wrong and the
+// object-header scan finds the object, so the cap bounds only how far many
+// entries into one blank region each read, never what is found.
+inline constexpr std::size_t kMaxObjectOffsetSkip = 1024;
+
 // Nested indirect-object fetches on one thread (/Length references, object streams).
 inline constexpr std::size_t kMaxFetchDepth = 64;
 

@@ -34,8 +34,8 @@ inline std::filesystem::path corpus_file(const std::string& name) {
 }
 
 // `n` pages under one /Pages node, page i showing "Page i" in Helvetica,
-// except those listed in `broken`, which have no media box anywhere (the
-// page index lists them, reading them fails with "MediaBox missing").
+// except those listed in `broken`, which ask test builds to fail them (the
+// page index lists them, reading them fails with "test fault").
 inline std::string text_pages_pdf(std::uint32_t n, const std::set<std::uint32_t>& broken = {}) {
   std::map<std::uint32_t, std::string> objs;
   std::string kids;
@@ -43,7 +43,7 @@ inline std::string text_pages_pdf(std::uint32_t n, const std::set<std::uint32_t>
   objs[3] = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
   for (std::uint32_t i = 0; i < n; ++i) {
     const std::uint32_t page = 10 + 2 * i, content = page + 1;
-    const std::string box = broken.count(i) ? "" : " /MediaBox [0 0 300 200]";
+    const std::string box = broken.count(i) ? " /VantrelTestFault (test fault)" : " /MediaBox [0 0 300 200]";
     objs[page] = "<< /Type /Page /Parent 2 0 R" + box + " /Resources << /Font << /F1 3 0 R >> >> /Contents " +
                  std::to_string(content) + " 0 R >>";
     objs[content] = document::pages_test::stream_body("BT /F1 12 Tf 20 100 Td (Page " + std::to_string(i) +

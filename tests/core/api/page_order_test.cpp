@@ -63,7 +63,7 @@ TEST(PageTreeWalk, ErrorsCountOnlyAtSelectedPositions) {
       walk_positions(*doc, o);
       ADD_FAILURE() << "no error";
     } catch (const PdfError& e) {
-      EXPECT_EQ(e.display(), "PDF syntax error: MediaBox missing");
+      EXPECT_EQ(e.display(), "PDF syntax error: test fault");
     }
   }
 }

@@ -75,7 +75,7 @@ TEST(ExtractText, UnreadablePageFailsOnlyWhenSelected) {
       extract_text_with_document(doc, {}, threads);
       ADD_FAILURE() << "no error";
     } catch (const PdfError& e) {
-      EXPECT_EQ(e.display(), "PDF syntax error: MediaBox missing") << threads << " threads";
+      EXPECT_EQ(e.display(), "PDF syntax error: test fault") << threads << " threads";
     }
   }
 }
@@ -93,14 +93,14 @@ TEST(PageStream, UnreadablePageArrivesInOrderAfterEarlierPages) {
         ids.push_back(std::get<layout::LTPage>(*item).pageid);
     }
     EXPECT_EQ(ids, (std::vector<std::int32_t>{1, 2, 3})) << threads;
-    EXPECT_EQ(error, "PDF syntax error: MediaBox missing");
+    EXPECT_EQ(error, "PDF syntax error: test fault");
     EXPECT_EQ(s.next(), std::nullopt);
   }
   try {
     extract_pages_with_document(doc, {});
     ADD_FAILURE() << "no error";
   } catch (const PdfError& e) {
-    EXPECT_EQ(e.display(), "PDF syntax error: MediaBox missing");
+    EXPECT_EQ(e.display(), "PDF syntax error: test fault");
   }
 }
 
@@ -197,7 +197,7 @@ TEST(ExtractPagesWithImages, DirectoryRules) {
     high_level::extract_pages_with_images_with_document(doc, {}, (dir / "c").string());
     ADD_FAILURE() << "no error";
   } catch (const PdfError& e) {
-    EXPECT_EQ(e.text(), "MediaBox missing");
+    EXPECT_EQ(e.text(), "test fault");
   }
   fs::remove_all(dir);
 }

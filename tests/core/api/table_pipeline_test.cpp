@@ -16,7 +16,7 @@ namespace {
 
 // `n` pages of 300 x 200, page i a 2 x 2 grid of stroked rules holding
 // "i r c" in each cell, except pages in `bare`, which show the text without
-// any rule, and pages in `broken`, which have no media box.
+// any rule, and pages in `broken`, which ask test builds to fail them.
 std::string grid_pages_pdf(std::uint32_t n, const std::set<std::uint32_t>& bare = {},
                            const std::set<std::uint32_t>& broken = {}) {
   std::map<std::uint32_t, std::string> objs;
@@ -32,7 +32,7 @@ std::string grid_pages_pdf(std::uint32_t n, const std::set<std::uint32_t>& bare 
       for (int c = 0; c < 2; ++c)
         ops += "BT /F1 10 Tf " + std::to_string(30 + 100 * c) + " " + std::to_string(155 - 40 * r) + " Td (" +
                std::to_string(i) + " " + std::to_string(r) + " " + std::to_string(c) + ") Tj ET ";
-    const std::string box = broken.count(i) ? "" : " /MediaBox [0 0 300 200]";
+    const std::string box = broken.count(i) ? " /VantrelTestFault (test fault)" : " /MediaBox [0 0 300 200]";
     objs[page] = "<< /Type /Page /Parent 2 0 R" + box + " /Resources << /Font << /F1 3 0 R >> >> /Contents " +
                  std::to_string(content) + " 0 R >>";
     objs[content] = document::pages_test::stream_body(ops);
@@ -154,7 +154,7 @@ TEST(TablePipelines, UnreadablePage) {
   const std::vector<table::PageGeometry> geoms(10, geometry());
   for (std::size_t threads : {1u, 4u}) {
     EXPECT_EQ(error_of([&] { high_level::extract_tables_with_document_geometries(doc, {}, {}, geoms, threads); }),
-              "PDF syntax error: MediaBox missing");
+              "PDF syntax error: test fault");
     TableStream s = stream::extract_tables_stream_from_doc_with_geometries(doc, {}, {}, geoms, threads);
     std::vector<std::size_t> seen;
     std::string error;
@@ -165,7 +165,7 @@ TEST(TablePipelines, UnreadablePage) {
         seen.push_back(item->first);
     }
     EXPECT_EQ(seen, (std::vector<std::size_t>{0, 1, 2}));
-    EXPECT_EQ(error, "PDF syntax error: MediaBox missing");
+    EXPECT_EQ(error, "PDF syntax error: test fault");
   }
   EXPECT_EQ(error_of([&] { high_level::extract_tables_for_page_indexed(doc, 10, geometry(), {}, {}); }),
             "invalid argument: page index out of range");

@@ -119,13 +119,16 @@ TEST(Roads, IncrementalUpdateKeepsBothInfoDictionariesAndOlderObjects) {
   EXPECT_EQ(doc->get_objids(), (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7}));
 }
 
-TEST(Roads, TruncatedFileIsRebuiltWithoutTrailer) {
-  auto doc = open_pdf(read_fixture("truncated.pdf"));
-  ASSERT_EQ(doc->xrefs().size(), 1u);
-  EXPECT_TRUE(doc->xrefs()[0].is_fallback);
-  EXPECT_TRUE(doc->xrefs()[0].trailer.empty());
-  EXPECT_TRUE(doc->catalog().empty());
-  EXPECT_EQ(doc->getobj(1).as_dict().at("Type").as_name(), "Catalog");
+TEST(Roads, TruncatedFileWithoutTrailerIsRefused) {
+  // The scan finds the objects but no trailer names a catalog (pdfminer.six,
+  // pdftotext and qpdf refuse the file too).
+  try {
+    open_pdf(read_fixture("truncated.pdf"));
+    ADD_FAILURE() << "opened";
+  } catch (const PdfError& e) {
+    EXPECT_EQ(e.kind(), ErrorKind::SyntaxError);
+    EXPECT_EQ(e.text(), "no catalog found: no trailer's /Root leads to a dictionary");
+  }
 }
 
 TEST(Roads, BrokenLengthsFallBackToEndstream) {

@@ -6,6 +6,7 @@
 
 #include "document_test_peer.h"
 #include "document/document.h"
+#include "document/object_stream.h"
 #include "error/error.h"
 #include "pdf_builder.h"
 
@@ -47,12 +48,40 @@ TEST(Lookup, NewestSectionFirstWithFallbackToOlder) {
   }
 }
 
-TEST(Lookup, HeaderNumbersAreNotCompared) {
-  BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"}, {2, "(two)"}});
+TEST(Lookup, HeaderNumbersAreComparedAndOffsetsMayBeEarly) {
+  BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"}, {2, "(two)"}, {3, "(three)"}});
+  // Object 2's header says 9: not object 2, and no other header is 2's.
   std::string data = p.bytes;
   data.replace(p.offsets[2], 7, "9 7 obj");
   auto doc = open_pdf(data);
-  EXPECT_EQ(doc->getobj(2).as_string(), "two");
+  EXPECT_THROW(doc->getobj(2), PdfError);
+  EXPECT_EQ(doc->getobj(3).as_string(), "three");
+  // Offsets before the header, across white space and a comment.
+  data = p.bytes;
+  data.replace(p.offsets[3] - 1, 1, "%");  // the line break before 3 becomes a comment
+  data.insert(p.offsets[3], "\n \t\r\n");
+  EXPECT_EQ(Peer::parse_object_at(*open_pdf(data), p.offsets[3] - 1, false).as_string(), "three");
+  EXPECT_EQ(Peer::parse_object_at(*open_pdf(data), p.offsets[2] - 1, false).as_string(), "two");
+}
+
+TEST(Lookup, ListedObjectsTheTablesMissAreFoundByTheScan) {
+  BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"}, {2, "(two)"}, {3, "(three)"}});
+  // The table names 3's place for 2 and a place in the middle of 1 for 3.
+  std::string data = p.bytes;
+  const std::size_t entries = data.find('\n', p.xref_at + 5) + 1;
+  auto entry = [&](std::uint32_t n) { return entries + 20 * n; };
+  char line[21];
+  std::snprintf(line, sizeof line, "%010zu", p.offsets[3]);
+  data.replace(entry(2), 10, line);
+  std::snprintf(line, sizeof line, "%010zu", p.offsets[1] + 3);
+  data.replace(entry(3), 10, line);
+  for (std::size_t cache : {std::size_t{1024}, std::size_t{0}}) {
+    auto doc = open_pdf(data, cache);
+    EXPECT_EQ(doc->getobj(2).as_string(), "two");
+    EXPECT_EQ(doc->getobj(3).as_string(), "three");
+    EXPECT_FALSE(doc->xrefs().at(0).is_fallback);
+    EXPECT_EQ(doc->xrefs().size(), 1u);
+  }
 }
 
 TEST(ParseObjectAt, StreamDataBoundaries) {
@@ -236,6 +265,30 @@ TEST(ObjectStreams, MalformedStreamsFail) {
   }
 }
 
+TEST(ObjectStreams, MembersAreFoundByTheirNumberInTheHeader) {
+  // Header: 10 at index 0, 11 at 1, 10 again at 2 (its first listing counts).
+  const std::string head = "10 0 11 6 10 12 ";
+  model::Dict attrs;
+  attrs.emplace("N", model::PDFObject(std::int64_t{3}));
+  attrs.emplace("First", model::PDFObject(static_cast<std::int64_t>(head.size())));
+  const model::PDFStream stream(attrs, model::Bytes{});
+  const ObjStmContents contents(stream, head + "(ten) (elv) (dup) ");
+  struct Case {
+    std::uint32_t objid;
+    std::size_t hint;
+    const char* expected;  // null: not listed
+  };
+  for (const Case& c : {Case{10, 0, "ten"}, Case{11, 1, "elv"}, Case{11, 0, "elv"}, Case{10, 1, "ten"},
+                        Case{10, 2, "dup"}, Case{10, 99, "ten"}, Case{12, 2, nullptr}, Case{0, 0, nullptr}}) {
+    SCOPED_TRACE(std::to_string(c.objid) + " at " + std::to_string(c.hint));
+    if (c.expected) {
+      EXPECT_EQ(contents.parse_member_shared(c.objid, c.hint)->as_string(), c.expected);
+    } else {
+      EXPECT_THROW(contents.parse_member_shared(c.objid, c.hint), PdfError);
+    }
+  }
+}
+
 TEST(ObjectStreams, StreamClaimingToHoldItselfIsCircular) {
   // Object 5 lives in object stream 5: the inner fetch is refused.
   BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"}, {5, objstm({{5, "(five)"}})}});
@@ -256,7 +309,7 @@ TEST(ObjectStreams, ScannedDocumentsFindObjectsInsideObjectStreams) {
                           {5, objstm({{12, "(first)"}, {13, "(thirteen)"}})},
                           {6, objstm({{12, "(second)"}, {14, "(fourteen)"}})}},
                          "", false);
-  auto doc = open_pdf(p.bytes);
+  auto doc = open_pdf(p.bytes + "trailer\n<< /Root 1 0 R >>\n");
   ASSERT_TRUE(doc->xrefs().at(0).is_fallback);
   EXPECT_EQ(doc->getobj(12).as_string(), "first");
   EXPECT_EQ(doc->getobj(14).as_string(), "fourteen");

@@ -91,12 +91,14 @@ TEST(Opening, ScanReadsHeadersSeparatedByAnyAsciiWhiteSpace) {
       "1\t0\x0b" "obj (one) endobj\n"
       "2 0 objx (two) endobj\n"
       "4294967296 0 obj (big) endobj\n"
-      "3 4294967295 obj (three) endobj\n";
+      "3 4294967295 obj (three) endobj\n"
+      "5 0 obj << /Type /Catalog >> endobj\n"
+      "trailer << /Root 5 0 R >>\n";
   auto doc = open_pdf(data);
   const XRef& x = doc->xrefs().at(0);
   EXPECT_NE(x.get_pos(1), nullptr);
   EXPECT_EQ(x.get_pos(2), nullptr);
-  EXPECT_EQ(x.offsets.size(), 2u);
+  EXPECT_EQ(x.offsets.size(), 3u);  // 1, 3 and the catalog 5
   ASSERT_NE(x.get_pos(3), nullptr);
   EXPECT_EQ(x.get_pos(3)->genno, 4294967295u);
   EXPECT_EQ(doc->getobj(3).as_string(), "three");
@@ -136,20 +138,24 @@ TEST(ClassicTable, BadEntryFailsTheSectionAndOnlyFreeEntriesKeepIt) {
     EXPECT_TRUE(is_fallback(*doc));
   }
   {
-    std::string only_free = p.bytes.substr(0, p.xref_at) + "xref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size 1 >>\n" +
-                            "startxref\n" + std::to_string(p.xref_at) + "\n%%EOF\n";
+    // Kept, though its /Root leads nowhere: the scan's section follows it.
+    std::string only_free = p.bytes.substr(0, p.xref_at) +
+                            "xref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size 1 /Root 1 0 R >>\n" + "startxref\n" +
+                            std::to_string(p.xref_at) + "\n%%EOF\n";
     auto doc = open_pdf(only_free);
-    ASSERT_EQ(doc->xrefs().size(), 1u);
+    ASSERT_EQ(doc->xrefs().size(), 2u);
     EXPECT_FALSE(doc->xrefs()[0].is_fallback);
     EXPECT_TRUE(doc->xrefs()[0].offsets.empty());
     EXPECT_EQ(doc->xrefs()[0].trailer.at("Size").as_int(), 1);
-    EXPECT_THROW(doc->getobj(1), PdfError);
+    EXPECT_TRUE(doc->xrefs()[1].is_fallback);
+    EXPECT_EQ(doc->getobj(1).as_dict().at("Type").as_name(), "Catalog");
   }
 }
 
 TEST(ClassicTable, TableEndingAfterAGenerationNumberReadsNoFurther) {
   BuiltPdf p = sample();
-  std::string data = p.bytes.substr(0, p.xref_at) + "xref\n0 2\n0000000000 65535 f \n0000000009 00000";
+  std::string data = p.bytes.substr(0, p.xref_at) + "trailer\n<< /Root 1 0 R >>\n" +
+                     "xref\n0 2\n0000000000 65535 f \n0000000009 00000";
   auto doc = open_pdf(data);
   // The cut table ends the section (it is kept, with the entry free) or
   // fails it; either way nothing is read past the end of the data.
@@ -193,17 +199,33 @@ TEST(Trailers, FirstDictionaryRootWinsAndEveryInfoCounts) {
   EXPECT_EQ(trailers[0].second.get().at("Root").as_ref().objid, 2u);
 }
 
-TEST(Trailers, UnreadableTrailerIsEmpty) {
+TEST(Trailers, UnreadableTrailerLeavesNoCatalog) {
+  // No trailer leads to a catalog, not even the scan's: the opening fails.
   BuiltPdf p = sample();
   for (const char* trailer : {"trailer\n[1 2]", "trailer\n<< /Root 1 0 R", "trailer\nnothing"}) {
     SCOPED_TRACE(trailer);
     std::string data = p.bytes.substr(0, p.bytes.find("trailer")) + trailer + "\nstartxref\n" +
                        std::to_string(p.xref_at) + "\n%%EOF\n";
-    auto doc = open_pdf(data);
-    ASSERT_FALSE(is_fallback(*doc));
-    EXPECT_TRUE(doc->xrefs()[0].trailer.empty());
-    EXPECT_TRUE(doc->catalog().empty());
+    try {
+      open_pdf(data);
+      ADD_FAILURE() << "opened";
+    } catch (const PdfError& e) {
+      EXPECT_EQ(e.display(), "PDF syntax error: no catalog found: no trailer's /Root leads to a dictionary");
+    }
   }
+}
+
+TEST(Trailers, CatalogTheTablesCannotReachComesFromTheScan) {
+  // The table's /Root names an object it does not list; the scan lists it,
+  // and joins the table as a section of its own.
+  BuiltPdf p = sample();
+  const std::string cut = p.bytes.substr(0, p.xref_at) + "xref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" +
+                          std::to_string(p.xref_at) + "\n%%EOF\n";
+  auto doc = open_pdf(cut);
+  ASSERT_EQ(doc->xrefs().size(), 2u);
+  EXPECT_FALSE(doc->xrefs()[0].is_fallback);
+  EXPECT_TRUE(doc->xrefs()[1].is_fallback);
+  EXPECT_EQ(doc->catalog().at("Type").as_name(), "Catalog");
 }
 
 TEST(Encryption, BadEncryptEntriesFailTheOpening) {

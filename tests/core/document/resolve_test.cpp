@@ -196,7 +196,8 @@ TEST(Resolve, ThreadsShareObjectStreamsOfAScannedDocument) {
               std::to_string(data.size()) + " >>\nstream\n" + data + "\nendstream";
   }
   for (std::size_t cache : {std::size_t{0}, std::size_t{64}}) {
-    auto doc = open_pdf(build_pdf(objs, "", false).bytes, cache);
+    // No table; a trailer the scan finds names the catalog.
+    auto doc = open_pdf(build_pdf(objs, "", false).bytes + "trailer\n<< /Root 1 0 R >>\n", cache);
     ASSERT_TRUE(doc->xrefs()[0].is_fallback);
     std::atomic<int> wrong{0};
     std::vector<std::thread> ts;

@@ -1,6 +1,7 @@
 // Work a small file can multiply: cross-reference entries naming one offset
-// share one parsed object and one inflated object stream; the object cache
-// keeps to its byte budget.
+// cost a header each, a large object fetched again while held is shared, an
+// object stream inflates once for all its members; the object cache keeps to
+// its byte budget.
 #include <map>
 #include <string>
 
@@ -47,21 +48,40 @@ std::string big_array(int n) {
   return a + "]";
 }
 
-TEST(Sharing, EntriesNamingOneOffsetShareOneObjectWhenCaching) {
+TEST(Sharing, EntriesNamingAnotherObjectsOffsetFindNothing) {
+  // Numbers 3 to 49 name object 2's place: its header says 2, so they are
+  // not found there (nor by the object scan), each at the cost of a header.
   BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"}, {2, big_array(1000)}});
   std::map<std::uint32_t, std::size_t> offsets{{1, p.offsets[1]}};
   for (std::uint32_t n = 2; n < 50; ++n) offsets[n] = p.offsets[2];
   const std::string bytes = with_table(p, offsets);
   auto doc = open_pdf(bytes);
   const SharedObject first = doc->getobj_shared(2);
-  for (std::uint32_t n = 3; n < 50; ++n) EXPECT_EQ(doc->getobj_shared(n).get(), first.get()) << n;
-  // Without a cache every fetch parses anew, as before.
-  auto uncached = open_pdf(bytes, 0);
-  EXPECT_NE(uncached->getobj_shared(2).get(), uncached->getobj_shared(3).get());
+  EXPECT_EQ(first->as_array().size(), 1000u);
+  for (std::uint32_t n = 3; n < 50; ++n) {
+    try {
+      doc->getobj_shared(n);
+      ADD_FAILURE() << n;
+    } catch (const PdfError& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::ObjectNotFound) << n;
+    }
+  }
+}
+
+TEST(Sharing, AnObjectFetchedAgainWhileHeldIsShared) {
+  BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"}, {2, big_array(1000)}});
+  // A cache of one entry: fetching 1 drops 2, whose object is still held.
+  auto doc = open_pdf(p.bytes, 1);
+  const SharedObject first = doc->getobj_shared(2);
+  doc->getobj_shared(1);
+  EXPECT_EQ(doc->getobj_shared(2).get(), first.get());
+  // Without a cache every fetch parses anew.
+  auto uncached = open_pdf(p.bytes, 0);
+  EXPECT_NE(uncached->getobj_shared(2).get(), uncached->getobj_shared(2).get());
   EXPECT_EQ(*uncached->getobj_shared(2), *first);
 }
 
-TEST(Sharing, NumbersNamingOneObjectStreamInflateItOnce) {
+TEST(Sharing, AnObjectStreamInflatesOnce) {
   std::string head, body;
   for (int i = 0; i < 20; ++i) {
     head += std::to_string(100 + i) + " " + std::to_string(body.size()) + " ";
@@ -80,8 +100,9 @@ TEST(Sharing, NumbersNamingOneObjectStreamInflateItOnce) {
     EXPECT_EQ(Peer::parse_object_from_stream(*doc, 5, 3).as_array().size(), 50u);
     const std::uint64_t once = Peer::objstm_inflated_bytes(*doc);
     EXPECT_GE(once, head.size() + body.size());
-    for (std::uint32_t n = 5; n < 45; ++n)
-      for (std::size_t i : {0u, 19u}) EXPECT_EQ(Peer::parse_object_from_stream(*doc, n, i).as_array().size(), 50u);
+    for (std::size_t i = 0; i < 20; ++i) EXPECT_EQ(Peer::parse_object_from_stream(*doc, 5, i).as_array().size(), 50u);
+    // The other numbers naming its place are not object streams at all.
+    for (std::uint32_t n = 6; n < 45; ++n) EXPECT_THROW(Peer::parse_object_from_stream(*doc, n, 0), PdfError) << n;
     EXPECT_EQ(Peer::objstm_inflated_bytes(*doc), once);
   }
 }

@@ -73,7 +73,7 @@ TEST(PageFixtures, BrokenTrees) {
   const Case cases[] = {
       {"kids_missing.pdf", {5}},
       {"kids_cycle.pdf", {3, 5}},
-      {"page_without_mediabox.pdf", {3, 0, 5}},
+      {"page_without_mediabox.pdf", {3, 4, 5}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -86,19 +86,10 @@ TEST(PageFixtures, BrokenTrees) {
         EXPECT_EQ(doc->page_index().pages[i].objid, walked[i]);
       }
   }
+  // The page without a media box is US Letter; its neighbours keep theirs.
   auto doc = open_fixture("page_without_mediabox.pdf");
-  try {
-    PDFPage::get_page_by_index(*doc, 1);
-    ADD_FAILURE();
-  } catch (const PdfError& e) {
-    EXPECT_EQ(e.text(), "MediaBox missing");
-  }
-  try {
-    doc->page_mediaboxes();
-    ADD_FAILURE();
-  } catch (const PdfError& e) {
-    EXPECT_EQ(e.text(), "Page 1 missing mediabox");
-  }
+  EXPECT_EQ(PDFPage::get_page_by_index(*doc, 1).mediabox, (Box{0, 0, 612, 792}));
+  EXPECT_EQ(doc->page_mediaboxes(), (std::vector<Box>{{0, 0, 612, 792}, {0, 0, 612, 792}, {0, 0, 612, 792}}));
 }
 
 TEST(PageFixtures, LabelsOfEveryStyle) {

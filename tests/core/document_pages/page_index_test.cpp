@@ -47,7 +47,7 @@ TEST(PageIndex, CountsWhatTheTreeHoldsNotWhatCountSays) {
 
 TEST(PageIndex, MediaBoxes) {
   // Page 3 (index 2) inherits; page index 3 has an unreadable own box that
-  // hides the inherited one.
+  // hides the inherited one, and is US Letter.
   std::map<std::uint32_t, std::string> objs = {
       {1, "<< /Type /Catalog /Pages 2 0 R >>"},
       {2, "<< /Type /Pages /Kids [3 0 R 4 0 R 5 0 R 6 0 R] /MediaBox [0 0 595 842] >>"},
@@ -57,19 +57,21 @@ TEST(PageIndex, MediaBoxes) {
       {6, "<< /Type /Page /MediaBox [0 0 612] >>"},
       {7, "[1 2 3 4]"}};
   auto doc = open_objects(objs);
-  expect_error([&] { doc->page_mediaboxes(); }, ErrorKind::SyntaxError, "Page 3 missing mediabox");
+  EXPECT_EQ(doc->page_mediaboxes(),
+            (std::vector<Box>{{0, 0, 612, 792}, {1, 2, 3, 4}, {0, 0, 595, 842}, {0, 0, 612, 792}}));
 
   objs[6] = "<< /Type /Page /MediaBox [612 792 0 0] >>";
   doc = open_objects(objs);
   EXPECT_EQ(doc->page_mediaboxes(),
             (std::vector<Box>{{0, 0, 612, 792}, {1, 2, 3, 4}, {0, 0, 595, 842}, {612, 792, 0, 0}}));
 
-  // Pages found by the object scan have no inheritance.
+  // Pages found by the object scan have no inheritance: US Letter without
+  // a box of their own.
   doc = open_objects({{1, "<< /Type /Catalog >>"},
                       {2, "<< /Type /Pages /Kids [3 0 R 4 0 R] /MediaBox [0 0 5 5] >>"},
                       {3, "<< /Type /Page /MediaBox [0 0 1 1] >>"},
                       {4, "<< /Type /Page >>"}});
-  expect_error([&] { doc->page_mediaboxes(); }, ErrorKind::SyntaxError, "Page 1 missing mediabox");
+  EXPECT_EQ(doc->page_mediaboxes(), (std::vector<Box>{{0, 0, 1, 1}, {0, 0, 612, 792}}));
 }
 
 TEST(PageCache, LeastRecentlyUsedOf64) {
@@ -112,7 +114,7 @@ TEST(PageCache, DocumentCachesPagesEvenWithoutAnObjectCache) {
   // A failing page is not cached.
   doc = open_objects({{1, "<< /Type /Catalog /Pages 2 0 R >>"},
                       {2, "<< /Type /Pages /Kids [3 0 R] >>"},
-                      {3, "<< /Type /Page >>"}});
+                      {3, "<< /Type /Page /VantrelTestFault (test fault) >>"}});
   EXPECT_THROW(doc->get_page_cached(0), PdfError);
   EXPECT_TRUE(Peer::page_cache_order(*doc).empty());
 }

@@ -27,7 +27,7 @@ std::shared_ptr<PDFDocument> page_doc(const std::string& page, const std::string
 
 PDFPage first_page(const PDFDocument& doc) { return PDFPage::get_page_by_index(doc, 0); }
 
-TEST(PageBoxes, ReadOnlyFourDirectNumbers) {
+TEST(PageBoxes, ReadOnlyFourNumbers) {
   struct Case {
     const char* mediabox;
     std::optional<Box> expected;
@@ -39,14 +39,17 @@ TEST(PageBoxes, ReadOnlyFourDirectNumbers) {
       {"7 0 R", Box{1, 2, 3, 4}},  // the array itself may be indirect
       {"[0 0 612]", std::nullopt},
       {"[0 0 612 792 0]", std::nullopt},
-      {"[0 0 612 8 0 R]", std::nullopt},  // elements are not resolved
+      {"[0 0 612 8 0 R]", Box{0, 0, 612, 792}},  // elements are resolved
+      {"[0 0 612 10 0 R]", std::nullopt},        // to a number only
+      {"[0 0 612 9 0 R]", std::nullopt},         // a missing object
       {"[0 0 (612) 792]", std::nullopt},
       {"9 0 R", std::nullopt},  // missing object
       {"/Letter", std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mediabox);
-    auto box_doc = page_doc("/MediaBox " + std::string(c.mediabox), "", {{7, "[1 2 3 4]"}, {8, "792"}});
+    auto box_doc =
+        page_doc("/MediaBox " + std::string(c.mediabox), "", {{7, "[1 2 3 4]"}, {8, "792"}, {10, "(792)"}});
     const PDFObject page_obj = box_doc->getobj(5);
     const Dict& page_dict = page_obj.as_dict();
     EXPECT_EQ(PDFPage::parse_box(page_dict, "MediaBox", *box_doc), c.expected);
@@ -55,17 +58,16 @@ TEST(PageBoxes, ReadOnlyFourDirectNumbers) {
 }
 
 TEST(PageBoxes, MediaBoxMissingAndDefaults) {
-  // No media box anywhere; an unreadable own box hides a readable inherited one.
+  // No media box anywhere, or an unreadable own box hiding a readable
+  // inherited one: US Letter, and the crop box with it.
   for (const auto& [page, parent] : {std::pair<std::string, std::string>{"", ""},
-                                     {"/MediaBox [0 0 612]", "/MediaBox [0 0 595 842]"}}) {
+                                     {"/MediaBox [0 0 612]", "/MediaBox [0 0 595 842]"},
+                                     {"/MediaBox [0 0 300 (x)] /CropBox [0 0 10 10]", ""}}) {
+    SCOPED_TRACE(page);
     auto doc = page_doc(page, parent);
-    try {
-      first_page(*doc);
-      ADD_FAILURE() << "expected MediaBox missing";
-    } catch (const PdfError& e) {
-      EXPECT_EQ(e.kind(), ErrorKind::SyntaxError);
-      EXPECT_EQ(e.text(), "MediaBox missing");
-    }
+    const PDFPage p = first_page(*doc);
+    EXPECT_EQ(p.mediabox, (Box{0, 0, 612, 792}));
+    EXPECT_EQ(p.cropbox, page.find("CropBox") == std::string::npos ? p.mediabox : (Box{0, 0, 10, 10}));
   }
   // A malformed crop box falls back to the media box; a malformed bleed box
   // stays absent, a good trim box is read.

@@ -112,22 +112,24 @@ TEST(PageWalk, ObjectScanWhenTheTreeReachesNoPage) {
     std::vector<Item> items;
   };
   const std::vector<Case> cases = {
-      // No inheritance in the scan: page 5 relies on its parent's box.
+      // No inheritance in the scan (page 4 without a box of its own is US
+      // Letter); page 5's "/type" does not make a page.
       {"direct /Pages dictionary",
        {{1, "<< /Type /Catalog /Pages << /Type /Pages /Kids [4 0 R 3 0 R] /MediaBox [0 0 5 5] >> >>"},
         {3, kPage}, {4, "<< /Type /Page >>"}, {5, "<< /type /Page /MediaBox [0 0 1 1] >>"}},
-       {{3, "", {}}, {0, "MediaBox missing", {}}}},
+       {{3, "", {}}, {4, "", {}}}},
       {"all kids unreadable",
        {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids [8 0 R 9 0 R] >>"}, {6, kPage},
         {7, kPage}},
        {{6, "", {}}, {7, "", {}}}},
       {"no /Pages at all", {{1, "<< /Type /Catalog >>"}, {4, kPage}}, {{4, "", {}}}},
       {"nothing anywhere", {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages >>"}}, {}},
-      // A page node was reached, so its failure is the whole walk.
-      {"a reached page without media box ends the tree walk without a scan",
+      // A page node was reached (a page without a media box is still one),
+      // so the scan does not run.
+      {"a reached page without media box is the tree walk's, without a scan",
        {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids [3 0 R] >>"},
         {3, "<< /Type /Page >>"}, {4, kPage}},
-       {{0, "MediaBox missing", {}}}},
+       {{3, "", {}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,8 +152,8 @@ TEST(PageWalk, CatalogAttributesReachEveryPage) {
 }
 
 TEST(PageWalk, LabelsGoOnePerPageNodeInWalkOrder) {
-  // Four page nodes; the third has no media box and still takes its label
-  // (the index shows it).
+  // Four page nodes; the third has no media box, and is a page like the
+  // others.
   std::map<std::uint32_t, std::string> objs = {
       {1, "<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [0 << /S /r >> 2 << /S /D >>] >> >>"},
       {2, "<< /Type /Pages /Count 4 /Kids [3 0 R 4 0 R 5 0 R 6 0 R] >>"},
@@ -159,7 +161,7 @@ TEST(PageWalk, LabelsGoOnePerPageNodeInWalkOrder) {
   auto doc = open_objects(objs);
   auto items = walk(*doc);
   const std::vector<Item> expected = {
-      {3, "", "i"}, {4, "", "ii"}, {0, "MediaBox missing", {}}, {6, "", "2"}};
+      {3, "", "i"}, {4, "", "ii"}, {5, "", "1"}, {6, "", "2"}};
   EXPECT_EQ(items, expected);
   expect_index_agrees(*doc, items);
   EXPECT_EQ(doc->page_index().pages[2].label, "1");
