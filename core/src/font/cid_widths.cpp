@@ -24,7 +24,7 @@ std::optional<double> number_of(const model::PDFObject& o) {
 
 class Reader {
  public:
-  explicit Reader(WidthMap& out) : out_(out) {}
+  Reader(WidthMap& out, const ValueReader& values) : out_(out), values_(values) {}
 
   void item(const model::PDFObject& o) {
     if (full()) return;
@@ -62,11 +62,12 @@ class Reader {
     std::size_t n = arr.size() < limits::kMaxCodeRange ? arr.size() : limits::kMaxCodeRange;
     for (std::size_t i = 0; i < n && !full(); ++i) {
       // codes wrap modulo 2^32 like the unsigned sum they are
-      if (auto w = number_of(arr[i])) store(code + static_cast<std::uint32_t>(i), *w);
+      if (auto w = values_.number(&arr[i])) store(code + static_cast<std::uint32_t>(i), *w);
     }
   }
 
   WidthMap& out_;
+  const ValueReader& values_;
   std::vector<double> stack_;
   std::size_t budget_ = limits::kMaxWidthEntries;
 };
@@ -84,14 +85,11 @@ std::size_t estimate(std::span<const model::PDFObject> items) {
 WidthMap get_widths(std::span<const model::PDFObject> items, const RefResolver* resolver) {
   WidthMap out;
   out.reserve(estimate(items));
-  Reader reader(out);
+  const ValueReader values(resolver);
+  Reader reader(out, values);
   for (const auto& it : items) {
-    if (const auto* ref = it.if_ref()) {
-      if (resolver == nullptr || !*resolver) continue;
-      if (auto resolved = (*resolver)(*ref)) reader.item(*resolved);
-      continue;
-    }
-    reader.item(it);
+    // a reference that names nothing is skipped, not taken as a value
+    if (const model::PDFObject* v = values.value(&it)) reader.item(*v);
   }
   return out;
 }

@@ -2,10 +2,9 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <optional>
 #include <span>
 
+#include "font/value_reader.h"
 #include "model/objects.h"
 #include "utils/flat_int_map.h"
 
@@ -14,12 +13,9 @@ namespace vantrel::font {
 // Widths in glyph units (thousandths of the text size) by code.
 using WidthMap = utils::FlatIntMap<double>;
 
-// Turns an indirect reference into its object, or nothing.
-using RefResolver = std::function<std::optional<model::PDFObject>(const model::PDFObjRef&)>;
-
 // Reads the items of a W array: "first last w" ranges and "c [w0 w1 ...]"
-// lists. References are resolved with `resolver` when one is given, else
-// skipped. A range covers at most limits::kMaxCodeRange codes (longer ones are
+// lists. References, the items' and the list elements', are resolved with
+// `resolver` when one is given, else skipped. A range covers at most limits::kMaxCodeRange codes (longer ones are
 // cut), and the whole array makes at most limits::kMaxWidthEntries
 // assignments (the rest is ignored).
 WidthMap get_widths(std::span<const model::PDFObject> items, const RefResolver* resolver = nullptr);

@@ -50,11 +50,13 @@ TEST(GetWidths, StateMachine) {
 }
 
 TEST(GetWidths, ResolverReplacesReferences) {
-  RefResolver r = [](const PDFObjRef& ref) -> std::optional<PDFObject> {
-    if (ref.objid == 1) return PDFObject(Array{500, 600});
-    if (ref.objid == 2) return PDFObject(3);
-    return std::nullopt;
+  RefResolver r = [](const PDFObjRef& ref) -> ResolvedObject {
+    if (ref.objid == 1) return std::make_shared<const PDFObject>(Array{500, PDFObjRef{3, 0}});
+    if (ref.objid == 2) return std::make_shared<const PDFObject>(3);
+    if (ref.objid == 3) return std::make_shared<const PDFObject>(600);
+    return nullptr;
   };
+  // the items and the elements of a list alike
   Array w{PDFObjRef{2, 0}, PDFObjRef{9, 0}, PDFObjRef{1, 0}};
   EXPECT_EQ(sorted(get_widths(w, &r)), (std::map<std::uint32_t, double>{{3, 500}, {4, 600}}));
 }
