@@ -209,4 +209,6 @@ def test_codes_without_width_advance_by_missing_width(subtype, descriptor, advan
     peer = sorted((x0, x1, t, y0, y1) for t, x0, x1, y0, y1 in pdfminer_boxes(pdf))
     if descriptor is None:  # without a descriptor the descents differ by design (-0.25 against 0)
         ours, peer = [c[:3] for c in ours], [c[:3] for c in peer]
-    assert ours == pytest.approx(peer)
+    assert [c[2] for c in ours] == [c[2] for c in peer]
+    assert [x for c in ours for i, x in enumerate(c) if i != 2] == pytest.approx(
+        [x for c in peer for i, x in enumerate(c) if i != 2])

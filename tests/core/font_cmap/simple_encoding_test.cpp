@@ -11,6 +11,7 @@
 
 #include "font/builtin_encodings_data.h"
 #include "font/glyph_names.h"
+#include "font/unicode_map.h"
 #include "font/truetype_encoding.h"
 #include "font_cmap/encoding_at.h"
 
@@ -72,6 +73,7 @@ TEST(SimpleFontEncoding, OneChoice) {
   auto fd = [](std::initializer_list<std::pair<const char*, PDFObject>> items) {
     return PDFObject(dict(items));
   };
+  const std::string kStandard173 = "\xE2\x80\xBA";  // StandardEncoding's guilsinglright
   struct Case {
     const char* what;
     Dict font_dict;
@@ -86,23 +88,23 @@ TEST(SimpleFontEncoding, OneChoice) {
                                     {"FontDescriptor", fd({{"FontFile", program()}})}}),
        "type1", "type1", std::nullopt},
       {"an unresolvable reference is absent", dict({{"Encoding", PDFObject(PDFObjRef{9, 0})}}), "", std::nullopt,
-       std::nullopt},
+       kStandard173},
       {"Type 1 program", dict({{"Subtype", name("Type1")}, {"FontDescriptor", fd({{"FontFile", PDFObject(PDFObjRef{2, 0})}})}}),
        "type1", "type1", std::nullopt},
       {"compact program", dict({{"Subtype", name("Type1")}, {"FontDescriptor", fd({{"FontFile3", program("Type1C")}})}}),
        "compact", "compact", std::nullopt},
       {"other compact program", dict({{"Subtype", name("Type1")}, {"FontDescriptor", fd({{"FontFile3", program("OpenType")}})}}),
-       "", std::nullopt, std::nullopt},
+       "", std::nullopt, kStandard173},
       {"symbolic TrueType", dict({{"Subtype", name("TrueType")},
                                   {"FontDescriptor", fd({{"Flags", PDFObject(PDFObjRef{3, 0})}, {"FontFile2", program()}})}}),
        "truetype", "truetype", std::nullopt},
       {"non-symbolic TrueType", dict({{"Subtype", name("TrueType")},
                                       {"FontDescriptor", fd({{"Flags", 32}, {"FontFile2", program()}})}}),
-       "", std::nullopt, std::nullopt},
+       "", std::nullopt, kStandard173},
       {"symbolic Type 1 without a program", dict({{"Subtype", name("Type1")}, {"FontDescriptor", fd({{"Flags", 4}})}}),
-       "", std::nullopt, std::nullopt},
+       "", std::nullopt, kStandard173},
       {"Type 3", dict({{"Subtype", name("Type3")}, {"FontDescriptor", fd({{"FontFile", program()}})}}), "", std::nullopt,
-       std::nullopt},
+       kStandard173},
   };
   for (const auto& c : cases) {
     const ValueReader r(&resolver);
