@@ -162,6 +162,19 @@ def test_encoding_stream_is_ignored():
 
 
 @pdftotext
+def test_encoding_dictionary_values_by_reference():
+    # BaseEncoding, Differences and a Differences element each given by reference
+    pdf = page_pdf(b"BT /F1 12 Tf 72 720 Td (co\\255op\\001) Tj ET", extra={
+        4: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding 6 0 R"
+           b" /Differences 7 0 R >>" + HELVETICA_WIDTHS + b" >>",
+        6: b"/WinAnsiEncoding",
+        7: b"[8 0 R /Euro]",
+        8: b"1",
+    })
+    assert text_of(pdf) == "co-op\u20ac" == peer_text(pdf)
+
+
+@pdftotext
 def test_winansi_173_is_the_hyphen():
     pdf = standard_font_pdf(b" /Encoding /WinAnsiEncoding", b"co\\255op")
     # pdftotext's text; pdfminer.six gives the soft hyphen U+00AD there

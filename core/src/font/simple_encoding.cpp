@@ -8,31 +8,30 @@ namespace vantrel::font {
 using model::Dict;
 using model::PDFObject;
 
-std::vector<DiffEntry> parse_differences(const PDFObject* diffs) {
+std::vector<DiffEntry> parse_differences(const PDFObject* diffs, const ValueReader& r) {
   std::vector<DiffEntry> out;
-  const model::Array* arr = diffs ? diffs->if_array() : nullptr;
+  const model::Array* arr = r.array(diffs);
   if (arr == nullptr) return out;
   out.reserve(arr->size());
-  for (const auto& item : *arr) {
-    if (item.is_int()) {
-      auto v = std::get<std::int64_t>(item.value());
+  for (const auto& element : *arr) {
+    const PDFObject* item = element.is_ref() ? r.value(&element) : &element;
+    if (item == nullptr) continue;
+    if (item->is_int()) {
+      auto v = std::get<std::int64_t>(item->value());
       if (v >= 0 && v <= 255) out.push_back(DiffEntry::code(static_cast<std::uint8_t>(v)));
-    } else if (const auto* n = item.if_name()) {
+    } else if (const auto* n = item->if_name()) {
       out.push_back(DiffEntry::name(*n));
     }
   }
   return out;
 }
 
-std::optional<EncodingMap> build_font_encoding(const PDFObject& encoding) {
+std::optional<EncodingMap> build_font_encoding(const PDFObject& encoding, const ValueReader& r) {
   if (const auto* name = encoding.if_name()) return EncodingDB::get_encoding(*name);
   if (const auto* dict = encoding.if_dict()) {
     std::string_view base = "StandardEncoding";
-    if (auto it = dict->find("BaseEncoding"); it != dict->end()) {
-      if (const auto* n = it->second.if_name()) base = *n;
-    }
-    auto it = dict->find("Differences");
-    auto diffs = parse_differences(it != dict->end() ? &it->second : nullptr);
+    if (const std::string* n = r.name(r.get(*dict, "BaseEncoding"))) base = *n;
+    auto diffs = parse_differences(r.get(*dict, "Differences"), r);
     return EncodingDB::get_encoding(base, &diffs);
   }
   return std::nullopt;
@@ -106,7 +105,7 @@ SharedEncoding simple_font_encoding(const Dict& font_dict, const ValueReader& r,
       if (const model::PDFObjRef* ref = it->second.if_ref(); ref && data) {
         if (SharedEncoding shared = data->encoding_object(*ref, *enc)) return shared;
       }
-      if (auto m = build_font_encoding(*enc)) return std::make_shared<const EncodingMap>(std::move(*m));
+      if (auto m = build_font_encoding(*enc, r)) return std::make_shared<const EncodingMap>(std::move(*m));
     }
   }
   if (SharedEncoding d = default_encoding(font_dict, r, data)) return d;

@@ -19,12 +19,13 @@ using SharedEncoding = std::shared_ptr<const EncodingMap>;
 
 // The entries of a Differences array in order: integers 0..255 become codes,
 // names become glyph names, everything else is skipped. Nothing when `diffs`
-// is null or not an array.
-std::vector<DiffEntry> parse_differences(const model::PDFObject* diffs);
+// is null or not an array. The array and its elements are read through `r`.
+std::vector<DiffEntry> parse_differences(const model::PDFObject* diffs, const ValueReader& r = ValueReader());
 
 // A name gives that encoding; a dictionary its BaseEncoding (when a name,
-// else StandardEncoding) with its Differences; any other kind gives nothing.
-std::optional<EncodingMap> build_font_encoding(const model::PDFObject& encoding);
+// else StandardEncoding) with its Differences, both read through `r`; any
+// other kind gives nothing.
+std::optional<EncodingMap> build_font_encoding(const model::PDFObject& encoding, const ValueReader& r = ValueReader());
 
 // The readings of a simple font's data that need the document: each gives
 // null when there is nothing to read or the reading finds nothing usable.

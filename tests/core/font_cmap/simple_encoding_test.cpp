@@ -68,6 +68,8 @@ TEST(SimpleFontEncoding, OneChoice) {
     if (r.objid == 1) return std::make_shared<const PDFObject>(name("WinAnsiEncoding"));
     if (r.objid == 2) return std::make_shared<const PDFObject>(program());
     if (r.objid == 3) return std::make_shared<const PDFObject>(4);
+    if (r.objid == 4) return std::make_shared<const PDFObject>(Array{PDFObject(PDFObjRef{5, 0}), name("Euro")});
+    if (r.objid == 5) return std::make_shared<const PDFObject>(1);
     return nullptr;
   };
   auto fd = [](std::initializer_list<std::pair<const char*, PDFObject>> items) {
@@ -84,6 +86,10 @@ TEST(SimpleFontEncoding, OneChoice) {
   const Case cases[] = {
       {"a name", dict({{"Encoding", name("WinAnsiEncoding")}}), "", std::nullopt, "-"},
       {"a reference to a name", dict({{"Encoding", PDFObject(PDFObjRef{1, 0})}}), "object", "object", std::nullopt},
+      {"a dictionary's values by reference",
+       dict({{"Encoding", PDFObject(dict({{"BaseEncoding", PDFObject(PDFObjRef{1, 0})},
+                                          {"Differences", PDFObject(PDFObjRef{4, 0})}}))}}),
+       "", "\xE2\x82\xAC", "-"},
       {"a stream is ignored", dict({{"Subtype", name("Type1")}, {"Encoding", program()},
                                     {"FontDescriptor", fd({{"FontFile", program()}})}}),
        "type1", "type1", std::nullopt},
