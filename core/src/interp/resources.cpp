@@ -299,7 +299,7 @@ FontHandle build_font(std::string_view fontid, const Dict& font_dict, const PDFD
     const DocumentFontData data(doc);
     override = font::simple_font_encoding(final_spec, reader, &data);
   }
-  // A composite font's code map reads its /Encoding in place.
+  // The code-to-CID map reads /Encoding in place.
   resolve_entry(final_spec, "Encoding", doc);
 
   struct ProgramSource {
