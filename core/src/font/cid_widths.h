@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 #include "font/value_reader.h"
@@ -15,12 +16,15 @@ using WidthMap = utils::FlatIntMap<double>;
 
 // Reads the items of a W array: "first last w" ranges and "c [w0 w1 ...]"
 // lists. References, the items' and the list elements', are resolved with
-// `resolver` when one is given, else skipped. A range covers at most limits::kMaxCodeRange codes (longer ones are
+// `resolver` when one is given, else skipped. Codes outside 0..2^32-1 name
+// none: a range's end past the codes stops at the last code, a list stops
+// there instead of wrapping, and a first code outside them adds nothing. A range covers at most limits::kMaxCodeRange codes (longer ones are
 // cut), and the whole array makes at most limits::kMaxWidthEntries
 // assignments (the rest is ignored).
 WidthMap get_widths(std::span<const model::PDFObject> items, const RefResolver* resolver = nullptr);
 
-// A float as a code: truncated toward zero and clamped to 0..2^32-1, NaN to 0.
-std::uint32_t width_code_from_number(double v) noexcept;
+// A float as a code: truncated toward zero; nothing outside 0..2^32-1 (a
+// code there names none), NaN 0.
+std::optional<std::uint32_t> width_code_from_number(double v) noexcept;
 
 }  // namespace vantrel::font
