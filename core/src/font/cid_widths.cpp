@@ -26,6 +26,8 @@ class Reader {
  public:
   Reader(WidthMap& out, const ValueReader& values) : out_(out), values_(values) {}
 
+  bool full() const { return budget_ == 0; }
+
   void item(const model::PDFObject& o) {
     if (full()) return;
     if (auto n = number_of(o)) {
@@ -47,7 +49,6 @@ class Reader {
   }
 
  private:
-  bool full() const { return budget_ == 0; }
 
   void store(std::uint32_t code, double w) {
     out_.insert_or_assign(code, w);
@@ -92,8 +93,13 @@ WidthMap get_widths(std::span<const model::PDFObject> items, const RefResolver* 
   const ValueReader values(resolver);
   Reader reader(out, values);
   for (const auto& it : items) {
+    if (reader.full()) break;
+    if (!it.is_ref()) {
+      reader.item(it);
+      continue;
+    }
     // a reference that names nothing is skipped, not taken as a value
-    if (const model::PDFObject* v = values.value(&it)) reader.item(*v);
+    if (const ResolvedObject v = values.resolve(it)) reader.item(*v);
   }
   return out;
 }

@@ -14,7 +14,8 @@ std::vector<DiffEntry> parse_differences(const PDFObject* diffs, const ValueRead
   if (arr == nullptr) return out;
   out.reserve(arr->size());
   for (const auto& element : *arr) {
-    const PDFObject* item = element.is_ref() ? r.value(&element) : &element;
+    const ResolvedObject held = r.resolve(element);
+    const PDFObject* item = element.is_ref() ? held.get() : &element;
     if (item == nullptr) continue;
     if (item->is_int()) {
       auto v = std::get<std::int64_t>(item->value());

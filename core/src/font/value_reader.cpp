@@ -7,7 +7,7 @@ namespace vantrel::font {
 using model::PDFObject;
 
 ResolvedObject ValueReader::resolve(const PDFObject& obj) const {
-  if (resolver_ == nullptr || !*resolver_) return nullptr;
+  if (!obj.is_ref() || resolver_ == nullptr || !*resolver_) return nullptr;
   ResolvedObject cur = (*resolver_)(*obj.if_ref());
   // The document follows chains itself; a resolver that hands back another
   // reference is followed no further than a document would go.

@@ -43,11 +43,13 @@ class ValueReader {
   std::optional<double> number(const model::PDFObject* obj) const;
   std::optional<std::int64_t> integer(const model::PDFObject* obj) const;
 
+  // What the reference `obj` names, held by the caller alone (for reading
+  // many elements without keeping each); null as value() gives it.
+  ResolvedObject resolve(const model::PDFObject& obj) const;
+
   const RefResolver* resolver() const noexcept { return resolver_; }
 
  private:
-  // What `obj` names, without keeping it; null as value() gives it.
-  ResolvedObject resolve(const model::PDFObject& obj) const;
 
   const RefResolver* resolver_;
   mutable std::vector<ResolvedObject> kept_;
