@@ -18,9 +18,10 @@ using WidthMap = utils::FlatIntMap<double>;
 // lists. References, the items' and the list elements', are resolved with
 // `resolver` when one is given, else skipped. Codes outside 0..2^32-1 name
 // none: a range's end past the codes stops at the last code, a list stops
-// there instead of wrapping, and a first code outside them adds nothing. A range covers at most limits::kMaxCodeRange codes (longer ones are
-// cut), and the whole array makes at most limits::kMaxWidthEntries
-// assignments (the rest is ignored).
+// there instead of wrapping, and a first code outside them adds nothing. A
+// range covers at most limits::kMaxCodeRange codes (longer ones are cut),
+// and the whole array makes at most limits::kMaxWidthEntries assignments
+// (the rest is ignored).
 WidthMap get_widths(std::span<const model::PDFObject> items, const RefResolver* resolver = nullptr);
 
 // A float as a code: truncated toward zero; nothing outside 0..2^32-1 (a

@@ -145,11 +145,11 @@ FontWidthMap parse_widths(const Dict& font_dict, const ValueReader& r) {
   const std::size_t n = std::min<std::size_t>(arr->size(), limits::kMaxCodeRange);
   out.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    // A position outside the codes names none: a FirstChar past 2^32 must
-    // not wrap round onto the low codes.
-    if (first < 0 - static_cast<std::int64_t>(i) || first > std::int64_t{0xFFFFFFFF} - static_cast<std::int64_t>(i))
-      continue;
-    if (auto w = r.number(&(*arr)[i])) out.insert_or_assign(static_cast<std::uint32_t>(first + static_cast<std::int64_t>(i)), *w);
+    // Position i names code FirstChar + i, and none outside the codes: a
+    // FirstChar past 2^32 must not wrap round onto the low codes.
+    const auto offset = static_cast<std::int64_t>(i);
+    if (first < -offset || first > std::int64_t{0xFFFFFFFF} - offset) continue;
+    if (auto w = r.number(&(*arr)[i])) out.insert_or_assign(static_cast<std::uint32_t>(first + offset), *w);
   }
   return out;
 }
@@ -226,7 +226,8 @@ PDFCIDFont PDFCIDFont::new_with_ttf_and_cid2unicode(const Dict& font_dict,
   auto coding = get_cidcoding(font_dict, r);
   f.unicode_map = get_unicode_map(font_dict, tounicode_data, ttf_data, coding, is_type0, f.vertical, r);
   if (!is_type0) {
-    f.cid2unicode = cid2unicode_override ? std::move(cid2unicode_override) : simple_font_encoding(font_dict, r, nullptr);
+    f.cid2unicode =
+        cid2unicode_override ? std::move(cid2unicode_override) : simple_font_encoding(font_dict, r, nullptr);
   }
   f.widths_ = parse_widths(font_dict, r);
   const std::optional<GlyphSpaceScale> scale = type3_scale(font_dict, r);

@@ -162,7 +162,8 @@ EncodingMap read(std::string_view program, bool& found) {
       if (glyph == 0) continue;
       const std::string_view name = names->name(glyph);
       std::string text;
-      if (!name.empty() && glyph_text(name, text)) out.insert_or_assign(static_cast<std::uint8_t>(code), std::move(text));
+      if (!name.empty() && glyph_text(name, text))
+        out.insert_or_assign(static_cast<std::uint8_t>(code), std::move(text));
     } catch (const TrueTypeFontError&) {
     }
   }
