@@ -8,7 +8,9 @@ Sources (`pip install fonttools`):
 - StandardEncoding: fontTools.encodings.StandardEncoding.
 - MacRomanEncoding: fontTools.encodings.MacRoman, codes 32..255, without the
   fifteen Mac symbol glyphs that are not in the Latin character set.
-- WinAnsiEncoding: Python's cp1252 codec; soft hyphen (173) has no row.
+- WinAnsiEncoding: Python's cp1252 codec; soft hyphen (173) has no row:
+  the standard's note gives that code the hyphen as well as 45, which the
+  second table (codes an encoding gives a glyph besides its row's) holds.
 - PDFDocEncoding: Latin-1 with the PDF-specific codes 24..31 and 128..160,
   given below; 127, 159 and 173 are undefined.
 Glyph names for code points come from the first two encodings, then from
@@ -44,6 +46,10 @@ PDFDOC_SPECIAL = {
 }
 
 EXPECTED = {"rows": 230, "std": 149, "mac": 208, "win": 217, "pdf": 229}
+
+# (glyph name, column, code): a second code of a glyph in one encoding.
+# Columns: 0 Standard, 1 MacRoman, 2 WinAnsi, 3 PDFDoc.
+EXTRA_CODES = [("hyphen", 2, 0xAD)]
 
 
 def build():
@@ -106,6 +112,9 @@ def check(rows):
     for name in rows:
         if name not in glyphs:
             sys.exit(f"{name} is not in the glyph list")
+    for name, col, code in EXTRA_CODES:
+        if name not in rows or any(r[col] == code for r in rows.values()):
+            sys.exit(f"extra code {code} of {name} clashes with the table")
 
 
 def main():
@@ -119,6 +128,10 @@ def main():
     for name in sorted(rows, key=lambda n: n.encode()):
         vals = ", ".join("-1" if v is None else str(v) for v in rows[name])
         w(f'    {{"{name}", {vals}}},\n')
+    w("}};\n\n")
+    w(f"const std::array<LatinExtraCode, {len(EXTRA_CODES)}> LATIN_EXTRA_CODES = {{{{\n")
+    for name, col, code in EXTRA_CODES:
+        w(f'    {{"{name}", {col}, {code}}},\n')
     w("}};\n\n")
     w("}  // namespace vantrel::font\n")
 

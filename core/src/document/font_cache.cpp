@@ -2,18 +2,20 @@
 
 #include "document/document.h"
 #include "document/document_state.h"
+#include "error/error.h"
 #include "error/input_limits.h"
 #include "font/pdf_font.h"
 #include "font/simple_encoding.h"
 
 namespace vantrel::document {
 
-SharedEncodingMap FontEncodingCache::get_or_build(std::uint32_t objid, const model::PDFObject& encoding) {
+SharedEncodingMap FontEncodingCache::get_or_build(std::uint32_t objid, const model::PDFObject& encoding,
+                                                  const font::RefResolver* resolver) {
   {
     std::lock_guard lock(mutex_);
     if (auto it = map_.find(objid); it != map_.end()) return it->second;
   }
-  auto built = font::build_font_encoding(encoding);
+  auto built = font::build_font_encoding(encoding, font::ValueReader(resolver));
   if (!built) return nullptr;
   auto shared = std::make_shared<const font::EncodingMap>(std::move(*built));
   std::lock_guard lock(mutex_);
@@ -28,7 +30,14 @@ std::size_t FontEncodingCache::size() const {
 
 SharedEncodingMap PDFDocument::get_or_build_font_encoding(std::uint32_t objid,
                                                           const model::PDFObject& encoding) const {
-  return state_->font_encoding_cache.get_or_build(objid, encoding);
+  const font::RefResolver resolver = [this](const model::PDFObjRef& ref) -> font::ResolvedObject {
+    try {
+      return resolve_shared(model::PDFObject(ref));
+    } catch (const PdfError&) {
+      return nullptr;
+    }
+  };
+  return state_->font_encoding_cache.get_or_build(objid, encoding, &resolver);
 }
 
 namespace {

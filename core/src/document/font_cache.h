@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "document/handles.h"
+#include "font/value_reader.h"
 #include "model/hash.h"
 #include "model/objects.h"
 
@@ -31,8 +32,10 @@ class FontEncodingCache {
   // name or an encoding dictionary; any other kind gives null and caches
   // nothing). The lock is held only for the lookup and the store, never while
   // a map is built: two threads missing together both build, the later store
-  // wins, and both get equal maps.
-  SharedEncodingMap get_or_build(std::uint32_t objid, const model::PDFObject& encoding);
+  // wins, and both get equal maps. Values by reference inside `encoding` are
+  // read through `resolver`.
+  SharedEncodingMap get_or_build(std::uint32_t objid, const model::PDFObject& encoding,
+                                 const font::RefResolver* resolver = nullptr);
 
   std::size_t size() const;
 

@@ -36,6 +36,7 @@ enum class FontDataKind : std::uint8_t {
   TrueTypeCmap,     // the character map of a TrueType program (FontFile2)
   Type1Encoding,    // the built-in encoding of a Type 1 program (FontFile)
   CompactEncoding,  // the built-in encoding of a compact program (FontFile3)
+  TrueTypeEncoding, // the codes of a symbolic TrueType program (FontFile2)
 };
 
 struct FontDataKey {

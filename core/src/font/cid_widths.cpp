@@ -8,10 +8,10 @@
 
 namespace vantrel::font {
 
-std::uint32_t width_code_from_number(double v) noexcept {
-  if (!(v > 0.0)) return 0;  // negative, zero and NaN
-  if (v >= 4294967295.0) return 0xFFFFFFFFu;
-  return static_cast<std::uint32_t>(v);
+std::optional<std::uint32_t> width_code_from_number(double v) noexcept {
+  if (std::isnan(v)) return 0;
+  if (v <= -1.0 || v >= 4294967296.0) return std::nullopt;
+  return v > 0.0 ? static_cast<std::uint32_t>(v) : 0;
 }
 
 namespace {
@@ -24,27 +24,31 @@ std::optional<double> number_of(const model::PDFObject& o) {
 
 class Reader {
  public:
-  explicit Reader(WidthMap& out) : out_(out) {}
+  Reader(WidthMap& out, const ValueReader& values) : out_(out), values_(values) {}
+
+  bool full() const { return budget_ == 0; }
 
   void item(const model::PDFObject& o) {
     if (full()) return;
     if (auto n = number_of(o)) {
       stack_.push_back(*n);
       if (stack_.size() == 3) {
-        range(width_code_from_number(stack_[0]), width_code_from_number(stack_[1]), stack_[2]);
+        // an end past the last code stops there; an end below 0 names an empty range
+        const std::optional<std::uint32_t> last =
+            stack_[1] >= 4294967296.0 ? std::optional<std::uint32_t>(0xFFFFFFFFu) : width_code_from_number(stack_[1]);
+        if (auto first = width_code_from_number(stack_[0]); first && last) range(*first, *last, stack_[2]);
         stack_.clear();
       }
       return;
     }
     if (const auto* arr = o.if_array()) {
       if (stack_.empty()) return;
-      list(width_code_from_number(stack_.back()), *arr);
+      if (auto code = width_code_from_number(stack_.back())) list(*code, *arr);
       stack_.clear();
     }
   }
 
  private:
-  bool full() const { return budget_ == 0; }
 
   void store(std::uint32_t code, double w) {
     out_.insert_or_assign(code, w);
@@ -60,13 +64,15 @@ class Reader {
 
   void list(std::uint32_t code, const model::Array& arr) {
     std::size_t n = arr.size() < limits::kMaxCodeRange ? arr.size() : limits::kMaxCodeRange;
+    // the codes end at 2^32 - 1: no wrapping round onto the low codes
+    n = std::min<std::uint64_t>(n, std::uint64_t{0xFFFFFFFFu} - code + 1);
     for (std::size_t i = 0; i < n && !full(); ++i) {
-      // codes wrap modulo 2^32 like the unsigned sum they are
-      if (auto w = number_of(arr[i])) store(code + static_cast<std::uint32_t>(i), *w);
+      if (auto w = values_.number(&arr[i])) store(code + static_cast<std::uint32_t>(i), *w);
     }
   }
 
   WidthMap& out_;
+  const ValueReader& values_;
   std::vector<double> stack_;
   std::size_t budget_ = limits::kMaxWidthEntries;
 };
@@ -84,14 +90,16 @@ std::size_t estimate(std::span<const model::PDFObject> items) {
 WidthMap get_widths(std::span<const model::PDFObject> items, const RefResolver* resolver) {
   WidthMap out;
   out.reserve(estimate(items));
-  Reader reader(out);
+  const ValueReader values(resolver);
+  Reader reader(out, values);
   for (const auto& it : items) {
-    if (const auto* ref = it.if_ref()) {
-      if (resolver == nullptr || !*resolver) continue;
-      if (auto resolved = (*resolver)(*ref)) reader.item(*resolved);
+    if (reader.full()) break;
+    if (!it.is_ref()) {
+      reader.item(it);
       continue;
     }
-    reader.item(it);
+    // a reference that names nothing is skipped, not taken as a value
+    if (const ResolvedObject v = values.resolve(it)) reader.item(*v);
   }
   return out;
 }

@@ -2,10 +2,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 
+#include "font/value_reader.h"
 #include "model/objects.h"
 #include "utils/flat_int_map.h"
 
@@ -14,17 +14,18 @@ namespace vantrel::font {
 // Widths in glyph units (thousandths of the text size) by code.
 using WidthMap = utils::FlatIntMap<double>;
 
-// Turns an indirect reference into its object, or nothing.
-using RefResolver = std::function<std::optional<model::PDFObject>(const model::PDFObjRef&)>;
-
 // Reads the items of a W array: "first last w" ranges and "c [w0 w1 ...]"
-// lists. References are resolved with `resolver` when one is given, else
-// skipped. A range covers at most limits::kMaxCodeRange codes (longer ones are
-// cut), and the whole array makes at most limits::kMaxWidthEntries
-// assignments (the rest is ignored).
+// lists. References, the items' and the list elements', are resolved with
+// `resolver` when one is given, else skipped. Codes outside 0..2^32-1 name
+// none: a range's end past the codes stops at the last code, a list stops
+// there instead of wrapping, and a first code outside them adds nothing. A
+// range covers at most limits::kMaxCodeRange codes (longer ones are cut),
+// and the whole array makes at most limits::kMaxWidthEntries assignments
+// (the rest is ignored).
 WidthMap get_widths(std::span<const model::PDFObject> items, const RefResolver* resolver = nullptr);
 
-// A float as a code: truncated toward zero and clamped to 0..2^32-1, NaN to 0.
-std::uint32_t width_code_from_number(double v) noexcept;
+// A float as a code: truncated toward zero; nothing outside 0..2^32-1 (a
+// code there names none), NaN 0.
+std::optional<std::uint32_t> width_code_from_number(double v) noexcept;
 
 }  // namespace vantrel::font

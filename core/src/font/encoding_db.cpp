@@ -31,6 +31,9 @@ const EncodingMap& base_map(int column_index) {
         std::int16_t code = row.*kColumns[i];
         if (code >= 0 && text_of(row.name, text)) (*m)[static_cast<std::uint8_t>(code)] = text;
       }
+      for (const LatinExtraCode& extra : LATIN_EXTRA_CODES) {
+        if (extra.column == i && text_of(extra.name, text)) (*m)[static_cast<std::uint8_t>(extra.code)] = text;
+      }
       out[i] = m;
     }
     return out;

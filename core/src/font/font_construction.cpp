@@ -1,6 +1,7 @@
 // Building a PDFCIDFont from a font dictionary. Every missing or malformed
-// entry falls back to a fixed default, so construction never fails; only
-// direct objects are read (a reference counts as a value of the wrong kind).
+// entry falls back to a fixed default, so construction never fails. A value
+// given by reference is read as the value in place would be when the caller
+// hands in a resolver; without one it reads as absent.
 #include "font/pdf_font.h"
 
 #include <algorithm>
@@ -28,13 +29,6 @@ const PDFObject* get(const Dict& d, std::string_view key) {
   return it == d.end() ? nullptr : &it->second;
 }
 
-std::optional<double> number(const PDFObject* o) {
-  if (o == nullptr) return std::nullopt;
-  if (o->is_int()) return static_cast<double>(std::get<std::int64_t>(o->value()));
-  if (o->is_real()) return std::get<double>(o->value());
-  return std::nullopt;
-}
-
 // Unicode White_Space characters, as UTF-8, for trimming.
 std::size_t white_space_prefix(std::string_view s, bool from_end) {
   static const char* const kSpaces[] = {
@@ -58,7 +52,8 @@ std::string trim_unicode(std::string s) {
 }
 
 // The name's text, or a string's bytes when they are valid UTF-8.
-std::optional<std::string> text_of_name_or_string(const PDFObject* o) {
+std::optional<std::string> text_of_name_or_string(const ValueReader& r, const PDFObject* o) {
+  o = r.value(o);
   if (o == nullptr) return std::nullopt;
   if (const auto* n = o->if_name()) return *n;
   if (const auto* s = o->if_string(); s && valid_utf8(*s)) return *s;
@@ -88,35 +83,34 @@ DynCMap get_cmap_from_spec(const Dict& font_dict, bool is_type0) {
   if (enc != nullptr) {
     if (const auto* n = enc->if_name()) return cmap_for_name(*n, is_type0);
     if (const auto* st = enc->if_stream()) {
-      if (auto name = text_of_name_or_string(st->get("CMapName"))) return cmap_for_name(*name, is_type0);
+      if (auto name = text_of_name_or_string(ValueReader(), st->get("CMapName"))) return cmap_for_name(*name, is_type0);
     }
   }
   return CMap{};
 }
 
-std::optional<std::string> get_cidcoding(const Dict& font_dict) {
-  const PDFObject* info = get(font_dict, "CIDSystemInfo");
-  const Dict* d = info ? info->if_dict() : nullptr;
+std::optional<std::string> get_cidcoding(const Dict& font_dict, const ValueReader& r) {
+  const Dict* d = r.dict(r.get(font_dict, "CIDSystemInfo"));
   if (d == nullptr) return std::nullopt;
-  const PDFObject* reg = get(*d, "Registry");
-  const PDFObject* ord = get(*d, "Ordering");
-  const auto* r = reg ? reg->if_string() : nullptr;
-  const auto* o = ord ? ord->if_string() : nullptr;
-  if (r == nullptr || o == nullptr) return std::nullopt;
-  return trim_unicode(utf8_lossy(*r)) + "-" + trim_unicode(utf8_lossy(*o));
+  const PDFObject* reg = r.get(*d, "Registry");
+  const PDFObject* ord = r.get(*d, "Ordering");
+  const auto* rs = reg ? reg->if_string() : nullptr;
+  const auto* os = ord ? ord->if_string() : nullptr;
+  if (rs == nullptr || os == nullptr) return std::nullopt;
+  return trim_unicode(utf8_lossy(*rs)) + "-" + trim_unicode(utf8_lossy(*os));
 }
 
 std::optional<DynUnicodeMap> get_unicode_map(const Dict& font_dict, const ToUnicodeSource& tounicode,
                                              const TrueTypeProgram& ttf_data,
                                              const std::optional<std::string>& coding, bool is_type0,
-                                             bool vertical) {
+                                             bool vertical, const ValueReader& r) {
   if (const SharedUnicodeMapPtr& parsed = tounicode.parsed()) {
     if (!parsed->is_empty()) return DynUnicodeMap(SharedUnicodeMap{parsed});
   } else if (const auto& data = tounicode.data(); data && !data->empty()) {
     UnicodeMap m = parse_tounicode_cmap(*data);
     if (!m.is_empty()) return DynUnicodeMap(std::move(m));
   }
-  if (const PDFObject* tu = get(font_dict, "ToUnicode")) {
+  if (const PDFObject* tu = r.get(font_dict, "ToUnicode")) {
     if (const auto* n = tu->if_name(); n && n->find("Identity") != std::string::npos)
       return DynUnicodeMap(IdentityUnicodeMap{});
   }
@@ -136,43 +130,36 @@ std::optional<DynUnicodeMap> get_unicode_map(const Dict& font_dict, const ToUnic
   return std::nullopt;
 }
 
-SharedCid2Unicode build_cid2unicode(const Dict& font_dict) {
-  const PDFObject* enc = get(font_dict, "Encoding");
-  if (enc == nullptr) return std::make_shared<const EncodingMap>(EncodingDB::get_encoding("StandardEncoding"));
-  if (auto m = build_font_encoding(*enc)) return std::make_shared<const EncodingMap>(std::move(*m));
-  return nullptr;
-}
-
-FontWidthMap parse_widths(const Dict& font_dict) {
+FontWidthMap parse_widths(const Dict& font_dict, const ValueReader& r) {
   FontWidthMap out;
-  if (const PDFObject* w = get(font_dict, "W"); w && w->is_array()) {
-    auto ws = get_widths(*w->if_array());
+  if (const model::Array* w = r.array(r.get(font_dict, "W"))) {
+    auto ws = get_widths(*w, r.resolver());
     out.reserve(ws.size());
     ws.for_each([&](std::uint32_t code, double width) { out.emplace(code, width); });
   }
   if (!out.empty()) return out;
-  const PDFObject* ws = get(font_dict, "Widths");
-  const model::Array* arr = ws ? ws->if_array() : nullptr;
+  const model::Array* arr = r.array(r.get(font_dict, "Widths"));
   if (arr == nullptr) return out;
-  std::uint32_t first = 0;
-  if (const PDFObject* fc = get(font_dict, "FirstChar"); fc && fc->is_int())
-    first = static_cast<std::uint32_t>(static_cast<std::uint64_t>(std::get<std::int64_t>(fc->value())));
+  const std::int64_t first = r.integer(r.get(font_dict, "FirstChar")).value_or(0);
   // a Widths array is one range of codes: at most kMaxCodeRange of them
-  std::size_t n = std::min<std::size_t>(arr->size(), limits::kMaxCodeRange);
+  const std::size_t n = std::min<std::size_t>(arr->size(), limits::kMaxCodeRange);
   out.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    if (auto w = number(&(*arr)[i])) out.insert_or_assign(first + static_cast<std::uint32_t>(i), *w);
+    // Position i names code FirstChar + i, and none outside the codes: a
+    // FirstChar past 2^32 must not wrap round onto the low codes.
+    const auto offset = static_cast<std::int64_t>(i);
+    if (first < -offset || first > std::int64_t{0xFFFFFFFF} - offset) continue;
+    if (auto w = r.number(&(*arr)[i])) out.insert_or_assign(static_cast<std::uint32_t>(first + offset), *w);
   }
   return out;
 }
 
 // The DW2 element at `index` when DW2 is an array of at least two elements
 // and that element is a number.
-std::optional<double> dw2_element(const Dict& font_dict, std::size_t index) {
-  const PDFObject* dw2 = get(font_dict, "DW2");
-  const model::Array* arr = dw2 ? dw2->if_array() : nullptr;
+std::optional<double> dw2_element(const Dict& font_dict, std::size_t index, const ValueReader& r) {
+  const model::Array* arr = r.array(r.get(font_dict, "DW2"));
   if (arr == nullptr || arr->size() < 2) return std::nullopt;
-  return number(&(*arr)[index]);
+  return r.number(&(*arr)[index]);
 }
 
 // A Type 3 font's widths and metrics are in its own glyph space, which its
@@ -185,43 +172,40 @@ struct GlyphSpaceScale {
   double v = 0.0;
 };
 
-std::optional<GlyphSpaceScale> type3_scale(const Dict& font_dict) {
-  const PDFObject* subtype = get(font_dict, "Subtype");
-  const std::string* n = subtype ? subtype->if_name() : nullptr;
+std::optional<GlyphSpaceScale> type3_scale(const Dict& font_dict, const ValueReader& r) {
+  const std::string* n = r.name(r.get(font_dict, "Subtype"));
   if (n == nullptr || *n != "Type3") return std::nullopt;
-  const PDFObject* fm = get(font_dict, "FontMatrix");
-  const model::Array* m = fm ? fm->if_array() : nullptr;
+  const model::Array* m = r.array(r.get(font_dict, "FontMatrix"));
   if (m == nullptr || m->size() != 6) return std::nullopt;
-  for (const PDFObject& e : *m) {
-    auto v = number(&e);
-    if (!v || !std::isfinite(*v)) return std::nullopt;
+  double v[6];
+  for (std::size_t i = 0; i < 6; ++i) {
+    auto e = r.number(&(*m)[i]);
+    if (!e || !std::isfinite(*e)) return std::nullopt;
+    v[i] = *e;
   }
-  return GlyphSpaceScale{*number(&(*m)[0]), *number(&(*m)[3])};
+  return GlyphSpaceScale{v[0], v[3]};
 }
 
 // Simple fonts have no DW: a code their Widths leave out advances by the
 // descriptor's MissingWidth, else not at all. Composite fonts (and a
 // dictionary naming no simple subtype) keep DW, else a full em.
-bool is_simple_subtype(const Dict& font_dict) {
-  const PDFObject* subtype = get(font_dict, "Subtype");
-  const std::string* n = subtype ? subtype->if_name() : nullptr;
+bool is_simple_subtype(const Dict& font_dict, const ValueReader& r) {
+  const std::string* n = r.name(r.get(font_dict, "Subtype"));
   return n && (*n == "Type1" || *n == "MMType1" || *n == "TrueType" || *n == "Type3");
 }
 
-double horizontal_default_width(const Dict& font_dict, bool is_type0) {
-  if (is_type0 || !is_simple_subtype(font_dict)) return number(get(font_dict, "DW")).value_or(1000.0);
-  const PDFObject* fd = get(font_dict, "FontDescriptor");
-  const Dict* d = fd ? fd->if_dict() : nullptr;
-  return (d ? number(get(*d, "MissingWidth")) : std::nullopt).value_or(0.0);
+double horizontal_default_width(const Dict& font_dict, bool is_type0, const ValueReader& r) {
+  if (is_type0 || !is_simple_subtype(font_dict, r)) return r.number(r.get(font_dict, "DW")).value_or(1000.0);
+  const Dict* d = r.dict(r.get(font_dict, "FontDescriptor"));
+  return (d ? r.number(r.get(*d, "MissingWidth")) : std::nullopt).value_or(0.0);
 }
 
-double get_descent_from_descriptor(const Dict& font_dict, const std::optional<GlyphSpaceScale>& scale) {
-  const PDFObject* fd = get(font_dict, "FontDescriptor");
-  const Dict* d = fd ? fd->if_dict() : nullptr;
-  if (d != nullptr) {
+double get_descent_from_descriptor(const Dict& font_dict, const std::optional<GlyphSpaceScale>& scale,
+                                   const ValueReader& r) {
+  if (const Dict* d = r.dict(r.get(font_dict, "FontDescriptor"))) {
     // Dividing by glyph units per text unit gives the usual 0.001 matrix
     // exactly the thousandths of every other font.
-    if (auto v = number(get(*d, "Descent"))) return scale ? *v / (1.0 / scale->v) : *v / 1000.0;
+    if (auto v = r.number(r.get(*d, "Descent"))) return scale ? *v / (1.0 / scale->v) : *v / 1000.0;
   }
   return -0.25;
 }
@@ -233,29 +217,33 @@ PDFCIDFont PDFCIDFont::new_with_ttf_and_cid2unicode(const Dict& font_dict,
                                                     const TrueTypeProgram& ttf_data,
                                                     bool is_type0,
                                                     std::optional<std::string> fallback_fontname,
-                                                    SharedCid2Unicode cid2unicode_override) {
+                                                    SharedCid2Unicode cid2unicode_override,
+                                                    const RefResolver* resolver) {
+  const ValueReader r(resolver);
   PDFCIDFont f;
   f.cmap = get_cmap_from_spec(font_dict, is_type0);
   f.vertical = f.cmap.is_vertical();
-  auto coding = get_cidcoding(font_dict);
-  f.unicode_map = get_unicode_map(font_dict, tounicode_data, ttf_data, coding, is_type0, f.vertical);
-  if (!is_type0) f.cid2unicode = cid2unicode_override ? std::move(cid2unicode_override) : build_cid2unicode(font_dict);
-  f.widths_ = parse_widths(font_dict);
-  const std::optional<GlyphSpaceScale> scale = type3_scale(font_dict);
+  auto coding = get_cidcoding(font_dict, r);
+  f.unicode_map = get_unicode_map(font_dict, tounicode_data, ttf_data, coding, is_type0, f.vertical, r);
+  if (!is_type0) {
+    f.cid2unicode =
+        cid2unicode_override ? std::move(cid2unicode_override) : simple_font_encoding(font_dict, r, nullptr);
+  }
+  f.widths_ = parse_widths(font_dict, r);
+  const std::optional<GlyphSpaceScale> scale = type3_scale(font_dict, r);
   if (scale) f.width_scale_ = scale->h;
   if (f.vertical) {
-    f.default_width_ = dw2_element(font_dict, 1).value_or(-1000.0);
-    f.default_disp = {std::nullopt, dw2_element(font_dict, 0).value_or(880.0)};
+    f.default_width_ = dw2_element(font_dict, 1, r).value_or(-1000.0);
+    f.default_disp = {std::nullopt, dw2_element(font_dict, 0, r).value_or(880.0)};
   } else {
-    f.default_width_ = horizontal_default_width(font_dict, is_type0);
+    f.default_width_ = horizontal_default_width(font_dict, is_type0, r);
     f.default_disp = {std::nullopt, 0.0};
   }
-  f.descent = get_descent_from_descriptor(font_dict, scale);
-  f.basefont = text_of_name_or_string(get(font_dict, "BaseFont"));
+  f.descent = get_descent_from_descriptor(font_dict, scale, r);
+  f.basefont = text_of_name_or_string(r, r.get(font_dict, "BaseFont"));
   f.bind_standard_metrics();
-  const PDFObject* fd = get(font_dict, "FontDescriptor");
-  const Dict* fdd = fd ? fd->if_dict() : nullptr;
-  if (auto fn = fdd ? text_of_name_or_string(get(*fdd, "FontName")) : std::nullopt) {
+  const Dict* fdd = r.dict(r.get(font_dict, "FontDescriptor"));
+  if (auto fn = fdd ? text_of_name_or_string(r, r.get(*fdd, "FontName")) : std::nullopt) {
     f.fontname_ = std::move(fn);
   } else if (f.basefont) {
     f.fontname_ = f.basefont;

@@ -236,4 +236,8 @@ const std::array<LatinRow, 230> LATIN_ENCODING = {{
     {"zero", 48, 48, 48, 48},
 }};
 
+const std::array<LatinExtraCode, 1> LATIN_EXTRA_CODES = {{
+    {"hyphen", 2, 173},
+}};
+
 }  // namespace vantrel::font

@@ -17,6 +17,7 @@
 #include "font/encoding_db.h"
 #include "font/standard_metrics.h"
 #include "font/unicode_map.h"
+#include "font/value_reader.h"
 #include "model/hash.h"
 #include "model/objects.h"
 #include "utils/flat_int_map.h"
@@ -142,13 +143,17 @@ class PDFCIDFont final : public PDFFont {
   std::optional<std::string> basefont;
 
   // Builds a font from its dictionary; never fails (see font_construction.cpp).
-  // `font_dict` is read for direct objects only.
+  // A value of `font_dict` or of the dictionaries and arrays in it that is
+  // given by reference is read through `resolver`; without one it reads as
+  // absent. Without an override, a simple font's code map is the one
+  // simple_font_encoding chooses with no embedded program to read.
   static PDFCIDFont new_with_ttf_and_cid2unicode(const model::Dict& font_dict,
                                                  const ToUnicodeSource& tounicode_data,
                                                  const TrueTypeProgram& ttf_data,
                                                  bool is_type0,
                                                  std::optional<std::string> fallback_fontname,
-                                                 SharedCid2Unicode cid2unicode_override);
+                                                 SharedCid2Unicode cid2unicode_override,
+                                                 const RefResolver* resolver = nullptr);
   // The same with no TrueType data, not Type0, no fallback name, no override.
   static PDFCIDFont create(const model::Dict& font_dict, std::optional<std::string_view> tounicode_data);
 

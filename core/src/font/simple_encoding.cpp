@@ -1,35 +1,116 @@
 #include "font/simple_encoding.h"
 
+#include "font/builtin_encodings_data.h"
+#include "font/unicode_map.h"
+
 namespace vantrel::font {
 
-std::vector<DiffEntry> parse_differences(const model::PDFObject* diffs) {
+using model::Dict;
+using model::PDFObject;
+
+std::vector<DiffEntry> parse_differences(const PDFObject* diffs, const ValueReader& r) {
   std::vector<DiffEntry> out;
-  const model::Array* arr = diffs ? diffs->if_array() : nullptr;
+  const model::Array* arr = r.array(diffs);
   if (arr == nullptr) return out;
   out.reserve(arr->size());
-  for (const auto& item : *arr) {
-    if (item.is_int()) {
-      auto v = std::get<std::int64_t>(item.value());
+  for (const auto& element : *arr) {
+    const ResolvedObject held = r.resolve(element);
+    const PDFObject* item = element.is_ref() ? held.get() : &element;
+    if (item == nullptr) continue;
+    if (item->is_int()) {
+      auto v = std::get<std::int64_t>(item->value());
       if (v >= 0 && v <= 255) out.push_back(DiffEntry::code(static_cast<std::uint8_t>(v)));
-    } else if (const auto* n = item.if_name()) {
+    } else if (const auto* n = item->if_name()) {
       out.push_back(DiffEntry::name(*n));
     }
   }
   return out;
 }
 
-std::optional<EncodingMap> build_font_encoding(const model::PDFObject& encoding) {
+std::optional<EncodingMap> build_font_encoding(const PDFObject& encoding, const ValueReader& r) {
   if (const auto* name = encoding.if_name()) return EncodingDB::get_encoding(*name);
   if (const auto* dict = encoding.if_dict()) {
     std::string_view base = "StandardEncoding";
-    if (auto it = dict->find("BaseEncoding"); it != dict->end()) {
-      if (const auto* n = it->second.if_name()) base = *n;
-    }
-    auto it = dict->find("Differences");
-    auto diffs = parse_differences(it != dict->end() ? &it->second : nullptr);
+    if (const std::string* n = r.name(r.get(*dict, "BaseEncoding"))) base = *n;
+    auto diffs = parse_differences(r.get(*dict, "Differences"), r);
     return EncodingDB::get_encoding(base, &diffs);
   }
   return std::nullopt;
+}
+
+namespace {
+
+SharedEncoding standard_encoding() {
+  static const SharedEncoding* const kStandard =
+      new SharedEncoding(std::make_shared<const EncodingMap>(EncodingDB::get_encoding("StandardEncoding")));
+  return *kStandard;
+}
+
+SharedEncoding table_encoding(std::span<const builtin_encodings::BuiltinCode> table) {
+  auto m = std::make_shared<EncodingMap>();
+  m->reserve(table.size());
+  for (const auto& e : table) {
+    std::string text;
+    append_utf8(text, static_cast<std::uint32_t>(e.text));
+    m->insert_or_assign(e.code, std::move(text));
+  }
+  return m;
+}
+
+bool is_name(const std::string* n, std::string_view text) { return n && *n == text; }
+
+// The descriptor's entry `key` when it is a stream.
+const model::PDFStream* program(const Dict& fd, std::string_view key, const ValueReader& r) {
+  const PDFObject* v = r.get(fd, key);
+  return v ? v->if_stream() : nullptr;
+}
+
+// Bit 3 of the descriptor's Flags: the font uses glyphs outside the Latin set.
+bool is_symbolic(const Dict& fd, const ValueReader& r) {
+  const std::optional<std::int64_t> flags = r.integer(r.get(fd, "Flags"));
+  return flags && (static_cast<std::uint64_t>(*flags) & 4u) != 0;
+}
+
+SharedEncoding default_encoding(const Dict& font_dict, const ValueReader& r, const SimpleFontData* data) {
+  const std::string* subtype = r.name(r.get(font_dict, "Subtype"));
+  if (is_name(subtype, "Type3")) return nullptr;
+  const Dict* fd = r.dict(r.get(font_dict, "FontDescriptor"));
+  if (fd != nullptr && data != nullptr) {
+    if (program(*fd, "FontFile", r)) return data->type1_encoding(*fd);
+    if (const model::PDFStream* compact = program(*fd, "FontFile3", r)) {
+      const PDFObject* kind = compact->get("Subtype");
+      if (is_name(r.name(kind), "Type1C")) return data->compact_encoding(*fd);
+    }
+    if (is_name(subtype, "TrueType") && is_symbolic(*fd, r) && program(*fd, "FontFile2", r))
+      return data->truetype_encoding(*fd);
+  }
+  const bool embeds = fd && (r.get(*fd, "FontFile") || r.get(*fd, "FontFile2") || r.get(*fd, "FontFile3"));
+  if (embeds) return nullptr;
+  const std::string* basefont = r.name(r.get(font_dict, "BaseFont"));
+  return basefont ? standard_builtin_encoding(*basefont) : nullptr;
+}
+
+}  // namespace
+
+SharedEncoding standard_builtin_encoding(std::string_view basefont) {
+  static const SharedEncoding* const kSymbol = new SharedEncoding(table_encoding(builtin_encodings::symbol()));
+  static const SharedEncoding* const kZapf = new SharedEncoding(table_encoding(builtin_encodings::zapf_dingbats()));
+  if (basefont == "Symbol") return *kSymbol;
+  if (basefont == "ZapfDingbats") return *kZapf;
+  return nullptr;
+}
+
+SharedEncoding simple_font_encoding(const Dict& font_dict, const ValueReader& r, const SimpleFontData* data) {
+  if (auto it = font_dict.find("Encoding"); it != font_dict.end()) {
+    if (const PDFObject* enc = r.value(&it->second); enc && (enc->is_name() || enc->if_dict())) {
+      if (const model::PDFObjRef* ref = it->second.if_ref(); ref && data) {
+        if (SharedEncoding shared = data->encoding_object(*ref, *enc)) return shared;
+      }
+      if (auto m = build_font_encoding(*enc, r)) return std::make_shared<const EncodingMap>(std::move(*m));
+    }
+  }
+  if (SharedEncoding d = default_encoding(font_dict, r, data)) return d;
+  return standard_encoding();
 }
 
 }  // namespace vantrel::font

@@ -1,22 +1,63 @@
-// A simple font's code map from its /Encoding value: a base encoding name, or
-// a dictionary with BaseEncoding and Differences.
+// How a simple font gets its code map (one-byte code -> text): from its
+// /Encoding value (a base encoding name, or a dictionary with BaseEncoding
+// and Differences), else from the font's default, which depends on what the
+// font embeds. The whole choice lives here; reading an embedded program
+// needs the document, so whoever has it supplies the readings.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "font/encoding_db.h"
+#include "font/value_reader.h"
 #include "model/objects.h"
 
 namespace vantrel::font {
 
+using SharedEncoding = std::shared_ptr<const EncodingMap>;
+
 // The entries of a Differences array in order: integers 0..255 become codes,
 // names become glyph names, everything else is skipped. Nothing when `diffs`
-// is null or not an array.
-std::vector<DiffEntry> parse_differences(const model::PDFObject* diffs);
+// is null or not an array. The array and its elements are read through `r`.
+std::vector<DiffEntry> parse_differences(const model::PDFObject* diffs, const ValueReader& r = ValueReader());
 
 // A name gives that encoding; a dictionary its BaseEncoding (when a name,
-// else StandardEncoding) with its Differences; any other kind gives nothing.
-std::optional<EncodingMap> build_font_encoding(const model::PDFObject& encoding);
+// else StandardEncoding) with its Differences, both read through `r`; any
+// other kind gives nothing.
+std::optional<EncodingMap> build_font_encoding(const model::PDFObject& encoding, const ValueReader& r = ValueReader());
+
+// The readings of a simple font's data that need the document: each gives
+// null when there is nothing to read or the reading finds nothing usable.
+class SimpleFontData {
+ public:
+  virtual ~SimpleFontData() = default;
+  // The code map of an /Encoding given by reference: `value`, a name or an
+  // encoding dictionary, is what `ref` names (a document shares one map
+  // among the fonts naming the same object).
+  virtual SharedEncoding encoding_object(const model::PDFObjRef& ref, const model::PDFObject& value) const = 0;
+  // The built-in encoding of the descriptor's embedded program: a Type 1
+  // program (FontFile), a compact one (FontFile3), or a TrueType one
+  // (FontFile2, its codes through its own cmap, read as a symbolic font's).
+  virtual SharedEncoding type1_encoding(const model::Dict& descriptor) const = 0;
+  virtual SharedEncoding compact_encoding(const model::Dict& descriptor) const = 0;
+  virtual SharedEncoding truetype_encoding(const model::Dict& descriptor) const = 0;
+};
+
+// The code map of a simple font, `font_dict` read through `r`:
+// - /Encoding a name or a dictionary: that encoding. Any other value (a
+//   stream, say), or one that cannot be resolved, is ignored as if absent.
+// - otherwise the font's default, the first of these that gives a map:
+//   an embedded Type 1 program's built-in encoding (FontFile); else a compact
+//   one's (FontFile3 /Subtype /Type1C); a symbolic TrueType font's (Flags
+//   bit 3, FontFile2) codes through the program's own cmap; the built-in
+//   encoding of the standard Symbol or ZapfDingbats font when nothing is
+//   embedded; StandardEncoding. A Type 3 font's default is StandardEncoding.
+// `data` null (no document) reads no embedded program. Never null.
+SharedEncoding simple_font_encoding(const model::Dict& font_dict, const ValueReader& r, const SimpleFontData* data);
+
+// The built-in encoding of a standard font that has one of its own
+// ("Symbol", "ZapfDingbats"); null for every other name.
+SharedEncoding standard_builtin_encoding(std::string_view basefont);
 
 }  // namespace vantrel::font

@@ -10,8 +10,10 @@
 #include "error/input_limits.h"
 #include "font/cff_encoding.h"
 #include "font/pdf_font.h"
+#include "font/simple_encoding.h"
 #include "font/tounicode.h"
 #include "font/truetype_cmap.h"
+#include "font/truetype_encoding.h"
 #include "font/type1_encoding.h"
 
 namespace vantrel::interp {
@@ -136,17 +138,6 @@ SharedObject resolve_entry(Dict& d, std::string_view key, const PDFDocument* doc
   return r;
 }
 
-// The stream behind a font descriptor entry, direct or by reference; null
-// when there is none. `holder` keeps a resolved one alive.
-const PDFStream* descriptor_stream(const Dict& fd, std::string_view key, const PDFDocument* doc,
-                                   SharedObject& holder) {
-  const PDFObject* entry = get(fd, key);
-  if (!entry) return nullptr;
-  if (const PDFStream* s = entry->if_stream()) return s;
-  holder = resolve_ref(*entry, doc);
-  return holder ? holder->if_stream() : nullptr;
-}
-
 // A compact font program's decoded bytes (the whole program, under the
 // document's decode caps: its parts are found through offsets anywhere in it).
 std::optional<model::Bytes> font_program_bytes(const PDFStream& program, const PDFDocument* doc) {
@@ -186,49 +177,55 @@ std::size_t estimate_bytes(const font::UnicodeMap& m) {
   return n;
 }
 
-// The built-in encoding of a simple font that names no /Encoding and embeds
-// a Type 1 program (FontFile, read from its clear-text part) or a compact
-// one (FontFile3 /Subtype /Type1C, read from its Encoding and charset); null
-// when any of that is missing or the program declares no encoding this
-// reading knows, leaving the font its default. With a document, a program
-// is read once for every font naming it.
-font::SharedCid2Unicode builtin_encoding(const Dict& font_dict, const PDFDocument* doc) {
-  if (font_dict.find("Encoding") != font_dict.end()) return nullptr;
-  const PDFObject* subtype = get(font_dict, "Subtype");
-  if (is_name(subtype, "Type0") || is_name(subtype, "Type3")) return nullptr;
-  SharedObject fd_holder;
-  const Dict* fd = dict_rule(get(font_dict, "FontDescriptor"), doc, fd_holder);
-  if (!fd) return nullptr;
-  SharedObject program_holder;
-  const PDFStream* program = descriptor_stream(*fd, "FontFile", doc, program_holder);
-  const bool compact = !program;
-  if (compact) {
-    program = descriptor_stream(*fd, "FontFile3", doc, program_holder);
-    if (!program) return nullptr;
-    const PDFObject* kind = program->get("Subtype");
-    SharedObject kind_holder;
-    if (kind && kind->is_ref()) {
-      kind_holder = resolve_ref(*kind, doc);
-      kind = kind_holder.get();
-    }
-    if (!is_name(kind, "Type1C")) return nullptr;
+// The readings of a simple font's embedded programs, each read once for
+// every font naming the program when there is a document.
+class DocumentFontData final : public font::SimpleFontData {
+ public:
+  explicit DocumentFontData(const PDFDocument* doc) : doc_(doc) {}
+
+  font::SharedEncoding encoding_object(const model::PDFObjRef& ref, const PDFObject& value) const override {
+    return doc_ ? doc_->get_or_build_font_encoding(ref.objid, value) : nullptr;
   }
-  auto read = [doc, compact](const PDFStream& s) -> std::pair<std::shared_ptr<const font::EncodingMap>, std::size_t> {
-    std::optional<font::EncodingMap> enc;
-    if (compact) {
-      if (std::optional<model::Bytes> data = font_program_bytes(s, doc)) enc = font::read_cff_builtin_encoding(*data);
-    } else if (std::optional<model::Bytes> clear = type1_clear_text(s, doc)) {
-      enc = font::read_type1_builtin_encoding(*clear);
+  font::SharedEncoding type1_encoding(const Dict& fd) const override {
+    return program_encoding(fd, "FontFile", document::FontDataKind::Type1Encoding, [this](const PDFStream& s) {
+      const std::optional<model::Bytes> clear = type1_clear_text(s, doc_);
+      return clear ? font::read_type1_builtin_encoding(*clear) : std::nullopt;
+    });
+  }
+  font::SharedEncoding compact_encoding(const Dict& fd) const override {
+    return program_encoding(fd, "FontFile3", document::FontDataKind::CompactEncoding, [this](const PDFStream& s) {
+      const std::optional<model::Bytes> data = font_program_bytes(s, doc_);
+      return data ? font::read_cff_builtin_encoding(*data) : std::nullopt;
+    });
+  }
+  font::SharedEncoding truetype_encoding(const Dict& fd) const override {
+    return program_encoding(fd, "FontFile2", document::FontDataKind::TrueTypeEncoding, [this](const PDFStream& s) {
+      const std::optional<model::Bytes> data = font_program_bytes(s, doc_);
+      return data ? font::read_truetype_builtin_encoding(*data) : std::nullopt;
+    });
+  }
+
+ private:
+  template <class Read>
+  font::SharedEncoding program_encoding(const Dict& fd, std::string_view key, document::FontDataKind kind,
+                                        const Read& read_encoding) const {
+    const PDFObject* entry = get(fd, key);
+    if (!entry) return nullptr;
+    auto read = [&read_encoding](const PDFStream& s) -> std::pair<font::SharedEncoding, std::size_t> {
+      std::optional<font::EncodingMap> enc = read_encoding(s);
+      if (!enc) return {};
+      const std::size_t bytes = estimate_bytes(*enc);
+      return {std::make_shared<const font::EncodingMap>(std::move(*enc)), bytes};
+    };
+    if (!doc_) {
+      const PDFStream* s = entry->if_stream();
+      return s ? read(*s).first : nullptr;
     }
-    if (!enc) return {};
-    const std::size_t bytes = estimate_bytes(*enc);
-    return {std::make_shared<const font::EncodingMap>(std::move(*enc)), bytes};
-  };
-  if (!doc) return read(*program).first;
-  const PDFObject& entry = *get(*fd, compact ? "FontFile3" : "FontFile");
-  return document::shared_font_data<font::EncodingMap>(
-      *doc, entry, compact ? document::FontDataKind::CompactEncoding : document::FontDataKind::Type1Encoding, read);
-}
+    return document::shared_font_data<font::EncodingMap>(*doc_, *entry, kind, read);
+  }
+
+  const PDFDocument* doc_;
+};
 
 // A font's ToUnicode map, parsed once for every font naming its stream (a
 // direct stream is parsed here); null when there is none or no document
@@ -291,17 +288,19 @@ FontHandle build_font(std::string_view fontid, const Dict& font_dict, const PDFD
   std::optional<model::Bytes> tounicode;
   if (!doc) tounicode = extract_tounicode(final_spec, doc);
 
+  // Every value of the font's dictionaries is read through the document.
+  const font::RefResolver resolver = [doc](const model::PDFObjRef& ref) -> font::ResolvedObject {
+    return resolve_ref(PDFObject(ref), doc);
+  };
+  const font::RefResolver* values = doc ? &resolver : nullptr;
   font::SharedCid2Unicode override;
-  {
-    auto it = final_spec.find("Encoding");
-    std::optional<std::uint32_t> enc_objid;
-    if (it != final_spec.end() && it->second.is_ref()) enc_objid = it->second.if_ref()->objid;
-    if (SharedObject enc = resolve_entry(final_spec, "Encoding", doc); enc && enc_objid)
-      override = doc->get_or_build_font_encoding(*enc_objid, *enc);
+  if (!is_type0) {
+    const font::ValueReader reader(values);
+    const DocumentFontData data(doc);
+    override = font::simple_font_encoding(final_spec, reader, &data);
   }
-  // CIDSystemInfo is often indirect; without it a font has no collection to read text from.
-  for (const char* key : {"Widths", "W", "FontDescriptor", "FontMatrix", "CIDSystemInfo"}) resolve_entry(final_spec, key, doc);
-  if (!is_type0 && !override) override = builtin_encoding(final_spec, doc);
+  // The code-to-CID map reads /Encoding in place.
+  resolve_entry(final_spec, "Encoding", doc);
 
   struct ProgramSource {
     const Dict& spec;
@@ -330,7 +329,7 @@ FontHandle build_font(std::string_view fontid, const Dict& font_dict, const PDFD
     tounicode_source = font::ToUnicodeSource(std::string_view(*tounicode));
   }
   return std::make_shared<const font::PDFCIDFont>(font::PDFCIDFont::new_with_ttf_and_cid2unicode(
-      final_spec, tounicode_source, ttf, is_type0, std::string(fontid), std::move(override)));
+      final_spec, tounicode_source, ttf, is_type0, std::string(fontid), std::move(override), values));
 }
 
 }  // namespace

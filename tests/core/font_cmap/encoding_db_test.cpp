@@ -30,10 +30,11 @@ TEST(LatinTable, ColumnCountsAndOrder) {
   EXPECT_EQ(counts[1], 208);
   EXPECT_EQ(counts[2], 217);
   EXPECT_EQ(counts[3], 229);
-  // Every code at most once per column, so each map has one entry per row.
+  // Every code at most once per column, so each map has one entry per row,
+  // and WinAnsiEncoding one more: the hyphen again at 173.
   EXPECT_EQ(EncodingDB::get_encoding("StandardEncoding").size(), 149u);
   EXPECT_EQ(EncodingDB::get_encoding("MacRomanEncoding").size(), 208u);
-  EXPECT_EQ(EncodingDB::get_encoding("WinAnsiEncoding").size(), 217u);
+  EXPECT_EQ(EncodingDB::get_encoding("WinAnsiEncoding").size(), 218u);
   EXPECT_EQ(EncodingDB::get_encoding("PDFDocEncoding").size(), 229u);
 }
 
@@ -47,7 +48,8 @@ TEST(LatinEncodings, Codes) {
       {"WinAnsiEncoding", 128, "\xE2\x82\xAC"},
       {"WinAnsiEncoding", 160, "\xC2\xA0"},
       {"WinAnsiEncoding", 39, "'"},
-      {"WinAnsiEncoding", 173, std::nullopt},
+      {"WinAnsiEncoding", 173, "-"},
+      {"WinAnsiEncoding", 45, "-"},
       {"WinAnsiEncoding", 129, std::nullopt},
       {"StandardEncoding", 39, "\xE2\x80\x99"},
       {"StandardEncoding", 96, "\xE2\x80\x98"},

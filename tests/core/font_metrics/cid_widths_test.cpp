@@ -36,25 +36,31 @@ TEST(GetWidths, StateMachine) {
       {"non-number keeps its slot", {1, Array{500, PDFObject::string("x"), 700}}, {{1, 500}, {3, 700}}},
       {"leading list ignored", {Array{500}, 1, 2, 3}, {{1, 3}, {2, 3}}},
       {"real code truncated", {1.9, Array{500}}, {{1, 500}}},
-      {"negative code is 0", {-5, Array{500}}, {{0, 500}}},
+      {"negative code names none", {-5, Array{500}}, {}},
+      {"code just below 0 truncates to 0", {-0.5, Array{500}}, {{0, 500}}},
+      {"range from below 0 names none", {-5, 2, 500}, {}},
       {"NaN code is 0", {nan, Array{500}}, {{0, 500}}},
       {"real widths", {5, 5, 250.5}, {{5, 250.5}}},
       {"later entry wins", {1, Array{500}, 1, 1, 700}, {{1, 700}}},
       {"other kinds skipped", {1, PDFObject::name("x"), Array{400}}, {{1, 400}}},
       {"left-over numbers dropped", {1, Array{400}, 7, 8}, {{1, 400}}},
       {"reference without resolver", {1, PDFObjRef{4, 0}, Array{400}}, {{1, 400}}},
-      {"list codes wrap", {4294967295.0, Array{1, 2}}, {{0xFFFFFFFFu, 1}, {0, 2}}},
-      {"huge code clamps", {1e20, 1e20, 9}, {{0xFFFFFFFFu, 9}}},
+      {"list codes stop at the last code", {4294967295.0, Array{1, 2}}, {{0xFFFFFFFFu, 1}}},
+      {"code past the codes names none", {4294967361.0, Array{1}}, {}},
+      {"range past the codes names none", {1e20, 1e20, 9}, {}},
+      {"range end past the codes stops at the last", {4294967294.0, 1e20, 9}, {{0xFFFFFFFEu, 9}, {0xFFFFFFFFu, 9}}},
   };
   for (const auto& c : cases) EXPECT_EQ(sorted(get_widths(c.w)), c.want) << c.what;
 }
 
 TEST(GetWidths, ResolverReplacesReferences) {
-  RefResolver r = [](const PDFObjRef& ref) -> std::optional<PDFObject> {
-    if (ref.objid == 1) return PDFObject(Array{500, 600});
-    if (ref.objid == 2) return PDFObject(3);
-    return std::nullopt;
+  RefResolver r = [](const PDFObjRef& ref) -> ResolvedObject {
+    if (ref.objid == 1) return std::make_shared<const PDFObject>(Array{500, PDFObjRef{3, 0}});
+    if (ref.objid == 2) return std::make_shared<const PDFObject>(3);
+    if (ref.objid == 3) return std::make_shared<const PDFObject>(600);
+    return nullptr;
   };
+  // the items and the elements of a list alike
   Array w{PDFObjRef{2, 0}, PDFObjRef{9, 0}, PDFObjRef{1, 0}};
   EXPECT_EQ(sorted(get_widths(w, &r)), (std::map<std::uint32_t, double>{{3, 500}, {4, 600}}));
 }

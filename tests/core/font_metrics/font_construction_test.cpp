@@ -247,11 +247,12 @@ TEST(FontConstruction, VerticalFonts) {
 }
 
 TEST(FontConstruction, EncodingKindsAndOverride) {
-  // an unresolved reference: the empty CMap and no simple-font code map
+  // an unresolved reference reads as absent: the default code map
   auto r = PDFCIDFont::create(dict({{"Encoding", PDFObject(PDFObjRef{9, 0})}}), std::nullopt);
   EXPECT_NE(table_cmap(r), nullptr);
-  EXPECT_EQ(r.cid2unicode, nullptr);
-  EXPECT_TRUE(r.decode("AB").empty());
+  ASSERT_NE(r.cid2unicode, nullptr);
+  EXPECT_EQ(r.decode("AB"), (Codes{65, 66}));
+  EXPECT_EQ(text(r, 39), "\xE2\x80\x99");  // StandardEncoding quoteright
 
   // an embedded CMap contributes only its name
   PDFStream st(dict({{"CMapName", name("Identity-H")}}), model::Bytes("ignored"));
@@ -296,7 +297,10 @@ TEST(FontConstruction, WidthsAndDefaults) {
       {"FirstChar", dict({{"Widths", Array{250, 300}}, {"FirstChar", 32}}), {{32, 250}, {33, 300}}, 1000},
       {"no FirstChar", dict({{"Widths", Array{250, 300}}}), {{0, 250}, {1, 300}}, 1000},
       {"real FirstChar ignored", dict({{"Widths", Array{250}}, {"FirstChar", 32.0}}), {{0, 250}}, 1000},
-      {"FirstChar wraps", dict({{"Widths", Array{1, 2}}, {"FirstChar", -1}}), {{0xFFFFFFFFu, 1}, {0, 2}}, 1000},
+      {"FirstChar below the codes", dict({{"Widths", Array{1, 2}}, {"FirstChar", -1}}), {{0, 2}}, 1000},
+      {"FirstChar past the codes", dict({{"Widths", Array{1, 2}}, {"FirstChar", std::int64_t{4294967361}}}), {}, 1000},
+      {"last codes", dict({{"Widths", Array{1, 2}}, {"FirstChar", std::int64_t{4294967294}}}),
+       {{0xFFFFFFFEu, 1}, {0xFFFFFFFFu, 2}}, 1000},
       {"non-number keeps slot", dict({{"Widths", Array{250, str("x"), 300}}}), {{0, 250}, {2, 300}}, 1000},
       {"W as reference", dict({{"W", PDFObject(PDFObjRef{1, 0})}, {"Widths", Array{7}}}), {{0, 7}}, 1000},
       {"DW 0", dict({{"DW", 0}}), {}, 0},
