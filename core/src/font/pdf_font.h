@@ -142,13 +142,16 @@ class PDFCIDFont final : public PDFFont {
   std::optional<std::string> basefont;
 
   // Builds a font from its dictionary; never fails (see font_construction.cpp).
-  // `font_dict` is read for direct objects only.
+  // `font_dict` is read for direct objects only. `embedded_cmap`: the
+  // code-to-CID map read from an embedded CMap stream that /Encoding names,
+  // used in place of the one /Encoding names.
   static PDFCIDFont new_with_ttf_and_cid2unicode(const model::Dict& font_dict,
                                                  const ToUnicodeSource& tounicode_data,
                                                  const TrueTypeProgram& ttf_data,
                                                  bool is_type0,
                                                  std::optional<std::string> fallback_fontname,
-                                                 SharedCid2Unicode cid2unicode_override);
+                                                 SharedCid2Unicode cid2unicode_override,
+                                                 std::optional<DynCMap> embedded_cmap = std::nullopt);
   // The same with no TrueType data, not Type0, no fallback name, no override.
   static PDFCIDFont create(const model::Dict& font_dict, std::optional<std::string_view> tounicode_data);
 

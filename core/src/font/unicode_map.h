@@ -71,6 +71,10 @@ class UnicodeMap {
   // not cover exactly `ranges.size()` ranges is not used.
   void index_ranges();
 
+  // The range get_unichr takes a CID's text from (the first holding it),
+  // or nullptr.
+  const BfRange* range_holding(std::uint32_t cid) const noexcept { return find_range(cid); }
+
  private:
   // Sorted CID interval starts, each with the range that answers for it
   // (-1: none) up to the next start.
