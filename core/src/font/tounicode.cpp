@@ -41,12 +41,14 @@ void normalize_destination(std::string& d) {
   }
 }
 
+// Where ranges can occur, the later of an explicit entry and a range that
+// covers its code must win, so each code keeps the count of entries read
+// before its last one; without ranges nothing is kept beside the map.
 class Reader {
  public:
-  explicit Reader(std::size_t size_hint) {
-    // Most entries of a ToUnicode CMap take about 14 bytes; bounded so that
-    // data of blanks does not size a table for entries it lacks.
-    writes_.reserve(std::min<std::size_t>(size_hint / 16, 1u << 16));
+  Reader(UnicodeMap& map, bool ranges_possible, std::size_t expected) : map_(map), track_(ranges_possible) {
+    map_.cid2unichr.reserve(expected);
+    if (track_) seqs_.reserve(expected);
   }
 
   void run(std::string_view data) {
@@ -77,48 +79,54 @@ class Reader {
     }
   }
 
-  void finish(UnicodeMap& map) {
-    map.cid2unichr.reserve(writes_.size());
-    if (ranges_.empty()) {
-      for (Write& w : writes_) apply(map, w);
-      return;
+  void finish() {
+    if (map_.ranges.empty()) return;
+    // The lookup takes the first range holding a code: turned latest first,
+    // the later of overlapping ranges wins.
+    std::reverse(map_.ranges.begin(), map_.ranges.end());
+    map_.index_ranges();
+    // An explicit entry read before a range that covers its code takes the
+    // text that range gives it.
+    const std::size_t last = writes_before_.back();
+    if (last == 0) return;
+    std::uint32_t lo = UINT32_MAX, hi = 0;
+    for (const BfRange& r : map_.ranges) {
+      lo = std::min(lo, r.cid_start);
+      hi = std::max(hi, r.cid_end);
     }
-    // The lookup takes the first range holding a code: adding them latest
-    // first makes the later of overlapping ranges win.
-    for (auto it = ranges_.rbegin(); it != ranges_.rend(); ++it) map.add_bf_range(it->lo, it->hi, it->dest);
-    map.index_ranges();
-    // An explicit entry also gives way to a range that came after it.
-    const std::size_t last = ranges_.back().writes_before;
-    for (std::size_t i = 0; i < writes_.size(); ++i) {
-      if (i < last) {
-        if (const BfRange* r = map.range_holding(writes_[i].code)) {
-          const std::size_t k = ranges_.size() - 1 - static_cast<std::size_t>(r - map.ranges.data());
-          if (ranges_[k].writes_before > i) continue;
-        }
-      }
-      apply(map, writes_[i]);
-    }
+    seqs_.for_each([&](std::uint32_t code, std::size_t seq) {
+      if (seq >= last || code < lo || code > hi) return;
+      const BfRange* r = map_.range_holding(code);
+      if (r == nullptr) return;
+      const std::size_t k = map_.ranges.size() - 1 - static_cast<std::size_t>(r - map_.ranges.data());
+      if (writes_before_[k] <= seq) return;
+      if (std::optional<std::string> text = map_.range_text(code)) map_.cid2unichr.insert_or_assign(code, std::move(*text));
+    });
   }
 
  private:
-  // One explicit entry: a UTF-16BE destination (bf) or a text (cid).
-  struct Write {
-    std::uint32_t code;
-    bool utf16;
-    std::string value;
-  };
-  struct Range {
-    std::uint32_t lo, hi;
-    std::string dest;
-    std::size_t writes_before;  // explicit entries read before this range
-  };
+  void written(std::uint32_t code) {
+    if (track_) seqs_.insert_or_assign(code, count_++);
+  }
 
-  static void apply(UnicodeMap& map, Write& w) {
-    if (w.utf16) {
-      map.add_cid2unichr_bytes(w.code, w.value);
-    } else {
-      map.add_cid2unichr(w.code, std::move(w.value));
+  // A UTF-16BE destination (bf entries).
+  void put_utf16(std::uint32_t code, std::string& dest) {
+    normalize_destination(dest);
+    map_.add_cid2unichr_bytes(code, dest);
+    written(code);
+  }
+
+  // One character (cid entries): a lone U+00A0 does not replace a lone
+  // space (add_cid2unichr), and then counts as not read.
+  void put_char(std::uint32_t code, char32_t cp) {
+    if (cp == 0xA0) {
+      const std::string* have = map_.cid2unichr.find(code);
+      if (have && *have == " ") return;
     }
+    std::string text;
+    append_utf8(text, cp);
+    map_.add_cid2unichr(code, std::move(text));
+    written(code);
   }
 
   void word(std::string_view w) {
@@ -177,8 +185,7 @@ class Reader {
     if (!code) return;
     std::string dest;
     if (!string_token_bytes(ops_[1], dest)) return;
-    normalize_destination(dest);
-    writes_.push_back(Write{*code, true, std::move(dest)});
+    put_utf16(*code, dest);
   }
 
   // The codes of a range entry, at most kMaxCodeRange of them.
@@ -197,7 +204,8 @@ class Reader {
     std::string dest;
     if (!string_token_bytes(dst, dest)) return;
     normalize_destination(dest);
-    ranges_.push_back(Range{lo, last, std::move(dest), writes_.size()});
+    map_.add_bf_range(lo, last, dest);
+    writes_before_.push_back(count_);
   }
 
   // `<lo> <hi> [`: the strings of the array belong to lo, lo + 1, ... in
@@ -221,16 +229,13 @@ class Reader {
     const auto code = static_cast<std::uint32_t>(array_code_++);
     std::string dest;
     if (!string_token_bytes(t, dest)) return;
-    normalize_destination(dest);
-    writes_.push_back(Write{code, true, std::move(dest)});
+    put_utf16(code, dest);
   }
 
   void cidchar(std::uint32_t cp) {
     auto code = string_token_value(ops_[0]);
     if (!code || !is_unicode_scalar(cp)) return;
-    std::string text;
-    append_utf8(text, cp);
-    writes_.push_back(Write{*code, false, std::move(text)});
+    put_char(*code, cp);
   }
 
   void cidrange(std::uint32_t base) {
@@ -241,9 +246,7 @@ class Reader {
       if (cp > limits::kMaxUnicode) break;
       --cid_budget_;
       if (!is_unicode_scalar(static_cast<std::uint32_t>(cp))) continue;
-      std::string text;
-      append_utf8(text, static_cast<char32_t>(cp));
-      writes_.push_back(Write{static_cast<std::uint32_t>(lo + off), false, std::move(text)});
+      put_char(static_cast<std::uint32_t>(lo + off), static_cast<char32_t>(cp));
     }
   }
 
@@ -254,17 +257,24 @@ class Reader {
   std::uint64_t array_code_ = 1;
   std::uint64_t array_last_ = 0;
   std::size_t cid_budget_ = limits::kMaxCidRangeEntries;
-  std::vector<Write> writes_;
-  std::vector<Range> ranges_;
+  UnicodeMap& map_;
+  const bool track_;
+  std::size_t count_ = 0;                   // explicit entries read
+  std::vector<std::size_t> writes_before_;  // per range of map_.ranges, as read
+  utils::FlatIntMap<std::size_t> seqs_;     // code -> entries read before its last one
 };
 
 }  // namespace
 
 UnicodeMap parse_tounicode_cmap(std::string_view data) {
   UnicodeMap map;
-  Reader reader(data.size());
+  // Most entries of a ToUnicode CMap take about 14 bytes; bounded so that
+  // data of blanks does not size a table for entries it lacks.
+  const std::size_t expected = std::min<std::size_t>(data.size() / 16, 1u << 16);
+  const bool ranges_possible = data.find("beginbfrange") != std::string_view::npos;
+  Reader reader(map, ranges_possible, expected);
   reader.run(data);
-  reader.finish(map);
+  reader.finish();
   return map;
 }
 

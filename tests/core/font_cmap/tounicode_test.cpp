@@ -93,6 +93,10 @@ TEST(ToUnicode, Blocks) {
        {{1, "A"}}},
       {"cidchar nbsp keeps bfchar space", "beginbfchar\n<01> <0020>\nendbfchar\nbegincidchar\n<01> 160\nendcidchar",
        {{1, " "}}},
+      {"cidchar nbsp keeps bfchar space, ranges about",
+       "beginbfchar\n<01> <0020>\n<02> <00A0>\nendbfchar\nbegincidchar\n<01> 160\n<02> 32\nendcidchar\n"
+       "beginbfrange\n<05> <05> <0041>\nendbfrange",
+       {{1, " "}, {2, " "}, {5, "A"}}},
       {"later bfchar over an earlier array", "beginbfrange\n<01> <01> [<0058>]\nendbfrange\nbeginbfchar\n<01> <0041>\nendbfchar",
        {{1, "A"}}},
       {"later array over an earlier bfchar", "beginbfchar\n<01> <0041>\nendbfchar\nbeginbfrange\n<01> <01> [<0058>]\nendbfrange",
