@@ -5,6 +5,7 @@
 // later of two entries for one code wins, as in a CMap's own reading.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
