@@ -134,6 +134,9 @@ def main(out, srcs):
     write(out, "tounicode", b"begincodespacerange <0000> <ffff> endcodespacerange 2 beginbfrange"
           b" <0000> <00ff> <0041> <0100> <0102> [<0061> <00620063> <d83dde00>] endbfrange"
           b" 1 begincidrange <0000> <ffff> 65 endcidrange")
+    write(out, "tounicode", b"/CMapName /Test-H def /WMode 1 def /Base-H usecmap\n1 begincodespacerange\n<00> <ff>"
+          b"\nendcodespacerange\n2 begincidrange\n<20>\n<7e> 32 <8140> <817e> 633\nendcidrange\n"
+          b"1 begincidchar (!) 63 endcidchar\n1 beginbfrange <00> <7f>\n[<00>\n<0041> (\\000B)] endbfrange")
 
 
 if __name__ == "__main__":

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "font/cmap.h"
+#include "font/embedded_cmap.h"
 #include "font/encoding_db.h"
 #include "font/glyph_names.h"
 #include "font/tounicode.h"
@@ -82,6 +83,52 @@ void BM_ParseToUnicodeCJKOneLine(benchmark::State& state) {
   state.counters["entries"] = 20000;
 }
 BENCHMARK(BM_ParseToUnicodeCJKOneLine);
+
+// The same CMap with every token on a line of its own, destination arrays
+// included, as some writers break long entries.
+void BM_ParseToUnicodeCJKTokenLines(benchmark::State& state) {
+  std::string data = cjk_tounicode();
+  for (char& c : data)
+    if (c == ' ') c = '\n';
+  for (auto _ : state) {
+    UnicodeMap m = parse_tounicode_cmap(data);
+    benchmark::DoNotOptimize(m);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(data.size()));
+  state.counters["entries"] = 20000;
+}
+BENCHMARK(BM_ParseToUnicodeCJKTokenLines);
+
+// An embedded CMap of 4,000 cidrange lines of 4 codes and 4,000 cidchar
+// lines, as a subset CJK font's /Encoding stream carries it.
+void BM_ParseEmbeddedCMap(benchmark::State& state) {
+  std::string data = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CMapName /Test-H def\n"
+                     "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
+  char line[64];
+  for (int block = 0; block < 40; ++block) {
+    data += "100 begincidrange\n";
+    for (int i = 0; i < 100; ++i) {
+      const int lo = 0x1000 + (block * 100 + i) * 4;
+      std::snprintf(line, sizeof line, "<%04X> <%04X> %d\n", lo, lo + 3, lo + 7);
+      data += line;
+    }
+    data += "endcidrange\n100 begincidchar\n";
+    for (int i = 0; i < 100; ++i) {
+      std::snprintf(line, sizeof line, "<%04X> %d\n", 0x8000 + block * 100 + i, block * 100 + i + 1);
+      data += line;
+    }
+    data += "endcidchar\n";
+  }
+  data += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+  for (auto _ : state) {
+    std::size_t budget = 1u << 18;
+    EmbeddedCMap m = parse_embedded_cmap(data, budget);
+    benchmark::DoNotOptimize(m);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(data.size()));
+  state.counters["codes"] = 20000;
+}
+BENCHMARK(BM_ParseEmbeddedCMap);
 
 // 1,000 two-byte codes of a shown string.
 std::string two_byte_text() {

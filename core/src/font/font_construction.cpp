@@ -218,10 +218,11 @@ PDFCIDFont PDFCIDFont::new_with_ttf_and_cid2unicode(const Dict& font_dict,
                                                     bool is_type0,
                                                     std::optional<std::string> fallback_fontname,
                                                     SharedCid2Unicode cid2unicode_override,
-                                                    const RefResolver* resolver) {
+                                                    const RefResolver* resolver,
+                                                    std::optional<DynCMap> embedded_cmap) {
   const ValueReader r(resolver);
   PDFCIDFont f;
-  f.cmap = get_cmap_from_spec(font_dict, is_type0);
+  f.cmap = embedded_cmap ? std::move(*embedded_cmap) : get_cmap_from_spec(font_dict, is_type0);
   f.vertical = f.cmap.is_vertical();
   auto coding = get_cidcoding(font_dict, r);
   f.unicode_map = get_unicode_map(font_dict, tounicode_data, ttf_data, coding, is_type0, f.vertical, r);

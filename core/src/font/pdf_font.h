@@ -147,13 +147,16 @@ class PDFCIDFont final : public PDFFont {
   // given by reference is read through `resolver`; without one it reads as
   // absent. Without an override, a simple font's code map is the one
   // simple_font_encoding chooses with no embedded program to read.
+  // `embedded_cmap`: the code-to-CID map read from an embedded CMap stream
+  // that /Encoding names, used in place of the one /Encoding names.
   static PDFCIDFont new_with_ttf_and_cid2unicode(const model::Dict& font_dict,
                                                  const ToUnicodeSource& tounicode_data,
                                                  const TrueTypeProgram& ttf_data,
                                                  bool is_type0,
                                                  std::optional<std::string> fallback_fontname,
                                                  SharedCid2Unicode cid2unicode_override,
-                                                 const RefResolver* resolver = nullptr);
+                                                 const RefResolver* resolver = nullptr,
+                                                 std::optional<DynCMap> embedded_cmap = std::nullopt);
   // The same with no TrueType data, not Type0, no fallback name, no override.
   static PDFCIDFont create(const model::Dict& font_dict, std::optional<std::string_view> tounicode_data);
 

@@ -127,6 +127,10 @@ const BfRange* UnicodeMap::find_range(std::uint32_t cid) const noexcept {
 
 std::optional<std::string> UnicodeMap::get_unichr(std::uint32_t cid) const {
   if (const std::string* text = cid2unichr.find(cid)) return *text;
+  return range_text(cid);
+}
+
+std::optional<std::string> UnicodeMap::range_text(std::uint32_t cid) const {
   if (const BfRange* found = find_range(cid)) {
     const BfRange& r = *found;
     {

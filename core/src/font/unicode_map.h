@@ -71,6 +71,12 @@ class UnicodeMap {
   // not cover exactly `ranges.size()` ranges is not used.
   void index_ranges();
 
+  // The range get_unichr takes a CID's text from (the first holding it),
+  // or nullptr.
+  const BfRange* range_holding(std::uint32_t cid) const noexcept { return find_range(cid); }
+  // The text that range gives the CID, passing over any explicit entry.
+  std::optional<std::string> range_text(std::uint32_t cid) const;
+
  private:
   // Sorted CID interval starts, each with the range that answers for it
   // (-1: none) up to the next start.

@@ -1,5 +1,6 @@
 #include "interp/resources.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "codec/filter_chain.h"
@@ -9,8 +10,10 @@
 #include "error/error.h"
 #include "error/input_limits.h"
 #include "font/cff_encoding.h"
+#include "font/embedded_cmap.h"
 #include "font/pdf_font.h"
 #include "font/simple_encoding.h"
+#include "font/predefined_cmaps.h"
 #include "font/tounicode.h"
 #include "font/truetype_cmap.h"
 #include "font/truetype_encoding.h"
@@ -265,6 +268,91 @@ font::SharedUnicodeMapPtr shared_truetype_map(const Dict& font_dict, const PDFDo
       });
 }
 
+// A value in place, or what a reference resolves to (`holder` keeps it).
+const PDFObject* value_rule(const PDFObject* obj, const PDFDocument* doc, SharedObject& holder) {
+  if (!obj || !obj->is_ref()) return obj;
+  holder = resolve_ref(*obj, doc);
+  return holder.get();
+}
+
+// What a CMap name that an embedded CMap uses maps: an identity, a
+// predefined CMap's data file, or, without that file, a CJK two-byte name's
+// one range, as such names read as a font's /Encoding.
+std::optional<font::CMap> cmap_used_by_name(const std::string& name) {
+  font::CMap m;
+  if (font::CMapDB::is_identity_cmap_byte(name)) {
+    m.add_cid_range(std::string_view("\0", 1), "\xFF", 0);
+  } else if (font::CMapDB::is_identity_cmap(name)) {
+    m.add_cid_range(std::string_view("\0\0", 2), "\xFF\xFF", 0);
+  } else if (const font::CMap* predefined = font::predefined_cmap(name)) {
+    return *predefined;
+  } else if (font::CMapDB::is_cjk_2byte_cmap(name)) {
+    m.add_cid_range(std::string_view("\0\0", 2), "\xFF\xFF", 0);
+  } else {
+    return std::nullopt;
+  }
+  return m;
+}
+
+// The code-to-CID map of a composite font whose /Encoding is an embedded
+// CMap stream: the stream's own entries over those of the CMaps it uses, in
+// turn, through /UseCMap (another stream, or a name) or its program's
+// usecmap. A chain of streams stops at one met before or past
+// limits::kMaxTreeDepth streams, and all of them share one budget of range
+// codes. Nothing when /Encoding is no stream or the chain maps no code: the
+// font then reads /CMapName as a name.
+std::optional<font::DynCMap> embedded_cmap(const PDFObject* encoding, std::optional<std::uint32_t> objid,
+                                           const PDFDocument* doc) {
+  const PDFStream* stream = encoding ? encoding->if_stream() : nullptr;
+  if (!stream) return std::nullopt;
+  std::vector<std::uint32_t> seen;
+  if (objid) seen.push_back(*objid);
+  std::vector<font::EmbeddedCMap> chain;
+  std::optional<std::string> base_name;
+  std::size_t budget = limits::kMaxCidRangeEntries;
+  SharedObject stream_holder;
+  while (stream && chain.size() < limits::kMaxTreeDepth) {
+    std::optional<model::Bytes> data = doc ? decode(*stream, *doc) : model::Bytes(stream->get_data());
+    font::EmbeddedCMap e = data ? font::parse_embedded_cmap(*data, budget) : font::EmbeddedCMap{};
+    // The stream dictionary's entries over the program's.
+    SharedObject holder;
+    if (const PDFObject* w = value_rule(stream->get("WMode"), doc, holder); w && w->is_int())
+      e.vertical = std::get<std::int64_t>(w->value()) == 1;
+    if (const PDFObject* n = value_rule(stream->get("CMapName"), doc, holder); n && n->if_name())
+      e.map.attrs.insert_or_assign("CMapName", *n->if_name());
+    const PDFObject* use = stream->get("UseCMap");
+    stream = nullptr;
+    if (use && use->is_ref()) {
+      const std::uint32_t next = use->if_ref()->objid;
+      if (std::find(seen.begin(), seen.end(), next) == seen.end()) {
+        seen.push_back(next);
+        stream_holder = resolve_ref(*use, doc);
+        use = stream_holder.get();
+      } else {
+        use = nullptr;
+      }
+    }
+    if (use && use->if_name()) {
+      base_name = *use->if_name();
+    } else if (use && use->if_stream()) {
+      stream = use->if_stream();
+    } else if (e.usecmap) {
+      base_name = e.usecmap;
+    }
+    chain.push_back(std::move(e));
+  }
+  font::CMap map = std::move(chain.front().map);
+  // Earlier in the chain is nearer the font: its entries stay.
+  for (std::size_t i = 1; i < chain.size(); ++i) font::add_used_cmap(map, chain[i].map);
+  if (base_name) {
+    if (std::optional<font::CMap> base = cmap_used_by_name(*base_name)) font::add_used_cmap(map, *base);
+  }
+  if (!font::maps_anything(map)) return std::nullopt;
+  const std::string* name = map.name();
+  map.set_vertical(chain.front().vertical.value_or(name && font::CMapDB::is_vertical(*name)));
+  return font::DynCMap(std::move(map));
+}
+
 // Builds one font from its dictionary (already direct).
 FontHandle build_font(std::string_view fontid, const Dict& font_dict, const PDFDocument* doc) {
   const PDFObject* subtype = get(font_dict, "Subtype");
@@ -299,8 +387,14 @@ FontHandle build_font(std::string_view fontid, const Dict& font_dict, const PDFD
     const DocumentFontData data(doc);
     override = font::simple_font_encoding(final_spec, reader, &data);
   }
-  // The code-to-CID map reads /Encoding in place.
+  // The code-to-CID map reads /Encoding in place; an embedded CMap stream is
+  // known by the object that held it.
+  std::optional<std::uint32_t> enc_objid;
+  if (auto it = final_spec.find("Encoding"); it != final_spec.end() && it->second.is_ref())
+    enc_objid = it->second.if_ref()->objid;
   resolve_entry(final_spec, "Encoding", doc);
+  std::optional<font::DynCMap> cmap;
+  if (is_type0) cmap = embedded_cmap(get(final_spec, "Encoding"), enc_objid, doc);
 
   struct ProgramSource {
     const Dict& spec;
@@ -329,7 +423,8 @@ FontHandle build_font(std::string_view fontid, const Dict& font_dict, const PDFD
     tounicode_source = font::ToUnicodeSource(std::string_view(*tounicode));
   }
   return std::make_shared<const font::PDFCIDFont>(font::PDFCIDFont::new_with_ttf_and_cid2unicode(
-      final_spec, tounicode_source, ttf, is_type0, std::string(fontid), std::move(override), values));
+      final_spec, tounicode_source, ttf, is_type0, std::string(fontid), std::move(override), values,
+      std::move(cmap)));
 }
 
 }  // namespace

@@ -5,8 +5,11 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "error/input_limits.h"
+#include "font/cmap_tokens.h"
 #include "font/glyph_names.h"
 
 namespace vantrel::font {
@@ -38,16 +41,23 @@ TEST(ToUnicode, Blocks) {
       {"whole block on one line", "2 beginbfchar <01> <0041> <02> <0042> endbfchar\n", {{1, "A"}, {2, "B"}}},
       {"entry before the block", "<01> <0041>\n1 beginbfchar\nendbfchar", {}},
       {"surrogate pair destination", "beginbfchar\n<01> <D835DC00>\nendbfchar", {{1, "\xF0\x9D\x90\x80"}}},
-      {"blank inside brackets", "beginbfchar\n<01> <0041 >\n<02> <>\nendbfchar", {{2, ""}}},
-      {"unreadable code skipped", "beginbfchar\n<zz> <0041>\n<+03> <0043>\nendbfchar", {{3, "C"}}},
+      {"blanks inside brackets", "beginbfchar\n<0 1> <00\n41 >\n<02> <>\nendbfchar", {{1, "A"}, {2, ""}}},
+      {"unreadable strings skipped", "beginbfchar\n<zz> <0041>\n<+03> <0043>\n<04> <041>\n<05> <0045>\nendbfchar",
+       {{5, "E"}}},
+      {"literal strings", "beginbfchar\n(\\001) (\\000A)\n(\\002) <0042>\nendbfchar", {{1, "A"}, {2, "B"}}},
+      {"comments", "beginbfchar % <01> <0058>\n<01> <0041>%<02> <0058>\n<03> <0043>\nendbfchar",
+       {{1, "A"}, {3, "C"}}},
       {"unclosed bfchar still counts", "beginbfchar\n<05> <0045>\n", {{5, "E"}}},
-      {"carriage returns only", "1 beginbfchar\r<0003> <0020>\rendbfchar\r", {{3, " "}}},
+      {"carriage returns only", "1 beginbfchar\r<0003> <0020>\r<0004>\r<0044>\rendbfchar\r", {{3, " "}, {4, "D"}}},
       {"CRLF and indentation", "  1 beginbfchar \r\n\t<04> <0044>\r\n  endbfchar  \r\n", {{4, "D"}}},
-      {"Unicode spaces trimmed", "beginbfchar\n<04> <0044>\n\xE3\x80\x80" "endbfchar\xC2\xA0\n<05> <0045>\n",
-       {{4, "D"}}},
-      {"closing word must be the whole line", "beginbfchar\n<04> <0044>\nx endbfchar\n<05> <0045>\n",
-       {{4, "D"}, {5, "E"}}},
+      {"closing word after a stray word", "beginbfchar\n<04> <0044>\nx endbfchar\n<05> <0045>\n", {{4, "D"}}},
       {"bfrange array form", "beginbfrange\n<0000> <0002> [<0041> <0042> <0043>]\nendbfrange",
+       {{0, "A"}, {1, "B"}, {2, "C"}}},
+      {"bfrange array over several lines", "beginbfrange\n<0000> <0002> [<0041>\n<0042>\r\n<0043>\n]\nendbfrange",
+       {{0, "A"}, {1, "B"}, {2, "C"}}},
+      {"bfrange entry split before its array", "beginbfrange\n<0000> <0002>\n[<0041> <0042> <0043>]\nendbfrange",
+       {{0, "A"}, {1, "B"}, {2, "C"}}},
+      {"bfrange entry one token a line", "beginbfrange\n<0000>\n<0002>\n<0041>\nendbfrange",
        {{0, "A"}, {1, "B"}, {2, "C"}}},
       {"bfrange array longer than the range", "beginbfrange\n<0000> <0001> [<0041> <0042> <0043>]\nendbfrange",
        {{0, "A"}, {1, "B"}}},
@@ -55,29 +65,54 @@ TEST(ToUnicode, Blocks) {
        {{0, "A"}, {2, "C"}}},
       {"bfrange single destination", "beginbfrange\n<0000> <0002> <0041>\nendbfrange",
        {{0, "A"}, {1, "B"}, {2, "C"}}},
-      {"bfrange without its closing line", "beginbfrange\n<0000> <0002> <0041>\n", {}},
-      {"bfrange reopened before closing", "beginbfrange\n<0000> <0002> <0041>\nbeginbfrange\n<10> <10> <005A>\nendbfrange",
-       {{0x10, "Z"}}},
-      {"bfrange entry split over two lines", "beginbfrange\n<0000> <0002>\n[<0041> <0042> <0043>]\nendbfrange",
-       {{0x41, "C"}}},
-      {"bfrange with two sequences only", "beginbfrange\n<00> <02>\nendbfrange", {}},
+      {"bfrange without its closing word", "beginbfrange\n<0000> <0002> <0041>\n", {{0, "A"}, {1, "B"}, {2, "C"}}},
+      {"bfrange reopened before closing", "beginbfrange\n<0000> <0001> <0041>\nbeginbfrange\n<10> <10> <005A>\nendbfrange",
+       {{0, "A"}, {1, "B"}, {0x10, "Z"}}},
+      {"bfrange with two strings only", "beginbfrange\n<00> <02>\nendbfrange", {}},
+      {"bfrange reversed", "beginbfrange\n<02> <00> <0041>\n<03> <01> [<0041>]\nendbfrange", {}},
       {"bfrange block with CRLF and blank lines", "1 beginbfrange\r\n\r\n <00> <01> <0041> \r\n\r\nendbfrange\r\n",
        {{0, "A"}, {1, "B"}}},
-      {"two bfrange blocks, the first read once", "beginbfrange\n<00> <00> [<0041>]\nendbfrange\nendbfrange\n"
+      {"two bfrange blocks", "beginbfrange\n<00> <00> [<0041>]\nendbfrange\nendbfrange\n"
        "beginbfrange\n<01> <01> <0042>\nendbfrange", {{0, "A"}, {1, "B"}}},
-      {"opening word on the last line", "beginbfrange", {}},
+      {"opening word at the end", "beginbfrange", {}},
+      {"one-byte destinations are code points",
+       "beginbfchar\n<01> <41>\n<02> <E9>\nendbfchar\nbeginbfrange\n<10> <12> <61>\n<20> <21> [<62> <00>]\nendbfrange",
+       {{1, "A"}, {2, "\xC3\xA9"}, {0x10, "a"}, {0x11, "b"}, {0x12, "c"}, {0x20, "b"}, {0x21, std::string("\0", 1)}}},
+      {"odd destinations drop their last byte", "beginbfchar\n<01> <004142>\nendbfchar\nbeginbfrange\n<10> <11> <004142>\nendbfrange",
+       {{1, "A"}, {0x10, "A"}, {0x11, "B"}}},
       {"cidchar", "begincidchar\n<0041> 66\n<0042> 55296\n<0043> +67\n<0044> x\nendcidchar",
        {{0x41, "B"}, {0x43, "C"}}},
+      {"cidchar over lines", "begincidchar\n<0041>\n66 <0042>\n\n67\nendcidchar", {{0x41, "B"}, {0x42, "C"}}},
       {"cidrange", "begincidrange\n<0010> <0012> 65\n<0030> <002F> 65\nendcidrange",
        {{0x10, "A"}, {0x11, "B"}, {0x12, "C"}}},
       {"cidrange skips surrogates", "begincidrange\n<0001> <0003> 57343\nendcidrange",
        {{0x02, "\xEE\x80\x80"}, {0x03, "\xEE\x80\x81"}}},
-      {"later pass replaces earlier", "beginbfchar\n<01> <0041>\nendbfchar\nbegincidchar\n<01> 66\nendcidchar",
+      {"later cidchar replaces bfchar", "beginbfchar\n<01> <0041>\nendbfchar\nbegincidchar\n<01> 66\nendcidchar",
        {{1, "B"}}},
+      {"later bfchar replaces cidchar", "begincidchar\n<01> 66\nendcidchar\nbeginbfchar\n<01> <0041>\nendbfchar",
+       {{1, "A"}}},
       {"cidchar nbsp keeps bfchar space", "beginbfchar\n<01> <0020>\nendbfchar\nbegincidchar\n<01> 160\nendcidchar",
        {{1, " "}}},
-      {"bfchar runs before bfrange whatever the order",
-       "beginbfrange\n<01> <01> [<0058>]\nendbfrange\nbeginbfchar\n<01> <0041>\nendbfchar", {{1, "X"}}},
+      {"cidchar nbsp keeps bfchar space, ranges about",
+       "beginbfchar\n<01> <0020>\n<02> <00A0>\nendbfchar\nbegincidchar\n<01> 160\n<02> 32\nendcidchar\n"
+       "beginbfrange\n<05> <05> <0041>\nendbfrange",
+       {{1, " "}, {2, " "}, {5, "A"}}},
+      {"later bfchar over an earlier array", "beginbfrange\n<01> <01> [<0058>]\nendbfrange\nbeginbfchar\n<01> <0041>\nendbfchar",
+       {{1, "A"}}},
+      {"later array over an earlier bfchar", "beginbfchar\n<01> <0041>\nendbfchar\nbeginbfrange\n<01> <01> [<0058>]\nendbfrange",
+       {{1, "X"}}},
+      {"later range over an earlier bfchar",
+       "beginbfchar\n<01> <0041>\n<05> <0045>\nendbfchar\nbeginbfrange\n<00> <02> <0061>\nendbfrange",
+       {{0, "a"}, {1, "b"}, {2, "c"}, {5, "E"}}},
+      {"later bfchar over an earlier range",
+       "beginbfrange\n<00> <02> <0061>\nendbfrange\nbeginbfchar\n<01> <0041>\nendbfchar",
+       {{0, "a"}, {1, "A"}, {2, "c"}}},
+      {"bfchar between two ranges",
+       "beginbfrange\n<00> <03> <0061>\nendbfrange\nbeginbfchar\n<01> <0041>\n<02> <0042>\nendbfchar\n"
+       "beginbfrange\n<02> <02> <0078>\nendbfrange",
+       {{0, "a"}, {1, "A"}, {2, "x"}, {3, "d"}}},
+      {"later of overlapping ranges", "beginbfrange\n<00> <09> <0030>\n<03> <04> <0041>\nendbfrange",
+       {{0, "0"}, {1, "1"}, {2, "2"}, {3, "A"}, {4, "B"}, {5, "5"}, {6, "6"}, {7, "7"}, {8, "8"}, {9, "9"}}},
       {"invalid UTF-8 around entries", "beginbfchar\n<01> <0041> \xFF\xFE\n\xC3\n<02> <0042>\nendbfchar",
        {{1, "A"}, {2, "B"}}},
   };
@@ -135,17 +170,25 @@ TEST(ToUnicode, OneLineMapsLikeLines) {
     EXPECT_EQ(texts(parse_tounicode_cmap(crs), {0x3ED}), want) << c.what << " (carriage returns)";
     EXPECT_EQ(texts(parse_tounicode_cmap(tight), {0x3ED}), want) << c.what << " (tight)";
   }
-  // The line rules still hold inside a line: a closing word after something
-  // that ends no entry does not close, and a stray token or an array without
-  // its "]" ends the entries of a range line, the rest read as one line.
-  EXPECT_EQ(texts(parse_tounicode_cmap("1 beginbfchar <04> <0044> x endbfchar <05> <0045>")),
-            (Texts{{4, "D"}, {5, "E"}}));
+  // A stray word breaks the entry it stands in; a block word still counts.
+  EXPECT_EQ(texts(parse_tounicode_cmap("1 beginbfchar <04> <0044> x endbfchar <05> <0045>")), (Texts{{4, "D"}}));
   EXPECT_EQ(texts(parse_tounicode_cmap("beginbfrange <00> <00> <0041> x <01> <01> <0042> endbfrange")),
             (Texts{{0, "A"}, {1, "B"}}));
   EXPECT_EQ(texts(parse_tounicode_cmap("beginbfrange <00> <01> [<0041> <0042> endbfrange")),
             (Texts{{0, "A"}, {1, "B"}}));
   EXPECT_EQ(texts(parse_tounicode_cmap("beginbfrange <00> <01> [<0041> <0042> <02> <02> <0043>] endbfrange")),
             (Texts{{0, "A"}, {1, "B"}}));
+}
+
+// The Thai map of a real file: a range over 256 codes and, after it, a
+// one-code range inside it. The later one gives that code its text.
+TEST(ToUnicode, LaterOverlappingRangeWins) {
+  const UnicodeMap m = parse_tounicode_cmap(
+      "2 beginbfrange\n<00ff> <01ff> <0e0b>\n<0130> <0130> <0e40>\nendbfrange\n");
+  EXPECT_EQ(m.get_unichr(0x130), "\xE0\xB9\x80");  // U+0E40
+  EXPECT_EQ(m.get_unichr(0x12F), "\xE0\xB8\xBB");  // U+0E3B, from the first range
+  EXPECT_EQ(m.get_unichr(0x131), "\xE0\xB8\xBD");  // U+0E3D
+  EXPECT_EQ(m.get_unichr(0x1FF), "\xE0\xBC\x8B");  // U+0F0B
 }
 
 TEST(ToUnicode, RealisticCMap) {
@@ -191,38 +234,61 @@ TEST(ToUnicode, RangeSpansAreCapped) {
   EXPECT_FALSE(c.get_unichr(0x10000).has_value());
 }
 
-TEST(ToUnicodeHelpers, HexSequences) {
-  using V = std::vector<std::string_view>;
-  EXPECT_EQ(extract_hex_sequences("<01> <0041>"), (V{"<01>", "<0041>"}));
-  EXPECT_EQ(extract_hex_sequences("x<<01>y<02"), (V{"<<01>"}));
-  EXPECT_EQ(extract_hex_sequences("[<41><42>]"), (V{"<41>", "<42>"}));
-  EXPECT_EQ(extract_hex_sequences("no brackets"), V{});
+TEST(CMapTokens, Kinds) {
+  CMapTokenizer toks("/CMapName/X def%c\n<<>>[<01\n 02>(a(b)\\)c)]{x}1 beginbfchar<>)");
+  std::vector<std::pair<CMapTokenKind, std::string>> got;
+  CMapToken t;
+  while (toks.next(t)) got.emplace_back(t.kind, std::string(t.text));
+  using P = std::pair<CMapTokenKind, std::string>;
+  using K = CMapTokenKind;
+  const std::vector<P> want = {
+      P{K::Name, "CMapName"}, P{K::Name, "X"},      P{K::Word, "def"},           P{K::Other, "<<"},
+      P{K::Other, ">>"},      P{K::ArrayOpen, "["}, P{K::HexString, "01\n 02"},  P{K::LiteralString, "a(b)\\)c"},
+      P{K::ArrayClose, "]"},  P{K::Other, "{"},     P{K::Word, "x"},             P{K::Other, "}"},
+      P{K::Word, "1"},        P{K::Word, "beginbfchar"}, P{K::HexString, ""},    P{K::Other, ")"},
+  };
+  EXPECT_EQ(got, want);
+  // An unclosed string runs to the end.
+  CMapTokenizer open("<0041");
+  ASSERT_TRUE(open.next(t));
+  EXPECT_EQ(t.kind, K::HexString);
+  EXPECT_EQ(t.text, "0041");
+  EXPECT_FALSE(open.next(t));
 }
 
-TEST(ToUnicodeHelpers, HexValues) {
+TEST(CMapTokens, Strings) {
   struct Case {
+    CMapTokenKind kind;
     const char* in;
-    std::optional<std::uint32_t> want;
+    std::optional<std::string> bytes;
+    std::optional<std::uint32_t> value;
   };
+  using K = CMapTokenKind;
   const Case cases[] = {
-      {"<41>", 0x41},          {"<<0041>>", 0x41},     {"<+ff>", 0xFF},  {"<00000000FFFFFFFF>", 0xFFFFFFFFu},
-      {"<100000000>", std::nullopt}, {"<>", std::nullopt}, {"<+>", std::nullopt}, {"<4 1>", std::nullopt},
-      {"<-1>", std::nullopt},
+      {K::HexString, "0041", std::string("\x00\x41", 2), 0x41},
+      {K::HexString, "00 4\n1", std::string("\x00\x41", 2), 0x41},
+      {K::HexString, "", std::string(), std::nullopt},
+      {K::HexString, "041", std::nullopt, std::nullopt},
+      {K::HexString, "+4", std::nullopt, std::nullopt},
+      {K::HexString, "aBcD", std::string("\xAB\xCD", 2), 0xABCD},
+      {K::HexString, "00000000FFFFFFFF", std::string("\0\0\0\0\xFF\xFF\xFF\xFF", 8), 0xFFFFFFFFu},
+      {K::HexString, "0100000000", std::string("\x01\0\0\0\0", 5), std::nullopt},
+      {K::LiteralString, "A\\101\\n\\\\", std::string("AA\n\\"), 0x41410A5Cu},
+      {K::LiteralString, "\\001", std::string("\x01"), 1},
+      {K::LiteralString, "a\\\nb", std::string("ab"), 0x6162},
   };
-  for (const Case& c : cases) EXPECT_EQ(parse_hex_value(c.in), c.want) << c.in;
-}
-
-TEST(ToUnicodeHelpers, HexBytes) {
-  struct Case {
-    const char* in;
-    std::optional<std::string> want;
-  };
-  const Case cases[] = {
-      {"<0041>", std::string("\x00\x41", 2)}, {"<>", std::string()},      {"<041>", std::nullopt},
-      {"<+4>", std::string("\x04", 1)},      {"<4+>", std::nullopt},      {"<00 41>", std::nullopt},
-      {"<aBcD>", std::string("\xAB\xCD", 2)}, {"<<<0041>", std::string("\x00\x41", 2)},
-  };
-  for (const Case& c : cases) EXPECT_EQ(parse_hex_bytes(c.in), c.want) << c.in;
+  for (const Case& c : cases) {
+    const CMapToken t{c.kind, c.in};
+    std::string bytes;
+    const bool ok = string_token_bytes(t, bytes);
+    EXPECT_EQ(ok ? std::optional<std::string>(bytes) : std::nullopt, c.bytes) << c.in;
+    EXPECT_EQ(string_token_value(t), c.value) << c.in;
+  }
+  EXPECT_EQ(word_value("+12"), 12u);
+  EXPECT_EQ(word_value("4294967295"), 0xFFFFFFFFu);
+  EXPECT_EQ(word_value("4294967296"), std::nullopt);
+  EXPECT_EQ(word_value("1x"), std::nullopt);
+  EXPECT_EQ(word_value(""), std::nullopt);
 }
 
 }  // namespace

@@ -43,6 +43,28 @@ TEST(Reorder, Lines) {
   for (const auto& c : cases) EXPECT_EQ(reorder_text_per_line(c.in), c.out) << c.in;
 }
 
+// The "(cid:N)" placeholder of a glyph without text moves as one character
+// that takes the direction of the text around it: never split or reversed.
+TEST(Reorder, PlaceholderStaysWhole) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"\u05D0(cid:12)\u05D1", "\u05D1(cid:12)\u05D0"},
+      {"\u05D0\u05D1 (cid:3)(cid:45)", "(cid:45)(cid:3) \u05D1\u05D0"},
+      {"(cid:7)\u05D0", "\u05D0(cid:7)"},
+      {"\u05D0(cid:1)\n(cid:2)\u05D1", "(cid:1)\u05D0\n\u05D1(cid:2)"},
+      {"abc (cid:5) \u05D0\u05D1", "abc (cid:5) \u05D1\u05D0"},
+      {"\u0627(cid:0)\u0628 12", "12 \u0628(cid:0)\u0627"},
+      // The text's own U+FFFC is a character like any other.
+      {"\u05D0\uFFFC(cid:1)\u05D1", "\u05D1(cid:1)\uFFFC\u05D0"},
+      // Not a placeholder: no digits, or no closing parenthesis.
+      {"\u05D0(cid:)", "):cid(\u05D0"},
+      {"\u05D0 (cid:9", "cid:9( \u05D0"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(reorder_text_per_line(c.in), c.out) << c.in;
+}
+
 // Characters only move: each line of the output is a permutation of the
 // same line of the input, and line feeds keep their positions.
 TEST(Reorder, OnlyMovesCharactersWithinLines) {
