@@ -342,7 +342,7 @@ const FontHandle* PageResources::find_font(std::string_view name) const {
 
 const model::PDFStream* PageResources::find_xobject(std::string_view name) const {
   auto it = xobjmap.find(name);
-  return it == xobjmap.end() ? nullptr : &it->second;
+  return it == xobjmap.end() ? nullptr : it->second.get();
 }
 
 std::optional<std::uint32_t> PageResources::xobject_objid(std::string_view name) const {
@@ -390,9 +390,15 @@ PageResources init_resources(const Dict& resources, const PDFDocument* doc) {
       stream = holder ? holder->if_stream() : nullptr;
     }
     if (!stream) continue;
-    PDFStream copy = *stream;
-    if (doc) resolve_jbig2_globals(copy, *doc);
-    out.xobjmap.insert_or_assign(name, std::move(copy));
+    SharedStream kept;
+    if (holder && !(doc && stream_has_jbig2_filter(*stream))) {
+      kept = SharedStream(holder, stream);
+    } else {
+      auto copy = std::make_shared<PDFStream>(*stream);
+      if (doc) resolve_jbig2_globals(*copy, *doc);
+      kept = std::move(copy);
+    }
+    out.xobjmap.insert_or_assign(name, std::move(kept));
     if (holder) out.xobjids.insert_or_assign(name, entry.if_ref()->objid);
   }
   return out;
