@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
-"""Writes a technical drawing of the build real CAD exports have, into a
-directory (default: /tmp/heavy_drawing). It is an input for measuring the
-memory the roads hold on an ordinary file, not a fixture: it is not
-committed, and the tests make a small copy of the same shape at test time.
+"""Writes a technical drawing of the build real CAD exports have, and a
+hostile file of the same kind, into a directory (default:
+/tmp/heavy_drawing). They are inputs for measuring the memory the roads
+hold, not fixtures: none is committed, and the tests make them (or a small
+copy of the same shape) at test time.
 
     python3 tools/gen_heavy_drawing.py [outdir] [--scale S]
 
@@ -16,8 +17,12 @@ committed, and the tests make a small copy of the same shape at test time.
                       /Resources dictionary naming the font and all 251
                       forms, so that loading each form's resources meets
                       every other form's dictionary.
+  shared_xobjects.pdf one page drawing 1,024 forms, each with a direct
+                      /Resources dictionary whose /XObject entry names one
+                      shared dictionary of 20,000 entries (about 500 KB)
 
---scale divides the counts of forms and curves and the program's size.
+--scale divides the counts of forms, curves and entries and the program's
+size.
 """
 
 import os
@@ -136,7 +141,24 @@ def heavy_drawing(scale=1):
     return classic_pdf(objs, version=b"1.6", free_generation=0)
 
 
-GENERATORS = (heavy_drawing,)
+def shared_xobjects(scale=1):
+    forms, names, first = 1024 // scale, 20_000 // scale, 100
+    objs = {5: b"<< %s >>" % b" ".join(b"/X%d %d 0 R" % (i, first + i % forms) for i in range(names))}
+    body = b"0 0 m 1 1 l S\n"
+    for i in range(forms):
+        objs[first + i] = (b"<< /Type /XObject /Subtype /Form /BBox [0 0 10 10] /Resources << /XObject 5 0 R >> "
+                           b"/Length %d >>\nstream\n" % len(body) + body + b"\nendstream")
+    content = b"".join(b"/X%d Do\n" % i for i in range(forms))
+    objs.update({
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        3: b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /XObject 5 0 R >> /Contents 4 0 R >>",
+        4: stream(content, compress=False),
+    })
+    return classic_pdf(objs, version=b"1.6", free_generation=0)
+
+
+GENERATORS = (heavy_drawing, shared_xobjects)
 
 
 def main():

@@ -12,7 +12,9 @@ all of it, would pass.
 A technical drawing whose forms each name every form
 (tools/gen_heavy_drawing.py): each road holds about what pdfminer.six holds
 for it, on one CPU and on all of them, measured as the child's peak
-resident memory above its own after importing and reading the file."""
+resident memory above its own after importing and reading the file; forms
+naming one shared XObject dictionary keep their loaded resources within a
+budget."""
 import os
 import pathlib
 import resource
@@ -187,3 +189,11 @@ def test_forms_naming_every_form_hold_memory_like_pdfminer(tmp_path):
     with ThreadPoolExecutor(max_workers=3) as pool:
         grown = dict(zip(cases, pool.map(lambda c: peak_growth_mib(c[0], path, c[1]), cases)))
     assert all(mib < 128 for mib in grown.values()), grown
+
+
+def test_forms_naming_one_shared_xobject_dictionary_keep_a_bounded_share(tmp_path):
+    # 512 forms loading 10,000 entries each kept 700 MB; the kept resources
+    # are bounded at 64 MiB.
+    path = tmp_path / "shared_xobjects.pdf"
+    path.write_bytes(heavy_drawing.shared_xobjects(scale=2))
+    assert peak_growth_mib("text", path, 1) < 160

@@ -4,6 +4,7 @@
 
 #include "codec/filter_chain.h"
 #include "document/document.h"
+#include "document/object_cache.h"
 #include "document/font_cache.h"
 #include "document/font_data_cache.h"
 #include "error/error.h"
@@ -402,6 +403,13 @@ PageResources init_resources(const Dict& resources, const PDFDocument* doc) {
     if (holder) out.xobjids.insert_or_assign(name, entry.if_ref()->objid);
   }
   return out;
+}
+
+std::size_t estimated_size(const PageResources& r) {
+  // A map node: its key, its value, the link, the cached hash and a bucket.
+  constexpr std::size_t kEntryBytes = sizeof(std::string) + sizeof(SharedStream) + 3 * sizeof(void*);
+  return sizeof(PageResources) + document::estimated_size(r.resources) +
+         (r.fontmap.size() + r.xobjmap.size() + r.xobjids.size()) * kEntryBytes;
 }
 
 SharedResources init_resources_shared(const Dict& resources, const PDFDocument* doc) {

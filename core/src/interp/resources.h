@@ -58,6 +58,10 @@ struct PageResources {
 };
 using SharedResources = std::shared_ptr<const PageResources>;
 
+// Bytes the loaded resources hold of their own: the dictionary's copy and an
+// entry of each map (fonts and streams are shared, so not counted).
+std::size_t estimated_size(const PageResources& resources);
+
 // Loads `resources`; `doc` may be null (then no reference is followed and
 // no stream is decoded through the document).
 PageResources init_resources(const model::Dict& resources, const document::PDFDocument* doc);
