@@ -192,8 +192,9 @@ def test_forms_naming_every_form_hold_memory_like_pdfminer(tmp_path):
 
 
 def test_forms_naming_one_shared_xobject_dictionary_keep_a_bounded_share(tmp_path):
-    # 512 forms loading 10,000 entries each kept 700 MB; the kept resources
-    # are bounded at 64 MiB.
+    # 512 forms loading 10,000 entries each kept 700 MB of maps (5 GB when
+    # each entry was a copy of its stream); the kept resources are bounded
+    # at 64 MiB.
     path = tmp_path / "shared_xobjects.pdf"
     path.write_bytes(heavy_drawing.shared_xobjects(scale=2))
     assert peak_growth_mib("text", path, 1) < 160

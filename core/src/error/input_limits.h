@@ -248,7 +248,7 @@ inline constexpr std::uint64_t kFormContentBytesPerOperator = 16;
 // drawn again (by object number), and their estimated total size; further
 // ones are loaded on every run. Forms whose own resources dictionaries name
 // one shared XObject dictionary load all of its entries each: 1,024 forms
-// under a dictionary of 20,000 (a file of 500 KB) kept 3.4 GB.
+// under a dictionary of 20,000 (a file of 500 KB) kept 3.4 GB of maps.
 inline constexpr std::size_t kMaxKeptFormResources = 1024;
 inline constexpr std::size_t kMaxKeptFormResourcesBytes = std::size_t{64} << 20;
 
