@@ -7,7 +7,14 @@ road finishes, since a page's memory is bounded in bytes.
 Fonts sharing one large font stream (tools/gen_shared_font_data.py): the
 stream is read once per document and only as far as it is used, so each
 road ends with the text under a limit that reading it once per font, or
-all of it, would pass."""
+all of it, would pass.
+
+A technical drawing whose forms each name every form
+(tools/gen_heavy_drawing.py): each road holds about what pdfminer.six holds
+for it, on one CPU and on all of them, measured as the child's peak
+resident memory above its own after importing and reading the file; forms
+naming one shared XObject dictionary keep their loaded resources within a
+budget."""
 import os
 import pathlib
 import resource
@@ -20,6 +27,7 @@ import pytest
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tools"))
 
+import gen_heavy_drawing as heavy_drawing  # noqa: E402
 import gen_hostile_pages as hostile  # noqa: E402
 import gen_shared_font_data as shared_fonts  # noqa: E402
 
@@ -151,3 +159,42 @@ def test_shared_font_streams_are_read_once_for_every_font_and_thread(font_files)
     cases = [(road, font_files[name], 1536, None, text_check(name)) for road in ALL_ROADS for name in names]
     for (road, path, *_), (code, last) in run_all(cases).items():
         assert code == 0, (road, path.name, code, last)
+
+
+def peak_growth_mib(road, path, cpus):
+    """The road's peak resident memory in a child process on its first
+    `cpus` CPUs (all when None), less the child's peak before the road ran."""
+    code = ("import resource, _vantrel\nDATA = open(%r, 'rb').read()\n"
+            "before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss\n" % str(path) + ALL_ROADS[road]
+            + "\nprint((resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before) // 1024)\n")
+
+    def limit():
+        if cpus:
+            os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:cpus])
+
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
+    proc = subprocess.run([sys.executable, "-c", code], preexec_fn=limit, env=env, capture_output=True, text=True,
+                          timeout=300)
+    assert proc.returncode == 0, (road, cpus, proc.stderr[-2000:])
+    return int(proc.stdout.split()[-1])
+
+
+def test_forms_naming_every_form_hold_memory_like_pdfminer(tmp_path):
+    # pdfminer.six peaks at about 55 MB on this file (the interpreter and
+    # the file included); copying each form's stream into every loading of
+    # resources took 820 MB on one CPU and 1.6 GB on eight.
+    path = tmp_path / "heavy_drawing.pdf"
+    path.write_bytes(heavy_drawing.heavy_drawing())
+    cases = [(road, cpus) for road in ALL_ROADS for cpus in (1, None)]
+    with ThreadPoolExecutor(max_workers=3) as pool:
+        grown = dict(zip(cases, pool.map(lambda c: peak_growth_mib(c[0], path, c[1]), cases)))
+    assert all(mib < 128 for mib in grown.values()), grown
+
+
+def test_forms_naming_one_shared_xobject_dictionary_keep_a_bounded_share(tmp_path):
+    # 512 forms loading 10,000 entries each kept 700 MB of maps (5 GB when
+    # each entry was a copy of its stream); the kept resources are bounded
+    # at 64 MiB.
+    path = tmp_path / "shared_xobjects.pdf"
+    path.write_bytes(heavy_drawing.shared_xobjects(scale=2))
+    assert peak_growth_mib("text", path, 1) < 160

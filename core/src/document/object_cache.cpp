@@ -43,4 +43,11 @@ std::size_t estimated_size(const model::PDFObject& obj) {
   return total;
 }
 
+std::size_t estimated_size(const model::Dict& dict) {
+  std::size_t total = 0;
+  for (const auto& [k, v] : dict)
+    total += sizeof(std::pair<std::string, model::PDFObject>) + (k.size() > 15 ? k.size() : 0) + estimated_size(v);
+  return total;
+}
+
 }  // namespace vantrel::document

@@ -20,6 +20,8 @@ namespace vantrel::document {
 // Bytes an object holds of its own: its nodes, keys, strings, decoded and
 // decrypted stream data; raw stream data that slice the file are not counted.
 std::size_t estimated_size(const model::PDFObject& obj);
+// The same for a dictionary held outside an object.
+std::size_t estimated_size(const model::Dict& dict);
 
 class ObjectCache {
  public:

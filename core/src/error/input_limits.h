@@ -251,8 +251,12 @@ inline constexpr std::uint64_t kFormRunOperators = 256;
 inline constexpr std::uint64_t kFormContentBytesPerOperator = 16;
 
 // Loaded resources of distinct forms one page interpreter keeps for forms
-// drawn again (by object number); further ones are loaded on every run.
+// drawn again (by object number), and their estimated total size; further
+// ones are loaded on every run. Forms whose own resources dictionaries name
+// one shared XObject dictionary load all of its entries each: 1,024 forms
+// under a dictionary of 20,000 (a file of 500 KB) kept 3.4 GB of maps.
 inline constexpr std::size_t kMaxKeptFormResources = 1024;
+inline constexpr std::size_t kMaxKeptFormResourcesBytes = std::size_t{64} << 20;
 
 // Marks one page may draw, those of its forms included: bytes of strings
 // shown (a character code takes one byte or more), subpaths painted, and

@@ -264,6 +264,7 @@ class PDFPageInterpreter {
   // the Resources dictionary or of the form holding it directly, so that a
   // form drawn again does not load its fonts and XObjects again.
   std::unordered_map<std::uint64_t, SharedResources, model::SeededIntHash> form_resources_;
+  std::size_t form_resources_bytes_ = 0;  // their estimated size
   std::weak_ptr<const document::PDFDocument> form_resources_doc_;
   std::size_t exec_depth_ = 0;
   std::uint64_t ops_left_;

@@ -132,6 +132,7 @@ SharedResources PDFPageInterpreter::form_resources(const std::string& name, cons
   if (key) {
     if (form_resources_doc_.lock() != doc_) {
       form_resources_.clear();
+      form_resources_bytes_ = 0;
       form_resources_doc_ = doc_;
     }
     if (auto it = form_resources_.find(*key); it != form_resources_.end()) return it->second;
@@ -149,7 +150,13 @@ SharedResources PDFPageInterpreter::form_resources(const std::string& name, cons
     if (!dict) return fallback;
   }
   SharedResources loaded = init_resources_shared(*dict, doc_.get());
-  if (key && form_resources_.size() < limits::kMaxKeptFormResources) form_resources_.emplace(*key, loaded);
+  if (key && form_resources_.size() < limits::kMaxKeptFormResources) {
+    const std::size_t bytes = estimated_size(*loaded);
+    if (bytes <= limits::kMaxKeptFormResourcesBytes - form_resources_bytes_) {
+      form_resources_.emplace(*key, loaded);
+      form_resources_bytes_ += bytes;
+    }
+  }
   return loaded;
 }
 

@@ -5,6 +5,7 @@
 
 #include "codec/filter_chain.h"
 #include "document/document.h"
+#include "document/object_cache.h"
 #include "document/font_cache.h"
 #include "document/font_data_cache.h"
 #include "error/error.h"
@@ -436,7 +437,7 @@ const FontHandle* PageResources::find_font(std::string_view name) const {
 
 const model::PDFStream* PageResources::find_xobject(std::string_view name) const {
   auto it = xobjmap.find(name);
-  return it == xobjmap.end() ? nullptr : &it->second;
+  return it == xobjmap.end() ? nullptr : it->second.get();
 }
 
 std::optional<std::uint32_t> PageResources::xobject_objid(std::string_view name) const {
@@ -484,12 +485,25 @@ PageResources init_resources(const Dict& resources, const PDFDocument* doc) {
       stream = holder ? holder->if_stream() : nullptr;
     }
     if (!stream) continue;
-    PDFStream copy = *stream;
-    if (doc) resolve_jbig2_globals(copy, *doc);
-    out.xobjmap.insert_or_assign(name, std::move(copy));
+    SharedStream kept;
+    if (holder && !(doc && stream_has_jbig2_filter(*stream))) {
+      kept = SharedStream(holder, stream);
+    } else {
+      auto copy = std::make_shared<PDFStream>(*stream);
+      if (doc) resolve_jbig2_globals(*copy, *doc);
+      kept = std::move(copy);
+    }
+    out.xobjmap.insert_or_assign(name, std::move(kept));
     if (holder) out.xobjids.insert_or_assign(name, entry.if_ref()->objid);
   }
   return out;
+}
+
+std::size_t estimated_size(const PageResources& r) {
+  // A map node: its key, its value, the link, the cached hash and a bucket.
+  constexpr std::size_t kEntryBytes = sizeof(std::string) + sizeof(SharedStream) + 3 * sizeof(void*);
+  return sizeof(PageResources) + document::estimated_size(r.resources) +
+         (r.fontmap.size() + r.xobjmap.size() + r.xobjids.size()) * kEntryBytes;
 }
 
 SharedResources init_resources_shared(const Dict& resources, const PDFDocument* doc) {

@@ -1,7 +1,14 @@
 // Loading of a resources dictionary (a page's, or a form's before its content
 // runs): the font dictionary turned into shared fonts keyed by resource name,
-// the XObject dictionary into owned stream copies, and the JBIG2 global
+// the XObject dictionary into streams keyed likewise, and the JBIG2 global
 // segments of image streams resolved so that the stream is self-contained.
+//
+// A stream given by reference is shared with the document's resolved object,
+// not copied: exporters give every form a resources dictionary of its own
+// naming every form of the file, so copies (each with its own dictionary)
+// grew with the square of the forms, hundreds of megabytes for a drawing of
+// a few hundred. Only a stream that loading changes (JBIG2 globals resolved)
+// or one written directly in the dictionary is a copy.
 //
 // Loading never fails: what cannot be found, resolved or decoded is left out.
 // A font that the resources name by reference is built once per document and
@@ -29,7 +36,8 @@ namespace vantrel::interp {
 
 using FontHandle = model::PDFTextState::FontHandle;
 using FontMap = std::unordered_map<std::string, FontHandle, model::SeededHash, std::equal_to<>>;
-using XObjectMap = std::unordered_map<std::string, model::PDFStream, model::SeededHash, std::equal_to<>>;
+using SharedStream = std::shared_ptr<const model::PDFStream>;
+using XObjectMap = std::unordered_map<std::string, SharedStream, model::SeededHash, std::equal_to<>>;
 
 // What one resources dictionary loads into. Immutable once loaded, so the
 // interpreter can keep it behind a shared pointer and save and restore it
@@ -49,6 +57,10 @@ struct PageResources {
   std::optional<std::uint32_t> xobject_objid(std::string_view name) const;
 };
 using SharedResources = std::shared_ptr<const PageResources>;
+
+// Bytes the loaded resources hold of their own: the dictionary's copy and an
+// entry of each map (fonts and streams are shared, so not counted).
+std::size_t estimated_size(const PageResources& resources);
 
 // Loads `resources`; `doc` may be null (then no reference is followed and
 // no stream is decoded through the document).

@@ -97,6 +97,29 @@ TEST(InitResources, ReferencesNeedADocumentWhileDirectEntriesLoadWithout) {
   EXPECT_EQ(with.find_xobject("NotAStream"), nullptr);
 }
 
+TEST(InitResources, StreamsGivenByReferenceAreSharedNotCopied) {
+  // Exporters give every form its own resources naming every form: a copy
+  // per loading (with its own dictionary) grew with the square of the forms.
+  auto d = make_doc({
+      {2, "<< /XObject << /Fm1 3 0 R /Im1 4 0 R >> >>"},
+      {3, stream_body("0 0 m", "/Subtype /Form /BBox [0 0 1 1] /Resources << /XObject << /Fm1 3 0 R >> >>")},
+      {4, stream_body("img", "/Subtype /Image /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 5 0 R >>")},
+      {5, stream_body("globals")},
+  });
+  const PageResources a = init_resources(d.dict(2), d.doc.get());
+  const PageResources b = init_resources(d.dict(2), d.doc.get());
+  ASSERT_NE(a.find_xobject("Fm1"), nullptr);
+  EXPECT_EQ(a.find_xobject("Fm1"), b.find_xobject("Fm1"));
+  EXPECT_EQ(a.find_xobject("Fm1")->get_data(), "0 0 m");
+  EXPECT_EQ(a.xobject_objid("Fm1"), std::optional<std::uint32_t>(3));
+  // A stream that loading changes is the loading's own copy; the document's
+  // object keeps its reference.
+  ASSERT_NE(a.find_xobject("Im1"), nullptr);
+  EXPECT_NE(a.find_xobject("Im1"), b.find_xobject("Im1"));
+  EXPECT_TRUE(a.find_xobject("Im1")->get("DecodeParms")->as_dict().at("JBIG2Globals").is_stream());
+  EXPECT_TRUE(d.doc->getobj(4).as_stream().get("DecodeParms")->as_dict().at("JBIG2Globals").is_ref());
+}
+
 TEST(InitResources, UnusableFontEntriesAreLeftOutAndTheOthersLoad) {
   auto d = make_doc({
       {2, "<< /Font << /F1 99 0 R /F2 3 0 R /F3 /Helvetica /F4 4 0 R >> >>"},
