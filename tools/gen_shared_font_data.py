@@ -125,12 +125,19 @@ def type0_fontfile2(scale=1, count=256):
     return document(fonts, lambda i: b"<00010002>", objs)
 
 
-def shared_tounicode(scale=1, count=8):
-    entries = b"".join(b"<%02X> <%04X>\n" % (c, c + 1) for c in range(0x20, 0x7F))
+def tounicode_stream(size, ranges=False):
+    """A ToUnicode CMap inflating to `size` bytes of entries that map each
+    printable code to the next character, as a Flate stream object: bfchar
+    entries (one per code, so the map is small), or with `ranges` the one
+    bfrange doing the same over and over (each kept, so the map is large)."""
+    op = b"bfrange" if ranges else b"bfchar"
+    if ranges:
+        entries = b"<20> <7E> <0021>\n"
+    else:
+        entries = b"".join(b"<%02X> <%04X>\n" % (c, c + 1) for c in range(0x20, 0x7F))
     head = b"/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n1 begincodespacerange\n<00> <FF>\n" \
-           b"endcodespacerange\n100 beginbfchar\n"
-    size = (64 * MIB) // scale
-    tail = b"endbfchar\nendcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n"
+           b"endcodespacerange\n100 begin%s\n" % op
+    tail = b"end%s\nendcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n" % op
     comp = zlib.compressobj(9)
     out = [comp.compress(head)]
     left = size - len(head) - len(tail)
@@ -141,8 +148,12 @@ def shared_tounicode(scale=1, count=8):
         left -= n
     out.append(comp.compress(b"\n" * left + tail))
     out.append(comp.flush())
+    return stream_obj(b"".join(out))
+
+
+def shared_tounicode(scale=1, count=8):
     first = 1000
-    objs = {first: stream_obj(b"".join(out))}
+    objs = {first: tounicode_stream((64 * MIB) // scale)}
     fonts = []
     for i in range(count):
         n = first + 1 + i

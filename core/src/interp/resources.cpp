@@ -226,8 +226,8 @@ font::SharedCid2Unicode builtin_encoding(const Dict& font_dict, const PDFDocumen
   };
   if (!doc) return read(*program).first;
   const PDFObject& entry = *get(*fd, compact ? "FontFile3" : "FontFile");
-  return document::shared_font_data<font::EncodingMap>(
-      *doc, entry, compact ? document::FontDataKind::CompactEncoding : document::FontDataKind::Type1Encoding, read);
+  if (compact) return document::shared_font_data<document::FontDataKind::CompactEncoding>(*doc, entry, read);
+  return document::shared_font_data<document::FontDataKind::Type1Encoding>(*doc, entry, read);
 }
 
 // A font's ToUnicode map, parsed once for every font naming its stream (a
@@ -236,8 +236,8 @@ font::SharedCid2Unicode builtin_encoding(const Dict& font_dict, const PDFDocumen
 font::SharedUnicodeMapPtr shared_tounicode(const Dict& font_dict, const PDFDocument* doc) {
   const PDFObject* entry = get(font_dict, "ToUnicode");
   if (!entry || !doc) return nullptr;
-  return document::shared_font_data<font::UnicodeMap>(
-      *doc, *entry, document::FontDataKind::ToUnicode, [doc](const PDFStream& s) {
+  return document::shared_font_data<document::FontDataKind::ToUnicode>(
+      *doc, *entry, [doc](const PDFStream& s) {
         std::pair<font::SharedUnicodeMapPtr, std::size_t> out;
         const std::optional<model::Bytes> data = decode(s, *doc);
         if (!data) return out;
@@ -255,8 +255,8 @@ font::SharedUnicodeMapPtr shared_truetype_map(const Dict& font_dict, const PDFDo
   const Dict* fd = dict_rule(get(font_dict, "FontDescriptor"), &doc, holder);
   const PDFObject* entry = fd ? get(*fd, "FontFile2") : nullptr;
   if (!entry) return nullptr;
-  return document::shared_font_data<font::UnicodeMap>(
-      doc, *entry, document::FontDataKind::TrueTypeCmap, [&doc](const PDFStream& s) {
+  return document::shared_font_data<document::FontDataKind::TrueTypeCmap>(
+      doc, *entry, [&doc](const PDFStream& s) {
         std::pair<font::SharedUnicodeMapPtr, std::size_t> out;
         const std::optional<model::Bytes> data = decode(s, doc);
         if (!data) return out;
