@@ -7,7 +7,9 @@ road finishes, since a page's memory is bounded in bytes.
 Fonts sharing one large font stream (tools/gen_shared_font_data.py): the
 stream is read once per document and only as far as it is used, so each
 road ends with the text under a limit that reading it once per font, or
-all of it, would pass."""
+all of it, would pass. So too when the fonts name the stream under many
+names (tools/gen_shared_font_aliases.py): every name of one stream finds
+its one reading."""
 import os
 import pathlib
 import resource
@@ -20,7 +22,9 @@ import pytest
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tools"))
 
+import _vantrel as v  # noqa: E402
 import gen_hostile_pages as hostile  # noqa: E402
+import gen_shared_font_aliases as aliases  # noqa: E402
 import gen_shared_font_data as shared_fonts  # noqa: E402
 
 ROADS = {
@@ -149,5 +153,54 @@ def test_shared_font_streams_are_read_once_for_every_font_and_thread(font_files)
     # reading the stream for itself needed over 2 GB.
     names = ("type0_fontfile2", "shared_tounicode")
     cases = [(road, font_files[name], 1536, None, text_check(name)) for road in ALL_ROADS for name in names]
+    for (road, path, *_), (code, last) in run_all(cases).items():
+        assert code == 0, (road, path.name, code, last)
+
+
+@pytest.fixture(scope="module")
+def alias_files():
+    # Decoded sizes divided by 1024: the names matter here, not the sizes.
+    return aliases.files(1024)
+
+
+def words_of(name):
+    count = 16 if name.startswith("tounicode") else 64
+    return [aliases.WORDS[name.split("_")[0]]] * count
+
+
+@pytest.mark.skipif(not hasattr(v, "_font_data_readings_for_tests"), reason="needs a test build")
+@pytest.mark.parametrize("name", aliases.NAMES)
+def test_every_name_of_one_font_stream_finds_its_one_reading(alias_files, name):
+    # `5 0 R` from every font, `5 i R` (object 5 is read whatever the
+    # generation) or an alias object each: one reading per document on the
+    # page road and the table road, however many threads build the fonts;
+    # two honest copies of one stream are two streams.
+    data = alias_files[name]
+    want = 2 if name == aliases.TWO_COPIES else 1
+    doc = v.PDFDocument(data)
+    pages = v.process_pages(doc)
+    assert v._font_data_readings_for_tests(doc) == want
+    assert len(pages) == 8
+    doc = v.PDFDocument(data)
+    box = (0.0, 0.0, 612.0, 792.0)
+    v.extract_tables_from_document(doc, [
+        {"page_bbox": box, "mediabox": box, "initial_doctop": 0.0, "force_crop": False}] * 8)
+    assert v._font_data_readings_for_tests(doc) == want
+    assert v.extract_text(data).split() == words_of(name)
+
+
+def test_every_name_of_one_large_font_stream_is_read_once(tmp_path):
+    # Full size: a 200 MiB program or a 64 MiB ToUnicode whose parsed map is
+    # larger than the font-data budget. Read once per font, or each copy
+    # again whenever the other dropped it, they needed several GB.
+    paths = {}
+    for name, data in aliases.files().items():
+        if name.endswith("_same.pdf"):
+            continue
+        paths[name] = tmp_path / name
+        paths[name].write_bytes(data)
+    cases = [(road, path, 2048, None,
+              "\nimport _vantrel as v\nassert v.extract_text(DATA).split() == %r\n" % words_of(name))
+             for road in ("text", "pages", "tables") for name, path in paths.items()]
     for (road, path, *_), (code, last) in run_all(cases).items():
         assert code == 0, (road, path.name, code, last)
