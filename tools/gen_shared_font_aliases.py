@@ -36,7 +36,8 @@ honestly named.
 --measure runs every road (extract_text, extract_pages walked whole, the
 table function) on every file in a child process, on one CPU and on eight
 (as far as the machine has them), with the module found on PYTHONPATH, and
-prints the seconds and peak RSS of each run (the best of --repeat runs);
+prints the seconds, peak RSS and CPU seconds of each run (the fastest of
+--repeat runs; CPU seconds say more than seconds on a loaded machine);
 --pdfminer adds pdfminer.six's extract_text. --scale divides every decoded
 size (not the counts).
 """
@@ -171,8 +172,9 @@ v.extract_tables_from_document(doc, [
 
 def measure_one(path, road, cpus):
     """Runs the road on the file in a child process on its first `cpus`
-    CPUs and prints its seconds and peak RSS in MB (this process has no
-    other child, so the children's peak is the child's), or its error."""
+    CPUs and prints its seconds, peak RSS in MB and CPU seconds (this
+    process has no other child, so the children's figures are the
+    child's), or its error."""
     prog = "import io, time, _vantrel as v\nDATA = open(%r, 'rb').read()\nT = time.perf_counter()\n%s\n" \
            "print(time.perf_counter() - T)\n" % (path, ROADS[road])
 
@@ -183,8 +185,8 @@ def measure_one(path, road, cpus):
     if proc.returncode != 0:
         print("- " + (proc.stderr.strip().splitlines() or ["exit %d" % proc.returncode])[-1])
         return
-    rss = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss
-    print("%.2f %.0f" % (float(proc.stdout.split()[-1]), rss / 1024))
+    use = resource.getrusage(resource.RUSAGE_CHILDREN)
+    print("%.2f %.0f %.2f" % (float(proc.stdout.split()[-1]), use.ru_maxrss / 1024, use.ru_utime + use.ru_stime))
 
 
 def measure(outdir, repeat, pdfminer):
@@ -192,21 +194,21 @@ def measure(outdir, repeat, pdfminer):
     `repeat` runs, with its peak RSS."""
     roads = [r for r in ROADS if pdfminer or r != "pdfminer"]
     cpu_counts = sorted({1, min(8, len(os.sched_getaffinity(0)))})
-    print("| file | road | CPUs | seconds | peak RSS (MB) |\n|---|---|---|---|---|")
+    print("| file | road | CPUs | seconds | peak RSS (MB) | CPU seconds |\n|---|---|---|---|---|---|")
     for name in NAMES:
         path = os.path.join(outdir, name)
         for road in roads:
-            for cpus in cpu_counts:
+            for cpus in cpu_counts if road != "pdfminer" else (1,):  # pdfminer.six uses one
                 best = None
                 for _ in range(repeat):
                     out = subprocess.run([sys.executable, os.path.abspath(__file__), "--one", path, road, str(cpus)],
-                                         capture_output=True, text=True).stdout.strip().split(" ", 1)
+                                         capture_output=True, text=True).stdout.strip().split(" ")
                     if out[0] == "-":
-                        best = out
+                        best = ["-", " ".join(out[1:]), "-"]
                         break
                     if best is None or float(out[0]) < float(best[0]):
                         best = out
-                print("| %s | %s | %d | %s | %s |" % (name, road, cpus, best[0], best[1]), flush=True)
+                print("| %s | %s | %d | %s | %s | %s |" % (name, road, cpus, *best), flush=True)
 
 
 def main():
