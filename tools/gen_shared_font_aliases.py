@@ -29,9 +29,10 @@ over one of three streams:
                64 MiB: one bfrange shifting each code by one, repeated
                (each kept, so the parsed map is larger than the stream)
 
-and one more file, tounicode_two_copies.pdf: 16 fonts alternating over two
-objects (5 and 6) that hold the same 64 MiB ToUnicode stream, each
-honestly named.
+and one more file, tounicode_two_copies.pdf: 16 fonts of one page
+alternating over two objects (5 and 6) that hold the same 64 MiB ToUnicode
+stream, each honestly named. The other files spread their fonts over eight
+pages, so that a pool of threads builds them at once.
 
 --measure runs every road (extract_text, extract_pages walked whole, the
 table function) on every file in a child process, on one CPU and on eight
@@ -108,13 +109,13 @@ def fontfile2(naming, scale=1, count=64):
     return document(fonts, lambda i: b"<00010002>", objs)
 
 
-def tounicode_fonts(refs, objs):
+def tounicode_fonts(refs, objs, **pages):
     fonts = []
     for i, ref in enumerate(refs):
         n = FIRST + i
         objs[n] = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /ToUnicode %s >>" % ref
         fonts.append(n)
-    return document(fonts, lambda i: b"(AB)", objs)
+    return document(fonts, lambda i: b"(AB)", objs, **pages)
 
 
 def tounicode(naming, scale=1, count=16):
@@ -126,7 +127,7 @@ def tounicode(naming, scale=1, count=16):
 def tounicode_two_copies(scale=1, count=16):
     one = tounicode_stream((64 * MIB) // scale, ranges=True)
     refs = [b"%d 0 R" % (STREAM + i % 2) for i in range(count)]
-    return tounicode_fonts(refs, {STREAM: one, STREAM + 1: one})
+    return tounicode_fonts(refs, {STREAM: one, STREAM + 1: one}, pages=1)
 
 
 KINDS = (("fontfile3", fontfile3), ("fontfile2", fontfile2), ("tounicode", tounicode))

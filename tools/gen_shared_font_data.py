@@ -55,23 +55,23 @@ def stream_obj(packed, extra=b""):
     return b"<< /Length %d /Filter /FlateDecode%s >>\nstream\n" % (len(packed), extra) + packed + b"\nendstream"
 
 
-def document(fonts, shows, extra_objects):
+def document(fonts, shows, extra_objects, pages=PAGES):
     """Catalog 1, pages 2, page i at 10 + 2i with content 11 + 2i; fonts
     (object numbers) round-robin over the pages, each page showing
     `shows(resource name)` with each of its fonts."""
     objs = {1: b"<< /Type /Catalog /Pages 2 0 R >>"}
     kids = []
-    for p in range(PAGES):
+    for p in range(pages):
         page_no, content_no = 10 + 2 * p, 11 + 2 * p
         kids.append(b"%d 0 R" % page_no)
-        mine = fonts[p::PAGES]
+        mine = fonts[p::pages]
         names = b" ".join(b"/F%d %d 0 R" % (i, n) for i, n in enumerate(mine))
         lines = [b"BT /F%d 12 Tf 72 %d Td %s Tj ET" % (i, 760 - 20 * (i % 36), shows(i)) for i in range(len(mine))]
         objs[page_no] = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << %s >> >> "
                          b"/Contents %d 0 R >>" % (names, content_no))
         body = b"\n".join(lines)
         objs[content_no] = b"<< /Length %d >>\nstream\n" % len(body) + body + b"\nendstream"
-    objs[2] = b"<< /Type /Pages /Kids [%s] /Count %d >>" % (b" ".join(kids), PAGES)
+    objs[2] = b"<< /Type /Pages /Kids [%s] /Count %d >>" % (b" ".join(kids), pages)
     objs.update(extra_objects)
     return classic_pdf(objs, version=b"1.7", free_generation=0)
 

@@ -180,11 +180,10 @@ def test_every_name_of_one_font_stream_finds_its_one_reading(alias_files, name):
     doc = v.PDFDocument(data)
     pages = v.process_pages(doc)
     assert v._font_data_readings_for_tests(doc) == want
-    assert len(pages) == 8
     doc = v.PDFDocument(data)
     box = (0.0, 0.0, 612.0, 792.0)
     v.extract_tables_from_document(doc, [
-        {"page_bbox": box, "mediabox": box, "initial_doctop": 0.0, "force_crop": False}] * 8)
+        {"page_bbox": box, "mediabox": box, "initial_doctop": 0.0, "force_crop": False}] * len(pages))
     assert v._font_data_readings_for_tests(doc) == want
     assert v.extract_text(data).split() == words_of(name)
 
