@@ -55,23 +55,23 @@ def stream_obj(packed, extra=b""):
     return b"<< /Length %d /Filter /FlateDecode%s >>\nstream\n" % (len(packed), extra) + packed + b"\nendstream"
 
 
-def document(fonts, shows, extra_objects):
+def document(fonts, shows, extra_objects, pages=PAGES):
     """Catalog 1, pages 2, page i at 10 + 2i with content 11 + 2i; fonts
     (object numbers) round-robin over the pages, each page showing
     `shows(resource name)` with each of its fonts."""
     objs = {1: b"<< /Type /Catalog /Pages 2 0 R >>"}
     kids = []
-    for p in range(PAGES):
+    for p in range(pages):
         page_no, content_no = 10 + 2 * p, 11 + 2 * p
         kids.append(b"%d 0 R" % page_no)
-        mine = fonts[p::PAGES]
+        mine = fonts[p::pages]
         names = b" ".join(b"/F%d %d 0 R" % (i, n) for i, n in enumerate(mine))
         lines = [b"BT /F%d 12 Tf 72 %d Td %s Tj ET" % (i, 760 - 20 * (i % 36), shows(i)) for i in range(len(mine))]
         objs[page_no] = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << %s >> >> "
                          b"/Contents %d 0 R >>" % (names, content_no))
         body = b"\n".join(lines)
         objs[content_no] = b"<< /Length %d >>\nstream\n" % len(body) + body + b"\nendstream"
-    objs[2] = b"<< /Type /Pages /Kids [%s] /Count %d >>" % (b" ".join(kids), PAGES)
+    objs[2] = b"<< /Type /Pages /Kids [%s] /Count %d >>" % (b" ".join(kids), pages)
     objs.update(extra_objects)
     return classic_pdf(objs, version=b"1.7", free_generation=0)
 
@@ -125,12 +125,19 @@ def type0_fontfile2(scale=1, count=256):
     return document(fonts, lambda i: b"<00010002>", objs)
 
 
-def shared_tounicode(scale=1, count=8):
-    entries = b"".join(b"<%02X> <%04X>\n" % (c, c + 1) for c in range(0x20, 0x7F))
+def tounicode_stream(size, ranges=False):
+    """A ToUnicode CMap inflating to `size` bytes of entries that map each
+    printable code to the next character, as a Flate stream object: bfchar
+    entries (one per code, so the map is small), or with `ranges` the one
+    bfrange doing the same over and over (each kept, so the map is large)."""
+    op = b"bfrange" if ranges else b"bfchar"
+    if ranges:
+        entries = b"<20> <7E> <0021>\n"
+    else:
+        entries = b"".join(b"<%02X> <%04X>\n" % (c, c + 1) for c in range(0x20, 0x7F))
     head = b"/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n1 begincodespacerange\n<00> <FF>\n" \
-           b"endcodespacerange\n100 beginbfchar\n"
-    size = (64 * MIB) // scale
-    tail = b"endbfchar\nendcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n"
+           b"endcodespacerange\n100 begin%s\n" % op
+    tail = b"end%s\nendcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n" % op
     comp = zlib.compressobj(9)
     out = [comp.compress(head)]
     left = size - len(head) - len(tail)
@@ -141,8 +148,12 @@ def shared_tounicode(scale=1, count=8):
         left -= n
     out.append(comp.compress(b"\n" * left + tail))
     out.append(comp.flush())
+    return stream_obj(b"".join(out))
+
+
+def shared_tounicode(scale=1, count=8):
     first = 1000
-    objs = {first: stream_obj(b"".join(out))}
+    objs = {first: tounicode_stream((64 * MIB) // scale)}
     fonts = []
     for i in range(count):
         n = first + 1 + i

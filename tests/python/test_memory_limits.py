@@ -7,7 +7,9 @@ road finishes, since a page's memory is bounded in bytes.
 Fonts sharing one large font stream (tools/gen_shared_font_data.py): the
 stream is read once per document and only as far as it is used, so each
 road ends with the text under a limit that reading it once per font, or
-all of it, would pass.
+all of it, would pass. So too when the fonts name the stream under many
+names (tools/gen_shared_font_aliases.py): every name of one stream finds
+its one reading.
 
 A technical drawing whose forms each name every form
 (tools/gen_heavy_drawing.py): each road holds about what pdfminer.six holds
@@ -27,8 +29,10 @@ import pytest
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tools"))
 
+import _vantrel as v  # noqa: E402
 import gen_heavy_drawing as heavy_drawing  # noqa: E402
 import gen_hostile_pages as hostile  # noqa: E402
+import gen_shared_font_aliases as aliases  # noqa: E402
 import gen_shared_font_data as shared_fonts  # noqa: E402
 
 ROADS = {
@@ -198,3 +202,51 @@ def test_forms_naming_one_shared_xobject_dictionary_keep_a_bounded_share(tmp_pat
     path = tmp_path / "shared_xobjects.pdf"
     path.write_bytes(heavy_drawing.shared_xobjects(scale=2))
     assert peak_growth_mib("text", path, 1) < 160
+
+
+@pytest.fixture(scope="module")
+def alias_files():
+    # Decoded sizes divided by 1024: the names matter here, not the sizes.
+    return aliases.files(1024)
+
+
+def words_of(name):
+    count = 16 if name.startswith("tounicode") else 64
+    return [aliases.WORDS[name.split("_")[0]]] * count
+
+
+@pytest.mark.skipif(not hasattr(v, "_font_data_readings_for_tests"), reason="needs a test build")
+@pytest.mark.parametrize("name", aliases.NAMES)
+def test_every_name_of_one_font_stream_finds_its_one_reading(alias_files, name):
+    # `5 0 R` from every font, `5 i R` (object 5 is read whatever the
+    # generation) or an alias object each: one reading per document on the
+    # page road and the table road, however many threads build the fonts;
+    # two honest copies of one stream are two streams.
+    data = alias_files[name]
+    want = 2 if name == aliases.TWO_COPIES else 1
+    doc = v.PDFDocument(data)
+    pages = v.process_pages(doc)
+    assert v._font_data_readings_for_tests(doc) == want
+    doc = v.PDFDocument(data)
+    box = (0.0, 0.0, 612.0, 792.0)
+    v.extract_tables_from_document(doc, [
+        {"page_bbox": box, "mediabox": box, "initial_doctop": 0.0, "force_crop": False}] * len(pages))
+    assert v._font_data_readings_for_tests(doc) == want
+    assert v.extract_text(data).split() == words_of(name)
+
+
+def test_every_name_of_one_large_font_stream_is_read_once(tmp_path):
+    # Full size: a 200 MiB program or a 64 MiB ToUnicode whose parsed map is
+    # larger than the font-data budget. Read once per font, or each copy
+    # again whenever the other dropped it, they needed several GB.
+    paths = {}
+    for name, data in aliases.files().items():
+        if name.endswith("_same.pdf"):
+            continue
+        paths[name] = tmp_path / name
+        paths[name].write_bytes(data)
+    cases = [(road, path, 2048, None,
+              "\nimport _vantrel as v\nassert v.extract_text(DATA).split() == %r\n" % words_of(name))
+             for road in ("text", "pages", "tables") for name, path in paths.items()]
+    for (road, path, *_), (code, last) in run_all(cases).items():
+        assert code == 0, (road, path.name, code, last)

@@ -35,6 +35,7 @@ namespace vantrel::document {
 
 class BuiltFontCache;
 class FontDataCache;
+struct FontDataStream;
 class ObjStmContents;
 class PageIndex;
 class PageLabels;
@@ -152,6 +153,11 @@ class PDFDocument {
   // Font programs and ToUnicode maps as read for the fonts naming them
   // (font_data_cache.cpp).
   FontDataCache& font_data() const;
+  // resolve_shared for the reference to a font stream, also telling which
+  // object it read (font_data_cache.cpp): `which` gets the number at the
+  // end of the chain of references and the generation of its
+  // cross-reference entry.
+  SharedObject resolve_font_data(const model::PDFObject& ref, FontDataStream& which) const;
 
   // Pages. The index is built on first use, once (callers arriving during the
   // build wait for it), and never changes afterwards.

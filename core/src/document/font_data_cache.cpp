@@ -1,5 +1,6 @@
 #include "document/font_data_cache.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "document/document.h"
@@ -20,18 +21,33 @@ std::size_t FontDataKeyHash::operator()(const FontDataKey& k) const noexcept {
   return static_cast<std::size_t>(model::seeded_hash(v, sizeof v));
 }
 
-FontDataCache::FontDataCache() : kept_(limits::kMaxFontDataCacheEntries, limits::kMaxFontDataCacheBytes) {}
+// The two newest stay whatever their size: fonts alternating between two
+// large streams, with nothing else holding either, read each once.
+FontDataCache::FontDataCache(std::size_t max_bytes) : kept_(limits::kMaxFontDataCacheEntries, max_bytes, 2) {}
 
-FontDataCache::Value FontDataCache::get_or_build(const FontDataKey& key, Build build, void* context) {
+FontDataCache::FontDataCache() : FontDataCache(limits::kMaxFontDataCacheBytes) {}
+
+FontDataCache::Value FontDataCache::get_or_build_erased(const FontDataKey& key, Build build, void* context) {
+  std::vector<std::optional<Value>> dropped;  // released after unlocking
   {
     std::unique_lock lock(mutex_);
     for (;;) {
       if (std::optional<Value> kept = kept_.get(key)) return *kept;
+      // Dropped for the budget, but a font still holds it: kept again
+      // rather than read into a second copy.
+      if (auto it = held_.find(key); it != held_.end()) {
+        if (Value value = it->second.value.lock()) {
+          const std::size_t bytes = it->second.bytes;
+          dropped = kept_.insert(key, value, bytes);
+          return value;
+        }
+      }
       if (building_.insert(key).second) break;
       built_.wait(lock);
     }
+    ++readings_;
   }
-  Built made;
+  detail::ErasedFontDataBuilt made;
   try {
     made = build(context);
   } catch (...) {
@@ -42,11 +58,17 @@ FontDataCache::Value FontDataCache::get_or_build(const FontDataKey& key, Build b
     built_.notify_all();
     throw;
   }
-  std::vector<std::optional<Value>> dropped;
   {
     std::lock_guard lock(mutex_);
     building_.erase(key);
     const std::size_t bytes = made.bytes > SIZE_MAX - kEntryOverhead ? SIZE_MAX : made.bytes + kEntryOverhead;
+    if (made.value) {
+      if (held_.size() >= held_sweep_at_) {
+        std::erase_if(held_, [](const auto& kv) { return kv.second.value.expired(); });
+        held_sweep_at_ = std::max<std::size_t>(2 * held_.size(), 64);
+      }
+      held_.insert_or_assign(key, Held{made.value, bytes});
+    }
     dropped = kept_.insert(key, made.value, bytes);
   }
   built_.notify_all();
@@ -63,36 +85,65 @@ std::size_t FontDataCache::bytes() const {
   return kept_.bytes();
 }
 
-FontDataCache::Value read_font_data(const PDFDocument& doc, const model::PDFObject& entry, FontDataKind kind,
-                                    FontDataRead read, void* context) {
+std::size_t FontDataCache::readings() const {
+  std::lock_guard lock(mutex_);
+  return readings_;
+}
+
+SharedObject PDFDocument::resolve_font_data(const model::PDFObject& ref, FontDataStream& which) const {
+  std::vector<std::uint32_t> visited;
+  SharedObject obj = resolve_chain(ref, &visited);
+  which = FontDataStream{};
+  if (visited.empty()) return obj;
+  which.objid = visited.back();
+  // The entry a fetch reads: the newest section's that can be read.
+  for (const XRef& x : xrefs_) {
+    const XRefEntry* e = x.get_pos(which.objid);
+    if (!e || (e->in_stream && !e->stream_objid)) continue;
+    which.genno = e->genno;
+    break;
+  }
+  return obj;
+}
+
+namespace detail {
+
+ErasedFontData read_font_data(const PDFDocument& doc, const model::PDFObject& entry, FontDataKind kind,
+                              ErasedFontDataRead read, void* context) {
   try {
     if (const model::PDFStream* s = entry.if_stream()) return read(*s, context).value;
   } catch (const PdfError&) {
     return nullptr;
   }
-  const model::PDFObjRef* ref = entry.if_ref();
-  if (ref == nullptr) return nullptr;
+  if (!entry.is_ref()) return nullptr;
+  FontDataStream which;
+  SharedObject obj;
+  try {
+    obj = doc.resolve_font_data(entry, which);
+  } catch (const PdfError&) {
+    return nullptr;
+  }
+  const model::PDFStream* stream = obj ? obj->if_stream() : nullptr;
+  if (stream == nullptr) return nullptr;
   struct Reading {
-    const PDFDocument& doc;
-    const model::PDFObject& entry;
-    FontDataRead read;
+    const model::PDFStream& stream;
+    ErasedFontDataRead read;
     void* context;
-  } reading{doc, entry, read, context};
-  return doc.font_data().get_or_build(
-      FontDataKey{ref->objid, ref->genno, kind},
-      [](void* ctx) -> FontDataCache::Built {
+  } reading{*stream, read, context};
+  return doc.font_data().get_or_build_erased(
+      FontDataKey{which.objid, which.genno, kind},
+      [](void* ctx) -> ErasedFontDataBuilt {
         const Reading& r = *static_cast<const Reading*>(ctx);
         try {
-          const SharedObject obj = r.doc.resolve_shared(r.entry);
-          const model::PDFStream* s = obj ? obj->if_stream() : nullptr;
-          if (s == nullptr) return {};
-          return r.read(*s, r.context);
+          return r.read(r.stream, r.context);
         } catch (const PdfError&) {
           return {};
         }
       },
       &reading);
 }
+
+}  // namespace detail
 
 FontDataCache& PDFDocument::font_data() const { return state_->font_data_cache; }
 

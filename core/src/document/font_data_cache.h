@@ -1,14 +1,20 @@
 // Font data that many fonts of one document name (a font program, FontFile,
 // FontFile2 or FontFile3, or a ToUnicode CMap) read once and shared: what a
 // reading makes of the stream (a parsed map, a built-in encoding) is kept
-// by the stream's object number and generation and handed, read-only, to
-// every font and thread that names the stream again. A thread asking for a
+// by the stream it read and handed, read-only, to every font and thread that
+// names the stream again. The stream is the object a reference reads, not
+// the reference as written: `5 7 R` reads object 5 whatever its generation,
+// and an object whose whole body is a reference reads the object it names,
+// so every name of one stream finds one reading. A thread asking for a
 // stream that another thread is reading waits for that reading instead of
 // decoding the stream too, so the memory such data take does not grow with
 // the number of threads. Kept by estimated size and count
 // (limits::kMaxFontDataCacheBytes, kMaxFontDataCacheEntries), least
-// recently used first out; the newest stays whatever its size, so fonts
-// naming one large stream never read it again each.
+// recently used first out; the two newest stay whatever their size, so
+// fonts naming one large stream, or alternating between two, never read
+// them again each. A reading dropped for
+// the budget while some font still holds it is found again through a weak
+// table, so memory never holds two readings of one stream.
 #pragma once
 
 #include <condition_variable>
@@ -18,11 +24,17 @@
 #include <mutex>
 #include <optional>
 #include <type_traits>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
+#include "font/encoding_db.h"
 #include "model/objects.h"
 #include "utils/bounded_cache.h"
+
+namespace vantrel::font {
+class UnicodeMap;
+}
 
 namespace vantrel::document {
 
@@ -39,6 +51,40 @@ enum class FontDataKind : std::uint8_t {
   TrueTypeEncoding, // the codes of a symbolic TrueType program (FontFile2)
 };
 
+// The type of each kind's reading: a kind is read, kept and handed out as
+// this type only.
+template <FontDataKind K>
+struct FontDataType;
+template <>
+struct FontDataType<FontDataKind::ToUnicode> {
+  using type = font::UnicodeMap;
+};
+template <>
+struct FontDataType<FontDataKind::TrueTypeCmap> {
+  using type = font::UnicodeMap;
+};
+template <>
+struct FontDataType<FontDataKind::Type1Encoding> {
+  using type = font::EncodingMap;
+};
+template <>
+struct FontDataType<FontDataKind::CompactEncoding> {
+  using type = font::EncodingMap;
+};
+template <>
+struct FontDataType<FontDataKind::TrueTypeEncoding> {
+  using type = font::EncodingMap;
+};
+template <FontDataKind K>
+using FontData = std::shared_ptr<const typename FontDataType<K>::type>;
+
+// Which stream: the number of the object read and the generation of its
+// cross-reference entry.
+struct FontDataStream {
+  std::uint32_t objid = 0;
+  std::uint32_t genno = 0;
+};
+
 struct FontDataKey {
   std::uint32_t objid = 0;
   std::uint32_t genno = 0;
@@ -50,57 +96,99 @@ struct FontDataKeyHash {
   std::size_t operator()(const FontDataKey& k) const noexcept;
 };
 
+// A reading's result; null when the stream gave nothing usable (that is
+// kept too, so the stream is not read again).
+template <FontDataKind K>
+struct FontDataBuilt {
+  FontData<K> value;
+  std::size_t bytes = 0;  // estimated size of what `value` holds
+};
+
+namespace detail {
+// The readings as the cache stores them, whatever their kind.
+using ErasedFontData = std::shared_ptr<const void>;
+struct ErasedFontDataBuilt {
+  ErasedFontData value;
+  std::size_t bytes = 0;
+};
+using ErasedFontDataRead = ErasedFontDataBuilt (*)(const model::PDFStream& stream, void* context);
+ErasedFontData read_font_data(const PDFDocument& doc, const model::PDFObject& entry, FontDataKind kind,
+                              ErasedFontDataRead read, void* context);
+}  // namespace detail
+
 class FontDataCache {
  public:
-  // A reading's result; null when the stream gave nothing usable (that is
-  // kept too, so the stream is not read again).
-  using Value = std::shared_ptr<const void>;
-  struct Built {
-    Value value;
-    std::size_t bytes = 0;  // estimated size of what `value` holds
-  };
-  using Build = Built (*)(void* context);
-
+  // Keeps at most `max_bytes` of estimated size besides the two newest
+  // entries.
+  explicit FontDataCache(std::size_t max_bytes);
   FontDataCache();
 
-  // The value kept under `key`, else the one build(context) makes, kept
-  // and returned. While one thread builds a key, others asking for it wait
-  // and then take its value; when the build throws (out of memory), the
-  // exception goes to its own caller and a waiting thread builds in its
+  // The reading of kind K kept for `stream`, else the one build() makes,
+  // kept and returned. While one thread builds a key, others asking for it
+  // wait and then take its value; when the build throws (out of memory),
+  // the exception goes to its own caller and a waiting thread builds in its
   // place. A build must not ask this cache for anything itself.
-  Value get_or_build(const FontDataKey& key, Build build, void* context);
+  template <FontDataKind K, class Build>
+  FontData<K> get_or_build(FontDataStream stream, Build&& build) {
+    static_assert(std::is_same_v<std::invoke_result_t<Build&>, FontDataBuilt<K>>,
+                  "a build returns the reading of its own kind");
+    auto thunk = [](void* ctx) -> detail::ErasedFontDataBuilt {
+      FontDataBuilt<K> made = (*static_cast<std::remove_reference_t<Build>*>(ctx))();
+      return {std::move(made.value), made.bytes};
+    };
+    return std::static_pointer_cast<const typename FontDataType<K>::type>(
+        get_or_build_erased({stream.objid, stream.genno, K}, thunk, &build));
+  }
 
+  // Entries kept and their estimated bytes.
   std::size_t size() const;
   std::size_t bytes() const;
+  // Readings run so far (each stream's first, and any again after nothing
+  // held it any more): what tests count.
+  std::size_t readings() const;
 
  private:
+  friend detail::ErasedFontData detail::read_font_data(const PDFDocument&, const model::PDFObject&, FontDataKind,
+                                                       detail::ErasedFontDataRead, void*);
+  using Value = detail::ErasedFontData;
+  using Build = detail::ErasedFontDataBuilt (*)(void* context);
+  Value get_or_build_erased(const FontDataKey& key, Build build, void* context);
+
+  // A reading some holder may still have, with its size for keeping it again.
+  struct Held {
+    std::weak_ptr<const void> value;
+    std::size_t bytes = 0;
+  };
+
   mutable std::mutex mutex_;
   std::condition_variable built_;
   utils::BoundedCache<FontDataKey, std::optional<Value>, FontDataKeyHash> kept_;
   std::unordered_set<FontDataKey, FontDataKeyHash> building_;
+  // Every non-null reading while anyone holds it; expired entries go when
+  // the table has doubled since the last sweep.
+  std::unordered_map<FontDataKey, Held, FontDataKeyHash> held_;
+  std::size_t held_sweep_at_ = 64;
+  std::size_t readings_ = 0;
 };
 
-// The reading of one stream: what `read(stream, context)` makes of it.
-using FontDataRead = FontDataCache::Built (*)(const model::PDFStream& stream, void* context);
-
-// What `read` makes of the stream that `entry` names (a reference to a
-// stream, or a stream). A reference is read once per document and role and
-// shared through the document's cache; a direct stream is read each time.
-// Null for anything else, or a reference that does not resolve to a stream.
-FontDataCache::Value read_font_data(const PDFDocument& doc, const model::PDFObject& entry, FontDataKind kind,
-                                    FontDataRead read, void* context);
-
-// The same, typed: `read(const model::PDFStream&)` returns
-// std::pair<std::shared_ptr<const T>, std::size_t estimated bytes>.
-template <class T, class Read>
-std::shared_ptr<const T> shared_font_data(const PDFDocument& doc, const model::PDFObject& entry, FontDataKind kind,
-                                          Read&& read) {
-  auto thunk = [](const model::PDFStream& stream, void* ctx) -> FontDataCache::Built {
-    auto [value, bytes] = (*static_cast<std::remove_reference_t<Read>*>(ctx))(stream);
-    return {std::shared_ptr<const void>(std::move(value)), bytes};
+// What `read(stream)` makes of the stream that `entry` names (a reference
+// to a stream, or a stream): `read` returns std::pair<FontData<K>, estimated
+// bytes>. A reference is read once per document, stream and kind and shared
+// through the document's cache; a direct stream is read each time. Null for
+// anything else, a reference that does not resolve to a stream, or a stream
+// whose reading fails on damaged data.
+template <FontDataKind K, class Read>
+FontData<K> shared_font_data(const PDFDocument& doc, const model::PDFObject& entry, Read&& read) {
+  static_assert(std::is_convertible_v<std::invoke_result_t<Read&, const model::PDFStream&>,
+                                      std::pair<FontData<K>, std::size_t>>,
+                "a reading makes its own kind's type");
+  auto thunk = [](const model::PDFStream& stream, void* ctx) -> detail::ErasedFontDataBuilt {
+    std::pair<FontData<K>, std::size_t> made = (*static_cast<std::remove_reference_t<Read>*>(ctx))(stream);
+    return {std::move(made.first), made.second};
   };
   void* context = const_cast<void*>(static_cast<const void*>(&read));
-  return std::static_pointer_cast<const T>(read_font_data(doc, entry, kind, thunk, context));
+  return std::static_pointer_cast<const typename FontDataType<K>::type>(
+      detail::read_font_data(doc, entry, K, thunk, context));
 }
 
 }  // namespace vantrel::document

@@ -191,28 +191,27 @@ class DocumentFontData final : public font::SimpleFontData {
     return doc_ ? doc_->get_or_build_font_encoding(ref.objid, value) : nullptr;
   }
   font::SharedEncoding type1_encoding(const Dict& fd) const override {
-    return program_encoding(fd, "FontFile", document::FontDataKind::Type1Encoding, [this](const PDFStream& s) {
+    return program_encoding<document::FontDataKind::Type1Encoding>(fd, "FontFile", [this](const PDFStream& s) {
       const std::optional<model::Bytes> clear = type1_clear_text(s, doc_);
       return clear ? font::read_type1_builtin_encoding(*clear) : std::nullopt;
     });
   }
   font::SharedEncoding compact_encoding(const Dict& fd) const override {
-    return program_encoding(fd, "FontFile3", document::FontDataKind::CompactEncoding, [this](const PDFStream& s) {
+    return program_encoding<document::FontDataKind::CompactEncoding>(fd, "FontFile3", [this](const PDFStream& s) {
       const std::optional<model::Bytes> data = font_program_bytes(s, doc_);
       return data ? font::read_cff_builtin_encoding(*data) : std::nullopt;
     });
   }
   font::SharedEncoding truetype_encoding(const Dict& fd) const override {
-    return program_encoding(fd, "FontFile2", document::FontDataKind::TrueTypeEncoding, [this](const PDFStream& s) {
+    return program_encoding<document::FontDataKind::TrueTypeEncoding>(fd, "FontFile2", [this](const PDFStream& s) {
       const std::optional<model::Bytes> data = font_program_bytes(s, doc_);
       return data ? font::read_truetype_builtin_encoding(*data) : std::nullopt;
     });
   }
 
  private:
-  template <class Read>
-  font::SharedEncoding program_encoding(const Dict& fd, std::string_view key, document::FontDataKind kind,
-                                        const Read& read_encoding) const {
+  template <document::FontDataKind Kind, class Read>
+  font::SharedEncoding program_encoding(const Dict& fd, std::string_view key, const Read& read_encoding) const {
     const PDFObject* entry = get(fd, key);
     if (!entry) return nullptr;
     auto read = [&read_encoding](const PDFStream& s) -> std::pair<font::SharedEncoding, std::size_t> {
@@ -225,7 +224,7 @@ class DocumentFontData final : public font::SimpleFontData {
       const PDFStream* s = entry->if_stream();
       return s ? read(*s).first : nullptr;
     }
-    return document::shared_font_data<font::EncodingMap>(*doc_, *entry, kind, read);
+    return document::shared_font_data<Kind>(*doc_, *entry, read);
   }
 
   const PDFDocument* doc_;
@@ -237,8 +236,8 @@ class DocumentFontData final : public font::SimpleFontData {
 font::SharedUnicodeMapPtr shared_tounicode(const Dict& font_dict, const PDFDocument* doc) {
   const PDFObject* entry = get(font_dict, "ToUnicode");
   if (!entry || !doc) return nullptr;
-  return document::shared_font_data<font::UnicodeMap>(
-      *doc, *entry, document::FontDataKind::ToUnicode, [doc](const PDFStream& s) {
+  return document::shared_font_data<document::FontDataKind::ToUnicode>(
+      *doc, *entry, [doc](const PDFStream& s) {
         std::pair<font::SharedUnicodeMapPtr, std::size_t> out;
         const std::optional<model::Bytes> data = decode(s, *doc);
         if (!data) return out;
@@ -256,8 +255,8 @@ font::SharedUnicodeMapPtr shared_truetype_map(const Dict& font_dict, const PDFDo
   const Dict* fd = dict_rule(get(font_dict, "FontDescriptor"), &doc, holder);
   const PDFObject* entry = fd ? get(*fd, "FontFile2") : nullptr;
   if (!entry) return nullptr;
-  return document::shared_font_data<font::UnicodeMap>(
-      doc, *entry, document::FontDataKind::TrueTypeCmap, [&doc](const PDFStream& s) {
+  return document::shared_font_data<document::FontDataKind::TrueTypeCmap>(
+      doc, *entry, [&doc](const PDFStream& s) {
         std::pair<font::SharedUnicodeMapPtr, std::size_t> out;
         const std::optional<model::Bytes> data = decode(s, doc);
         if (!data) return out;

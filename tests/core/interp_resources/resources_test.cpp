@@ -273,6 +273,74 @@ TEST(InitResources, FontsNamingOneFontStreamShareOneReadingOfIt) {
   EXPECT_EQ(text_of(init_resources(resources, nullptr).fontmap.at("D"), 0x41), "b");
 }
 
+// A stream is one whatever name reaches it: `30 7 R` reads object 30 (the
+// generation a reference gives does not choose the object), and so does an
+// object whose whole body is `30 0 R`, or a chain of them. Every font naming
+// a stream in any of these ways shares the one reading of it.
+TEST(InitResources, EveryNameOfOneFontStreamFindsItsOneReading) {
+  constexpr int kNames = 64;
+  const std::string clear = "/Encoding 256 array\ndup 65 /B put\nreadonly def\n";
+  std::map<std::uint32_t, std::string> objects{
+      {30, stream_body(deflate(tounicode({{"41", "0061"}})), "/Filter /FlateDecode")},
+      {31, stream_body(deflate(vantrel::testing::tiny_truetype()), "/Filter /FlateDecode")},
+      {32, stream_body(deflate(clear + std::string(400, ' ')),
+                       "/Filter /FlateDecode /Length1 " + std::to_string(clear.size()))},
+      {33, "<< /Registry (Adobe) /Ordering (Identity) /Supplement 0 >>"},
+  };
+  std::string fonts;
+  std::uint32_t next = 100;
+  // Names of stream `s`: `s i R` for i from 1, an alias object each, and
+  // aliases of those aliases.
+  auto names_of = [&](std::uint32_t s) {
+    std::vector<std::string> names;
+    for (int i = 1; i <= kNames; ++i) names.push_back(std::to_string(s) + " " + std::to_string(i) + " R");
+    for (int i = 0; i < kNames; ++i) {
+      objects.emplace(next, std::to_string(s) + " 0 R");
+      names.push_back(std::to_string(next++) + " 0 R");
+    }
+    for (int i = 0; i < kNames; ++i) {
+      objects.emplace(next, std::to_string(next - kNames) + " 0 R");
+      names.push_back(std::to_string(next++) + " 0 R");
+    }
+    return names;
+  };
+  auto add_font = [&](const std::string& prefix, std::string body) {
+    const std::uint32_t n = next++;
+    objects.emplace(n, std::move(body));
+    fonts += "/" + prefix + std::to_string(n) + " " + std::to_string(n) + " 0 R ";
+  };
+  for (const std::string& name : names_of(30)) add_font("U", "<< /Subtype /Type1 /ToUnicode " + name + " >>");
+  for (const std::string& name : names_of(31)) {
+    const std::uint32_t cid = next++, fd = next++;
+    objects.emplace(fd, "<< /FontFile2 " + name + " >>");
+    objects.emplace(cid, "<< /Subtype /CIDFontType2 /CIDSystemInfo 33 0 R /FontDescriptor " + std::to_string(fd) +
+                             " 0 R >>");
+    add_font("C", "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [" + std::to_string(cid) + " 0 R] >>");
+  }
+  for (const std::string& name : names_of(32)) {
+    const std::uint32_t fd = next++;
+    objects.emplace(fd, "<< /FontFile " + name + " >>");
+    add_font("T", "<< /Subtype /Type1 /FontDescriptor " + std::to_string(fd) + " 0 R >>");
+  }
+  objects.emplace(2, "<< /Font << " + fonts + ">> >>");
+  auto d = make_doc(std::move(objects));
+  const PageResources r = init_resources(d.dict(2), d.doc.get());
+  ASSERT_EQ(r.fontmap.size(), 9u * kNames);
+  // What each kind of font shows for one code.
+  const std::map<char, std::pair<std::uint32_t, std::string>> shows{{'U', {0x41, "a"}}, {'C', {36, "A"}},
+                                                                      {'T', {65, "B"}}};
+  std::map<char, const void*> seen;
+  for (const auto& [name, f] : r.fontmap) {
+    const void* reading = name[0] == 'T' ? static_cast<const void*>(f->cid2unicode.get()) : shared_map(f);
+    ASSERT_NE(reading, nullptr) << name;
+    EXPECT_EQ(seen.emplace(name[0], reading).first->second, reading) << name;
+    const auto& [code, text] = shows.at(name[0]);
+    EXPECT_EQ(text_of(f, code), text) << name;
+  }
+  EXPECT_EQ(d.doc->font_data().readings(), 3u);
+  EXPECT_EQ(d.doc->font_data().size(), 3u);
+}
+
 TEST(FontStreams, ReadByTheRulesWithAndWithoutDocument) {
   const std::string cmap = tounicode({{"01", "0041"}});
   const std::string packed = deflate(cmap);

@@ -13,8 +13,9 @@ namespace vantrel::py {
 void add_layout_test_hook(PyObject* m);
 // _core_convert_for_tests and _page_without_core_for_tests (converter_hooks.cpp).
 void add_converter_test_hooks(PyObject* m);
-// _hold_page_for_tests, _page_gate_state_for_tests, _release_page_for_tests
-// and _async_stream_queued_for_tests (pipeline_hooks.cpp).
+// _hold_page_for_tests, _page_gate_state_for_tests, _release_page_for_tests,
+// _async_stream_queued_for_tests and _font_data_readings_for_tests
+// (pipeline_hooks.cpp).
 void add_pipeline_test_hooks(PyObject* m);
 
 }  // namespace vantrel::py

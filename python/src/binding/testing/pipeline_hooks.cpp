@@ -8,6 +8,9 @@
 // machine, however fast or loaded. A gate nobody releases lets the page go
 // by itself after its deadline and says so, so a broken mechanism fails the
 // test instead of hanging it.
+//
+// A document's count of font-data readings shows, on any machine, whether
+// fonts naming one stream shared one reading of it.
 #include "binding/testing/module_hooks.h"
 
 #include <chrono>
@@ -16,8 +19,11 @@
 #include <mutex>
 
 #include "api/page_run.h"
+#include "binding/document/py_document.h"
+#include "binding/extract/common.h"
 #include "binding/py/binding.h"
 #include "binding/stream/async_stream.h"
+#include "document/font_data_cache.h"
 #include "document/page.h"
 
 namespace vantrel::py {
@@ -114,12 +120,22 @@ Ref async_stream_queued_for_tests(PyObject*, Args args) {
   return new_int(async_stream_queued(a.raw(0)));
 }
 
+// How many times the document has read font data (a ToUnicode map, a font
+// program's encoding or character map) for its fonts so far.
+Ref font_data_readings_for_tests(PyObject*, Args args) {
+  Bound a = args.bind("_font_data_readings_for_tests", {"doc"}, 1);
+  PyPDFDocument& doc = a.convert(0, document_argument);
+  return new_int(doc.inner->font_data().readings());
+}
+
 PyMethodDef g_defs[] = {
     method<hold_page_for_tests>("_hold_page_for_tests", "_hold_page_for_tests(pageid=0, deadline=30.0)\n--\n\n"),
     method<page_gate_state_for_tests>("_page_gate_state_for_tests", "_page_gate_state_for_tests()\n--\n\n"),
     method<release_page_for_tests>("_release_page_for_tests", "_release_page_for_tests()\n--\n\n"),
     method<async_stream_queued_for_tests>("_async_stream_queued_for_tests",
                                           "_async_stream_queued_for_tests(stream)\n--\n\n"),
+    method<font_data_readings_for_tests>("_font_data_readings_for_tests",
+                                         "_font_data_readings_for_tests(doc)\n--\n\n"),
 };
 
 }  // namespace
