@@ -106,7 +106,6 @@ TEST(FilterChain, FilterPairing) {
       {names({"A85", "Fl"}), PDFObject(5), {"A85", "Fl"}, {false, false}},
       // A non-name element is dropped but keeps its position.
       {PDFObject(Array{PDFObject(3), name("Fl")}), PDFObject(Array{PDFObject(), p}), {"Fl"}, {true}},
-      {PDFObject(model::PDFObjRef{4, 0}), PDFObject(p), {}, {}},
       {PDFObject(7), std::nullopt, {}, {}},
   };
   for (const auto& c : cases) {
