@@ -141,12 +141,8 @@ class ChainReader {
       auto it = d.find(key);
       if (it == d.end()) continue;
       if (!by_reference && !it->second.is_ref()) continue;
-      model::ReadValue v = read(it->second);
-      if (v) {
-        out.insert_or_assign(std::string(key), *v);
-      } else if (!by_reference) {
-        out.erase(key);
-      }
+      // One that does not resolve makes the chain unreadable.
+      if (model::ReadValue v = read(it->second)) out.insert_or_assign(std::string(key), *v);
     }
     if (by_reference) {
       if (auto it = d.find("JBIG2Globals"); it != d.end()) out.insert_or_assign("JBIG2Globals", it->second);

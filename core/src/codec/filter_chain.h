@@ -44,7 +44,7 @@ using FilterList = std::vector<FilterEntry>;
 // serves every filter. Filter elements that are not names are left out but
 // still count for the pairing. References are followed through `resolver`
 // (the entries, their elements and the parameters the decoders read; a
-// JBIG2Globals entry stays as stored); a reference in either entry that does
+// JBIG2Globals entry stays as stored); any of these references that does
 // not resolve, or any reference without a resolver, makes the chain
 // unreadable: PdfError::decode "unreadable filter chain". The references
 // one call follows are bounded by limits::kMaxResolvedNodes (past it they
