@@ -287,8 +287,8 @@ RecoveringEntries recovering_entries(const model::PDFStream& stream, const model
     if (const std::string* n = v.name()) {
       flate = *n == "FlateDecode";
     } else if (const model::Array* a = v.array(); a && a->size() == 1) {
-      const std::string* n = model::read_element(*a, 0, resolver).name();
-      flate = n && *n == "FlateDecode";
+      const model::ReadValue e = model::read_element(*a, 0, resolver);
+      flate = e.name() && *e.name() == "FlateDecode";
     }
     out.filter = flate ? model::PDFObject::name("FlateDecode") : model::PDFObject();
   }

@@ -71,7 +71,8 @@ class Reader {
         break;
       case ColorFamily::DeviceN:
         if (a->size() > 1) {
-          const model::Array* list = model::read_element(*a, 1, resolver_).array();
+          const model::ReadValue names = model::read_element(*a, 1, resolver_);
+          const model::Array* list = names.array();
           if (list && !list->empty() && list->size() <= UINT32_MAX) {
             cs.components = static_cast<std::uint32_t>(list->size());
           }
