@@ -294,3 +294,47 @@ def test_every_road_accepts_the_headers_the_document_accepts(variant, tmp_path):
     assert words(pdftotext(data, tmp_path)) == WORDS.decode()
     if b"%PDF-" in data:
         assert words(pdfminer_text(data)) == WORDS.decode()
+
+
+# Images: their filter chain, parameters, size and palette given by
+# reference export the same files as given in place.
+
+def image_pdf(image_entries, extra):
+    pixels = bytes(i % 4 for i in range(8 * 4))  # 8 x 4 palette indices
+    data = hex_of(zlib.compress(pixels))
+    objects = {7: stream(data, b" /Type /XObject /Subtype /Image " + image_entries)}
+    objects.update(extra)
+    return page_pdf(b"q 80 0 0 40 72 600 cm /Im0 Do Q", resources_extra=b" /XObject << /Im0 7 0 R >>",
+                    extra=objects)
+
+
+PALETTE = stream(bytes(range(12)))
+IMAGE_IN_PLACE = image_pdf(b"/Width 8 /Height 4 /BitsPerComponent 8 /ColorSpace [/Indexed /DeviceRGB 3 8 0 R]"
+                           b" /Filter [/ASCIIHexDecode /FlateDecode]", {8: PALETTE})
+IMAGES_BY_REFERENCE = {
+    "the chain": image_pdf(b"/Width 8 /Height 4 /BitsPerComponent 8 /ColorSpace [/Indexed /DeviceRGB 3 8 0 R]"
+                           b" /Filter 9 0 R", {8: PALETTE, 9: b"[/ASCIIHexDecode 10 0 R]", 10: b"/FlateDecode"}),
+    "size and colour space": image_pdf(b"/Width 9 0 R /Height 10 0 R /BitsPerComponent 11 0 R /ColorSpace 12 0 R"
+                                       b" /Filter [/ASCIIHexDecode /FlateDecode]",
+                                       {8: PALETTE, 9: b"8", 10: b"4", 11: b"8", 12: b"[/Indexed 13 0 R 14 0 R 8 0 R]",
+                                        13: b"/DeviceRGB", 14: b"3"}),
+    "palette chain": image_pdf(b"/Width 8 /Height 4 /BitsPerComponent 8 /ColorSpace [/Indexed /DeviceRGB 3 8 0 R]"
+                               b" /Filter [/ASCIIHexDecode /FlateDecode]",
+                               {8: stream(hex_of(zlib.compress(bytes(range(12)))), b" /Filter 9 0 R"),
+                                9: b"[/AHx /Fl]"}),
+}
+
+
+def exported(pdf, outdir):
+    pages = v.extract_pages_with_images(pdf, str(outdir))
+    images = [o for p in pages for f in p for o in f if type(o).__name__ == "LTImage"]
+    return ([(i.srcsize, i.bits, i.colorspace) for i in images],
+            {f.name: f.read_bytes() for f in sorted(outdir.iterdir())})
+
+
+@pytest.mark.parametrize("case", sorted(IMAGES_BY_REFERENCE))
+def test_image_entries_given_by_reference_export_as_in_place(case, tmp_path):
+    want = exported(rebuilt(IMAGE_IN_PLACE), tmp_path / "in_place")
+    assert want[0] == [((8, 4), 8, ["Indexed", "DeviceRGB"])]
+    assert [name[-4:] for name in want[1]] == [".bmp"]
+    assert exported(rebuilt(IMAGES_BY_REFERENCE[case]), tmp_path / "by_reference") == want
