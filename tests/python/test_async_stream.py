@@ -99,7 +99,8 @@ def test_registration_signatures_and_class():
 
 
 def test_argument_and_start_errors():
-    with pytest.raises(ValueError, match="^Failed to extract pages: .*Invalid PDF header"):
+    # Refused as the document opener refuses it.
+    with pytest.raises(ValueError, match="^Failed to parse PDF: "):
         v.extract_pages_async(b"not a pdf at all")
     with pytest.raises(TypeError, match="^argument 'password': "):
         v.extract_pages_async(SMALL, password=1)

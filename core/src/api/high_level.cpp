@@ -21,8 +21,6 @@ namespace vantrel::api::high_level {
 
 namespace {
 
-bool has_pdf_header(std::string_view bytes) { return bytes.size() >= 8 && bytes.substr(0, 5) == "%PDF-"; }
-
 // Gives the whole free pages of the C heaps back to the system, once, after
 // the workers of a stream have ended. Each worker builds its pages in the
 // heap the C library gave its thread, and the kept records end up scattered
@@ -49,16 +47,14 @@ arena::ArenaPage process_page_arena(const document::PDFPage& page, layout::PDFTa
 }
 
 PageStream extract_pages_stream(std::string_view bytes, const std::optional<ExtractOptions>& options) {
-  // Checked before the copy so that a refused input costs nothing.
-  if (!has_pdf_header(bytes)) throw PdfError::syntax("Invalid PDF header");
   return extract_pages_stream(model::SharedBytes::copy_of(bytes), options);
 }
 
 PageStream extract_pages_stream(model::SharedBytes bytes, const std::optional<ExtractOptions>& options,
                                 std::optional<std::size_t> thread_count) {
   const ExtractOptions opts = options.value_or(ExtractOptions{});
-  // No later header is looked for: anything before "%PDF-" is refused.
-  if (!has_pdf_header(bytes.view())) throw PdfError::syntax("Invalid PDF header");
+  // The bytes are refused only where the document opener refuses them: the
+  // same bytes must not give pages on one road and an error on another.
   std::shared_ptr<const document::PDFDocument> doc =
       document::PDFDocument::new_from_bytes_with_cache(std::move(bytes), opts.password, cache_capacity(opts.caching));
   return stream::extract_pages_stream_from_doc(std::move(doc), opts, thread_count.value_or(default_thread_count()));

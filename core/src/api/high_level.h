@@ -54,8 +54,8 @@ std::string extract_text_with_document(const std::shared_ptr<const document::PDF
                                        const ExtractOptions& options,
                                        std::optional<std::size_t> thread_count = std::nullopt);
 
-// Opens a document from PDF bytes (SyntaxError "Invalid PDF header" unless
-// they are at least 8 bytes long and start with "%PDF-"), with the options'
+// Opens a document from PDF bytes as PDFDocument does (its errors where it
+// refuses them, whatever precedes a header), with the options'
 // password and an object cache of cache_capacity(caching), and starts a
 // page stream over it. The string form copies the bytes; the shared form
 // shares them (no copy).

@@ -105,38 +105,111 @@ bool selects_predictor(const model::Dict& params) {
   return p && (*p == 2 || *p >= 10);
 }
 
-FilterList get_filters(const model::PDFStream& stream) {
-  std::vector<const model::PDFObject*> names;
+namespace {
+
+// The parameters the decoders of the chain read (besides JBIG2Globals, which
+// the image writer reads through the rule itself).
+constexpr std::string_view kParamKeys[] = {"Predictor", "Colors",           "Columns",   "BitsPerComponent",
+                                           "EarlyChange", "K",             "Rows",      "EncodedByteAlign",
+                                           "BlackIs1"};
+
+// Reads the entries of one chain through the rule, counting the references
+// it follows; a reference that does not resolve marks the chain unreadable.
+class ChainReader {
+ public:
+  explicit ChainReader(const model::ValueResolver* resolver) : resolver_(resolver) {}
+
+  model::ReadValue read(const model::PDFObject& value) {
+    if (!value.is_ref()) return model::ReadValue(&value);
+    model::ReadValue v;
+    if (budget_ > 0) {
+      --budget_;
+      v = model::read_value(value, resolver_);
+    }
+    if (!v) unreadable_ = true;
+    return v;
+  }
+
+  // A parameter dictionary with the entries the decoders read made direct.
+  // One given in place is copied whole, as it stands besides those; one
+  // given by reference keeps only those entries, so that many references to
+  // one large dictionary cost no more than the entries read.
+  model::Dict params(const model::Dict& d, bool by_reference) {
+    model::Dict out;
+    if (!by_reference) out = d;
+    for (std::string_view key : kParamKeys) {
+      auto it = d.find(key);
+      if (it == d.end()) continue;
+      if (!by_reference && !it->second.is_ref()) continue;
+      // One that does not resolve makes the chain unreadable.
+      if (model::ReadValue v = read(it->second)) out.insert_or_assign(std::string(key), *v);
+    }
+    if (by_reference) {
+      if (auto it = d.find("JBIG2Globals"); it != d.end()) out.insert_or_assign("JBIG2Globals", it->second);
+    }
+    return out;
+  }
+
+  bool unreadable() const { return unreadable_; }
+
+ private:
+  const model::ValueResolver* resolver_;
+  std::size_t budget_ = limits::kMaxResolvedNodes;
+  bool unreadable_ = false;
+};
+
+}  // namespace
+
+FilterList get_filters(const model::PDFStream& stream, const model::ValueResolver* resolver) {
+  ChainReader reader(resolver);
+  // Each element with the value that holds it alive when it came through a
+  // reference.
+  std::vector<model::ReadValue> names;
+  model::ReadValue filter;
   if (const model::PDFObject* f = stream.get("Filter")) {
-    if (f->is_name()) {
-      names.push_back(f);
-    } else if (const auto* arr = f->if_array()) {
-      for (const auto& e : *arr) names.push_back(&e);
+    filter = reader.read(*f);
+    if (filter.name()) {
+      names.push_back(filter);
+    } else if (const model::Array* arr = filter.array()) {
+      for (const auto& e : *arr) names.push_back(reader.read(e));
     }
   }
+  if (reader.unreadable()) throw PdfError::decode("unreadable filter chain");
   if (names.empty()) return {};
 
-  std::vector<const model::Dict*> parms;
+  std::vector<std::optional<model::Dict>> parms;
   if (const model::PDFObject* p = stream.get("DecodeParms")) {
-    if (const auto* d = p->if_dict()) {
-      parms.push_back(d);
-    } else if (const auto* arr = p->if_array()) {
-      for (const auto& e : *arr) parms.push_back(e.if_dict());
+    const model::ReadValue v = reader.read(*p);
+    if (const model::Dict* d = v.dict()) {
+      parms.push_back(reader.params(*d, p->is_ref()));
+    } else if (const model::Array* arr = v.array()) {
+      for (const auto& e : *arr) {
+        const model::ReadValue ev = reader.read(e);
+        if (const model::Dict* d = ev.dict()) {
+          parms.push_back(reader.params(*d, p->is_ref() || e.is_ref()));
+        } else {
+          parms.emplace_back();
+        }
+      }
     }
   }
+  if (reader.unreadable()) throw PdfError::decode("unreadable filter chain");
 
   FilterList out;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    const std::string* name = names[i]->if_name();
+    const std::string* name = names[i].name();
     if (!name) continue;
-    const model::Dict* d = nullptr;
+    const std::optional<model::Dict>* d = nullptr;
     if (parms.size() == 1 && names.size() > 1) {
-      d = parms[0];
+      d = &parms[0];
     } else if (i < parms.size()) {
-      d = parms[i];
+      d = &parms[i];
     }
-    FilterEntry e{*name, std::nullopt};
-    if (d) e.params = *d;
+    FilterEntry e;
+    // A name longer than any filter's names none the chain knows; kept whole
+    // it would be copied once for every reference to it.
+    e.name = names[i].holder() ? name->substr(0, limits::kMaxFilterNameBytes) : *name;
+    if (d && *d) e.params = **d;
     out.push_back(std::move(e));
   }
   return out;
@@ -204,6 +277,38 @@ bool is_flate_alone(const model::PDFObject& filter) {
     return n && *n == "FlateDecode";
   }
   return false;
+}
+
+RecoveringEntries recovering_entries(const model::PDFStream& stream, const model::ValueResolver* resolver) {
+  RecoveringEntries out;
+  if (const model::PDFObject* f = stream.get("Filter")) {
+    const model::ReadValue v = model::read_value(*f, resolver);
+    bool flate = false;
+    if (const std::string* n = v.name()) {
+      flate = *n == "FlateDecode";
+    } else if (const model::Array* a = v.array(); a && a->size() == 1) {
+      const model::ReadValue e = model::read_element(*a, 0, resolver);
+      flate = e.name() && *e.name() == "FlateDecode";
+    }
+    out.filter = flate ? model::PDFObject::name("FlateDecode") : model::PDFObject();
+  }
+  if (const model::PDFObject* p = stream.get("DecodeParms")) {
+    const model::ReadValue v = model::read_value(*p, resolver);
+    model::ReadValue first;
+    if (const model::Array* a = v.array(); a && !a->empty()) {
+      first = model::read_element(*a, 0, resolver);
+    }
+    const model::Dict* d = v.dict() ? v.dict() : first.dict();
+    model::Dict parms;
+    if (d) {
+      for (std::string_view key : {"Predictor", "Columns", "Colors", "BitsPerComponent"}) {
+        if (model::ReadValue e = model::read_entry(*d, key, resolver)) parms.insert_or_assign(std::string(key), *e);
+      }
+    }
+    // Anything but a dictionary reads as no parameters, as a null does.
+    out.parms = d ? model::PDFObject(std::move(parms)) : model::PDFObject();
+  }
+  return out;
 }
 
 namespace {

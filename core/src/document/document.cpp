@@ -93,7 +93,7 @@ void PDFDocument::parse(std::string_view password) {
       if (const auto* arr = id->second.if_array())
         for (const PDFObject& e : *arr)
           if (const auto* s = e.if_string()) ids.push_back(*s);
-    security_handler_ = security::create_security_handler(*encrypt, ids, password);
+    security_handler_ = security::create_security_handler(encryption_entries(*encrypt), ids, password);
     break;
   }
 
@@ -145,6 +145,50 @@ bool PDFDocument::find_catalog_by_scan() {
     if (root != x.trailer.end() && read_catalog(root->second)) return true;
   }
   return false;
+}
+
+Dict PDFDocument::encryption_entries(const Dict& encrypt) {
+  // Read before any handler exists: what the entries name is read as
+  // stored, and stays unencrypted whenever it is fetched again. An object
+  // inside an object stream could only be read through the handler being
+  // built, and reading its stream now would keep it undecrypted in the
+  // caches, so such a reference reads as absent.
+  auto in_object_stream = [this](std::uint32_t objid) {
+    for (const XRef& x : xrefs_)
+      if (const XRefEntry* e = x.get_pos(objid)) return e->in_stream;
+    return false;
+  };
+  auto read_plain = [&](const PDFObject& v) -> std::optional<PDFObject> {
+    const model::PDFObjRef* ref = v.if_ref();
+    if (!ref) return v;
+    if (in_object_stream(ref->objid)) return std::nullopt;
+    std::vector<std::uint32_t> chain;
+    std::optional<PDFObject> out;
+    try {
+      out = *resolve_chain(v, &chain);
+    } catch (const PdfError&) {
+    }
+    state_->plain_objids.insert(chain.begin(), chain.end());
+    return out;
+  };
+  // Each entry of `d` read so; one that does not resolve is left out.
+  auto read_entries = [&](const Dict& d) {
+    Dict out;
+    for (const auto& [key, value] : d)
+      if (std::optional<PDFObject> v = read_plain(value)) out.insert_or_assign(key, std::move(*v));
+    return out;
+  };
+  Dict out = read_entries(encrypt);
+  // The crypt filters, and the entries of each.
+  if (auto cf = out.find(std::string_view("CF")); cf != out.end()) {
+    if (Dict* filters = std::get_if<Dict>(&cf->second.value())) {
+      Dict read = read_entries(*filters);
+      for (auto& [name, filter] : read)
+        if (const Dict* f = filter.if_dict()) filter = PDFObject(read_entries(*f));
+      *filters = std::move(read);
+    }
+  }
+  return out;
 }
 
 std::optional<std::size_t> PDFDocument::find_startxref() const {

@@ -25,6 +25,7 @@
 #include "document/pdf_bytes.h"
 #include "document/xref.h"
 #include "model/objects.h"
+#include "model/resolver.h"
 #include "model/shared_bytes.h"
 
 namespace vantrel::document::security {
@@ -60,7 +61,10 @@ class ResolvedView {
   const model::PDFObject* obj_;
 };
 
-class PDFDocument {
+// The document is the resolver of the values read from its objects: every
+// reading that takes a value from a dictionary or an array (model/resolver.h)
+// follows a reference through resolve_shared, under its guards.
+class PDFDocument final : public model::ValueResolver {
  public:
   // Opening. `cache_capacity` is the object cache's size (0 caches nothing).
   // Each throws PdfError when no object can be located or the encryption
@@ -106,6 +110,8 @@ class PDFDocument {
   // object that the view keeps alive. Nothing is copied.
   ResolvedView resolve_view(const model::PDFObject& obj) const;
   model::PDFObject resolve(const model::PDFObject& obj) const;
+  // resolve_shared of the reference; null instead of a PdfError.
+  SharedObject resolve_value(const model::PDFObjRef& ref) const override;
 
   // Listings.
   std::vector<std::uint32_t> get_objids() const;
@@ -121,10 +127,12 @@ class PDFDocument {
   // The first `max_bytes` bytes of what decode_stream gives, decoding no
   // further than they need (through a predictor's whole rows).
   model::Bytes decode_stream_prefix(const model::PDFStream& stream, std::size_t max_bytes) const;
-  // Page and form content: as decode_stream, but a filter chain other than
-  // FlateDecode alone is decoded through every filter the codecs know;
-  // content that fails to decode is handed on as decode_stream gives it.
-  model::Bytes decode_content_stream(const model::PDFStream& stream) const;
+  // Page and form content, font programs and ToUnicode maps: as
+  // decode_stream, but a filter chain other than FlateDecode alone is
+  // decoded through every filter the codecs know (codec::get_filters); a
+  // stream whose chain fails to decode, or cannot be read, is handed on as
+  // decode_stream gives it. With `max_bytes`, the first that many bytes.
+  model::Bytes decode_content_stream(const model::PDFStream& stream, std::size_t max_bytes = SIZE_MAX) const;
   // What decode_stream reads of a stream, as a key: two streams with equal
   // keys decode to the same bytes in this document (handles of one stream,
   // or numbers naming one place of the file), so their decoding can be
@@ -172,8 +180,8 @@ class PDFDocument {
   // The label iterator, never giving more labels than the index has pages.
   // Throws NoPageLabels, TypeError or a resolution error.
   PageLabels get_page_labels() const;
-  // The page tree root's /Count when it is a direct integer (wrapped to a
-  // size, so -1 gives the largest), else 0. Not the index's length.
+  // The page tree root's /Count when it is an integer (wrapped to a size, so
+  // -1 gives the largest), else 0. Not the index's length.
   std::size_t page_count() const;
 
  private:
@@ -232,6 +240,10 @@ class PDFDocument {
 
   // Opening.
   void parse(std::string_view password);
+  // The encryption dictionary with its entries, its crypt filters and their
+  // entries read through the reading rule (model/resolver.h), before any
+  // handler exists; the strings stay as stored (never decrypted).
+  model::Dict encryption_entries(const model::Dict& encrypt);
   std::optional<std::size_t> find_startxref() const;
   void load_xrefs(std::size_t start);
   XRef load_xref_at(std::size_t offset);

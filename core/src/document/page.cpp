@@ -118,11 +118,9 @@ PDFPage PDFPage::from_attrs(std::uint32_t pageid, Dict attrs, std::optional<std:
   page.trimbox = parse_box(attrs, "TrimBox", doc);
   page.artbox = parse_box(attrs, "ArtBox", doc);
 
-  if (auto it = attrs.find(std::string_view("Rotate")); it != attrs.end() && it->second.is_int())
-    page.rotate = normalize_rotation(it->second.as_int());
+  if (auto rotate = model::read_entry(attrs, "Rotate", &doc).integer()) page.rotate = normalize_rotation(*rotate);
 
-  if (auto it = attrs.find(std::string_view("UserUnit")); it != attrs.end() && it->second.is_number())
-    page.user_unit = it->second.as_num();
+  if (auto unit = model::read_entry(attrs, "UserUnit", &doc).number()) page.user_unit = *unit;
 
   if (auto it = attrs.find(std::string_view("Annots")); it != attrs.end()) page.annots = it->second;
 

@@ -94,10 +94,10 @@ struct TreeReader {
       for (std::size_t i = 0; i + 1 < a->size(); i += 2) {
         if (pairs_left == 0) return;
         --pairs_left;
-        const PDFObject& key = (*a)[i];
-        if (!key.is_int()) throw PdfError::type_error("int", key.type_name());
+        const model::ReadValue key = model::read_element(*a, i, &doc);
+        if (!key.integer()) throw PdfError::type_error("int", key ? key->type_name() : (*a)[i].type_name());
         SharedObject value = doc.resolve_shared((*a)[i + 1]);
-        add(key.as_int(), value->if_dict() ? std::move(value) : empty_dict());
+        add(*key.integer(), value->if_dict() ? std::move(value) : empty_dict());
       }
     }
     if (auto it = node.find(std::string_view("Kids")); it != node.end()) {
@@ -187,12 +187,11 @@ void PageLabels::init_range(std::size_t i) {
   current_page_ = key;
 
   style_.reset();
-  if (auto it = dict.find(std::string_view("S")); it != dict.end())
-    if (const std::string* s = it->second.if_name()) style_ = *s;
+  if (const model::ReadValue s = model::read_entry(dict, "S", doc_); s.name()) style_ = *s.name();
 
   prefix_.clear();
-  if (auto it = dict.find(std::string_view("P")); it != dict.end()) {
-    if (const model::Bytes* p = it->second.if_string()) {
+  if (const model::ReadValue pv = model::read_entry(dict, "P", doc_)) {
+    if (const model::Bytes* p = pv.string()) {
       // UTF-8 as stored; UTF-16BE behind its mark and PDFDocEncoding (both
       // are how files really store text strings) are decoded.
       prefix_ = utils::valid_utf8(*p) ? *p : utils::decode_text(*p);
@@ -201,8 +200,7 @@ void PageLabels::init_range(std::size_t i) {
   }
 
   current_value_ = 1;
-  if (auto it = dict.find(std::string_view("St")); it != dict.end() && it->second.is_int())
-    current_value_ = it->second.as_int();
+  if (auto st = model::read_entry(dict, "St", doc_).integer()) current_value_ = *st;
 
   range_end_.reset();
   if (i + 1 < ranges_.size()) range_end_ = ranges_[i + 1].first;
@@ -255,9 +253,9 @@ std::size_t PDFDocument::page_count() const {
     SharedObject pages = resolve_shared(it->second);
     const Dict* d = pages->if_dict();
     if (!d) return 0;
-    auto c = d->find(std::string_view("Count"));
-    if (c == d->end() || !c->second.is_int()) return 0;
-    return static_cast<std::size_t>(static_cast<std::uint64_t>(c->second.as_int()));
+    const std::optional<std::int64_t> count = model::read_entry(*d, "Count", this).integer();
+    if (!count) return 0;
+    return static_cast<std::size_t>(static_cast<std::uint64_t>(*count));
   } catch (const PdfError&) {
     return 0;
   }

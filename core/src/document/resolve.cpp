@@ -49,6 +49,14 @@ SharedObject PDFDocument::resolve_chain(const PDFObject& obj, std::vector<std::u
   return cur;
 }
 
+SharedObject PDFDocument::resolve_value(const model::PDFObjRef& ref) const {
+  try {
+    return resolve_shared(PDFObject(ref));
+  } catch (const PdfError&) {
+    return nullptr;
+  }
+}
+
 PDFObject PDFDocument::resolve(const PDFObject& obj) const {
   if (!obj.is_ref()) return obj;
   return *resolve_shared(obj);

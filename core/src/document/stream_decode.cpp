@@ -1,7 +1,7 @@
 // The document's stream decoding: decryption here, then the filter chain of
-// codec/filter_chain.h with the stream's entries resolved through the
-// document. Streams are read the recovering way (FlateDecode alone), page and
-// form content through its complete chain.
+// codec/filter_chain.h with the stream's entries read through the document.
+// Streams are read the recovering way (FlateDecode alone); page and form
+// content, font programs and ToUnicode maps through their complete chain.
 #include "document/document.h"
 
 #include <cstdint>
@@ -64,41 +64,22 @@ model::Bytes PDFDocument::decode_stream_with_objid(const model::PDFStream& strea
   return apply_filters(decrypted_data(stream, objid, genno), stream);
 }
 
-namespace {
-
-// Looks `key` up and resolves it through the document, an array element by
-// element; whatever does not resolve is used as stored.
-std::optional<PDFObject> resolved_entry(const PDFDocument& doc, const Dict& attrs, std::string_view key) {
-  auto it = attrs.find(key);
-  if (it == attrs.end()) return std::nullopt;
-  auto resolve_or_keep = [&doc](const PDFObject& o) -> PDFObject {
-    if (!o.is_ref()) return o;
-    try {
-      return *doc.resolve_shared(o);
-    } catch (const PdfError&) {
-      return o;
-    }
-  };
-  PDFObject v = resolve_or_keep(it->second);
-  if (auto* arr = std::get_if<model::Array>(&v.value()))
-    for (PDFObject& e : *arr) e = resolve_or_keep(e);
-  return v;
-}
-
-}  // namespace
-
-model::Bytes PDFDocument::decode_content_stream(const model::PDFStream& stream) const {
-  auto filter = resolved_entry(*this, stream.attrs, "Filter");
-  if (!filter || codec::is_flate_alone(*filter)) return decode_stream(stream);
+model::Bytes PDFDocument::decode_content_stream(const model::PDFStream& stream, std::size_t max_bytes) const {
+  const codec::RecoveringEntries entries = codec::recovering_entries(stream, this);
+  if (!entries.filter || codec::is_flate_alone(*entries.filter)) return decode_stream_prefix(stream, max_bytes);
   // Content written through a chain (ASCII85 then Flate is a common default
   // of PDF writers) would otherwise reach the interpreter still encoded and
-  // the page would come out empty.
+  // the page would come out empty; font programs and ToUnicode maps so
+  // written would lose their encodings and text.
   const std::uint32_t objid = stream.objid().value_or(0);
   const auto genno = static_cast<std::uint16_t>(stream.genno().value_or(0));
   try {
-    return codec::decode_data_limited(decrypted_data(stream, objid, genno), codec::get_filters(stream), std::nullopt);
+    model::Bytes out =
+        codec::decode_data_limited(decrypted_data(stream, objid, genno), codec::get_filters(stream, this), std::nullopt);
+    if (out.size() > max_bytes) out.resize(max_bytes);
+    return out;
   } catch (const PdfError&) {
-    return decode_stream_with_objid(stream, objid, genno);
+    return decode_stream_prefix(stream, max_bytes);
   }
 }
 
@@ -110,10 +91,9 @@ model::Bytes PDFDocument::decode_stream_prefix(const model::PDFStream& stream, s
 
 model::Bytes PDFDocument::apply_filters(model::Bytes data, const model::PDFStream& stream,
                                         std::size_t max_bytes) const {
-  const std::optional<PDFObject> filter = resolved_entry(*this, stream.attrs, "Filter");
-  const std::optional<PDFObject> parms = resolved_entry(*this, stream.attrs, "DecodeParms");
-  return codec::decode_flate_recovering(std::move(data), filter ? &*filter : nullptr, parms ? &*parms : nullptr,
-                                        max_bytes);
+  const codec::RecoveringEntries entries = codec::recovering_entries(stream, this);
+  return codec::decode_flate_recovering(std::move(data), entries.filter ? &*entries.filter : nullptr,
+                                        entries.parms ? &*entries.parms : nullptr, max_bytes);
 }
 
 }  // namespace vantrel::document

@@ -118,6 +118,13 @@ inline constexpr std::size_t kMaxFontDataCacheBytes = std::size_t{64} << 20;
 // once per path through them (exponential in the depth).
 inline constexpr std::size_t kMaxResolvedNodes = std::size_t{1} << 16;
 
+// Bytes of a filter name that a filter chain keeps of a name it reached
+// through a reference. Every filter name the chains know is shorter (PDF's
+// own names are at most 127 bytes), so a longer one names no filter either
+// way; kept whole, one long name that many references name would be copied
+// once per reference.
+inline constexpr std::size_t kMaxFilterNameBytes = 127;
+
 // Buckets of the table edge sweep. Their count follows the spread of the
 // vertical edges' x positions over the bucket width, so two edges at 0 and
 // 1e9 would ask for hundreds of millions; the count is held to four per

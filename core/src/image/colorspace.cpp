@@ -43,24 +43,22 @@ ColorFamily family_of(std::string_view n) {
 
 class Reader {
  public:
-  explicit Reader(const ObjectResolver& resolve) : resolve_(resolve) {}
+  explicit Reader(const model::ValueResolver* resolver) : resolver_(resolver) {}
 
   ImageColorSpace read(const PDFObject& entry, std::size_t depth) {
     ImageColorSpace cs;
     if (depth > limits::kMaxTreeDepth) return cs;
-    PDFObject holder;
-    const PDFObject* o = deref(entry, holder);
+    const model::ReadValue o = model::read_value(entry, resolver_);
     if (!o) return cs;
-    if (const std::string* n = o->if_name()) {
+    if (const std::string* n = o.name()) {
       cs.family = family_of(*n);
       cs.components = fixed_components(cs.family);
       return cs;
     }
-    const model::Array* a = o->if_array();
+    const model::Array* a = o.array();
     if (!a || a->empty()) return cs;
-    PDFObject first_holder;
-    const PDFObject* first = deref((*a)[0], first_holder);
-    const std::string* n = first ? first->if_name() : nullptr;
+    const model::ReadValue first = model::read_element(*a, 0, resolver_);
+    const std::string* n = first.name();
     if (!n) return cs;
     cs.family = family_of(*n);
     cs.components = fixed_components(cs.family);
@@ -73,9 +71,8 @@ class Reader {
         break;
       case ColorFamily::DeviceN:
         if (a->size() > 1) {
-          PDFObject names_holder;
-          const PDFObject* names = deref((*a)[1], names_holder);
-          const model::Array* list = names ? names->if_array() : nullptr;
+          const model::ReadValue names = model::read_element(*a, 1, resolver_);
+          const model::Array* list = names.array();
           if (list && !list->empty() && list->size() <= UINT32_MAX) {
             cs.components = static_cast<std::uint32_t>(list->size());
           }
@@ -88,35 +85,12 @@ class Reader {
   }
 
  private:
-  // The object itself, or what its reference resolves to; null when a
-  // reference cannot be followed.
-  const PDFObject* deref(const PDFObject& o, PDFObject& holder) {
-    const model::PDFObjRef* ref = o.if_ref();
-    if (!ref) return &o;
-    if (!resolve_) return nullptr;
-    try {
-      holder = resolve_(*ref);
-    } catch (const PdfError&) {
-      return nullptr;
-    }
-    return holder.is_ref() ? nullptr : &holder;
-  }
-
-  std::optional<std::int64_t> int_of(const PDFObject* o) {
-    if (!o) return std::nullopt;
-    PDFObject holder;
-    const PDFObject* v = deref(*o, holder);
-    if (!v || !v->is_int()) return std::nullopt;
-    return v->as_int();
-  }
-
   // The profile's own count, else its alternate space's.
   void read_icc(const PDFObject& profile, std::size_t depth, ImageColorSpace& cs) {
-    PDFObject holder;
-    const PDFObject* p = deref(profile, holder);
-    if (!p || !p->is_stream()) return;
-    const model::PDFStream& s = p->as_stream();
-    if (const auto n = int_of(s.get("N")); n && *n >= 1 && *n <= UINT32_MAX) {
+    const model::ReadValue p = model::read_value(profile, resolver_);
+    if (!p.stream()) return;
+    const model::PDFStream& s = *p.stream();
+    if (const auto n = model::read_entry(s, "N", resolver_).integer(); n && *n >= 1 && *n <= UINT32_MAX) {
       cs.components = static_cast<std::uint32_t>(*n);
       return;
     }
@@ -151,22 +125,19 @@ class Reader {
     cs.base = base.family;
     cs.base_components = base.components.value_or(0);
     cs.palette_channels = pixel_channels(base);
-    cs.hival = int_of(&a[2]).value_or(-1);
-    PDFObject holder;
-    const PDFObject* table = deref(a[3], holder);
-    if (!table) return;
-    if (const std::string* bytes = table->if_string()) {
+    cs.hival = model::read_element(a, 2, resolver_).integer().value_or(-1);
+    const model::ReadValue table = model::read_element(a, 3, resolver_);
+    if (const std::string* bytes = table.string()) {
       cs.lookup = *bytes;
-    } else if (table->is_stream()) {
-      const model::PDFStream& s = table->as_stream();
+    } else if (const model::PDFStream* s = table.stream()) {
       try {
-        cs.lookup = codec::decode_stream_data_limited(s, codec::get_filters(s), limits::kMaxLookupTableBytes);
+        cs.lookup = codec::decode_stream_data_limited(*s, codec::get_filters(*s, resolver_), limits::kMaxLookupTableBytes);
       } catch (const PdfError&) {
       }
     }
   }
 
-  const ObjectResolver& resolve_;
+  const model::ValueResolver* resolver_;
 };
 
 }  // namespace
@@ -195,10 +166,20 @@ bool ImageColorSpace::is_rgb() const {
          (family == ColorFamily::ICCBased && components == 3u);
 }
 
-std::optional<ImageColorSpace> read_image_colorspace(const model::PDFStream& stream, const ObjectResolver& resolve) {
+std::shared_ptr<const PDFObject> FunctionResolver::resolve_value(const model::PDFObjRef& ref) const {
+  if (!resolve_) return nullptr;
+  try {
+    return std::make_shared<const PDFObject>(resolve_(ref));
+  } catch (const PdfError&) {
+    return nullptr;
+  }
+}
+
+std::optional<ImageColorSpace> read_image_colorspace(const model::PDFStream& stream,
+                                                     const model::ValueResolver* resolver) {
   const PDFObject* entry = stream.get_any({"ColorSpace", "CS"});
   if (!entry) return std::nullopt;
-  return Reader(resolve).read(*entry, 0);
+  return Reader(resolver).read(*entry, 0);
 }
 
 std::optional<std::string> expand_indexed(const ImageColorSpace& cs, std::string_view indices, std::int32_t width,

@@ -12,12 +12,24 @@
 #include <string_view>
 
 #include "model/objects.h"
+#include "model/resolver.h"
 
 namespace vantrel::image {
 
 // Follows one indirect reference; throws PdfError when it cannot. The image
 // writer knows no document, so its owner lends it one.
 using ObjectResolver = std::function<model::PDFObject(const model::PDFObjRef&)>;
+
+// The reading rule's resolver over an ObjectResolver: a reference it cannot
+// follow (or any, without one) reads as absent.
+class FunctionResolver final : public model::ValueResolver {
+ public:
+  explicit FunctionResolver(const ObjectResolver& resolve) : resolve_(resolve) {}
+  std::shared_ptr<const model::PDFObject> resolve_value(const model::PDFObjRef& ref) const override;
+
+ private:
+  const ObjectResolver& resolve_;
+};
 
 enum class ColorFamily : std::uint8_t {
   Unknown,     // nothing usable, or a family whose size is not fixed (Pattern, a resource name)
@@ -67,11 +79,12 @@ struct ImageColorSpace {
   bool is_rgb() const;
 };
 
-// The stream's "ColorSpace" (or inline "CS") entry, references followed
-// through `resolve` when one is given; absent when the stream has no entry.
-// A space that cannot be read, or whose reference fails, gives the Unknown
+// The stream's "ColorSpace" (or inline "CS") entry, its values read through
+// `resolver` (model/resolver.h); absent when the stream has no entry. A
+// space that cannot be read, or whose reference fails, gives the Unknown
 // family, never an error.
-std::optional<ImageColorSpace> read_image_colorspace(const model::PDFStream& stream, const ObjectResolver& resolve);
+std::optional<ImageColorSpace> read_image_colorspace(const model::PDFStream& stream,
+                                                     const model::ValueResolver* resolver);
 
 // Expands palette indices of `bits` (1, 2, 4 or 8) bits, rows padded to
 // whole bytes, into base-space samples: indices above hival take hival's

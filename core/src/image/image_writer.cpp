@@ -99,23 +99,26 @@ std::string ImageWriter::write_and_return_filename(std::string_view name, std::s
   return path.filename().string();
 }
 
-std::string ImageWriter::jbig2_file(const std::string& data, const codec::FilterList& filters) const {
+std::string ImageWriter::jbig2_file(const std::string& data, const codec::FilterList& filters,
+                                    const model::ValueResolver* resolver) const {
+  model::ReadValue globals_value;
   const model::PDFStream* globals = nullptr;
   for (const codec::FilterEntry& f : filters) {
     if (!codec::is_jbig2_decode(f.name) || !f.params) continue;
-    auto it = f.params->find("JBIG2Globals");
-    if (it == f.params->end() || !it->second.is_stream()) continue;
+    model::ReadValue v = model::read_entry(*f.params, "JBIG2Globals", resolver);
+    if (!v.stream()) continue;
     if (globals) {
       throw PdfError::invalid_argument(
           "There should never be more than one JBIG2Globals associated with a JBIG2 embedded image");
     }
-    globals = &it->second.as_stream();
+    globals_value = std::move(v);
+    globals = globals_value.stream();
   }
 
   std::string input;
   if (globals) {
     // Decoded without an image limit, but cut at the stream cap all the same.
-    input = codec::decode_stream_data_limited(*globals, codec::get_filters(*globals), std::nullopt);
+    input = codec::decode_stream_data_limited(*globals, codec::get_filters(*globals, resolver), std::nullopt);
     while (!input.empty() && input.back() == '\n') input.pop_back();
     input += data;
   }
@@ -127,7 +130,8 @@ std::string ImageWriter::jbig2_file(const std::string& data, const codec::Filter
 std::string ImageWriter::export_image(std::string_view name, const model::PDFStream& stream,
                                       std::optional<std::int32_t> width, std::optional<std::int32_t> height,
                                       std::int32_t bits, const std::vector<std::string>& colorspace) {
-  const codec::FilterList filters = codec::get_filters(stream);
+  const FunctionResolver resolver(resolve_);
+  const codec::FilterList filters = codec::get_filters(stream, &resolver);
   const std::string_view last = filters.empty() ? std::string_view() : std::string_view(filters.back().name);
   const bool stored_format = !filters.empty() && (codec::is_dct_decode(last) || codec::is_jpx_decode(last) ||
                                                   codec::is_jbig2_decode(last));
@@ -135,7 +139,7 @@ std::string ImageWriter::export_image(std::string_view name, const model::PDFStr
   // The names leave out references and the parts of arrays that are not
   // names, so they cannot size a sample behind an ICC profile, a calibrated
   // or an indirect space: the image's own space decides when it has one.
-  const std::optional<ImageColorSpace> actual = read_image_colorspace(stream, resolve_);
+  const std::optional<ImageColorSpace> actual = read_image_colorspace(stream, &resolver);
   std::optional<std::uint32_t> components;
   if (actual) {
     components = actual->components;
@@ -166,7 +170,7 @@ std::string ImageWriter::export_image(std::string_view name, const model::PDFStr
   if (!filters.empty() && codec::is_dct_decode(last)) return write_and_return_filename(name, ".jpg", data);
   if (!filters.empty() && codec::is_jpx_decode(last)) return write_and_return_filename(name, ".jp2", data);
   if (!filters.empty() && codec::is_jbig2_decode(last)) {
-    return write_and_return_filename(name, ".jb2", jbig2_file(data, filters));
+    return write_and_return_filename(name, ".jb2", jbig2_file(data, filters, &resolver));
   }
   // Group 3 fax code stays coded (there is no decoder for it here), and its
   // bytes are no pixels.

@@ -53,8 +53,10 @@ class ImageWriter {
   // existing directory is accepted. Throws PdfError::io.
   explicit ImageWriter(std::string outdir);
 
-  // Writes one image and returns the file name (no directory part). Throws
-  // the decoding chain's PdfError::decode (no file written, seq unchanged),
+  // Writes one image and returns the file name (no directory part). Its
+  // dictionary's entries are read through the resolver (model/resolver.h).
+  // Throws the decoding chain's PdfError::decode, an unreadable chain
+  // included (no file written, seq unchanged),
   // PdfError::invalid_argument for more than one JBIG2Globals, PdfError::io.
   // The sizes of a sample come from the stream's own colour space when it
   // has one (references followed through the resolver), else from the
@@ -88,7 +90,8 @@ class ImageWriter {
   std::size_t seq() const { return seq_; }
 
  private:
-  std::string jbig2_file(const std::string& data, const codec::FilterList& filters) const;
+  std::string jbig2_file(const std::string& data, const codec::FilterList& filters,
+                         const model::ValueResolver* resolver) const;
   // Counts a file of `bytes` against the budget; throws when it does not fit.
   void charge(std::uint64_t bytes);
   std::string write_bmp(const BmpSaveArgs& args);

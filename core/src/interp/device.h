@@ -14,6 +14,7 @@
 
 #include "model/graphic_state.h"
 #include "model/hash.h"
+#include "model/resolver.h"
 #include "utils/matrix.h"
 
 namespace vantrel::model {
@@ -166,6 +167,15 @@ class PDFDevice {
   virtual void end_tag();
   // Never called by the interpreter (MP and DP do nothing there).
   virtual void do_tag(const parser::PSLiteral& tag, const PropertyList* props);
+
+  // What follows the references of the page's objects (model/resolver.h):
+  // the document of the page the interpreter runs, set before begin_page;
+  // null without one. A device reads an image's dictionary through it.
+  void set_resolver(const model::ValueResolver* resolver) noexcept { resolver_ = resolver; }
+  const model::ValueResolver* resolver() const noexcept { return resolver_; }
+
+ private:
+  const model::ValueResolver* resolver_ = nullptr;
 };
 
 // Implements nothing: drives the interpreter in benchmarks and tests.

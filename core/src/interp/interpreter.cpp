@@ -118,6 +118,7 @@ void PDFPageInterpreter::begin_page_run(const document::PDFPage& page,
     const double u = page.user_unit;
     ctm = utils::mult_matrix(ctm, Matrix{u, 0.0, 0.0, u, 0.0, 0.0});
   }
+  device_.set_resolver(doc_.get());
   device_.begin_page(page.pageid, box, ctm);
   init_resources(page.resources);
   init_state(ctm);
@@ -466,20 +467,15 @@ void PDFPageInterpreter::append_text_seq(PSToken::Array& a, std::vector<PDFTextS
   }
 }
 
-Matrix PDFPageInterpreter::parse_matrix(const model::PDFObject* obj) {
-  if (!obj) return utils::MATRIX_IDENTITY;
-  const model::Array* a = obj->if_array();
+Matrix PDFPageInterpreter::parse_matrix(const model::PDFObject* obj, const model::ValueResolver* resolver) {
+  const model::ReadValue v = model::read_value(obj, resolver);
+  const model::Array* a = v.array();
   if (!a || a->size() < 6) return utils::MATRIX_IDENTITY;
   Matrix m;
   for (std::size_t i = 0; i < 6; ++i) {
-    const model::PDFObject& e = (*a)[i];
-    if (const auto* iv = std::get_if<std::int64_t>(&e.value())) {
-      m[i] = static_cast<double>(*iv);
-    } else if (const auto* rv = std::get_if<double>(&e.value())) {
-      m[i] = *rv;
-    } else {
-      return utils::MATRIX_IDENTITY;
-    }
+    const std::optional<double> n = model::read_element(*a, i, resolver).number();
+    if (!n) return utils::MATRIX_IDENTITY;
+    m[i] = *n;
   }
   return m;
 }

@@ -106,8 +106,9 @@ class PDFPageInterpreter {
   // last written into out[n-1]), 0.0 for a non-number; false with fewer.
   static bool pop_counted(Args& args, double* out, std::size_t n);
 
-  // A form's Matrix entry: six direct numbers, else the identity.
-  static Matrix parse_matrix(const model::PDFObject* obj);
+  // A form's Matrix entry: six numbers, else the identity. The array and
+  // its elements are read through `resolver` (model/resolver.h).
+  static Matrix parse_matrix(const model::PDFObject* obj, const model::ValueResolver* resolver = nullptr);
 
   // --- graphics state (ops_graphics.cpp)
   void do_q();

@@ -15,9 +15,9 @@ using model::PDFStream;
 
 namespace {
 
-bool subtype_is(const PDFStream& s, std::string_view want) {
-  const PDFObject* st = s.get("Subtype");
-  const std::string* n = st ? st->if_name() : nullptr;
+bool subtype_is(const PDFStream& s, std::string_view want, const model::ValueResolver* resolver) {
+  const model::ReadValue st = model::read_entry(s, "Subtype", resolver);
+  const std::string* n = st.name();
   return n && *n == want;
 }
 
@@ -39,11 +39,13 @@ void PDFPageInterpreter::do_Do(std::string name) {
   const SharedResources keep = resources_;
   const PDFStream* xobj = keep ? keep->find_xobject(name) : nullptr;
   if (!xobj) return;
-  if (subtype_is(*xobj, "Form") && xobj->get("BBox")) {
+  const model::ValueResolver* resolver = doc_.get();
+  if (subtype_is(*xobj, "Form", resolver) && model::read_entry(*xobj, "BBox", resolver)) {
     run_form(name, *xobj, keep);
     return;
   }
-  if (subtype_is(*xobj, "Image") && xobj->get("Width") && xobj->get("Height")) {
+  if (subtype_is(*xobj, "Image", resolver) && model::read_entry(*xobj, "Width", resolver) &&
+      model::read_entry(*xobj, "Height", resolver)) {
     if (take_marks(1, limits::kPageBytesPerFigure + limits::kPageBytesPerImage) == 0) return;
     device_.begin_figure(name, kUnitSquare, kIdentityMatrix);
     device_.render_image(name, *xobj);
@@ -69,9 +71,9 @@ void PDFPageInterpreter::run_form(const std::string& name, const PDFStream& xobj
   // over like a recursive one.
   if (xobj_stack_.size() >= limits::kMaxFormNesting) return;
   trace("Do Form XObject: ", name);
-  const std::optional<Rect> bbox = parse_bbox(xobj.get("BBox"));
+  const std::optional<Rect> bbox = parse_bbox(xobj.get("BBox"), doc_.get());
   if (!bbox) return;
-  const Matrix matrix = parse_matrix(xobj.get("Matrix"));
+  const Matrix matrix = parse_matrix(xobj.get("Matrix"), doc_.get());
 
   std::string data;
   if (doc_) {

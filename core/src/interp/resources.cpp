@@ -60,9 +60,11 @@ bool is_name(const PDFObject* obj, std::string_view text) {
   return n && *n == text;
 }
 
+// A font's stream (program, ToUnicode map) decoded as content is: under a
+// chain of standard filters too.
 std::optional<model::Bytes> decode(const PDFStream& s, const PDFDocument& doc) {
   try {
-    return doc.decode_stream(s);
+    return doc.decode_content_stream(s);
   } catch (const PdfError&) {
     return std::nullopt;
   }
@@ -167,7 +169,7 @@ std::optional<model::Bytes> type1_clear_text(const PDFStream& program, const PDF
     return model::Bytes(raw.substr(0, std::min(raw.size(), want)));
   }
   try {
-    return doc->decode_stream_prefix(program, want);
+    return doc->decode_content_stream(program, want);
   } catch (const PdfError&) {
     return std::nullopt;
   }

@@ -10,6 +10,7 @@
 
 #include "interp/device.h"
 #include "model/objects.h"
+#include "model/resolver.h"
 #include "parser/ps_token.h"
 
 namespace vantrel::interp {
@@ -18,9 +19,11 @@ namespace vantrel::interp {
 inline constexpr Rect kUnitSquare{0.0, 0.0, 1.0, 1.0};
 inline constexpr Matrix kIdentityMatrix{1.0, 0.0, 0.0, 1.0, 0.0, 0.0};
 
-// A direct array whose first four elements are numbers, in the array's
-// order (not sorted); none for anything else (a reference included).
-std::optional<Rect> parse_bbox(const model::PDFObject* bbox);
+// An array whose first four elements are numbers, in the array's order (not
+// sorted); none for anything else. The array and its elements are read
+// through `resolver` (model/resolver.h): without one a reference reads as
+// absent.
+std::optional<Rect> parse_bbox(const model::PDFObject* bbox, const model::ValueResolver* resolver = nullptr);
 
 // The stream of an inline image: its dictionary's keys expanded (BPC, CS,
 // IM, DP, F, H, W; exact case), values converted one level deep, and the

@@ -20,9 +20,8 @@ std::int32_t truncate_i32(std::int64_t v) noexcept {
   return static_cast<std::int32_t>(static_cast<std::uint32_t>(static_cast<std::uint64_t>(v)));
 }
 
-std::optional<std::int32_t> int_entry(const model::PDFObject* o) noexcept {
-  if (o == nullptr) return std::nullopt;
-  if (const auto* i = std::get_if<std::int64_t>(&o->value())) return truncate_i32(*i);
+std::optional<std::int32_t> int_entry(const model::ReadValue& v) noexcept {
+  if (const std::optional<std::int64_t> i = v.integer()) return truncate_i32(*i);
   return std::nullopt;
 }
 
@@ -75,23 +74,29 @@ void PDFLayoutAnalyzer::end_figure(std::string_view) {
   if (!figure_stack_.empty()) figure_stack_.pop_back();
 }
 
-void PDFLayoutAnalyzer::render_image(std::string_view name, const model::PDFStream& stream) {
+void PDFLayoutAnalyzer::render_image(std::string_view name, const model::PDFStream& stream,
+                                     const model::ValueResolver* resolver) {
   if (!in_figure()) return;
   const Rect bbox = cur_item_ ? cur_item_->bbox : Rect{0.0, 0.0, 0.0, 0.0};
-  const std::optional<std::int32_t> width = int_entry(stream.get_any({"Width", "W"}));
-  const std::optional<std::int32_t> height = int_entry(stream.get_any({"Height", "H"}));
-  bool imagemask = false;
-  if (const model::PDFObject* o = stream.get_any({"ImageMask", "IM"})) {
-    if (const bool* b = std::get_if<bool>(&o->value())) imagemask = *b;
-  }
-  const std::int32_t bits = int_entry(stream.get_any({"BitsPerComponent", "BPC"})).value_or(1);
+  const std::optional<std::int32_t> width = int_entry(model::read_any(stream, {"Width", "W"}, resolver));
+  const std::optional<std::int32_t> height = int_entry(model::read_any(stream, {"Height", "H"}, resolver));
+  const bool imagemask = model::read_any(stream, {"ImageMask", "IM"}, resolver).boolean().value_or(false);
+  const std::int32_t bits = int_entry(model::read_any(stream, {"BitsPerComponent", "BPC"}, resolver)).value_or(1);
   std::vector<std::string_view> colorspace;
-  if (const model::PDFObject* o = stream.get_any({"ColorSpace", "CS"})) {
-    if (const std::string* n = o->if_name()) {
+  // The names' holders: elements given by reference.
+  std::vector<model::ReadValue> held;
+  if (const model::ReadValue o = model::read_any(stream, {"ColorSpace", "CS"}, resolver)) {
+    if (const std::string* n = o.name()) {
       colorspace.push_back(*n);
-    } else if (const model::Array* a = o->if_array()) {
-      for (const model::PDFObject& e : *a) {
-        if (const std::string* en = e.if_name()) colorspace.push_back(*en);
+      held.push_back(o);
+    } else if (const model::Array* a = o.array()) {
+      held.push_back(o);
+      for (std::size_t i = 0; i < a->size(); ++i) {
+        model::ReadValue e = model::read_element(*a, i, resolver);
+        if (const std::string* en = e.name()) {
+          colorspace.push_back(*en);
+          held.push_back(std::move(e));
+        }
       }
     }
   }

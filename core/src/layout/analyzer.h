@@ -130,7 +130,7 @@ class PDFLayoutAnalyzer {
   void set_keep_glyph_styles(bool keep) noexcept { keep_glyph_styles_ = keep; }
   void begin_figure(std::string_view name, const Rect& bbox, const Matrix& matrix);
   void end_figure(std::string_view name);
-  void render_image(std::string_view name, const model::PDFStream& stream);
+  void render_image(std::string_view name, const model::PDFStream& stream, const model::ValueResolver* resolver);
   void begin_tag(const parser::PSLiteral& tag, const interp::PropertyList* props);
   void end_tag() noexcept;
 

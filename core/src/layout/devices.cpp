@@ -53,7 +53,7 @@ void PDFPageAggregator::paint_path(const model::PDFGraphicState& graphicstate, b
 }
 
 void PDFPageAggregator::render_image(std::string_view name, const model::PDFStream& stream) {
-  analyzer_.render_image(name, stream);
+  analyzer_.render_image(name, stream, resolver());
 }
 
 void PDFPageAggregator::render_string(model::PDFTextState& textstate, std::span<const interp::PDFTextSeqItem> seq,
@@ -91,7 +91,7 @@ void PDFTableCollector::paint_path(const model::PDFGraphicState& graphicstate, b
 }
 
 void PDFTableCollector::render_image(std::string_view name, const model::PDFStream& stream) {
-  analyzer_.render_image(name, stream);
+  analyzer_.render_image(name, stream, resolver());
 }
 
 void PDFTableCollector::render_string(model::PDFTextState& textstate, std::span<const interp::PDFTextSeqItem> seq,

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "interp/resource_manager.h"
 #include "layout/devices.h"
 #include "arena/page_arena.h"
+#include "document/document.h"
 #include "document/page.h"
 
 using Peer = vantrel::document::PDFDocumentTestPeer;
@@ -115,21 +117,41 @@ TEST(PageStream, PageNumbersAreIndexPlusOneAndPagesGoToThePageCache) {
   EXPECT_EQ(cached, (std::vector<std::size_t>{1, 4}));
 }
 
-TEST(ExtractPagesStream, RefusesInputWithoutAHeaderAtTheStart) {
-  for (std::string bad : {std::string("%PDF-1."), std::string("\n%PDF-1.7\n") + test::text_pages_pdf(1),
-                          std::string(""), std::string("hello world, not a pdf")}) {
+// The page stream opens bytes as the document does: the same bytes give
+// pages on both roads, or the same error on both.
+TEST(ExtractPagesStream, AcceptsTheBytesTheDocumentOpenerAccepts) {
+  const std::string pdf = test::text_pages_pdf(2);
+  const struct {
+    std::string bytes;
+    int pages;  // -1: refused
+  } cases[] = {
+      {pdf, 2},
+      {"\n%PDF-1.7\n" + pdf, 2},
+      {std::string(247, 'x') + "\n" + pdf, 2},
+      {"%\xE2\xE3\xCF\xD3\n" + pdf.substr(pdf.find('\n') + 1), 2},  // no "%PDF-" at all
+      {"%PDF-1.", -1},
+      {"", -1},
+      {"hello world, not a pdf", -1},
+  };
+  for (const auto& c : cases) {
+    std::optional<PdfError> opener_error;
     try {
-      extract_pages_stream(std::string_view(bad), std::nullopt);
-      ADD_FAILURE() << "accepted " << bad.size() << " bytes";
+      (void)document::PDFDocument::new_with_cache(c.bytes, "", 64);
     } catch (const PdfError& e) {
-      EXPECT_EQ(e.kind(), ErrorKind::SyntaxError);
-      EXPECT_EQ(e.text(), "Invalid PDF header");
+      opener_error = e;
+    }
+    ASSERT_EQ(opener_error.has_value(), c.pages < 0) << c.bytes.size() << " bytes";
+    try {
+      PageStream s = extract_pages_stream(std::string_view(c.bytes), std::nullopt);
+      int n = 0;
+      while (auto item = s.next()) n += std::holds_alternative<layout::LTPage>(*item);
+      EXPECT_EQ(n, c.pages) << c.bytes.size() << " bytes";
+    } catch (const PdfError& e) {
+      ASSERT_TRUE(opener_error) << "refused " << c.bytes.size() << " bytes the document opens: " << e.display();
+      EXPECT_EQ(e.kind(), opener_error->kind());
+      EXPECT_EQ(e.text(), opener_error->text());
     }
   }
-  PageStream s = extract_pages_stream(std::string_view(test::text_pages_pdf(2)), std::nullopt);
-  int n = 0;
-  while (auto item = s.next()) n += std::holds_alternative<layout::LTPage>(*item);
-  EXPECT_EQ(n, 2);
 }
 
 TEST(ExtractPages, SecondOpeningSharesTheBytesAndLeavesTheDocumentAlone) {

@@ -10,6 +10,7 @@
 #include "codec/flate.h"
 #include "error/error.h"
 #include "error/input_limits.h"
+#include "map_resolver.h"
 #include "test_util.h"
 
 namespace vantrel::codec {
@@ -106,7 +107,6 @@ TEST(FilterChain, FilterPairing) {
       {names({"A85", "Fl"}), PDFObject(5), {"A85", "Fl"}, {false, false}},
       // A non-name element is dropped but keeps its position.
       {PDFObject(Array{PDFObject(3), name("Fl")}), PDFObject(Array{PDFObject(), p}), {"Fl"}, {true}},
-      {PDFObject(model::PDFObjRef{4, 0}), PDFObject(p), {}, {}},
       {PDFObject(7), std::nullopt, {}, {}},
   };
   for (const auto& c : cases) {
@@ -263,6 +263,147 @@ TEST(FilterChain, HostileOutputStaysWithinTheLimits) {
 TEST(FilterChain, WithoutLimitFlateIsCutAtTheStreamCap) {
   const std::string got = flate_decode_limited(zero_bomb(300u << 20), std::nullopt);
   EXPECT_EQ(got.size(), limits::kMaxDecodedStream);
+}
+
+}  // namespace
+}  // namespace vantrel::codec
+
+namespace vantrel::codec {
+namespace {
+
+using test_refs::MapResolver;
+using test_refs::ref;
+
+std::string ascii85_of(const std::string& data) {
+  std::string out;
+  for (std::size_t i = 0; i < data.size(); i += 4) {
+    std::uint32_t v = 0;
+    const std::size_t n = std::min<std::size_t>(4, data.size() - i);
+    for (std::size_t k = 0; k < 4; ++k) v = v << 8 | (k < n ? static_cast<unsigned char>(data[i + k]) : 0);
+    char group[5];
+    for (int k = 4; k >= 0; --k) {
+      group[k] = static_cast<char>('!' + v % 85);
+      v /= 85;
+    }
+    out.append(group, n + 1);
+  }
+  return out + "~>";
+}
+
+// "Filter", "DecodeParms", their elements and the parameters read: any of
+// them given by reference decodes as given in place.
+TEST(FilterChainByReference, EntriesGivenByReferenceReadAsInPlace) {
+  const std::string text = "some content, some content, some content";
+  std::string rows;  // PNG rows of 4 bytes, type 0 (None)
+  for (std::size_t i = 0; i < text.size(); i += 4) rows += '\0' + text.substr(i, 4);
+  const std::string raw = ascii85_of(zlib_compress(rows));
+  const Dict parms = params({{"Predictor", 12}, {"Columns", 4}});
+  const std::string want = decode(stream(names({"A85", "Fl"}), raw, PDFObject(Array{PDFObject(), parms})));
+  ASSERT_EQ(want, text);
+
+  const MapResolver r({{10, PDFObject(names({"A85", "Fl"}))},
+                       {11, name("A85")},
+                       {12, name("Fl")},
+                       {13, PDFObject(Array{PDFObject(), parms})},
+                       {14, PDFObject(parms)},
+                       {15, PDFObject(12)},
+                       {16, PDFObject(4)},
+                       {17, PDFObject(Array{ref(11), ref(12)})}});
+  const struct {
+    const char* what;
+    PDFObject filter;
+    PDFObject parms;
+  } cases[] = {
+      {"the chain", ref(10), PDFObject(Array{PDFObject(), parms})},
+      {"a reference to a chain of references", ref(17), PDFObject(Array{PDFObject(), parms})},
+      {"its elements", PDFObject(Array{ref(11), ref(12)}), PDFObject(Array{PDFObject(), parms})},
+      {"the parameters", PDFObject(names({"A85", "Fl"})), ref(13)},
+      {"a parameter element", PDFObject(names({"A85", "Fl"})), PDFObject(Array{PDFObject(), ref(14)})},
+      {"parameter values", PDFObject(names({"A85", "Fl"})),
+       PDFObject(Array{PDFObject(), params({{"Predictor", ref(15)}, {"Columns", ref(16)}})})},
+      {"parameter values of a dictionary by reference", ref(10), PDFObject(Array{PDFObject(), ref(14)})},
+  };
+  for (const auto& c : cases) {
+    const PDFStream s = stream(c.filter, raw, c.parms);
+    EXPECT_EQ(decode_stream_data_limited(s, get_filters(s, &r), std::nullopt), want) << c.what;
+  }
+}
+
+// Encoded bytes are never handed on as decoded: a chain with a reference
+// that names nothing (or any reference, without a resolver) cannot be read.
+TEST(FilterChainByReference, AChainThatCannotBeReadIsAnError) {
+  const MapResolver r({{11, name("A85")}});
+  const struct {
+    const char* what;
+    PDFObject filter;
+    std::optional<PDFObject> parms;
+    const model::ValueResolver* resolver;
+  } cases[] = {
+      {"the chain", ref(9), std::nullopt, &r},
+      {"an element", PDFObject(Array{ref(11), ref(9)}), std::nullopt, &r},
+      {"the parameters", PDFObject(names({"A85", "Fl"})), ref(9), &r},
+      {"a parameter element", PDFObject(names({"A85", "Fl"})), PDFObject(Array{PDFObject(), ref(9)}), &r},
+      {"a parameter value", PDFObject(names({"A85", "Fl"})), PDFObject(params({{"Predictor", ref(9)}})), &r},
+      {"no resolver", ref(11), std::nullopt, nullptr},
+  };
+  for (const auto& c : cases) {
+    try {
+      (void)get_filters(stream(c.filter, "x", c.parms), c.resolver);
+      ADD_FAILURE() << c.what << ": no error";
+    } catch (const PdfError& e) {
+      EXPECT_EQ(e.kind(), ErrorKind::DecodeError) << c.what;
+      EXPECT_EQ(e.text(), "unreadable filter chain") << c.what;
+    }
+  }
+}
+
+// One long name, or one large parameter dictionary, that many references
+// name costs no more than the filters' names and the parameters read.
+TEST(FilterChainByReference, ManyReferencesToOneLargeValueStayBounded) {
+  Dict big = params({{"Predictor", 12}, {"Columns", 4}});
+  for (int i = 0; i < 1000; ++i) big.emplace("K" + std::to_string(i), PDFObject(Array(100, PDFObject(i))));
+  const MapResolver r({{10, name(std::string(100000, 'n').c_str())}, {11, PDFObject(big)}});
+  Array chain(1000, ref(10)), parms(1000, ref(11));
+  const FilterList fl = get_filters(stream(PDFObject(chain), "x", PDFObject(parms)), &r);
+  ASSERT_EQ(fl.size(), 1000u);
+  for (const FilterEntry& f : fl) {
+    EXPECT_EQ(f.name.size(), limits::kMaxFilterNameBytes);
+    ASSERT_TRUE(f.params);
+    EXPECT_EQ(f.params->size(), 2u);  // only what the decoders read
+  }
+  // Past the budget of references the chain is unreadable.
+  Array huge(limits::kMaxResolvedNodes + 1, ref(10));
+  EXPECT_THROW((void)get_filters(stream(PDFObject(huge), "x"), &r), PdfError);
+}
+
+// The recovering reading takes FlateDecode alone, by reference or in place,
+// and the predictor's entries of the first parameter dictionary.
+TEST(FilterChainByReference, RecoveringEntries) {
+  const MapResolver r({{10, name("FlateDecode")},
+                       {11, PDFObject(Array{ref(10)})},
+                       {12, PDFObject(params({{"Predictor", ref(13)}, {"Columns", 4}, {"Other", 1}}))},
+                       {13, PDFObject(12)}});
+  const auto flate = [&](PDFObject filter) {
+    const RecoveringEntries e = recovering_entries(stream(std::move(filter), "x"), &r);
+    return e.filter && is_flate_alone(*e.filter);
+  };
+  EXPECT_TRUE(flate(name("FlateDecode")));
+  EXPECT_TRUE(flate(ref(10)));
+  EXPECT_TRUE(flate(ref(11)));
+  EXPECT_TRUE(flate(PDFObject(Array{ref(10)})));
+  EXPECT_FALSE(flate(name("Fl")));  // named exactly
+  EXPECT_FALSE(flate(ref(9)));
+  EXPECT_FALSE(flate(PDFObject(Array{ref(10), ref(10)})));
+
+  const RecoveringEntries e = recovering_entries(stream(ref(10), "x", PDFObject(Array{ref(12)})), &r);
+  ASSERT_TRUE(e.parms);
+  const Dict* d = e.parms->if_dict();
+  ASSERT_TRUE(d);
+  EXPECT_EQ(d->at("Predictor").as_int(), 12);
+  EXPECT_EQ(d->at("Columns").as_int(), 4);
+  EXPECT_FALSE(d->contains("Other"));
+  EXPECT_FALSE(recovering_entries(stream(ref(10), "x"), &r).parms);
+  EXPECT_TRUE(recovering_entries(stream(ref(10), "x", ref(9)), &r).parms->is_null());
 }
 
 }  // namespace

@@ -57,7 +57,7 @@ TEST(PageLabels, StylesStartsAndPrefixes) {
       {"0 << /S /D /St -2 >>", 4, {"-2", "-1", "0", "1"}},
       {"0 << /S /D /St 9223372036854775807 >>", 2, {"9223372036854775807", "-9223372036854775808"}},
       {"0 << /S /D >> 1 << /S /r >> 2 << /S /D /St 7 >> 4", 4, {"1", "i", "7", "8"}},  // odd element ignored
-      {"0 (not a dict) 1 << /S 9 0 R /P 9 0 R /St 9 0 R >>", 2, {"", ""}},  // entries are not resolved
+      {"0 (not a dict) 1 << /S 9 0 R /P 9 0 R /St 9 0 R >>", 2, {"", ""}},  // references to nothing read as absent
       {"0 << /S /D /P <FEFF00E9> >>", 1, {"\xC3\xA9" "1"}},  // UTF-16BE behind its mark
       {"0 << /S /D /P <E9> >>", 1, {"\xC3\xA9" "1"}},  // not UTF-8: PDFDocEncoding
       {"0 << /S /D /P <C3A9> >>", 1, {"\xC3\xA9" "1"}},  // UTF-8 as stored
@@ -66,6 +66,13 @@ TEST(PageLabels, StylesStartsAndPrefixes) {
     SCOPED_TRACE(c.nums);
     EXPECT_EQ(labels_for(c.nums, c.pages), c.labels);
   }
+}
+
+TEST(PageLabels, ValuesGivenByReferenceReadAsInPlace) {
+  // The key, the style, the prefix and the start each in an object of its own.
+  auto doc = labelled_doc("<< /Nums [10 0 R << /S 7 0 R /P 8 0 R /St 9 0 R >> 11 0 R 12 0 R] >>", 4, "4",
+                          {{7, "/r"}, {8, "(p-)"}, {9, "3"}, {10, "0"}, {11, "2"}, {12, "<< /S /D >>"}});
+  EXPECT_EQ(all_labels(*doc), (std::vector<std::string>{"p-iii", "p-iv", "1", "2"}));
 }
 
 TEST(PageLabels, NumberTreesWithKids) {
@@ -142,7 +149,7 @@ TEST(PageLabels, Failures) {
       {"<< /Nums [2] >>", ErrorKind::NoPageLabels, ""},
       {"[0 << /S /D >>]", ErrorKind::TypeError, "dict"},
       {"<< /Nums [/A << /S /D >>] >>", ErrorKind::TypeError, "int"},
-      {"<< /Nums [9 0 R << /S /D >>] >>", ErrorKind::TypeError, "int"},
+      {"<< /Nums [8 0 R << /S /D >>] >>", ErrorKind::TypeError, "int"},  // a key that resolves to a name
       {"<< /Nums << >> >>", ErrorKind::TypeError, "array"},
       {"<< /Kids 5 >>", ErrorKind::TypeError, "array"},
       {"<< /Kids [[0 << >>]] >>", ErrorKind::TypeError, "dict"},
@@ -151,7 +158,7 @@ TEST(PageLabels, Failures) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.labels);
-    auto doc = labelled_doc(c.labels, 2, "2", {{9, "0"}});
+    auto doc = labelled_doc(c.labels, 2, "2", {{9, "0"}, {8, "/A"}});
     try {
       doc->get_page_labels();
       ADD_FAILURE() << "no error";
@@ -166,13 +173,13 @@ TEST(PageLabels, Failures) {
   }
 }
 
-TEST(PageCount, OnlyADirectIntegerCount) {
+TEST(PageCount, OnlyAnIntegerCount) {
   struct Case {
     const char* count;
     std::size_t expected;
   };
   const Case cases[] = {
-      {"3", 3}, {"", 0}, {"3.0", 0}, {"9 0 R", 0}, {"-1", SIZE_MAX}, {"0", 0},
+      {"3", 3}, {"", 0}, {"3.0", 0}, {"9 0 R", 3}, {"8 0 R", 0}, {"-1", SIZE_MAX}, {"0", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);

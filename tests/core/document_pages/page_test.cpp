@@ -95,12 +95,13 @@ TEST(PageRecord, RotationAndUserUnit) {
       {"/Rotate -450", -90, 1.0},  // remainder keeps the dividend's sign
       {"/Rotate 45", 45, 1.0},
       {"/Rotate 90.0 /UserUnit /Big", 0, 1.0},
-      {"/Rotate 6 0 R", 0, 1.0},  // not followed
+      {"/Rotate 6 0 R /UserUnit 7 0 R", 90, 1.5},  // read as the values in place
+      {"/Rotate 8 0 R /UserUnit 8 0 R", 0, 1.0},     // references to nothing read as absent
       {"/Rotate 9223372036854775807", -9, 1.0},  // the sum wraps, then the remainder
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entries);
-    auto doc = page_doc(std::string("/MediaBox [0 0 1 1] ") + c.entries, "", {{6, "90"}});
+    auto doc = page_doc(std::string("/MediaBox [0 0 1 1] ") + c.entries, "", {{6, "90"}, {7, "1.5"}});
     PDFPage p = first_page(*doc);
     EXPECT_EQ(p.rotate, c.rotate);
     EXPECT_EQ(p.user_unit, c.user_unit);

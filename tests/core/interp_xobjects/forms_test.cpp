@@ -96,17 +96,41 @@ TEST(XObjects, ImageBecomesAFigureHoldingOneImage) {
 
 TEST(XObjects, UnusableXObjectsMakeNoDeviceCall) {
   auto p = make_page(
-      "<< /XObject << /NoH 10 0 R /NoBBox 11 0 R /Short 12 0 R /RefBox 13 0 R /PS 14 0 R /Bad 15 0 R >> >>",
-      "/NoH Do /NoBBox Do /Short Do /RefBox Do /PS Do /Bad Do /Absent Do 5 Do Do",
+      "<< /XObject << /NoH 10 0 R /NoBBox 11 0 R /Short 12 0 R /LostBox 13 0 R /PS 14 0 R /Bad 15 0 R >> >>",
+      "/NoH Do /NoBBox Do /Short Do /LostBox Do /PS Do /Bad Do /Absent Do 5 Do Do",
       {{10, stream("x", "/Subtype /Image /Width 1")},
        {11, stream("0 0 m 1 1 l S", "/Subtype /Form")},
        {12, stream("0 0 m 1 1 l S", "/Subtype /Form /BBox [0 0 10]")},
-       {13, stream("0 0 m 1 1 l S", "/Subtype /Form /BBox 16 0 R")},
+       {13, stream("0 0 m 1 1 l S", "/Subtype /Form /BBox 16 0 R")},  // names no object
        {14, stream("x", "/Subtype /PS /BBox [0 0 1 1]")},
-       {15, stream("x", "/Subtype 7 /Width 1 /Height 1")},
-       {16, "[0 0 1 1]"}});
+       {15, stream("x", "/Subtype 7 /Width 1 /Height 1")}});
   Harness r;
   EXPECT_EQ(r.page(p), (Log{kPageCtm}));
+}
+
+// Every entry the interpreter reads, and every element of its arrays, may be
+// given by reference: the page must come out as with the values in place.
+TEST(XObjects, EntriesGivenByReferenceReadAsInPlace) {
+  const std::string content = "/Fm0 Do /Im0 Do";
+  auto direct = make_page("<< /XObject << /Fm0 10 0 R /Im0 11 0 R >> >>", content,
+                          {{10, stream("0 0 m 1 1 l S", "/Subtype /Form /BBox [0 0 1 10] /Matrix [2 0 0 2 5 0]")},
+                           {11, stream("x", "/Subtype /Image /Width 1 /Height 1")}});
+  auto twin = make_page("<< /XObject << /Fm0 10 0 R /Im0 11 0 R >> >>", content,
+                        {{10, stream("0 0 m 1 1 l S", "/Subtype 20 0 R /BBox 21 0 R /Matrix [2 0 0 23 0 R 22 0 R 0]")},
+                         {11, stream("x", "/Subtype 24 0 R /Width 25 0 R /Height 25 0 R")},
+                         {20, "/Form"},
+                         {21, "[0 0 25 0 R 26 0 R]"},
+                         {22, "5"},
+                         {23, "2"},
+                         {24, "/Image"},
+                         {25, "1"},
+                         {26, "10"}});
+  Harness a, b;
+  const Log want = a.page(direct);
+  EXPECT_EQ(want, (Log{kPageCtm, "begin_figure Fm0 0 0 1 10 | 2 0 0 2 5 0", "set_ctm 2 0 0 2 5 0",
+                       "paint_path S-- m(0 0) l(1 1)", "end_figure Fm0", kPageCtm,
+                       "begin_figure Im0 0 0 1 1 | 1 0 0 1 0 0", "render_image Im0", "end_figure Im0"}));
+  EXPECT_EQ(b.page(twin), want);
 }
 
 TEST(XObjects, FormFrameMatrixAndRestoredState) {

@@ -4,13 +4,16 @@
 
 #include <cstdlib>
 
+#include "interp/interpreter.h"
+#include "map_resolver.h"
+
 namespace vantrel::interp {
 namespace {
 
 using model::PDFObject;
 using parser::PSToken;
 
-TEST(XObjectHelpers, BBoxMustBeADirectArrayOfFourNumbers) {
+TEST(XObjectHelpers, BBoxIsAnArrayOfFourNumbers) {
   using model::Array;
   const struct {
     std::optional<PDFObject> obj;
@@ -26,6 +29,26 @@ TEST(XObjectHelpers, BBoxMustBeADirectArrayOfFourNumbers) {
       {std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_bbox(c.obj ? &*c.obj : nullptr), c.want);
+}
+
+// The box and the matrix, and each of their elements, may be given by
+// reference; a reference that names nothing reads as absent.
+TEST(XObjectHelpers, BBoxAndMatrixGivenByReference) {
+  using model::Array;
+  using test_refs::ref;
+  const test_refs::MapResolver r({{4, PDFObject(Array{PDFObject(0), ref(5), PDFObject(10), ref(6)})},
+                                {5, PDFObject(2.5)},
+                                {6, PDFObject(7)},
+                                {7, PDFObject(Array{PDFObject(2), ref(5), PDFObject(0), ref(6), PDFObject(1), ref(5)})}});
+  const PDFObject box = ref(4), lost = ref(9);
+  EXPECT_EQ(parse_bbox(&box, &r), (Rect{0, 2.5, 10, 7}));
+  EXPECT_EQ(parse_bbox(&lost, &r), std::nullopt);
+  EXPECT_EQ(parse_bbox(&box, nullptr), std::nullopt);
+  const PDFObject in_place(Array{PDFObject(0), PDFObject(0), ref(9), PDFObject(1)});
+  EXPECT_EQ(parse_bbox(&in_place, &r), std::nullopt);
+  const PDFObject m = ref(7);
+  EXPECT_EQ(PDFPageInterpreter::parse_matrix(&m, &r), (Matrix{2, 2.5, 0, 7, 1, 2.5}));
+  EXPECT_EQ(PDFPageInterpreter::parse_matrix(&lost, &r), utils::MATRIX_IDENTITY);
 }
 
 TEST(XObjectHelpers, InlineImageKeysExpandedAndValuesOneLevelDeep) {

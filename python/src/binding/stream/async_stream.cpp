@@ -532,12 +532,12 @@ Ref extract_pages_async(PyObject*, Args args) {
                       {"data", "password", "page_numbers", "maxpages", "caching", "laparams"}, 1);
   CommonArgs common = bind_common(a, 1);
   api::ExtractOptions options = options_of(common);
-  PdfInput input = pdf_input_from_py(a.raw(0));
-  model::SharedBytes bytes = input.kind == PdfInput::Kind::Shared
-                                 ? std::move(input.shared)
-                                 : model::SharedBytes::from_string(std::move(input.owned));
+  // Opened as PDFDocument opens bytes, with its errors: the roads accept
+  // the same inputs.
+  std::shared_ptr<const document::PDFDocument> doc =
+      open_document(pdf_input_from_py(a.raw(0)), common.password, common.caching);
   api::PageStream stream = with_prefix("Failed to extract pages: ", [&] {
-    return api::high_level::extract_pages_stream(std::move(bytes), options);
+    return api::stream::extract_pages_stream_from_doc(std::move(doc), options);
   });
   return start_async_stream(std::move(stream));
 }

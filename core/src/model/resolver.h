@@ -1,0 +1,85 @@
+// How a reading takes a value from a dictionary or an array of the file.
+// Any such value may be written as an indirect reference to an object that
+// holds it, and must read as the value in place would. Readings resolve it
+// through a ValueResolver, which the document implements with its one
+// resolving path (its cycle, depth and fetch guards); layers below the
+// document take the resolver as a parameter. A reference that cannot be
+// resolved, or one met without a resolver, reads as absent.
+//
+// Only where PDF requires a direct value (a trailer's entries, a
+// cross-reference stream's own entries) is a value read as it stands.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <initializer_list>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "model/objects.h"
+
+namespace vantrel::model {
+
+class ValueResolver {
+ public:
+  // The object `ref` names, never itself a reference; null when it cannot be
+  // resolved (no such object, a cycle, a guard reached). Never throws
+  // PdfError.
+  virtual std::shared_ptr<const PDFObject> resolve_value(const PDFObjRef& ref) const = 0;
+
+ protected:
+  ValueResolver() = default;
+  ValueResolver(const ValueResolver&) = default;
+  ValueResolver& operator=(const ValueResolver&) = default;
+  ~ValueResolver() = default;
+};
+
+// A value as a reading takes it: the value in place (borrowed: valid while
+// the container lives), or the object its reference names (kept alive
+// here). Empty when there is no value, or a reference that does not
+// resolve. The typed views give null, or nothing, for another kind.
+class ReadValue {
+ public:
+  ReadValue() = default;
+  explicit ReadValue(const PDFObject* in_place) noexcept : obj_(in_place) {}
+  explicit ReadValue(std::shared_ptr<const PDFObject> resolved) noexcept
+      : holder_(std::move(resolved)), obj_(holder_.get()) {}
+
+  explicit operator bool() const noexcept { return obj_ != nullptr; }
+  const PDFObject* get() const noexcept { return obj_; }
+  const PDFObject& operator*() const noexcept { return *obj_; }
+  const PDFObject* operator->() const noexcept { return obj_; }
+  // The resolved object when the value came through a reference.
+  const std::shared_ptr<const PDFObject>& holder() const noexcept { return holder_; }
+
+  const Dict* dict() const noexcept { return obj_ ? obj_->if_dict() : nullptr; }
+  const Array* array() const noexcept { return obj_ ? obj_->if_array() : nullptr; }
+  const std::string* name() const noexcept { return obj_ ? obj_->if_name() : nullptr; }
+  const Bytes* string() const noexcept { return obj_ ? obj_->if_string() : nullptr; }
+  const PDFStream* stream() const noexcept { return obj_ ? obj_->if_stream() : nullptr; }
+  std::optional<std::int64_t> integer() const noexcept;
+  // An integer or a real, as a double.
+  std::optional<double> number() const noexcept;
+  std::optional<bool> boolean() const noexcept;
+
+ private:
+  std::shared_ptr<const PDFObject> holder_;
+  const PDFObject* obj_ = nullptr;
+};
+
+// `value` itself unless it is a reference, else what `resolver` resolves it
+// to; a null `value` reads as absent.
+ReadValue read_value(const PDFObject* value, const ValueResolver* resolver);
+ReadValue read_value(const PDFObject& value, const ValueResolver* resolver);
+// The entry `key` of a dictionary (or stream dictionary), read so.
+ReadValue read_entry(const Dict& dict, std::string_view key, const ValueResolver* resolver);
+ReadValue read_entry(const PDFStream& stream, std::string_view key, const ValueResolver* resolver);
+// The first of `keys` the stream dictionary has (PDFStream::get_any), read so.
+ReadValue read_any(const PDFStream& stream, std::initializer_list<std::string_view> keys,
+                   const ValueResolver* resolver);
+// Element `index` of an array, read so (absent past the end).
+ReadValue read_element(const Array& array, std::size_t index, const ValueResolver* resolver);
+
+}  // namespace vantrel::model

@@ -1,0 +1,137 @@
+"""The reading rule as a whole: any value of a dictionary or an array may be
+given by reference, and must read as the value in place. Each unencrypted
+corpus file is written twice by tools/indirect_twin.py, as a control with
+nothing moved and as its "indirect twin" with every value PDF lets a file
+give by reference moved into an object of its own; every road must give the
+same bytes for both: text, the layout objects, the XML, HTML and hOCR
+renderings, the tables and the exported images."""
+import io
+import os
+import pathlib
+import sys
+import warnings
+
+import pytest
+
+import _vantrel as v
+
+pikepdf = pytest.importorskip("pikepdf")
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tools"))
+from dump_extraction import dump  # noqa: E402
+from indirect_twin import NotTwinnable, make_twin  # noqa: E402
+
+CORPUS = pathlib.Path(os.environ.get("VANTREL_CORPUS_DIR") or ROOT / ".." / "shared" / "corpus")
+PATHS = sorted(CORPUS.rglob("*.pdf")) if CORPUS.exists() else []
+
+
+def _name(path):
+    return str(path.relative_to(CORPUS))
+
+
+class _Sink:
+    def __init__(self):
+        self.parts = []
+
+    def write(self, data):
+        self.parts.append(bytes(data) if not isinstance(data, str) else data.encode("utf-8", "surrogatepass"))
+
+
+def _attempt(fn):
+    try:
+        return fn()
+    except Exception as exc:  # a road that fails must fail alike on both files
+        return f"<{type(exc).__name__}: {exc}>".encode("utf-8", "surrogatepass")
+
+
+def _render(converter_class, pages):
+    sink = _Sink()
+    conv = converter_class(None, sink, laparams=v.LAParams())
+    for page in pages:
+        conv._receive_layout(page)
+    conv.close()
+    return b"".join(sink.parts)
+
+
+def _tables(data):
+    doc = v.PDFDocument(data)
+    geoms, top = [], 0.0
+    for mediabox in doc.page_mediaboxes():
+        box = tuple(map(float, mediabox))
+        geoms.append({"page_bbox": box, "mediabox": box, "initial_doctop": top, "force_crop": False})
+        top += box[3] - box[1]
+    return repr(v.extract_tables_from_document(doc, geoms)).encode("utf-8", "surrogatepass")
+
+
+def _images(data, outdir):
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore", RuntimeWarning)  # images that cannot be written: compared by their files
+        v.extract_pages_with_images(data, str(outdir))
+    out = []
+    for f in sorted(outdir.iterdir()):
+        out.append(f.name.encode() + b"\n" + f.read_bytes())
+    return b"\n\n".join(out)
+
+
+def roads(data, workdir):
+    """Every road's output for `data`, by road."""
+    out = {"text": _attempt(lambda: v.extract_text(data).encode("utf-8", "surrogatepass"))}
+    try:
+        pages = v.extract_pages(data)
+    except Exception as exc:
+        pages = None
+        failed = f"<{type(exc).__name__}: {exc}>".encode()
+    for road, fn in (("layout", None), ("xml", v.XMLConverter), ("html", v.HTMLConverter),
+                     ("hocr", v.HOCRConverter)):
+        if pages is None:
+            out[road] = failed
+        elif fn is None:
+            s = io.StringIO()
+            for page in pages:
+                dump(page, s)
+            out[road] = s.getvalue().encode("utf-8", "surrogatepass")
+        else:
+            out[road] = _attempt(lambda fn=fn: _render(fn, pages))
+    out["tables"] = _attempt(lambda: _tables(data))
+    workdir.mkdir()
+    out["images"] = _attempt(lambda: _images(data, workdir))
+    return out
+
+
+@pytest.fixture(scope="module")
+def twins(tmp_path_factory):
+    """(control, twin) bytes for each corpus file, or the reason why none."""
+    made = {}
+    for path in PATHS:
+        try:
+            made[_name(path)] = make_twin(path.read_bytes())
+        except NotTwinnable as exc:
+            made[_name(path)] = str(exc)
+    return made
+
+
+# Readings that other changes bring under the rule: while one is pending, a
+# file whose twin differs is checked again with the values of that area left
+# in place, and counts as expected to fail when only they make the difference.
+# Empty once those changes are in.
+PENDING_AREAS = ("fonts", "boxes")
+
+
+@pytest.mark.skipif(not PATHS, reason="no sample corpus")
+@pytest.mark.parametrize("name", [_name(p) for p in PATHS])
+def test_indirect_twin_reads_as_the_file(name, twins, tmp_path):
+    made = twins[name]
+    if isinstance(made, str):
+        pytest.skip(f"no twin: {made}")
+    control, twin = made
+    want = roads(control, tmp_path / "control")
+    got = roads(twin, tmp_path / "twin")
+    differing = [road for road in want if want[road] != got[road]]
+    if differing and PENDING_AREAS:
+        _, partial = make_twin((CORPUS / name).read_bytes(), leave=PENDING_AREAS)
+        left = roads(partial, tmp_path / "partial")
+        still = [road for road in want if want[road] != left[road]]
+        assert not still, f"{name}: the twin differs on {still} outside {PENDING_AREAS}"
+        pytest.xfail(f"differs on {differing} only through {PENDING_AREAS}")
+    assert not differing, f"{name}: the twin differs on {differing}"
