@@ -111,13 +111,6 @@ def twins(tmp_path_factory):
     return made
 
 
-# Readings that other changes bring under the rule: while one is pending, a
-# file whose twin differs is checked again with the values of that area left
-# in place, and counts as expected to fail when only they make the difference.
-# Empty once those changes are in.
-PENDING_AREAS = ("fonts", "boxes")
-
-
 @pytest.mark.skipif(not PATHS, reason="no sample corpus")
 @pytest.mark.parametrize("name", [_name(p) for p in PATHS])
 def test_indirect_twin_reads_as_the_file(name, twins, tmp_path):
@@ -128,10 +121,4 @@ def test_indirect_twin_reads_as_the_file(name, twins, tmp_path):
     want = roads(control, tmp_path / "control")
     got = roads(twin, tmp_path / "twin")
     differing = [road for road in want if want[road] != got[road]]
-    if differing and PENDING_AREAS:
-        _, partial = make_twin((CORPUS / name).read_bytes(), leave=PENDING_AREAS)
-        left = roads(partial, tmp_path / "partial")
-        still = [road for road in want if want[road] != left[road]]
-        assert not still, f"{name}: the twin differs on {still} outside {PENDING_AREAS}"
-        pytest.xfail(f"differs on {differing} only through {PENDING_AREAS}")
     assert not differing, f"{name}: the twin differs on {differing}"
