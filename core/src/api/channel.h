@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace vantrel::api {
@@ -182,17 +183,27 @@ class Receiver {
   }
 
   // Makes every pending and later send fail and destroys what is queued.
+  // It runs in destructors, so it allocates nothing (a std::deque allocates
+  // even when empty): values leave the queue one at a time and are
+  // destroyed outside the lock.
   void close() noexcept {
+    static_assert(std::is_nothrow_move_constructible_v<T>);
     if (!state_) return;
-    std::deque<T> left;
     {
       std::lock_guard lock(state_->mutex);
       state_->receiver_alive = false;
-      left.swap(state_->queue);
     }
     state_->not_full.notify_all();
+    for (;;) {
+      std::optional<T> left;
+      {
+        std::lock_guard lock(state_->mutex);
+        if (state_->queue.empty()) break;
+        left.emplace(std::move(state_->queue.front()));
+        state_->queue.pop_front();
+      }
+    }
     state_.reset();
-    // `left` is destroyed here, outside the lock.
   }
 
  private:

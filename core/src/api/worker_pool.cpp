@@ -1,5 +1,7 @@
 #include "api/worker_pool.h"
 
+#include <pthread.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -61,6 +63,20 @@ int collect_tls_block(dl_phdr_info* info, std::size_t, void* data) {
 
 namespace {
 std::atomic<bool> g_storage_claims_fail{false};
+
+// Marks the threads that claimed their storage. Made when the library is
+// loaded; the first keys of a process are set without allocating.
+struct ClaimedKey {
+  pthread_key_t key{};
+  bool made = false;
+  ClaimedKey() noexcept { made = pthread_key_create(&key, nullptr) == 0; }
+};
+ClaimedKey g_claimed;
+
+void mark_claimed() noexcept {
+  // Failing to mark only means claiming again on the next call.
+  if (g_claimed.made) (void)pthread_setspecific(g_claimed.key, &g_claimed);
+}
 }  // namespace
 
 void set_thread_storage_claims_fail_for_tests(bool fail) noexcept {
@@ -95,7 +111,13 @@ bool claim_thread_storage() noexcept {
   // (The function is declared pure: an unused result would drop the call.)
   volatile int uncaught = std::uncaught_exceptions();
   (void)uncaught;
+  mark_claimed();
   return true;
+}
+
+bool claim_thread_storage_once() noexcept {
+  if (g_claimed.made && pthread_getspecific(g_claimed.key) != nullptr) return true;
+  return claim_thread_storage();
 }
 
 PdfError current_exception_as_error() noexcept {

@@ -35,6 +35,13 @@ PdfError current_exception_as_error() noexcept;
 // later stays a bad_alloc.
 bool claim_thread_storage() noexcept;
 
+// claim_thread_storage on a thread that did not claim yet; a thread that did
+// is remembered under a thread-specific key, whose reading allocates
+// nothing. For threads that are not ours: every entry from the interpreter
+// runs it first, so that a caller's thread (the importing one, or any
+// Python thread) has its storage before it can run out of memory there.
+bool claim_thread_storage_once() noexcept;
+
 // Makes every claim_thread_storage fail (true) or not, so that tests meet a
 // thread that started but got no storage.
 void set_thread_storage_claims_fail_for_tests(bool fail) noexcept;

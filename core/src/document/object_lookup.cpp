@@ -237,7 +237,7 @@ std::optional<std::size_t> PDFDocument::find_endstream_from(std::size_t start) c
   std::size_t at = detail::find_bytes(window, "endstream");
   if (at == std::string_view::npos) {
     if (window.size() == rest.size()) return std::nullopt;
-    std::call_once(state_->endstream_once, [this] { build_endstream_blocks(); });
+    state_->endstream_once.call([this] { build_endstream_blocks(); });
     // The window covered every occurrence starting before the next block.
     const std::size_t block = start / DocumentState::kEndstreamBlock + 1;
     if (block >= state_->endstream_blocks.size()) return std::nullopt;
