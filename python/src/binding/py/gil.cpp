@@ -59,6 +59,31 @@ bool attach_begin() noexcept {
   return true;
 }
 
+bool attach(Attachment& a) noexcept {
+  if (PyGILState_GetThisThreadState() != nullptr) {
+    a.made = false;
+    a.state = PyGILState_Ensure();
+    return true;
+  }
+  // What PyGILState_Ensure does for a new thread, with its failure handled:
+  // the state is bound to the thread as the one PyGILState calls find, and
+  // they never delete it.
+  PyThreadState* t = PyThreadState_New(PyInterpreterState_Main());
+  if (t == nullptr) return false;
+  PyEval_RestoreThread(t);
+  a.made = true;
+  return true;
+}
+
+void detach(const Attachment& a) noexcept {
+  if (!a.made) {
+    PyGILState_Release(a.state);
+    return;
+  }
+  PyThreadState_Clear(PyThreadState_Get());
+  PyThreadState_DeleteCurrent();  // and lets the GIL go
+}
+
 void attach_end() noexcept {
   AttachState& s = attach_state();
   bool last = false;
