@@ -13,6 +13,7 @@
 
 #if defined(__GLIBC__) && (defined(__x86_64__) || defined(__aarch64__))
 #include <link.h>
+#include <sys/mman.h>
 // The loader's entry that returns, and on first use allocates, a thread's
 // block of one module; both targets pass it a {module, offset} pair.
 extern "C" void* __tls_get_addr(void*);
@@ -89,7 +90,14 @@ bool claim_thread_storage() noexcept {
   // The loader's allocation cannot fail softly, ours can: take the same
   // sizes first, and give up the thread if memory is not there. Freed small
   // blocks go to this thread's own malloc cache, from which the loader's
-  // allocations right after are served; no other thread can take them.
+  // allocations right after are served; no other thread can take them. A
+  // thread whose cache could not be set up (its first allocation met the
+  // end of memory) frees them where other threads can take them first; so
+  // address space is held too and given back just before, for the
+  // allocator to grow by (it maps at most 1 MiB for a small request).
+  constexpr std::size_t kCushion = std::size_t{2} << 20;
+  void* cushion = mmap(nullptr, kCushion, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (cushion == MAP_FAILED) return false;
   TlsBlocks blocks;
   dl_iterate_phdr(collect_tls_block, &blocks);
   void* reserve[kMaxTlsBlocks];
@@ -100,6 +108,7 @@ bool claim_thread_storage() noexcept {
   }
   const bool reserved = held == blocks.n;
   while (held > 0) std::free(reserve[--held]);
+  munmap(cushion, kCushion);
   if (!reserved) return false;
   for (std::size_t i = 0; i < blocks.n; ++i) {
     TlsIndex index{static_cast<unsigned long>(blocks.block[i].module), 0};
