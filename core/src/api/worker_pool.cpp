@@ -90,23 +90,32 @@ bool claim_thread_storage() noexcept {
   // The loader's allocation cannot fail softly, ours can: take the same
   // sizes first, and give up the thread if memory is not there. Freed small
   // blocks go to this thread's own malloc cache, from which the loader's
-  // allocations right after are served; no other thread can take them. A
-  // thread whose cache could not be set up (its first allocation met the
-  // end of memory) frees them where other threads can take them first; so
-  // address space is held too and given back just before, for the
-  // allocator to grow by (it maps at most 1 MiB for a small request).
+  // allocations right after are served; no other thread can take them.
+  //
+  // That cache is made by the thread's first allocation, and when memory is
+  // out then, it is not made and every later allocation and free tries
+  // again: the loader's first allocation would make it out of a block freed
+  // for the loader, and find no memory for the block itself. So one more
+  // block, of the cache's size, is reserved and freed first: the next free
+  // makes the cache out of it, and the blocks go into the cache. Room in the
+  // address space is held too and given back just before the loader's
+  // allocations, for the allocator to grow by should a block still be taken
+  // (it maps at most 1 MiB for a small request).
+  constexpr std::size_t kCacheBytes = 1024;  // the C library's per-thread cache takes 576 or 640
   constexpr std::size_t kCushion = std::size_t{2} << 20;
   void* cushion = mmap(nullptr, kCushion, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
   if (cushion == MAP_FAILED) return false;
   TlsBlocks blocks;
   dl_iterate_phdr(collect_tls_block, &blocks);
+  void* for_cache = std::malloc(kCacheBytes);
   void* reserve[kMaxTlsBlocks];
   std::size_t held = 0;
-  for (; held < blocks.n; ++held) {
+  for (; for_cache != nullptr && held < blocks.n; ++held) {
     reserve[held] = std::malloc(blocks.block[held].bytes ? blocks.block[held].bytes : 1);
     if (reserve[held] == nullptr) break;
   }
-  const bool reserved = held == blocks.n;
+  const bool reserved = for_cache != nullptr && held == blocks.n;
+  std::free(for_cache);
   while (held > 0) std::free(reserve[--held]);
   munmap(cushion, kCushion);
   if (!reserved) return false;

@@ -120,9 +120,15 @@ Ref import_module() {
 
 }  // namespace vantrel::py
 
+namespace vantrel::py {
+
+bool claim_thread() noexcept { return api::claim_thread_storage_once(); }
+
+}  // namespace vantrel::py
+
 PyMODINIT_FUNC PyInit__vantrel(void) {
   // The importing thread is usually the one that calls in: its storage is
   // set up now, while memory is plentiful, as the pipelines' threads do.
-  (void)vantrel::api::claim_thread_storage();
+  (void)vantrel::api::claim_thread_storage_once();
   return vantrel::py::guard([] { return vantrel::py::import_module(); });
 }

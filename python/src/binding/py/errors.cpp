@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <new>
 
-#include "api/worker_pool.h"
-
 namespace vantrel::py {
 
 namespace {
@@ -112,8 +110,6 @@ void set_error_from_current_exception() {
     set_internal_fault("unknown C++ exception");
   }
 }
-
-bool claim_thread() noexcept { return api::claim_thread_storage_once(); }
 
 void abort_at_boundary() noexcept {
   std::fputs("vantrel: uncaught panic at ffi boundary\n", stderr);

@@ -88,7 +88,8 @@ void set_error_from_current_exception();
 // in, as our own threads claim theirs when they start: set up later, on
 // first use (a first throw, say), a failed allocation there aborts the
 // process. False when the memory is not there. After the first success it
-// costs a read of a thread-specific key.
+// costs a read of a thread-specific key. Each module defines it: _vantrel
+// through the core (module.cpp), the test-hook module as a no-op.
 bool claim_thread() noexcept;
 
 }  // namespace vantrel::py
