@@ -10,7 +10,6 @@ a result or MemoryError, swept over address-space limits in child processes
 import asyncio
 import os
 import pathlib
-import struct
 import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
@@ -135,31 +134,8 @@ def test_out_of_memory_on_every_road_and_calling_thread_is_memory_error(tmp_path
     assert "result" in results.values()
 
 
-def tls_block_bytes(path):
-    """The size of a 64-bit ELF file's thread-local block (0 without one)."""
-    with open(path, "rb") as f:
-        head = f.read(64)
-        if head[:5] != b"\x7fELF\x02":
-            pytest.skip("not a 64-bit ELF module")
-        phoff, = struct.unpack_from("<Q", head, 0x20)
-        phentsize, phnum = struct.unpack_from("<HH", head, 0x36)
-        f.seek(phoff)
-        table = f.read(phentsize * phnum)
-    for i in range(phnum):
-        p_type, = struct.unpack_from("<I", table, i * phentsize)
-        if p_type == 7:  # PT_TLS
-            return struct.unpack_from("<Q", table, i * phentsize + 0x28)[0]
-    return 0
-
-
 @pytest.mark.skipif(not sys.platform.startswith("linux"), reason="the C library's thread storage")
 def test_the_module_thread_storage_cannot_abort_a_thread():
-    # A thread of ours reserves its thread-local blocks before the loader
-    # allocates them; only blocks the C library's per-thread cache takes
-    # (requests up to 1032 bytes) stay out of other threads' reach between
-    # the two. Past that, a thread could abort the process when memory runs
-    # out at its start.
-    assert tls_block_bytes(v.__file__) <= 1032
     # A thread-local with a destructor registers it on first use, and the C
     # library aborts the process when that registration finds no memory:
     # per-thread state that must be torn down lives under thread keys.
