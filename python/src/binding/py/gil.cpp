@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <new>
 
 #include "binding/py/ref.h"
 
@@ -18,8 +19,12 @@ struct AttachState {
   bool closed = false;
 };
 
-AttachState& attach_state() {
-  static AttachState* state = new AttachState;
+// Made in static storage rather than on the heap: it is first needed in a
+// noexcept frame (a thread of ours releasing a buffer), where a failed
+// allocation would end the process.
+AttachState& attach_state() noexcept {
+  alignas(AttachState) static unsigned char storage[sizeof(AttachState)];
+  static AttachState* const state = new (storage) AttachState;
   return *state;
 }
 
