@@ -112,7 +112,6 @@ def test_tight_address_space_gives_a_result_or_memory_error(tmp_path):
 SMALL = page_pdf(b"BT /F1 12 Tf 72 720 Td (Hello) Tj ET 72 600 m 300 600 l S")
 
 
-@pytest.mark.skipif(not GEOTOPO.exists(), reason="needs the shared corpus")
 def test_out_of_memory_on_every_road_and_calling_thread_is_memory_error(tmp_path):
     # Every road, from the importing thread alone and from four Python
     # threads at once (three meeting the module first under the limit), on
@@ -123,15 +122,18 @@ def test_out_of_memory_on_every_road_and_calling_thread_is_memory_error(tmp_path
     # abort, no loader failure, no other exception.
     small = tmp_path / "small.pdf"
     small.write_bytes(SMALL)
+    paths = (small, GEOTOPO) if GEOTOPO.exists() else (small,)
     cases = [((road,), path, extra, threads)
-             for road in memory_child.ROADS for path in (small, GEOTOPO)
+             for road in memory_child.ROADS for path in paths
              for extra in (48, 64, 96, 128, 192, 256, 384, 512) for threads in (1, 4)]
     results = run_children(cases)
     for (road, path, extra, threads), outcome in results.items():
         assert outcome in ("result", "MemoryError"), (road[0], path.name, extra, threads, outcome)
-    # The steps reach both ends: memory runs out, and every road finishes.
-    assert "MemoryError" in results.values()
+    # The steps reach both ends: every road finishes, and on the corpus file
+    # memory runs out.
     assert "result" in results.values()
+    if GEOTOPO.exists():
+        assert "MemoryError" in results.values()
 
 
 @pytest.mark.skipif(not sys.platform.startswith("linux"), reason="the C library's thread storage")
