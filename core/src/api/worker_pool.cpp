@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -13,8 +14,6 @@
 
 #if defined(__GLIBC__) && (defined(__x86_64__) || defined(__aarch64__))
 #include <link.h>
-
-#include <cstring>
 // The loader's entry that returns, and on first use allocates, a thread's
 // block of one module; both targets pass it a {module, offset} pair.
 extern "C" void* __tls_get_addr(void*);
