@@ -1,10 +1,15 @@
 """A thread that cannot start is no error of the file: the work runs on the
 threads that did start (the caller's own at least); only a road that needs a
 thread of its own to run at all (the async stream's forwarder) raises
-MemoryError. Never the ValueError of a damaged file, never InternalFault."""
+MemoryError. Never the ValueError of a damaged file, never InternalFault.
+
+Out of memory likewise: whatever thread meets it (a worker of ours, the
+caller's, a Python thread calling in for the first time), every road ends in
+a result or MemoryError, swept over address-space limits in child processes
+(memory_child.py)."""
 import asyncio
 import os
-import struct
+import pathlib
 import subprocess
 import sys
 from concurrent.futures import ThreadPoolExecutor
@@ -12,7 +17,8 @@ from concurrent.futures import ThreadPoolExecutor
 import pytest
 
 import _vantrel as v
-from layoutpdf import text_pages_pdf
+import memory_child
+from layoutpdf import page_pdf, text_pages_pdf
 
 PAGES = 6
 BOX = (0.0, 0.0, 612.0, 792.0)
@@ -64,19 +70,29 @@ def test_threads_that_cannot_start_leave_the_work_to_those_that_did(allowed):
 
 
 
-CHILD = """
-import resource, _vantrel as v
-DATA = open(%r, 'rb').read()
-box = (0.0, 0.0, 612.0, 792.0)
-geometries = [{"page_bbox": box, "mediabox": box, "initial_doctop": 0.0, "force_crop": False}] * %d
-# The limit counts from what the interpreter already holds.
-size = int(next(l for l in open("/proc/self/status") if l.startswith("VmSize")).split()[1]) << 10
-n = size + (%d << 20)
-resource.setrlimit(resource.RLIMIT_AS, (n, n))
-v.extract_text(DATA)
-list(v.extract_pages(DATA))
-v.extract_tables_from_document(v.PDFDocument(DATA), geometries)
-"""
+CHILD = pathlib.Path(__file__).with_name("memory_child.py")
+CORPUS = pathlib.Path(os.environ.get("VANTREL_CORPUS_DIR",
+                                     pathlib.Path(__file__).resolve().parents[2] / ".." / "shared" / "corpus"))
+GEOTOPO = CORPUS / "py-pdf-samples" / "009-pdflatex-geotopo" / "GeoTopo-komprimiert.pdf"
+# Only catches a hang: a child's time depends on the machine, never its verdict.
+HANG_DEADLINE = 900
+
+
+def run_child(roads, path, extra_mib, threads=1):
+    """The outcome of memory_child.py: "result", "MemoryError", or what else
+    ended the child (its exit status and last lines)."""
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
+    proc = subprocess.run([sys.executable, str(CHILD), ",".join(roads), str(path), str(extra_mib), str(threads)],
+                          env=env, capture_output=True, text=True, timeout=HANG_DEADLINE)
+    out = proc.stdout.strip().splitlines()
+    if proc.returncode == 0 and out and out[-1] in ("result", "MemoryError"):
+        return out[-1]
+    return (proc.returncode, out[-1:], proc.stderr.strip().splitlines()[-3:])
+
+
+def run_children(cases):
+    with ThreadPoolExecutor(max_workers=3) as pool:
+        return dict(zip(cases, pool.map(lambda c: run_child(*c), cases)))
 
 
 def test_tight_address_space_gives_a_result_or_memory_error(tmp_path):
@@ -85,49 +101,50 @@ def test_tight_address_space_gives_a_result_or_memory_error(tmp_path):
     # point whatever the machine.
     path = tmp_path / "pages.pdf"
     path.write_bytes(DATA)
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
-
-    def run(extra_mib):
-        proc = subprocess.run([sys.executable, "-c", CHILD % (str(path), PAGES, extra_mib)], env=env,
-                              capture_output=True, text=True, timeout=120)
-        lines = proc.stderr.strip().splitlines()
-        return proc.returncode, lines[-1] if lines else ""
-
-    extras = list(range(0, 400, 8))
-    with ThreadPoolExecutor(max_workers=3) as pool:
-        results = dict(zip(extras, pool.map(run, extras)))
-    for extra, (code, last) in results.items():
-        assert code == 0 or (code == 1 and last == "MemoryError"), (extra, code, last)
-    assert any(code == 0 for code, _ in results.values())
+    cases = [(("text", "pages", "tables"), path, extra) for extra in range(0, 400, 8)]
+    results = run_children(cases)
+    for case, outcome in results.items():
+        assert outcome in ("result", "MemoryError"), (case[2], outcome)
+    assert "result" in results.values()
 
 
-def tls_block_bytes(path):
-    """The size of a 64-bit ELF file's thread-local block (0 without one)."""
-    with open(path, "rb") as f:
-        head = f.read(64)
-        if head[:5] != b"\x7fELF\x02":
-            pytest.skip("not a 64-bit ELF module")
-        phoff, = struct.unpack_from("<Q", head, 0x20)
-        phentsize, phnum = struct.unpack_from("<HH", head, 0x36)
-        f.seek(phoff)
-        table = f.read(phentsize * phnum)
-    for i in range(phnum):
-        p_type, = struct.unpack_from("<I", table, i * phentsize)
-        if p_type == 7:  # PT_TLS
-            return struct.unpack_from("<Q", table, i * phentsize + 0x28)[0]
-    return 0
+# A small page with text and a rule, for every road.
+SMALL = page_pdf(b"BT /F1 12 Tf 72 720 Td (Hello) Tj ET 72 600 m 300 600 l S")
+
+
+def test_out_of_memory_on_every_road_and_calling_thread_is_memory_error(tmp_path):
+    # Every road, from the importing thread alone and from four Python
+    # threads at once (three meeting the module first under the limit), on
+    # a small file and on a corpus file of many pages, fonts and tables,
+    # from an address space so tight that threads cannot start to one
+    # where every road finishes. Running out of memory anywhere, on our
+    # threads or the callers', must raise MemoryError in the caller: no
+    # abort, no loader failure, no other exception.
+    small = tmp_path / "small.pdf"
+    small.write_bytes(SMALL)
+    paths = (small, GEOTOPO) if GEOTOPO.exists() else (small,)
+    cases = [((road,), path, extra, threads)
+             for road in memory_child.ROADS for path in paths
+             for extra in (48, 64, 96, 128, 192, 256, 384, 512) for threads in (1, 4)]
+    results = run_children(cases)
+    for (road, path, extra, threads), outcome in results.items():
+        assert outcome in ("result", "MemoryError"), (road[0], path.name, extra, threads, outcome)
+    # The steps reach both ends: every road finishes, and on the corpus file
+    # memory runs out.
+    assert "result" in results.values()
+    if GEOTOPO.exists():
+        assert "MemoryError" in results.values()
 
 
 @pytest.mark.skipif(not sys.platform.startswith("linux"), reason="the C library's thread storage")
 def test_the_module_thread_storage_cannot_abort_a_thread():
-    # A thread of ours reserves its thread-local blocks before the loader
-    # allocates them; only blocks the C library's per-thread cache takes
-    # (requests up to 1032 bytes) stay out of other threads' reach between
-    # the two. Past that, a thread could abort the process when memory runs
-    # out at its start.
-    assert tls_block_bytes(v.__file__) <= 1032
     # A thread-local with a destructor registers it on first use, and the C
     # library aborts the process when that registration finds no memory:
     # per-thread state that must be torn down lives under thread keys.
     with open(v.__file__, "rb") as f:
-        assert b"__cxa_thread_atexit" not in f.read()
+        module = f.read()
+    assert b"__cxa_thread_atexit" not in module
+    # An exception thrown inside pthread_once (std::call_once runs its work
+    # there) unwinds through the C library, which then loads the unwinder on
+    # demand and aborts the process when that finds no memory.
+    assert b"pthread_once" not in module

@@ -4,7 +4,8 @@
 // blocked, when the receiving end is gone. The receiver blocks until a value
 // arrives and learns of disconnection once every sender is gone and nothing
 // is left. Values still queued when the receiver goes away are destroyed
-// then, on the receiver's thread.
+// then, on the receiver's thread. A sender may end with one last value that
+// needs no room (send_last), for a fault when memory may be gone.
 //
 //   auto [tx, rx] = make_channel<Msg>(50);
 //   std::thread([tx = std::move(tx)]() mutable { tx.send(make()); }).detach();
@@ -17,6 +18,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <utility>
 
 namespace vantrel::api {
@@ -31,6 +33,7 @@ struct State {
   std::condition_variable not_empty;  // receiver waits here
   std::condition_variable not_full;   // senders wait here
   std::deque<T> queue;
+  std::optional<T> last;  // a sender's last word, after the queue (send_last)
   const std::size_t capacity;
   std::size_t senders = 0;
   std::size_t blocked_senders = 0;  // waiting for room
@@ -72,6 +75,23 @@ class Sender {
     if (!state_->receiver_alive) return false;
     state_->queue.push_back(std::move(value));
     lock.unlock();
+    state_->not_empty.notify_one();
+    return true;
+  }
+
+  // Hands over a last value without allocating, whatever the room: for the
+  // fault a sender ends with when memory may be gone, so that the receiver
+  // learns of it rather than of a quiet end. It comes after everything
+  // queued. False (the value is dropped) when the receiver is gone or a last
+  // value is there already.
+  bool send_last(T value) noexcept {
+    static_assert(std::is_nothrow_move_constructible_v<T>);
+    if (!state_) return false;
+    {
+      std::lock_guard lock(state_->mutex);
+      if (!state_->receiver_alive || state_->last) return false;
+      state_->last.emplace(std::move(value));
+    }
     state_->not_empty.notify_one();
     return true;
   }
@@ -128,13 +148,13 @@ class Receiver {
   std::optional<T> recv() {
     if (!state_) return std::nullopt;
     std::unique_lock lock(state_->mutex);
-    auto can_go = [&] { return !state_->queue.empty() || state_->senders == 0; };
+    auto can_go = [&] { return !state_->queue.empty() || state_->last || state_->senders == 0; };
     if (!can_go()) {
       state_->receiver_waiting = true;
       state_->not_empty.wait(lock, can_go);
       state_->receiver_waiting = false;
     }
-    if (state_->queue.empty()) return std::nullopt;
+    if (state_->queue.empty()) return std::exchange(state_->last, std::nullopt);
     std::optional<T> out(std::move(state_->queue.front()));
     state_->queue.pop_front();
     lock.unlock();
@@ -151,7 +171,14 @@ class Receiver {
   Poll try_recv(std::optional<T>& out) {
     if (!state_) return Poll::Disconnected;
     std::unique_lock lock(state_->mutex);
-    if (state_->queue.empty()) return state_->senders == 0 ? Poll::Disconnected : Poll::Empty;
+    if (state_->queue.empty()) {
+      if (state_->last) {
+        out.emplace(std::move(*state_->last));
+        state_->last.reset();
+        return Poll::Value;
+      }
+      return state_->senders == 0 ? Poll::Disconnected : Poll::Empty;
+    }
     out.emplace(std::move(state_->queue.front()));
     state_->queue.pop_front();
     lock.unlock();
@@ -163,7 +190,7 @@ class Receiver {
   std::size_t queued() const {
     if (!state_) return 0;
     std::lock_guard lock(state_->mutex);
-    return state_->queue.size();
+    return state_->queue.size() + (state_->last ? 1 : 0);
   }
 
   // Senders waiting for room now, and whether recv() is waiting for a
@@ -182,17 +209,33 @@ class Receiver {
   }
 
   // Makes every pending and later send fail and destroys what is queued.
+  // It runs in destructors, so it allocates nothing (a std::deque allocates
+  // even when empty): values leave the queue one at a time and are
+  // destroyed outside the lock.
   void close() noexcept {
+    static_assert(std::is_nothrow_move_constructible_v<T>);
     if (!state_) return;
-    std::deque<T> left;
     {
       std::lock_guard lock(state_->mutex);
       state_->receiver_alive = false;
-      left.swap(state_->queue);
     }
     state_->not_full.notify_all();
+    for (;;) {
+      std::optional<T> left;
+      {
+        std::lock_guard lock(state_->mutex);
+        if (!state_->queue.empty()) {
+          left.emplace(std::move(state_->queue.front()));
+          state_->queue.pop_front();
+        } else if (state_->last) {
+          left.emplace(std::move(*state_->last));
+          state_->last.reset();
+        } else {
+          break;
+        }
+      }
+    }
     state_.reset();
-    // `left` is destroyed here, outside the lock.
   }
 
  private:

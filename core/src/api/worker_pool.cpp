@@ -1,8 +1,11 @@
 #include "api/worker_pool.h"
 
+#include <pthread.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -32,7 +35,11 @@ struct TlsIndex {
 
 struct TlsBlock {
   std::size_t module;
-  std::size_t bytes;  // what the loader asks of malloc for it
+  const std::byte* image;  // the initial contents, `init` bytes, then zeros
+  std::size_t init;
+  std::size_t size;
+  std::size_t align;
+  bool allocated;  // on the calling thread already
 };
 
 // Fixed room, on the stack: the walk must not allocate. Blocks past it are
@@ -50,20 +57,85 @@ int collect_tls_block(dl_phdr_info* info, std::size_t, void* data) {
   for (int i = 0; i < info->dlpi_phnum && out->n < kMaxTlsBlocks; ++i) {
     const auto& ph = info->dlpi_phdr[i];
     if (ph.p_type != PT_TLS) continue;
-    // Blocks aligned beyond malloc's own are over-allocated by the loader.
-    const std::size_t extra = ph.p_align > alignof(std::max_align_t) ? ph.p_align : 0;
-    out->block[out->n++] = TlsBlock{info->dlpi_tls_modid, ph.p_memsz + extra};
+    out->block[out->n++] = TlsBlock{info->dlpi_tls_modid,
+                                    reinterpret_cast<const std::byte*>(info->dlpi_addr + ph.p_vaddr),
+                                    ph.p_filesz,
+                                    ph.p_memsz,
+                                    ph.p_align,
+                                    info->dlpi_tls_data != nullptr};
   }
   return 0;
+}
+
+// The C library's table of a thread's blocks (its "dtv"): entry 0 holds its
+// generation, the entry before it its length, entry m the block of module m
+// and what to free at the thread's end (or a value of -1 while the block is
+// not allocated yet). Its layout is the C library's ABI, unchanged since
+// thread-local storage came to it.
+union DtvEntry {
+  std::size_t counter;
+  struct {
+    void* val;
+    void* to_free;
+  } pointer;
+};
+
+DtvEntry* thread_dtv() noexcept {
+  void* dtv = nullptr;
+#if defined(__x86_64__)
+  // The thread control block is at %fs:0, its second word the table.
+  asm volatile("mov %%fs:8, %0" : "=r"(dtv));
+#else
+  // On AArch64 the thread pointer points at the table's address.
+  dtv = *static_cast<void**>(__builtin_thread_pointer());
+#endif
+  return static_cast<DtvEntry*>(dtv);
+}
+
+// Makes the calling thread's block of `b` as the loader would on first use,
+// with an allocation that may fail: false, and nothing changed, then.
+bool install_block(DtvEntry* dtv, const TlsBlock& b) noexcept {
+  if (b.module > dtv[-1].counter) return false;
+  DtvEntry& slot = dtv[b.module];
+  if (slot.pointer.val != reinterpret_cast<void*>(-1)) return true;
+  const std::size_t align = b.align > alignof(std::max_align_t) ? b.align : 0;
+  auto* raw = static_cast<std::byte*>(std::malloc(b.size + align + (b.size == 0 ? 1 : 0)));
+  if (raw == nullptr) return false;
+  std::byte* block = raw;
+  if (align != 0) {
+    const auto v = reinterpret_cast<std::uintptr_t>(raw);
+    block = raw + ((align - v % align) % align);
+  }
+  if (b.init != 0) std::memcpy(block, b.image, b.init);
+  std::memset(block + b.init, 0, b.size - b.init);
+  slot.pointer.to_free = raw;
+  slot.pointer.val = block;
+  return true;
 }
 #endif
 }  // namespace
 
-#ifdef VANTREL_TEST_HOOKS
 namespace {
+#ifdef VANTREL_TEST_HOOKS
 std::atomic<bool> g_storage_claims_fail{false};
+#endif
+
+// Marks the threads that claimed their storage. Made when the library is
+// loaded; the first keys of a process are set without allocating.
+struct ClaimedKey {
+  pthread_key_t key{};
+  bool made = false;
+  ClaimedKey() noexcept { made = pthread_key_create(&key, nullptr) == 0; }
+};
+ClaimedKey g_claimed;
+
+void mark_claimed() noexcept {
+  // Failing to mark only means claiming again on the next call.
+  if (g_claimed.made) (void)pthread_setspecific(g_claimed.key, &g_claimed);
+}
 }  // namespace
 
+#ifdef VANTREL_TEST_HOOKS
 void set_thread_storage_claims_fail_for_tests(bool fail) noexcept {
   g_storage_claims_fail.store(fail, std::memory_order_relaxed);
 }
@@ -74,21 +146,32 @@ bool claim_thread_storage() noexcept {
   if (g_storage_claims_fail.load(std::memory_order_relaxed)) return false;
 #endif
 #ifdef VANTREL_CLAIM_EVERY_TLS_BLOCK
-  // The loader's allocation cannot fail softly, ours can: take the same
-  // sizes first, and give up the thread if memory is not there. Freed small
-  // blocks go to this thread's own malloc cache, from which the loader's
-  // allocations right after are served; no other thread can take them.
+  // The loader allocates a thread's block of a module loaded at run time
+  // (this library, the C++ runtime it brings) on the thread's first access,
+  // and ends the process when that allocation fails. So the blocks are made
+  // here, in the loader's table, by an allocation whose failure is ours to
+  // report; the loader then finds them made (and frees them as its own when
+  // the thread ends).
+  //
+  // A thread older than the last module loaded has an older table, which the
+  // loader brings up to date on its next access (dropping what it holds for
+  // modules loaded since, and growing it if need be): that access comes
+  // first, to a block that is there already (the C library's own).
   TlsBlocks blocks;
   dl_iterate_phdr(collect_tls_block, &blocks);
-  void* reserve[kMaxTlsBlocks];
-  std::size_t held = 0;
-  for (; held < blocks.n; ++held) {
-    reserve[held] = std::malloc(blocks.block[held].bytes ? blocks.block[held].bytes : 1);
-    if (reserve[held] == nullptr) break;
+  for (std::size_t i = 0; i < blocks.n; ++i) {
+    if (!blocks.block[i].allocated) continue;
+    TlsIndex index{static_cast<unsigned long>(blocks.block[i].module), 0};
+    (void)__tls_get_addr(&index);
+    blocks.n = 0;
+    dl_iterate_phdr(collect_tls_block, &blocks);
+    break;
   }
-  const bool reserved = held == blocks.n;
-  while (held > 0) std::free(reserve[--held]);
-  if (!reserved) return false;
+  DtvEntry* dtv = thread_dtv();
+  for (std::size_t i = 0; i < blocks.n; ++i) {
+    if (blocks.block[i].allocated) continue;
+    if (!install_block(dtv, blocks.block[i])) return false;
+  }
   for (std::size_t i = 0; i < blocks.n; ++i) {
     TlsIndex index{static_cast<unsigned long>(blocks.block[i].module), 0};
     (void)__tls_get_addr(&index);
@@ -99,7 +182,13 @@ bool claim_thread_storage() noexcept {
   // (The function is declared pure: an unused result would drop the call.)
   volatile int uncaught = std::uncaught_exceptions();
   (void)uncaught;
+  mark_claimed();
   return true;
+}
+
+bool claim_thread_storage_once() noexcept {
+  if (g_claimed.made && pthread_getspecific(g_claimed.key) != nullptr) return true;
+  return claim_thread_storage();
 }
 
 PdfError current_exception_as_error() noexcept {

@@ -26,6 +26,7 @@
 #include "error/input_limits.h"
 #include "model/hash.h"
 #include "utils/bounded_cache.h"
+#include "utils/once.h"
 
 namespace vantrel::document {
 
@@ -82,7 +83,7 @@ struct DocumentState {
   // Every object header in the file, the last of each number winning, for
   // objects the cross-reference sections list but do not lead to; built on
   // the first such object.
-  std::once_flag scan_once;
+  utils::Once scan_once;
   XRef scan;
 
   // The index of object-stream contents (documents rebuilt by the scan).
@@ -113,10 +114,10 @@ struct DocumentState {
   // cost that much per stream (10 MB took 11 s to fetch).
   static constexpr std::size_t kEndstreamBlock = std::size_t{4} << 10;
   static constexpr std::size_t kNoEndstream = static_cast<std::size_t>(-1);
-  std::once_flag endstream_once;
+  utils::Once endstream_once;
   std::vector<std::size_t> endstream_blocks;
 
-  std::once_flag page_index_once;
+  utils::Once page_index_once;
   std::shared_ptr<const PageIndex> page_index;
   std::mutex page_cache_mutex;
   PageCache page_cache{PageCache::kDocumentCapacity};

@@ -12,8 +12,8 @@ namespace {
 // The objects under fetch on this thread, innermost last. The depth cap keeps
 // it small, so a linear search beats a hash set. Documents and numbers sit
 // in two arrays, without a pair's padding: the library's whole thread-local
-// block must stay small enough for the C library's per-thread malloc cache
-// (thread storage is claimed from there; see api::claim_thread_storage).
+// block is made for every thread that calls in (see
+// api::claim_thread_storage), so it is kept small.
 struct Resolving {
   const PDFDocument* docs[limits::kMaxFetchDepth];
   std::uint32_t objids[limits::kMaxFetchDepth];

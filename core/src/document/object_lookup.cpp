@@ -161,7 +161,7 @@ SharedObject PDFDocument::fetch_at(std::uint32_t objid, std::size_t offset, std:
 }
 
 const XRef& PDFDocument::scanned_headers() const {
-  std::call_once(state_->scan_once, [this] {
+  state_->scan_once.call([this] {
     for_each_object_header(data_.as_slice(), 0xFFFFFFFFu, [&](std::size_t at, std::uint32_t objid, std::uint32_t gen) {
       state_->scan.offsets[objid] = XRefEntry{at, gen, false, std::nullopt};
     });
@@ -271,7 +271,7 @@ std::optional<std::size_t> PDFDocument::find_endstream_from(std::size_t start) c
   std::size_t at = detail::find_bytes(window, "endstream");
   if (at == std::string_view::npos) {
     if (window.size() == rest.size()) return std::nullopt;
-    std::call_once(state_->endstream_once, [this] { build_endstream_blocks(); });
+    state_->endstream_once.call([this] { build_endstream_blocks(); });
     // The window covered every occurrence starting before the next block.
     const std::size_t block = start / DocumentState::kEndstreamBlock + 1;
     if (block >= state_->endstream_blocks.size()) return std::nullopt;

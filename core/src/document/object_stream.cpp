@@ -105,7 +105,7 @@ std::shared_ptr<const PDFObject> ObjStmContents::parse_member_shared(std::uint32
   if (stream_error_) throw *stream_error_;
   if (header_error_) throw *header_error_;
   if (hint < objids_.size() && objids_[hint] == objid) return parse_shared(hint);
-  std::call_once(by_objid_once_, [this] {
+  by_objid_once_.call([this] {
     by_objid_.reserve(objids_.size());
     for (std::size_t k = 0; k < objids_.size(); ++k) by_objid_.try_emplace(objids_[k], k);
   });

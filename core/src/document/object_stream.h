@@ -15,6 +15,7 @@
 #include "error/error.h"
 #include "model/hash.h"
 #include "model/objects.h"
+#include "utils/once.h"
 
 namespace vantrel::document {
 
@@ -66,7 +67,7 @@ class ObjStmContents {
   std::vector<std::uint32_t> slot_;
   // By object number, its first index; built on the first lookup whose
   // hint is wrong, so that a table of wrong hints costs one pass.
-  mutable std::once_flag by_objid_once_;
+  mutable utils::Once by_objid_once_;
   mutable std::unordered_map<std::uint32_t, std::size_t, model::SeededIntHash> by_objid_;
   mutable std::mutex memo_mutex_;
   mutable std::vector<std::weak_ptr<const model::PDFObject>> memo_;

@@ -76,7 +76,7 @@ std::vector<Box> PageIndex::mediaboxes(const PDFDocument& doc) const {
 }
 
 const PageIndex& PDFDocument::page_index() const {
-  std::call_once(state_->page_index_once, [this] { state_->page_index = std::make_shared<const PageIndex>(*this); });
+  state_->page_index_once.call([this] { state_->page_index = std::make_shared<const PageIndex>(*this); });
   return *state_->page_index;
 }
 

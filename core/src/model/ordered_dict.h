@@ -55,6 +55,13 @@ class OrderedDict {
     index_.clear();
   }
 
+  // Drops the last entry. The index goes too (searches then run through the
+  // entries, as while small): nothing is allocated, so teardown may use it.
+  void pop_back() noexcept {
+    items_.pop_back();
+    index_.clear();
+  }
+
   iterator find(std::string_view key) noexcept { return items_.begin() + position(key); }
   const_iterator find(std::string_view key) const noexcept { return items_.begin() + position(key); }
   bool contains(std::string_view key) const noexcept { return position(key) != items_.size(); }

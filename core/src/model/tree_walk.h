@@ -1,12 +1,13 @@
 // Teardown, deep copy and deep equality of a value that nests arrays and
 // dictionaries of itself (PDFObject, PSToken), written once over "children
-// of". Each walk keeps a work list instead of recursing, so nesting depth is
-// bounded by memory, not by the thread's stack. Included by the two value
-// sources only.
+// of". No walk recurses, so nesting depth is bounded by memory, not by the
+// thread's stack: copy and equality keep a work list, teardown chains the
+// nodes in place. Included by the two value sources only.
 //
 // A `Tree` names the node's nested containers and its own payload:
 //   static Array* array(Node&)      the node's array, or nullptr
 //   static Dict* dict(Node&)        the node's dictionary (or a stream's), or nullptr
+//       (a Dict has pop_back(), dropping its last entry without allocating)
 //   static void copy_shell(const Node& src, Node& dst)
 //       dst takes src's payload, with its array or dictionary left empty
 //   static bool same_shell(const Node& a, const Node& b)
@@ -41,34 +42,68 @@ bool has_grandchildren(Node& n) noexcept {
   return false;
 }
 
-// Moves the children that have children of their own to `work` and drops
-// the rest, leaving n without nested values.
 template <class Tree, class Node>
-void take_children(Node& n, std::vector<Node>& work) {
-  if (auto* a = Tree::array(n)) {
-    for (auto& c : *a)
-      if (has_children<Tree>(c)) work.push_back(std::move(c));
-    a->clear();
-  } else if (auto* d = Tree::dict(n)) {
-    for (auto& [k, c] : *d)
-      if (has_children<Tree>(c)) work.push_back(std::move(c));
-    d->clear();
-  }
+std::size_t child_count(Node& n) noexcept {
+  if (auto* a = Tree::array(n)) return a->size();
+  if (auto* d = Tree::dict(n)) return d->size();
+  return 0;
+}
+
+template <class Tree, class Node>
+Node& child(Node& n, std::size_t i) noexcept {
+  if (auto* a = Tree::array(n)) return (*a)[i];
+  return (Tree::dict(n)->begin() + static_cast<std::ptrdiff_t>(i))->second;
+}
+
+template <class Tree, class Node>
+void drop_last_child(Node& n) noexcept {
+  if (auto* a = Tree::array(n))
+    a->pop_back();
+  else
+    Tree::dict(n)->pop_back();
 }
 
 }  // namespace detail
 
-// Empties n's nested containers level by level, so that destroying n
-// afterwards recurses no deeper than one level.
+// Empties n's nested containers, so that destroying n afterwards recurses no
+// deeper than one level. It runs in destructors, where running out of memory
+// cannot be reported, so it allocates nothing: the nodes still being emptied
+// form a chain through their own storage, each one's last child holding the
+// next (the node that was the chain before it), and children are taken from
+// before that link. Moves of nodes neither allocate nor throw.
 template <class Tree, class Node>
 void release_nested(Node& n) noexcept {
   if (!detail::has_grandchildren<Tree>(n)) return;
-  std::vector<Node> work;
-  detail::take_children<Tree>(n, work);
-  while (!work.empty()) {
-    Node c = std::move(work.back());
-    work.pop_back();
-    detail::take_children<Tree>(c, work);
+  Node chain;  // no children: the end of the chain
+  for (;;) {
+    Node x;
+    if (has_children<Tree>(chain)) {
+      const std::size_t k = detail::child_count<Tree>(chain);
+      if (k == 1) {
+        // Only the link is left: the node is done, the next one takes over.
+        Node next = std::move(detail::child<Tree>(chain, 0));
+        chain = std::move(next);
+        continue;
+      }
+      x = std::move(detail::child<Tree>(chain, k - 2));
+      detail::child<Tree>(chain, k - 2) = std::move(detail::child<Tree>(chain, k - 1));
+      detail::drop_last_child<Tree>(chain);
+    } else if (has_children<Tree>(n)) {
+      x = std::move(detail::child<Tree>(n, detail::child_count<Tree>(n) - 1));
+      detail::drop_last_child<Tree>(n);
+    } else {
+      return;
+    }
+    // A node whose children have children of their own joins the chain, its
+    // last child trading places with the link; that child is looked at next.
+    while (detail::has_grandchildren<Tree>(x)) {
+      Node& last = detail::child<Tree>(x, detail::child_count<Tree>(x) - 1);
+      Node c = std::move(last);
+      last = std::move(chain);
+      chain = std::move(x);
+      x = std::move(c);
+    }
+    // x goes here, one level deep.
   }
 }
 

@@ -118,11 +118,12 @@ Ref import_module() {
 
 }  // namespace
 
+bool claim_thread() noexcept { return api::claim_thread_storage_once(); }
+
 }  // namespace vantrel::py
 
 PyMODINIT_FUNC PyInit__vantrel(void) {
-  // The importing thread is usually the one that calls in: its storage is
-  // set up now, while memory is plentiful, as the pipelines' threads do.
-  (void)vantrel::api::claim_thread_storage();
+  // The importing thread is usually the one that calls in: guard claims its
+  // storage now, while memory is plentiful, as the pipelines' threads do.
   return vantrel::py::guard([] { return vantrel::py::import_module(); });
 }

@@ -79,6 +79,9 @@ concept Collectable = requires(const T& ct, T& t, visitproc v, void* a) {
 
 template <class T>
 void dealloc(PyObject* self) noexcept {
+  // A thread may first meet the module here, dropping an object another
+  // thread made; nothing can be reported from here, so this is all it gets.
+  (void)claim_thread();
   PyTypeObject* type = Py_TYPE(self);
   if (PyType_IS_GC(type)) PyObject_GC_UnTrack(self);  // a no-op when not tracked
   auto* box = reinterpret_cast<Box<T>*>(self);

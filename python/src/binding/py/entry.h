@@ -22,6 +22,8 @@
 // function throws (py/errors.h): py::Error as set, PdfError to ValueError,
 // std::bad_alloc to MemoryError, anything else to the internal fault; a
 // failure of that translation aborts with "uncaught panic at ffi boundary".
+// Before the function runs, the calling thread's storage is claimed
+// (claim_thread); MemoryError when it cannot be.
 // An empty Ref returned without an exception means "no value" where the
 // slot allows it (the end of iteration for tp_iternext).
 #pragma once
@@ -38,6 +40,7 @@ namespace vantrel::py {
 // with the Python exception set.
 template <class F>
 PyObject* guard(F&& body) noexcept {
+  if (!claim_thread()) return PyErr_NoMemory();
   try {
     try {
       return std::forward<F>(body)().release();
@@ -53,6 +56,10 @@ PyObject* guard(F&& body) noexcept {
 // For slots that report failure as -1: body() returns void or int (>= 0).
 template <class F>
 int guard_int(F&& body) noexcept {
+  if (!claim_thread()) {
+    PyErr_NoMemory();
+    return -1;
+  }
   try {
     try {
       if constexpr (std::is_void_v<decltype(body())>) {

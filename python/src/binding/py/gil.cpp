@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
+#include <new>
 
 #include "binding/py/ref.h"
 
@@ -18,8 +19,12 @@ struct AttachState {
   bool closed = false;
 };
 
-AttachState& attach_state() {
-  static AttachState* state = new AttachState;
+// Made in static storage rather than on the heap: it is first needed in a
+// noexcept frame (a thread of ours releasing a buffer), where a failed
+// allocation would end the process.
+AttachState& attach_state() noexcept {
+  alignas(AttachState) static unsigned char storage[sizeof(AttachState)];
+  static AttachState* const state = new (storage) AttachState;
   return *state;
 }
 
@@ -57,6 +62,31 @@ bool attach_begin() noexcept {
   if (s.closed) return false;
   ++s.in_flight;
   return true;
+}
+
+bool attach(Attachment& a) noexcept {
+  if (PyGILState_GetThisThreadState() != nullptr) {
+    a.made = false;
+    a.state = PyGILState_Ensure();
+    return true;
+  }
+  // What PyGILState_Ensure does for a new thread, with its failure handled:
+  // the state is bound to the thread as the one PyGILState calls find, and
+  // they never delete it.
+  PyThreadState* t = PyThreadState_New(PyInterpreterState_Main());
+  if (t == nullptr) return false;
+  PyEval_RestoreThread(t);
+  a.made = true;
+  return true;
+}
+
+void detach(const Attachment& a) noexcept {
+  if (!a.made) {
+    PyGILState_Release(a.state);
+    return;
+  }
+  PyThreadState_Clear(PyThreadState_Get());
+  PyThreadState_DeleteCurrent();  // and lets the GIL go
 }
 
 void attach_end() noexcept {

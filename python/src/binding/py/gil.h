@@ -49,6 +49,16 @@ namespace detail {
 // true begin.
 bool attach_begin() noexcept;
 void attach_end() noexcept;
+
+// Takes the GIL for the calling thread. A thread without a thread state
+// gets one made for it, which takes memory: false (nothing held) when that
+// is not there, where PyGILState_Ensure would end the process.
+struct Attachment {
+  bool made = false;  // the thread state was made here, and goes at detach
+  PyGILState_STATE state{};
+};
+bool attach(Attachment& a) noexcept;
+void detach(const Attachment& a) noexcept;
 }  // namespace detail
 
 // Runs f (which must not throw) with the GIL, from any thread, whether it
@@ -65,12 +75,21 @@ void attach_end() noexcept;
 // which aborts the process. The exit guard (install_exit_guard) closes it:
 // it runs at interpreter exit before finalisation, refuses new attachments
 // and lets those already under way finish first.
+//
+// A thread of ours without a thread state gets one for the call; when the
+// memory for it is not there, f is not run either and false is returned
+// (what f would release leaks): running out of memory must not end the
+// process.
 template <class F>
 bool run_attached(F&& f) noexcept {
   if (!detail::attach_begin()) return false;
-  PyGILState_STATE state = PyGILState_Ensure();
+  detail::Attachment a;
+  if (!detail::attach(a)) {
+    detail::attach_end();
+    return false;
+  }
   std::forward<F>(f)();
-  PyGILState_Release(state);
+  detail::detach(a);
   detail::attach_end();
   return true;
 }

@@ -91,8 +91,10 @@ struct Forwarder {
         if (error) break;
       }
     } catch (...) {
-      // Never a quiet end: a fault here reaches the consumer as an error.
-      if (!cancel->load(std::memory_order_relaxed)) tx.send(PageResult(api::current_exception_as_error()));
+      // Never a quiet end: a fault here (running out of memory, in the core
+      // stream or in a send) reaches the consumer as an error, sent in a
+      // way that needs no memory.
+      if (!cancel->load(std::memory_order_relaxed)) tx.send_last(PageResult(api::current_exception_as_error()));
     }
     // Dropping the core stream stops its workers; dropping the sender lets
     // the loop see the end once it has taken what is left.

@@ -12,6 +12,14 @@
 #include "error/error.h"
 #include "binding/py/binding.h"
 
+namespace vantrel::py {
+
+// This module runs nothing of the core and is called only by tests that
+// have called _vantrel on the same thread, which claimed its storage.
+bool claim_thread() noexcept { return true; }
+
+}  // namespace vantrel::py
+
 namespace vantrel::py::testing {
 
 namespace {

@@ -141,6 +141,10 @@ Ref Plane_iter(PyPlane& self) {
 }
 
 Py_ssize_t Plane_len(PyObject* self) noexcept {
+  if (!claim_thread()) {
+    PyErr_NoMemory();
+    return -1;
+  }
   try {
     try {
       PyPlane& plane = native<PyPlane>(self);
