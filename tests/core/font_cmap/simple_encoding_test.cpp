@@ -15,6 +15,7 @@
 #include "font/truetype_encoding.h"
 #include "font_cmap/encoding_at.h"
 #include "map_resolver.h"
+#include "object_builders.h"
 
 namespace vantrel::font {
 namespace {
@@ -25,13 +26,8 @@ using model::PDFObject;
 using model::PDFObjRef;
 using test::at;
 
-PDFObject name(const char* n) { return PDFObject::name(n); }
-
-Dict dict(std::initializer_list<std::pair<const char*, PDFObject>> items) {
-  Dict d;
-  for (const auto& [k, v] : items) d.emplace(k, v);
-  return d;
-}
+using test_objects::dict;
+using test_objects::name;
 
 PDFObject program(const char* subtype = nullptr) {
   Dict attrs;

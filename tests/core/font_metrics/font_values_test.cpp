@@ -10,6 +10,7 @@
 
 #include "font/simple_encoding.h"
 #include "map_resolver.h"
+#include "object_builders.h"
 
 namespace vantrel::font {
 namespace {
@@ -19,14 +20,9 @@ using model::Dict;
 using model::PDFObject;
 using model::PDFObjRef;
 
-PDFObject ref(std::uint32_t n) { return PDFObject(PDFObjRef{n, 0}); }
-PDFObject name(const char* n) { return PDFObject::name(n); }
-
-Dict dict(std::initializer_list<std::pair<const char*, PDFObject>> items) {
-  Dict d;
-  for (const auto& [k, v] : items) d.emplace(k, v);
-  return d;
-}
+using test_objects::dict;
+using test_objects::name;
+using test_refs::ref;
 
 // Objects 1.. as a document would hand them out; 90 names itself, 91 and
 // 92 each other, and nothing else resolves.
