@@ -1,6 +1,8 @@
 """One-page PDFs with a given content stream, for the layout tests: the
-Helvetica font as /F1 and optional further resources and objects."""
+Helvetica font as /F1 and optional further resources and objects; and the
+characters the layout of such a PDF gives."""
 
+import _vantrel as v
 from pdfbuild import build_pdf
 
 
@@ -46,3 +48,22 @@ def text_pages_pdf(n, unreadable=(), content=None):
         body = content(i) if content else b"BT /F1 12 Tf 72 720 Td (Page %d) Tj ET" % i
         objects[11 + 2 * i] = stream(body)
     return build_pdf(objects)
+
+
+def layout_chars(pdf):
+    """The LTChar items of every page, in the order the layout holds them."""
+    out = []
+
+    def walk(item):
+        if type(item).__name__ == "LTChar":
+            out.append(item)
+            return
+        try:
+            for child in item:
+                walk(child)
+        except TypeError:
+            pass
+
+    for page in v.extract_pages(pdf):
+        walk(page)
+    return out

@@ -11,7 +11,7 @@ from pathlib import Path
 import pytest
 
 import _vantrel as v
-from layoutpdf import page_pdf, stream
+from layoutpdf import layout_chars as chars, page_pdf, stream
 
 NOTDEF_LOOP = b"0 1 255 {1 index exch /.notdef put} for\n"
 
@@ -101,24 +101,6 @@ def test_builtin_encodings_of_compact_programs():
     # nothing with it, and writes ligatures as their letters.
     peer.insert(7, "AB")
     assert [unicodedata.normalize("NFKC", t) for t in lines] == [unicodedata.normalize("NFKC", t) for t in peer]
-
-
-def chars(pdf):
-    out = []
-
-    def walk(item):
-        if type(item).__name__ == "LTChar":
-            out.append(item)
-            return
-        try:
-            for child in item:
-                walk(child)
-        except TypeError:
-            pass
-
-    for page in v.extract_pages(pdf):
-        walk(page)
-    return out
 
 
 def type3_pdf(matrix, descriptor=b""):
