@@ -47,3 +47,10 @@ def char_metrics(jar, font):
         if not line.startswith("C "):
             continue
         yield dict(part.strip().split(" ", 1) for part in line.split(";") if part.strip())
+
+
+def array_rows(items, per_row, sep):
+    """The lines of a generated C++ array's body: `per_row` items a line,
+    each line indented and ending in a comma."""
+    items = list(items)
+    return ["    " + sep.join(items[i:i + per_row]) + "," for i in range(0, len(items), per_row)]

@@ -26,7 +26,7 @@ import sys
 from fontTools import agl
 from fontTools.ttLib.standardGlyphOrder import standardGlyphOrder
 
-from font_sources import char_metrics, glyph_list, open_afm_jar
+from font_sources import array_rows, char_metrics, glyph_list, open_afm_jar
 
 
 def afm_encoding(jar, font):
@@ -90,14 +90,7 @@ def main():
         lines.append("};")
         lines.append("")
     lines.append("static constexpr const char* kMacGlyphNames[] = {")
-    cur = []
-    for name in standardGlyphOrder:
-        cur.append(f'"{name}"')
-        if len(cur) == 6:
-            lines.append("    " + ", ".join(cur) + ",")
-            cur = []
-    if cur:
-        lines.append("    " + ", ".join(cur) + ",")
+    lines += array_rows((f'"{name}"' for name in standardGlyphOrder), 6, ", ")
     lines.append("};")
     lines.append("")
     lines.append("std::span<const BuiltinCode> symbol() noexcept { return kSymbol; }")

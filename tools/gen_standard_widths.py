@@ -24,7 +24,7 @@ import os
 import re
 import sys
 
-from font_sources import char_metrics, glyph_list, open_afm_jar
+from font_sources import array_rows, char_metrics, glyph_list, open_afm_jar
 
 # table key, AFM file
 LATIN_FONTS = [
@@ -146,14 +146,7 @@ def main():
     for key in order:
         rows = sorted(tables[key].items())
         lines.append(f"static constexpr WidthEntry k{key}[] = {{")
-        cur = []
-        for cp, w in rows:
-            cur.append(f"{{0x{cp:X},{w}}}")
-            if len(cur) == 8:
-                lines.append("    " + ",".join(cur) + ",")
-                cur = []
-        if cur:
-            lines.append("    " + ",".join(cur) + ",")
+        lines += array_rows((f"{{0x{cp:X},{w}}}" for cp, w in rows), 8, ",")
         lines.append("};")
         lines.append("")
     for key in order:
