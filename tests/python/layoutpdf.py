@@ -2,6 +2,8 @@
 Helvetica font as /F1 and optional further resources and objects; and the
 characters the layout of such a PDF gives."""
 
+import io
+
 import _vantrel as v
 from pdfbuild import build_pdf
 
@@ -65,5 +67,25 @@ def layout_chars(pdf):
             pass
 
     for page in v.extract_pages(pdf):
+        walk(page)
+    return out
+
+
+def pdfminer_layout_chars(pdf):
+    """The LTChar items pdfminer.six lays out on every page, in its order."""
+    from pdfminer.high_level import extract_pages
+    from pdfminer.layout import LTChar
+
+    out = []
+
+    def walk(item):
+        if isinstance(item, LTChar):
+            out.append(item)
+            return
+        if hasattr(item, "__iter__"):
+            for child in item:
+                walk(child)
+
+    for page in extract_pages(io.BytesIO(pdf)):
         walk(page)
     return out
