@@ -22,39 +22,17 @@ Usage (Debian: apt-get install python3-fonttools libpdfbox2-java):
 import os
 import re
 import sys
-import zipfile
 
 from fontTools import agl
 from fontTools.ttLib.standardGlyphOrder import standardGlyphOrder
 
-AFM_JAR = os.environ.get("CORE14_AFM_JAR", "/usr/share/java/pdfbox2.jar")
-AFM_PREFIX = "org/apache/pdfbox/resources/afm/"
-
-
-def glyph_list():
-    table = {}
-    for line in agl._aglText.splitlines():
-        if not line or line.startswith("#") or ";" not in line:
-            continue
-        name, value = line.split(";", 1)
-        value = value.strip()
-        if not re.fullmatch(r"\+?[0-9A-Fa-f]+", value):
-            continue
-        cp = int(value, 16)
-        if cp > 0x10FFFF or 0xD800 <= cp <= 0xDFFF:
-            continue
-        table[name] = cp
-    return table
+from font_sources import array_rows, char_metrics, glyph_list, open_afm_jar
 
 
 def afm_encoding(jar, font):
     """code -> glyph name of the encoded glyphs (code -1 is unencoded)."""
     out = {}
-    text = jar.read(AFM_PREFIX + font + ".afm").decode("latin-1")
-    for line in text.splitlines():
-        if not line.startswith("C "):
-            continue
-        fields = dict(part.strip().split(" ", 1) for part in line.split(";") if part.strip())
+    for fields in char_metrics(jar, font):
         code = int(fields["C"])
         if code < 0:
             continue
@@ -81,7 +59,7 @@ def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
         os.path.dirname(__file__), "..", "core", "src", "font", "builtin_encodings_data.cpp")
     gl = glyph_list()
-    jar = zipfile.ZipFile(AFM_JAR)
+    jar = open_afm_jar()
     symbol = {c: (n, gl[n]) for c, n in afm_encoding(jar, "Symbol").items()}
     zapf = {c: (n, zapf_text(n)) for c, n in afm_encoding(jar, "ZapfDingbats").items()}
     if len(symbol) != 189 or len(zapf) != 202:
@@ -112,14 +90,7 @@ def main():
         lines.append("};")
         lines.append("")
     lines.append("static constexpr const char* kMacGlyphNames[] = {")
-    cur = []
-    for name in standardGlyphOrder:
-        cur.append(f'"{name}"')
-        if len(cur) == 6:
-            lines.append("    " + ", ".join(cur) + ",")
-            cur = []
-    if cur:
-        lines.append("    " + ", ".join(cur) + ",")
+    lines += array_rows((f'"{name}"' for name in standardGlyphOrder), 6, ", ")
     lines.append("};")
     lines.append("")
     lines.append("std::span<const BuiltinCode> symbol() noexcept { return kSymbol; }")

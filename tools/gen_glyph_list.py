@@ -8,31 +8,13 @@ lookup map from this array once per process.
 
 Usage: python3 tools/gen_glyph_list.py > core/src/font/glyph_list_data.cpp
 """
-import re
 import sys
 
-from fontTools import agl
-
-
-def entries():
-    out = {}
-    for raw in agl._aglText.split("\n"):
-        line = raw.rstrip("\r")
-        if not line or line.startswith("#") or ";" not in line:
-            continue
-        name, value = line.split(";", 1)
-        value = value.strip()
-        if not re.fullmatch(r"\+?[0-9A-Fa-f]+", value):
-            continue
-        cp = int(value.lstrip("+"), 16)
-        if cp > 0x10FFFF or 0xD800 <= cp <= 0xDFFF:
-            continue
-        out[name] = cp  # a later line replaces an earlier one
-    return out
+from font_sources import glyph_list
 
 
 def main():
-    e = entries()
+    e = glyph_list()
     if len(e) != 4200:
         sys.exit(f"expected 4200 single-code-point names, got {len(e)}")
     w = sys.stdout.write

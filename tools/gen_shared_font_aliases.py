@@ -149,9 +149,8 @@ def files(scale=1):
 # except that it does not read a compact program's built-in encoding).
 WORDS = {"fontfile3": "AB", "fontfile2": "AB", "tounicode": "BC"}
 
-ROADS = {
-    "extract_text": "v.extract_text(DATA)",
-    "extract_pages": """
+# Every item of every page of DATA, reached through the module `v`.
+WALK_PAGES = """
 for page in v.extract_pages(DATA):
     stack = [page]
     while stack:
@@ -160,7 +159,11 @@ for page in v.extract_pages(DATA):
             stack.extend(item)
         except TypeError:
             pass
-""",
+"""
+
+ROADS = {
+    "extract_text": "v.extract_text(DATA)",
+    "extract_pages": WALK_PAGES,
     "tables": """
 box = (0.0, 0.0, 612.0, 792.0)
 doc = v.PDFDocument(DATA)

@@ -23,12 +23,8 @@ Usage: python3 tools/gen_standard_widths.py [output.cpp]
 import os
 import re
 import sys
-import zipfile
 
-from fontTools import agl
-
-AFM_JAR = os.environ.get("CORE14_AFM_JAR", "/usr/share/java/pdfbox2.jar")
-AFM_PREFIX = "org/apache/pdfbox/resources/afm/"
+from font_sources import array_rows, char_metrics, glyph_list, open_afm_jar
 
 # table key, AFM file
 LATIN_FONTS = [
@@ -62,33 +58,11 @@ lozenge commaaccent fi fl
 """.split()
 
 
-def glyph_list():
-    table = {}
-    for line in agl._aglText.splitlines():
-        if not line or line.startswith("#") or ";" not in line:
-            continue
-        name, value = line.split(";", 1)
-        value = value.strip()
-        if not re.fullmatch(r"\+?[0-9A-Fa-f]+", value):
-            continue
-        cp = int(value, 16)
-        if cp > 0x10FFFF or 0xD800 <= cp <= 0xDFFF:
-            continue
-        table[name] = cp
-    return table
-
-
 def read_afm(jar, font):
     """Widths by glyph name from the AFM file of `font`; a name given twice
     must not happen in the published files."""
     widths = {}
-    text = jar.read(AFM_PREFIX + font + ".afm").decode("latin-1")
-    for line in text.splitlines():
-        if not line.startswith("C "):
-            continue
-        fields = dict(
-            part.strip().split(" ", 1) for part in line.split(";") if part.strip()
-        )
+    for fields in char_metrics(jar, font):
         name = fields["N"].strip()
         if name in widths:
             sys.exit(f"{font}: glyph {name} twice")
@@ -118,7 +92,7 @@ def main():
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(
         os.path.dirname(__file__), "..", "core", "src", "font", "standard_widths_data.cpp")
     gl = glyph_list()
-    jar = zipfile.ZipFile(AFM_JAR)
+    jar = open_afm_jar()
     tables = {}
     for key, stem in LATIN_FONTS:
         rows = latin_widths(gl, read_afm(jar, stem), stem)
@@ -172,14 +146,7 @@ def main():
     for key in order:
         rows = sorted(tables[key].items())
         lines.append(f"static constexpr WidthEntry k{key}[] = {{")
-        cur = []
-        for cp, w in rows:
-            cur.append(f"{{0x{cp:X},{w}}}")
-            if len(cur) == 8:
-                lines.append("    " + ",".join(cur) + ",")
-                cur = []
-        if cur:
-            lines.append("    " + ",".join(cur) + ",")
+        lines += array_rows((f"{{0x{cp:X},{w}}}" for cp, w in rows), 8, ",")
         lines.append("};")
         lines.append("")
     for key in order:

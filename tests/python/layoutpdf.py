@@ -1,6 +1,10 @@
 """One-page PDFs with a given content stream, for the layout tests: the
-Helvetica font as /F1 and optional further resources and objects."""
+Helvetica font as /F1 and optional further resources and objects; and the
+characters the layout of such a PDF gives."""
 
+import io
+
+import _vantrel as v
 from pdfbuild import build_pdf
 
 
@@ -46,3 +50,42 @@ def text_pages_pdf(n, unreadable=(), content=None):
         body = content(i) if content else b"BT /F1 12 Tf 72 720 Td (Page %d) Tj ET" % i
         objects[11 + 2 * i] = stream(body)
     return build_pdf(objects)
+
+
+def layout_chars(pdf):
+    """The LTChar items of every page, in the order the layout holds them."""
+    out = []
+
+    def walk(item):
+        if type(item).__name__ == "LTChar":
+            out.append(item)
+            return
+        try:
+            for child in item:
+                walk(child)
+        except TypeError:
+            pass
+
+    for page in v.extract_pages(pdf):
+        walk(page)
+    return out
+
+
+def pdfminer_layout_chars(pdf):
+    """The LTChar items pdfminer.six lays out on every page, in its order."""
+    from pdfminer.high_level import extract_pages
+    from pdfminer.layout import LTChar
+
+    out = []
+
+    def walk(item):
+        if isinstance(item, LTChar):
+            out.append(item)
+            return
+        if hasattr(item, "__iter__"):
+            for child in item:
+                walk(child)
+
+    for page in extract_pages(io.BytesIO(pdf)):
+        walk(page)
+    return out

@@ -17,6 +17,25 @@ def build_pdf(objects, root=1, info=None, trailer_extra=b""):
     return classic_pdf(objects, trailer + trailer_extra)
 
 
+def append_objects(base, objects, free_head=False):
+    """`base` with `objects` ({objid: body}) written after it and the start
+    of a cross-reference section giving each its own subsection (after
+    object 0's free entry when `free_head`). Gives the bytes so far and the
+    offset of the section; the caller writes the trailer."""
+    out = bytearray(base)
+    offsets = {}
+    for num in sorted(objects):
+        offsets[num] = len(out)
+        out += b"%d 0 obj\n" % num + objects[num] + b"\nendobj\n"
+    xref_at = len(out)
+    out += b"xref\n"
+    if free_head:
+        out += b"0 1\n0000000000 65535 f \n"
+    for num in sorted(offsets):
+        out += b"%d 1\n%010d 00000 n \n" % (num, offsets[num])
+    return out, xref_at
+
+
 def pages_pdf(n=3, extra=None, catalog_extra=b"", page_extra=None):
     """A document of n pages (objects 3..3+n-1) under the page tree node 2."""
     objects = {

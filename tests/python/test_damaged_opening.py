@@ -11,7 +11,7 @@ import zlib
 import pytest
 
 import _vantrel as v
-import pdfbuild  # noqa: F401  (puts the tools' PDF writer on the path)
+import pdfbuild  # also puts the tools' PDF writer on the path
 from pdfwriter import classic_pdf
 
 pdfminer_high_level = pytest.importorskip("pdfminer.high_level")
@@ -75,15 +75,7 @@ def with_comments(objects):
 
 def update(base, objects, prev, size):
     """An incremental update of `base` adding `objects`, its /Prev `prev`."""
-    out = bytearray(base)
-    offs = {}
-    for num in sorted(objects):
-        offs[num] = len(out)
-        out += b"%d 0 obj\n" % num + objects[num] + b"\nendobj\n"
-    table = len(out)
-    out += b"xref\n0 1\n0000000000 65535 f \n"
-    for num in sorted(offs):
-        out += b"%d 1\n%010d 00000 n \n" % (num, offs[num])
+    out, table = pdfbuild.append_objects(base, objects, free_head=True)
     out += b"trailer\n<< /Size %d /Root 1 0 R /Prev %d >>\nstartxref\n%d\n%%%%EOF\n" % (size, prev, table)
     return bytes(out)
 

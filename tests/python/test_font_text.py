@@ -2,7 +2,6 @@
 ways: simple fonts whose embedded Type 1 program carries the encoding, Type 3
 fonts with their own glyph space, ToUnicode CMaps written on one line, simple
 fonts whose Widths leave codes out."""
-import io
 import shutil
 import subprocess
 import unicodedata
@@ -11,7 +10,7 @@ from pathlib import Path
 import pytest
 
 import _vantrel as v
-from layoutpdf import page_pdf, stream
+from layoutpdf import layout_chars as chars, page_pdf, pdfminer_layout_chars, stream
 
 NOTDEF_LOOP = b"0 1 255 {1 index exch /.notdef put} for\n"
 
@@ -103,24 +102,6 @@ def test_builtin_encodings_of_compact_programs():
     assert [unicodedata.normalize("NFKC", t) for t in lines] == [unicodedata.normalize("NFKC", t) for t in peer]
 
 
-def chars(pdf):
-    out = []
-
-    def walk(item):
-        if type(item).__name__ == "LTChar":
-            out.append(item)
-            return
-        try:
-            for child in item:
-                walk(child)
-        except TypeError:
-            pass
-
-    for page in v.extract_pages(pdf):
-        walk(page)
-    return out
-
-
 def type3_pdf(matrix, descriptor=b""):
     # glyph space of a hundredth (or as given): widths 60 and 40 glyph units
     return page_pdf(b"BT /F1 10 Tf 100 700 Td (ab) Tj ET", extra={
@@ -176,22 +157,7 @@ def unlisted_width_pdf(subtype, descriptor):
 
 
 def pdfminer_boxes(pdf):
-    from pdfminer.high_level import extract_pages
-    from pdfminer.layout import LTChar
-
-    out = []
-
-    def walk(item):
-        if isinstance(item, LTChar):
-            out.append((item.get_text(), item.x0, item.x1, item.y0, item.y1))
-            return
-        if hasattr(item, "__iter__"):
-            for child in item:
-                walk(child)
-
-    for page in extract_pages(io.BytesIO(pdf)):
-        walk(page)
-    return out
+    return [(c.get_text(), c.x0, c.x1, c.y0, c.y1) for c in pdfminer_layout_chars(pdf)]
 
 
 @pytest.mark.parametrize("subtype, descriptor, advance", [

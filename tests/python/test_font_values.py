@@ -8,47 +8,18 @@ import subprocess
 import pytest
 
 import _vantrel as v
-from layoutpdf import page_pdf, stream
+from layoutpdf import layout_chars, page_pdf, pdfminer_layout_chars, stream
 from ttfbuild import truetype
 
 pdftotext = pytest.mark.skipif(shutil.which("pdftotext") is None, reason="needs pdftotext")
 
 
 def chars(pdf):
-    out = []
-
-    def walk(item):
-        if type(item).__name__ == "LTChar":
-            out.append((item.get_text(), item.x0, item.x1, item.y0, item.y1, item.fontname))
-            return
-        try:
-            for child in item:
-                walk(child)
-        except TypeError:
-            pass
-
-    for page in v.extract_pages(pdf):
-        walk(page)
-    return out
+    return [(c.get_text(), c.x0, c.x1, c.y0, c.y1, c.fontname) for c in layout_chars(pdf)]
 
 
 def pdfminer_chars(pdf):
-    from pdfminer.high_level import extract_pages
-    from pdfminer.layout import LTChar
-
-    out = []
-
-    def walk(item):
-        if isinstance(item, LTChar):
-            out.append((item.get_text(), item.x0, item.x1, item.y0, item.y1, item.fontname))
-            return
-        if hasattr(item, "__iter__"):
-            for child in item:
-                walk(child)
-
-    for page in extract_pages(io.BytesIO(pdf)):
-        walk(page)
-    return out
+    return [(c.get_text(), c.x0, c.x1, c.y0, c.y1, c.fontname) for c in pdfminer_layout_chars(pdf)]
 
 
 def same_as_pdfminer(pdf):

@@ -37,17 +37,7 @@ import gen_shared_font_data as shared_fonts  # noqa: E402
 
 ROADS = {
     "text": "import _vantrel as v\nv.extract_text(DATA)",
-    "pages": """
-import _vantrel as v
-for page in v.extract_pages(DATA):
-    stack = [page]
-    while stack:
-        item = stack.pop()
-        try:
-            stack.extend(item)
-        except TypeError:
-            pass
-""",
+    "pages": "\nimport _vantrel as v" + aliases.WALK_PAGES,
     "xml": """
 import io, _vantrel as v
 conv = v.XMLConverter(None, io.BytesIO())

@@ -15,7 +15,7 @@ import pytest
 
 import _vantrel as v
 from layoutpdf import page_pdf, stream
-from pdfbuild import build_pdf
+from pdfbuild import append_objects, build_pdf
 from test_font_text import NOTDEF_LOOP, type1_program
 
 pdfminer_high_level = pytest.importorskip("pdfminer.high_level")
@@ -203,15 +203,7 @@ def with_crypt_filters_by_reference(data):
         n_r: r.group(1),
         n_oe: oe.group(1),
     }
-    out = bytearray(data)
-    offsets = {}
-    for num in sorted(objects):
-        offsets[num] = len(out)
-        out += b"%d 0 obj\n" % num + objects[num] + b"\nendobj\n"
-    xref_at = len(out)
-    out += b"xref\n"
-    for num in sorted(objects):
-        out += b"%d 1\n%010d 00000 n \n" % (num, offsets[num])
+    out, xref_at = append_objects(data, objects)
     prev = int(re.search(rb"startxref\s+(\d+)", trailer).group(1))
     root = re.search(rb"/Root \d+ 0 R", trailer).group(0)
     ids = re.search(rb"/ID\s*\[.*?\]", trailer, re.S).group(0)

@@ -6,11 +6,12 @@
 #include "error/input_limits.h"
 #include "font/pdf_font.h"
 #include "font/simple_encoding.h"
+#include "font/value_reader.h"
 
 namespace vantrel::document {
 
 SharedEncodingMap FontEncodingCache::get_or_build(std::uint32_t objid, const model::PDFObject& encoding,
-                                                  const font::RefResolver* resolver) {
+                                                  const model::ValueResolver* resolver) {
   {
     std::lock_guard lock(mutex_);
     if (auto it = map_.find(objid); it != map_.end()) return it->second;
@@ -30,14 +31,7 @@ std::size_t FontEncodingCache::size() const {
 
 SharedEncodingMap PDFDocument::get_or_build_font_encoding(std::uint32_t objid,
                                                           const model::PDFObject& encoding) const {
-  const font::RefResolver resolver = [this](const model::PDFObjRef& ref) -> font::ResolvedObject {
-    try {
-      return resolve_shared(model::PDFObject(ref));
-    } catch (const PdfError&) {
-      return nullptr;
-    }
-  };
-  return state_->font_encoding_cache.get_or_build(objid, encoding, &resolver);
+  return state_->font_encoding_cache.get_or_build(objid, encoding, this);
 }
 
 namespace {

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "document/handles.h"
-#include "font/value_reader.h"
+#include "model/resolver.h"
 #include "model/hash.h"
 #include "model/objects.h"
 
@@ -35,7 +35,7 @@ class FontEncodingCache {
   // wins, and both get equal maps. Values by reference inside `encoding` are
   // read through `resolver`.
   SharedEncodingMap get_or_build(std::uint32_t objid, const model::PDFObject& encoding,
-                                 const font::RefResolver* resolver = nullptr);
+                                 const model::ValueResolver* resolver = nullptr);
 
   std::size_t size() const;
 

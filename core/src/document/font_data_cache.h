@@ -51,29 +51,27 @@ enum class FontDataKind : std::uint8_t {
   TrueTypeEncoding, // the codes of a symbolic TrueType program (FontFile2)
 };
 
+// Whether a kind's reading is a map to text (font::UnicodeMap) rather than
+// an encoding (font::EncodingMap); every kind is named, so a new one cannot
+// fall to either side unseen.
+constexpr bool reads_unicode_map(FontDataKind kind) noexcept {
+  switch (kind) {
+    case FontDataKind::ToUnicode:
+    case FontDataKind::TrueTypeCmap:
+      return true;
+    case FontDataKind::Type1Encoding:
+    case FontDataKind::CompactEncoding:
+    case FontDataKind::TrueTypeEncoding:
+      return false;
+  }
+  return false;
+}
+
 // The type of each kind's reading: a kind is read, kept and handed out as
 // this type only.
 template <FontDataKind K>
-struct FontDataType;
-template <>
-struct FontDataType<FontDataKind::ToUnicode> {
-  using type = font::UnicodeMap;
-};
-template <>
-struct FontDataType<FontDataKind::TrueTypeCmap> {
-  using type = font::UnicodeMap;
-};
-template <>
-struct FontDataType<FontDataKind::Type1Encoding> {
-  using type = font::EncodingMap;
-};
-template <>
-struct FontDataType<FontDataKind::CompactEncoding> {
-  using type = font::EncodingMap;
-};
-template <>
-struct FontDataType<FontDataKind::TrueTypeEncoding> {
-  using type = font::EncodingMap;
+struct FontDataType {
+  using type = std::conditional_t<reads_unicode_map(K), font::UnicodeMap, font::EncodingMap>;
 };
 template <FontDataKind K>
 using FontData = std::shared_ptr<const typename FontDataType<K>::type>;

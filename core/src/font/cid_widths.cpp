@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "error/input_limits.h"
+#include "font/value_reader.h"
 
 namespace vantrel::font {
 
@@ -87,7 +88,7 @@ std::size_t estimate(std::span<const model::PDFObject> items) {
 
 }  // namespace
 
-WidthMap get_widths(std::span<const model::PDFObject> items, const RefResolver* resolver) {
+WidthMap get_widths(std::span<const model::PDFObject> items, const model::ValueResolver* resolver) {
   WidthMap out;
   out.reserve(estimate(items));
   const ValueReader values(resolver);

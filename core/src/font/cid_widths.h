@@ -5,7 +5,7 @@
 #include <optional>
 #include <span>
 
-#include "font/value_reader.h"
+#include "model/resolver.h"
 #include "model/objects.h"
 #include "utils/flat_int_map.h"
 
@@ -22,7 +22,7 @@ using WidthMap = utils::FlatIntMap<double>;
 // range covers at most limits::kMaxCodeRange codes (longer ones are cut),
 // and the whole array makes at most limits::kMaxWidthEntries assignments
 // (the rest is ignored).
-WidthMap get_widths(std::span<const model::PDFObject> items, const RefResolver* resolver = nullptr);
+WidthMap get_widths(std::span<const model::PDFObject> items, const model::ValueResolver* resolver = nullptr);
 
 // A float as a code: truncated toward zero; nothing outside 0..2^32-1 (a
 // code there names none), NaN 0.

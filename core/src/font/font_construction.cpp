@@ -14,6 +14,7 @@
 #include "font/simple_encoding.h"
 #include "font/tounicode.h"
 #include "font/truetype_cmap.h"
+#include "font/value_reader.h"
 #include "utils/text.h"
 
 namespace vantrel::font {
@@ -218,7 +219,7 @@ PDFCIDFont PDFCIDFont::new_with_ttf_and_cid2unicode(const Dict& font_dict,
                                                     bool is_type0,
                                                     std::optional<std::string> fallback_fontname,
                                                     SharedCid2Unicode cid2unicode_override,
-                                                    const RefResolver* resolver,
+                                                    const model::ValueResolver* resolver,
                                                     std::optional<DynCMap> embedded_cmap) {
   const ValueReader r(resolver);
   PDFCIDFont f;

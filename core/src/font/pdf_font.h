@@ -17,7 +17,7 @@
 #include "font/encoding_db.h"
 #include "font/standard_metrics.h"
 #include "font/unicode_map.h"
-#include "font/value_reader.h"
+#include "model/resolver.h"
 #include "model/hash.h"
 #include "model/objects.h"
 #include "utils/flat_int_map.h"
@@ -155,7 +155,7 @@ class PDFCIDFont final : public PDFFont {
                                                  bool is_type0,
                                                  std::optional<std::string> fallback_fontname,
                                                  SharedCid2Unicode cid2unicode_override,
-                                                 const RefResolver* resolver = nullptr,
+                                                 const model::ValueResolver* resolver = nullptr,
                                                  std::optional<DynCMap> embedded_cmap = std::nullopt);
   // The same with no TrueType data, not Type0, no fallback name, no override.
   static PDFCIDFont create(const model::Dict& font_dict, std::optional<std::string_view> tounicode_data);

@@ -1,12 +1,11 @@
 // Reading the values of a font's dictionaries as though every value given by
 // reference stood in place. The font layer cannot reach the document, so the
-// caller that can hands it a resolver: the document's own resolving path,
-// with its guards against cycles and deep chains. Without one, a reference
-// reads as absent.
+// caller that can hands it the document as a model::ValueResolver: its own
+// resolving path, with its guards against cycles and deep chains. Without
+// one, a reference reads as absent.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,19 +13,18 @@
 #include <vector>
 
 #include "model/objects.h"
+#include "model/resolver.h"
 
 namespace vantrel::font {
 
 using ResolvedObject = std::shared_ptr<const model::PDFObject>;
 
-// The object an indirect reference names; null when it cannot be resolved.
-using RefResolver = std::function<ResolvedObject(const model::PDFObjRef&)>;
-
-// Resolves references before reading a value. What it resolves stays alive
-// as long as the reader, so the pointers it hands out stay valid until then.
+// A typed reader over model::ValueResolver for the many lookups a font makes.
+// What it resolves stays alive as long as the reader, so the pointers it
+// hands out stay valid until then.
 class ValueReader {
  public:
-  explicit ValueReader(const RefResolver* resolver = nullptr) noexcept : resolver_(resolver) {}
+  explicit ValueReader(const model::ValueResolver* resolver = nullptr) noexcept : resolver_(resolver) {}
   ValueReader(const ValueReader&) = delete;
   ValueReader& operator=(const ValueReader&) = delete;
 
@@ -37,21 +35,26 @@ class ValueReader {
   const model::PDFObject* get(const model::Dict& d, std::string_view key) const;
 
   // Values of one kind; nothing (null) for every other kind.
-  const model::Dict* dict(const model::PDFObject* obj) const;
-  const model::Array* array(const model::PDFObject* obj) const;
-  const std::string* name(const model::PDFObject* obj) const;
-  std::optional<double> number(const model::PDFObject* obj) const;
-  std::optional<std::int64_t> integer(const model::PDFObject* obj) const;
+  const model::Dict* dict(const model::PDFObject* obj) const { return kept(obj).dict(); }
+  const model::Array* array(const model::PDFObject* obj) const { return kept(obj).array(); }
+  const std::string* name(const model::PDFObject* obj) const { return kept(obj).name(); }
+  // Copied out, so what a reference named need not be kept.
+  std::optional<double> number(const model::PDFObject* obj) const { return read(obj).number(); }
+  std::optional<std::int64_t> integer(const model::PDFObject* obj) const { return read(obj).integer(); }
 
   // What the reference `obj` names, held by the caller alone (for reading
   // many elements without keeping each); null as value() gives it.
   ResolvedObject resolve(const model::PDFObject& obj) const;
 
-  const RefResolver* resolver() const noexcept { return resolver_; }
+  const model::ValueResolver* resolver() const noexcept { return resolver_; }
 
  private:
+  // `obj` read as value() reads it, holding what a reference named.
+  model::ReadValue read(const model::PDFObject* obj) const;
+  // The same, with what a reference named kept for the reader's life.
+  model::ReadValue kept(const model::PDFObject* obj) const { return model::ReadValue(value(obj)); }
 
-  const RefResolver* resolver_;
+  const model::ValueResolver* resolver_;
   mutable std::vector<ResolvedObject> kept_;
 };
 

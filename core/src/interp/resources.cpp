@@ -19,6 +19,7 @@
 #include "font/truetype_cmap.h"
 #include "font/truetype_encoding.h"
 #include "font/type1_encoding.h"
+#include "font/value_reader.h"
 
 namespace vantrel::interp {
 
@@ -379,10 +380,7 @@ FontHandle build_font(std::string_view fontid, const Dict& font_dict, const PDFD
   if (!doc) tounicode = extract_tounicode(final_spec, doc);
 
   // Every value of the font's dictionaries is read through the document.
-  const font::RefResolver resolver = [doc](const model::PDFObjRef& ref) -> font::ResolvedObject {
-    return resolve_ref(PDFObject(ref), doc);
-  };
-  const font::RefResolver* values = doc ? &resolver : nullptr;
+  const model::ValueResolver* values = doc;
   font::SharedCid2Unicode override;
   if (!is_type0) {
     const font::ValueReader reader(values);

@@ -6,6 +6,8 @@
 #include <thread>
 #include <vector>
 
+#include "object_builders.h"
+
 namespace vantrel::document {
 namespace {
 
@@ -13,12 +15,10 @@ using model::Array;
 using model::Dict;
 using model::PDFObject;
 
-PDFObject name(const char* n) { return PDFObject::name(n); }
+using test_objects::name;
 
 PDFObject enc_dict(std::initializer_list<std::pair<const char*, PDFObject>> items) {
-  Dict d;
-  for (const auto& [k, v] : items) d.emplace(k, v);
-  return PDFObject(std::move(d));
+  return PDFObject(test_objects::dict(items));
 }
 
 std::string at(const SharedEncodingMap& m, std::uint8_t code) {

@@ -14,6 +14,8 @@
 #include "font/unicode_map.h"
 #include "font/truetype_encoding.h"
 #include "font_cmap/encoding_at.h"
+#include "map_resolver.h"
+#include "object_builders.h"
 
 namespace vantrel::font {
 namespace {
@@ -24,13 +26,8 @@ using model::PDFObject;
 using model::PDFObjRef;
 using test::at;
 
-PDFObject name(const char* n) { return PDFObject::name(n); }
-
-Dict dict(std::initializer_list<std::pair<const char*, PDFObject>> items) {
-  Dict d;
-  for (const auto& [k, v] : items) d.emplace(k, v);
-  return d;
-}
+using test_objects::dict;
+using test_objects::name;
 
 PDFObject program(const char* subtype = nullptr) {
   Dict attrs;
@@ -64,14 +61,11 @@ struct Readings final : SimpleFontData {
 };
 
 TEST(SimpleFontEncoding, OneChoice) {
-  const RefResolver resolver = [](const PDFObjRef& r) -> ResolvedObject {
-    if (r.objid == 1) return std::make_shared<const PDFObject>(name("WinAnsiEncoding"));
-    if (r.objid == 2) return std::make_shared<const PDFObject>(program());
-    if (r.objid == 3) return std::make_shared<const PDFObject>(4);
-    if (r.objid == 4) return std::make_shared<const PDFObject>(Array{PDFObject(PDFObjRef{5, 0}), name("Euro")});
-    if (r.objid == 5) return std::make_shared<const PDFObject>(1);
-    return nullptr;
-  };
+  const test_refs::MapResolver resolver({{1, name("WinAnsiEncoding")},
+                                         {2, program()},
+                                         {3, 4},
+                                         {4, Array{PDFObject(PDFObjRef{5, 0}), name("Euro")}},
+                                         {5, 1}});
   auto fd = [](std::initializer_list<std::pair<const char*, PDFObject>> items) {
     return PDFObject(dict(items));
   };

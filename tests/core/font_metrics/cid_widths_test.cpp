@@ -7,6 +7,7 @@
 #include <map>
 
 #include "error/input_limits.h"
+#include "map_resolver.h"
 
 namespace vantrel::font {
 namespace {
@@ -54,12 +55,7 @@ TEST(GetWidths, StateMachine) {
 }
 
 TEST(GetWidths, ResolverReplacesReferences) {
-  RefResolver r = [](const PDFObjRef& ref) -> ResolvedObject {
-    if (ref.objid == 1) return std::make_shared<const PDFObject>(Array{500, PDFObjRef{3, 0}});
-    if (ref.objid == 2) return std::make_shared<const PDFObject>(3);
-    if (ref.objid == 3) return std::make_shared<const PDFObject>(600);
-    return nullptr;
-  };
+  const test_refs::MapResolver r({{1, Array{500, PDFObjRef{3, 0}}}, {2, 3}, {3, 600}});
   // the items and the elements of a list alike
   Array w{PDFObjRef{2, 0}, PDFObjRef{9, 0}, PDFObjRef{1, 0}};
   EXPECT_EQ(sorted(get_widths(w, &r)), (std::map<std::uint32_t, double>{{3, 500}, {4, 600}}));

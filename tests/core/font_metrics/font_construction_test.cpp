@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "font/pdf_font.h"
+#include "object_builders.h"
 #include "tiny_truetype.h"
 
 namespace vantrel::font {
@@ -21,14 +22,10 @@ using model::PDFObjRef;
 using model::PDFStream;
 using Codes = std::vector<std::uint32_t>;
 
-PDFObject name(const char* n) { return PDFObject::name(n); }
-PDFObject str(std::string s) { return PDFObject::string(std::move(s)); }
+using test_objects::dict;
+using test_objects::name;
 
-Dict dict(std::initializer_list<std::pair<const char*, PDFObject>> items) {
-  Dict d;
-  for (const auto& [k, v] : items) d.emplace(k, v);
-  return d;
-}
+PDFObject str(std::string s) { return PDFObject::string(std::move(s)); }
 
 std::string text(const PDFCIDFont& f, std::uint32_t cid) { return f.to_unichr(cid).value_or("<none>"); }
 

@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "font/simple_encoding.h"
+#include "map_resolver.h"
+#include "object_builders.h"
 
 namespace vantrel::font {
 namespace {
@@ -18,27 +20,20 @@ using model::Dict;
 using model::PDFObject;
 using model::PDFObjRef;
 
-PDFObject ref(std::uint32_t n) { return PDFObject(PDFObjRef{n, 0}); }
-PDFObject name(const char* n) { return PDFObject::name(n); }
-
-Dict dict(std::initializer_list<std::pair<const char*, PDFObject>> items) {
-  Dict d;
-  for (const auto& [k, v] : items) d.emplace(k, v);
-  return d;
-}
+using test_objects::dict;
+using test_objects::name;
+using test_refs::ref;
 
 // Objects 1.. as a document would hand them out; 90 names itself, 91 and
 // 92 each other, and nothing else resolves.
 struct Objects {
   std::map<std::uint32_t, PDFObject> objects;
-  RefResolver resolver() const {
-    return [this](const PDFObjRef& r) -> ResolvedObject {
-      if (r.objid == 90) return std::make_shared<const PDFObject>(ref(90));
-      if (r.objid == 91) return std::make_shared<const PDFObject>(ref(92));
-      if (r.objid == 92) return std::make_shared<const PDFObject>(ref(91));
-      auto it = objects.find(r.objid);
-      return it == objects.end() ? nullptr : std::make_shared<const PDFObject>(it->second);
-    };
+  test_refs::MapResolver resolver() const {
+    auto all = objects;
+    all.insert_or_assign(90, ref(90));
+    all.insert_or_assign(91, ref(92));
+    all.insert_or_assign(92, ref(91));
+    return test_refs::MapResolver(std::move(all));
   }
 };
 
@@ -51,7 +46,7 @@ struct Read {
 };
 
 Read read(const Dict& font_dict, const Objects& objects, bool is_type0 = false) {
-  const RefResolver r = objects.resolver();
+  const test_refs::MapResolver r = objects.resolver();
   auto f = PDFCIDFont::new_with_ttf_and_cid2unicode(font_dict, std::nullopt, std::nullopt, is_type0, "F1", nullptr, &r);
   Read out;
   f.widths().for_each([&](std::uint32_t k, const std::optional<double>& v) { out.widths[k] = v.value_or(NAN); });
