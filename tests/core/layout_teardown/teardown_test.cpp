@@ -10,28 +10,8 @@
 #include <vector>
 
 #include "layout/types.h"
+#include "failing_new.h"
 
-// The replacement frees what it took from malloc.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace {
-bool g_fail = false;
-std::size_t g_live = 0;
-}  // namespace
-
-void* operator new(std::size_t n) {
-  if (g_fail) throw std::bad_alloc();
-  void* p = std::malloc(n == 0 ? 1 : n);
-  if (p == nullptr) throw std::bad_alloc();
-  ++g_live;
-  return p;
-}
-void operator delete(void* p) noexcept {
-  if (p == nullptr) return;
-  --g_live;
-  std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
