@@ -45,6 +45,17 @@ class _Sink:
         self.parts.append(bytes(data))
 
 
+def stacked_geometries(doc):
+    """Table geometries of the document's pages placed one under another
+    at their media boxes."""
+    geoms, top = [], 0.0
+    for mediabox in doc.page_mediaboxes():
+        box = tuple(map(float, mediabox))
+        geoms.append({"page_bbox": box, "mediabox": box, "initial_doctop": top, "force_crop": False})
+        top += box[3] - box[1]
+    return geoms
+
+
 def dump_more(data, stem):
     with open(str(stem) + ".xml", "wb") as f:
         try:
@@ -59,12 +70,7 @@ def dump_more(data, stem):
     with open(str(stem) + ".tables", "w", encoding="utf-8", errors="surrogatepass") as f:
         try:
             doc = _vantrel.PDFDocument(data)
-            geoms, top = [], 0.0
-            for mediabox in doc.page_mediaboxes():
-                box = tuple(map(float, mediabox))
-                geoms.append({"page_bbox": box, "mediabox": box, "initial_doctop": top, "force_crop": False})
-                top += box[3] - box[1]
-            f.write(repr(_vantrel.extract_tables_from_document(doc, geoms)))
+            f.write(repr(_vantrel.extract_tables_from_document(doc, stacked_geometries(doc))))
         except Exception as exc:
             f.write(f"<error {type(exc).__name__}: {exc}>")
 

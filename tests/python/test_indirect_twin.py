@@ -19,7 +19,7 @@ pikepdf = pytest.importorskip("pikepdf")
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tools"))
-from dump_extraction import dump  # noqa: E402
+from dump_extraction import dump, stacked_geometries  # noqa: E402
 from indirect_twin import NotTwinnable, make_twin  # noqa: E402
 
 CORPUS = pathlib.Path(os.environ.get("VANTREL_CORPUS_DIR") or ROOT / ".." / "shared" / "corpus")
@@ -56,12 +56,7 @@ def _render(converter_class, pages):
 
 def _tables(data):
     doc = v.PDFDocument(data)
-    geoms, top = [], 0.0
-    for mediabox in doc.page_mediaboxes():
-        box = tuple(map(float, mediabox))
-        geoms.append({"page_bbox": box, "mediabox": box, "initial_doctop": top, "force_crop": False})
-        top += box[3] - box[1]
-    return repr(v.extract_tables_from_document(doc, geoms)).encode("utf-8", "surrogatepass")
+    return repr(v.extract_tables_from_document(doc, stacked_geometries(doc))).encode("utf-8", "surrogatepass")
 
 
 def _images(data, outdir):
