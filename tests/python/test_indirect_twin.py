@@ -8,6 +8,7 @@ renderings, the tables and the exported images."""
 import io
 import os
 import pathlib
+import re
 import sys
 import warnings
 
@@ -117,3 +118,28 @@ def test_indirect_twin_reads_as_the_file(name, twins, tmp_path):
     got = roads(twin, tmp_path / "twin")
     differing = [road for road in want if want[road] != got[road]]
     assert not differing, f"{name}: the twin differs on {differing}"
+
+
+def test_twin_moves_kinds_but_not_the_page_trees():
+    # A composite font, a form and an image: their /Type and /Subtype become
+    # references in the twin; the page tree's nodes keep their /Type.
+    from layoutpdf import stream
+    from test_values_by_reference import HELLO_CODES, type0_pdf
+
+    form = stream(b"BT /F1 12 Tf (\\000A) Tj ET",
+                  b" /Type /XObject /Subtype /Form /BBox [0 0 200 50] /Resources << /Font << /F1 4 0 R >> >>")
+    image = stream(bytes(range(12)),
+                   b" /Type /XObject /Subtype /Image /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB")
+    pdf = type0_pdf(b"/Subtype /Type0 /Encoding /Identity-H", HELLO_CODES + b") Tj ET /Fm0 Do /Im0 Do BT (",
+                    {10: form, 11: image})
+    pdf = pdf.replace(b"/Font << /F1 4 0 R >>", b"/Font << /F1 4 0 R >> /XObject << /Fm0 10 0 R /Im0 11 0 R >>")
+    control, twin = make_twin(pdf)
+    for kind in (b"/Type0", b"/CIDFontType2", b"/Font", b"/FontDescriptor", b"/XObject", b"/Form", b"/Image"):
+        assert kind in control
+        assert not re.search(rb"/(Type|Subtype) " + re.escape(kind) + rb"\b", twin), kind
+        assert re.search(rb"/(Type|Subtype) \d+ 0 R", twin)
+    for node in (b"/Pages", b"/Page"):
+        assert re.search(rb"/Type " + re.escape(node) + rb"\b", twin)
+    want = v.extract_text(control)
+    assert "Hello" in want and "A" in want
+    assert v.extract_text(twin) == want

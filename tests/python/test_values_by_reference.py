@@ -1,8 +1,8 @@
 """Values a file gives by reference read as the values in place, checked
 against the peers: a content stream's filter chain, a font program's and a
-ToUnicode map's chain, the crypt filters of an encryption dictionary; and
-the headers every road that opens bytes accepts, as the document opener
-does."""
+ToUnicode map's chain, the crypt filters of an encryption dictionary, the
+kinds (/Type, /Subtype) of fonts, forms and images; and the headers every
+road that opens bytes accepts, as the document opener does."""
 import asyncio
 import base64
 import io
@@ -14,7 +14,7 @@ import zlib
 import pytest
 
 import _vantrel as v
-from layoutpdf import page_pdf, stream
+from layoutpdf import layout_chars, page_pdf, stream
 from pdfbuild import append_objects, build_pdf
 from test_font_text import NOTDEF_LOOP, type1_program
 
@@ -330,3 +330,86 @@ def test_image_entries_given_by_reference_export_as_in_place(case, tmp_path):
     assert want[0] == [((8, 4), 8, ["Indexed", "DeviceRGB"])]
     assert [name[-4:] for name in want[1]] == [".bmp"]
     assert exported(rebuilt(IMAGES_BY_REFERENCE[case]), tmp_path / "by_reference") == want
+
+
+# The kinds of things, /Type and /Subtype, given by reference: a font is
+# built as the kind it names, and an embedded CMap that maps nothing is
+# read by its name, as when given in place.
+
+TWO_BYTE_TOUNICODE = stream(b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                            b"1 begincodespacerange <0000> <FFFF> endcodespacerange\n"
+                            b"1 beginbfrange <0020> <007e> <0020> endbfrange\nendcmap end end\n")
+
+
+def type0_pdf(font_entries, shown, extra):
+    objects = {
+        4: b"<< /Type /Font /BaseFont /Test /DescendantFonts [6 0 R] /ToUnicode 7 0 R " + font_entries + b" >>",
+        6: b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Test /CIDSystemInfo << /Registry (Adobe)"
+           b" /Ordering (Identity) /Supplement 0 >> /DW 500 /FontDescriptor 8 0 R >>",
+        7: TWO_BYTE_TOUNICODE,
+        8: b"<< /Type /FontDescriptor /FontName /Test /Flags 32 /FontBBox [0 -200 1000 800] /ItalicAngle 0"
+           b" /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>",
+    }
+    objects.update(extra)
+    return page_pdf(b"BT /F1 12 Tf 72 720 Td (" + shown + b") Tj ET", extra=objects)
+
+
+HELLO_CODES = b"\\000H\\000e\\000l\\000l\\000o"
+EMPTY_CMAP = stream(b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+                    b"1 begincodespacerange <0000> <FFFF> endcodespacerange\nendcmap end end\n", b" /CMapName 11 0 R")
+KINDS_BY_REFERENCE = {
+    # Built as a simple font, the codes came out one byte each: "\x00H\x00e..."
+    "a Type0 font's /Subtype": (b"/Subtype 9 0 R /Encoding /Identity-H", {9: b"/Type0"}),
+    "/Type and /Subtype": (b"/Type 9 0 R /Subtype 10 0 R /Encoding /Identity-H",
+                           {9: b"/Font", 10: b"/Type0", 6: b"<< /Type 11 0 R /Subtype 12 0 R /BaseFont /Test"
+                            b" /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /DW 500"
+                            b" /FontDescriptor 8 0 R >>", 11: b"/Font", 12: b"/CIDFontType2"}),
+    # An embedded CMap that maps nothing is read by its /CMapName (which
+    # pdftotext does not do: it shows "H e l l o" also for the name in place).
+    "an embedded CMap's /CMapName": (b"/Subtype /Type0 /Encoding 10 0 R", {10: EMPTY_CMAP, 11: b"/Identity-H"}),
+}
+
+
+def names_in_place(pdf, names):
+    """`pdf` with each reference to an object of `names` written as the name."""
+    for number, name in names.items():
+        pdf = pdf.replace(b" %d 0 R" % number, b" " + name)
+    return rebuilt(pdf)
+
+
+@pytest.mark.parametrize("case", sorted(KINDS_BY_REFERENCE))
+def test_font_kinds_given_by_reference(case, tmp_path):
+    entries, extra = KINDS_BY_REFERENCE[case]
+    pdf = type0_pdf(entries, HELLO_CODES, extra)
+    in_place = names_in_place(pdf, {n: body for n, body in extra.items() if body.startswith(b"/")})
+    for given in (pdf, in_place):
+        assert v.extract_text(given).strip() == "Hello"
+        assert [c.get_text() for c in layout_chars(given)] == list("Hello")
+    if "CMapName" not in case:
+        assert words(pdftotext(pdf, tmp_path)) == "Hello"
+
+
+def test_form_and_image_kinds_given_by_reference(tmp_path):
+    # A form and an image whose /Subtype (and /Type) are references run
+    # and export as when given in place.
+    def pdf(kind_of):
+        form = stream(b"BT /F1 12 Tf 0 0 Td (In the form) Tj ET",
+                      b" /Type " + kind_of(b"/XObject", 20) + b" /Subtype " + kind_of(b"/Form", 21)
+                      + b" /BBox [0 0 200 50] /Resources << /Font << /F1 4 0 R >> >>")
+        image = stream(bytes(range(12)), b" /Type " + kind_of(b"/XObject", 22) + b" /Subtype "
+                       + kind_of(b"/Image", 23) + b" /Width 2 /Height 2 /BitsPerComponent 8 /ColorSpace /DeviceRGB")
+        objects = {7: form, 8: image}
+        objects.update({n: body for n, body in kinds.items()})
+        return page_pdf(b"q 1 0 0 1 72 600 cm /Fm0 Do Q q 20 0 0 20 72 500 cm /Im0 Do Q",
+                        resources_extra=b" /XObject << /Fm0 7 0 R /Im0 8 0 R >>", extra=objects)
+
+    kinds = {}
+
+    def by_reference(value, number):
+        kinds[number] = value
+        return b"%d 0 R" % number
+
+    in_place = pdf(lambda value, number: value)
+    given = pdf(by_reference)
+    assert words(v.extract_text(given)) == "In the form"
+    assert exported(given, tmp_path / "given") == exported(in_place, tmp_path / "in_place")

@@ -83,7 +83,7 @@ std::vector<layout::LTPage> extract_pages_with_images_with_document(
   writer->set_byte_budget(limits::kMaxImageExportBytes);
   // Images name their colour spaces, lookup tables and ICC profiles by
   // reference as often as not.
-  writer->set_resolver([doc](const model::PDFObjRef& ref) { return doc->resolve(model::PDFObject(ref)); });
+  writer->set_resolver(doc);
   const layout::LAParams laparams = laparams_or_default(options.laparams);
   // One manager for the call, so font ids run on across its pages.
   interp::PDFResourceManager rsrcmgr = interp::PDFResourceManager::with_caching(options.caching);

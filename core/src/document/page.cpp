@@ -72,29 +72,14 @@ std::optional<Box> PDFPage::parse_box(const Dict& attrs, std::string_view key, c
 }
 
 std::optional<Box> PDFPage::parse_box_obj(const PDFObject& obj, const PDFDocument& doc) {
-  SharedObject resolved;
-  try {
-    resolved = doc.resolve_shared(obj);
-  } catch (const PdfError&) {
-    return std::nullopt;
-  }
-  const model::Array* a = resolved->if_array();
+  const model::ReadValue value = model::read_value(obj, &doc);
+  const model::Array* a = value.array();
   if (!a || a->size() != 4) return std::nullopt;
   Box box{};
   for (std::size_t i = 0; i < 4; ++i) {
-    // An element may be given by reference, like any array element.
-    std::optional<ResolvedView> e;
-    try {
-      e.emplace(doc.resolve_view((*a)[i]));
-    } catch (const PdfError&) {
-      return std::nullopt;
-    }
-    if ((*e)->is_int())
-      box[i] = static_cast<double>((*e)->as_int());
-    else if ((*e)->is_real())
-      box[i] = (*e)->as_num();
-    else
-      return std::nullopt;
+    const std::optional<double> n = model::read_element(*a, i, &doc).number();
+    if (!n) return std::nullopt;
+    box[i] = *n;
   }
   return box;
 }
@@ -124,14 +109,8 @@ PDFPage PDFPage::from_attrs(std::uint32_t pageid, Dict attrs, std::optional<std:
 
   if (auto it = attrs.find(std::string_view("Annots")); it != attrs.end()) page.annots = it->second;
 
-  if (auto it = attrs.find(std::string_view("Resources")); it != attrs.end()) {
-    try {
-      PDFObject res = doc.resolve(it->second);
-      if (Dict* d = std::get_if<Dict>(&res.value())) page.resources = std::move(*d);
-    } catch (const PdfError&) {
-      // Unreadable resources leave the page without any.
-    }
-  }
+  // Unreadable resources leave the page without any.
+  if (const Dict* d = model::read_entry(attrs, "Resources", &doc).dict()) page.resources = *d;
 
   page.pageid = pageid;
   page.attrs = std::move(attrs);

@@ -25,11 +25,6 @@ using model::PDFObject;
 using utils::utf8_lossy;
 using utils::valid_utf8;
 
-const PDFObject* get(const Dict& d, std::string_view key) {
-  auto it = d.find(key);
-  return it == d.end() ? nullptr : &it->second;
-}
-
 // Unicode White_Space characters, as UTF-8, for trimming.
 std::size_t white_space_prefix(std::string_view s, bool from_end) {
   static const char* const kSpaces[] = {
@@ -79,12 +74,12 @@ DynCMap cmap_for_name(const std::string& name, bool is_type0) {
   return m;
 }
 
-DynCMap get_cmap_from_spec(const Dict& font_dict, bool is_type0) {
-  const PDFObject* enc = get(font_dict, "Encoding");
+DynCMap get_cmap_from_spec(const Dict& font_dict, bool is_type0, const ValueReader& r) {
+  const PDFObject* enc = r.get(font_dict, "Encoding");
   if (enc != nullptr) {
     if (const auto* n = enc->if_name()) return cmap_for_name(*n, is_type0);
     if (const auto* st = enc->if_stream()) {
-      if (auto name = text_of_name_or_string(ValueReader(), st->get("CMapName"))) return cmap_for_name(*name, is_type0);
+      if (auto name = text_of_name_or_string(r, r.get(st->attrs, "CMapName"))) return cmap_for_name(*name, is_type0);
     }
   }
   return CMap{};
@@ -223,7 +218,7 @@ PDFCIDFont PDFCIDFont::new_with_ttf_and_cid2unicode(const Dict& font_dict,
                                                     std::optional<DynCMap> embedded_cmap) {
   const ValueReader r(resolver);
   PDFCIDFont f;
-  f.cmap = embedded_cmap ? std::move(*embedded_cmap) : get_cmap_from_spec(font_dict, is_type0);
+  f.cmap = embedded_cmap ? std::move(*embedded_cmap) : get_cmap_from_spec(font_dict, is_type0, r);
   f.vertical = f.cmap.is_vertical();
   auto coding = get_cidcoding(font_dict, r);
   f.unicode_map = get_unicode_map(font_dict, tounicode_data, ttf_data, coding, is_type0, f.vertical, r);

@@ -78,8 +78,7 @@ SharedEncoding default_encoding(const Dict& font_dict, const ValueReader& r, con
   if (fd != nullptr && data != nullptr) {
     if (program(*fd, "FontFile", r)) return data->type1_encoding(*fd);
     if (const model::PDFStream* compact = program(*fd, "FontFile3", r)) {
-      const PDFObject* kind = compact->get("Subtype");
-      if (is_name(r.name(kind), "Type1C")) return data->compact_encoding(*fd);
+      if (is_name(r.name(r.get(compact->attrs, "Subtype")), "Type1C")) return data->compact_encoding(*fd);
     }
     if (is_name(subtype, "TrueType") && is_symbolic(*fd, r) && program(*fd, "FontFile2", r))
       return data->truetype_encoding(*fd);

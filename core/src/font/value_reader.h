@@ -19,9 +19,9 @@ namespace vantrel::font {
 
 using ResolvedObject = std::shared_ptr<const model::PDFObject>;
 
-// A typed reader over model::ValueResolver for the many lookups a font makes.
-// What it resolves stays alive as long as the reader, so the pointers it
-// hands out stay valid until then.
+// The reading rule (model::read_value) for the many lookups a font makes,
+// handing out plain pointers: what it resolves stays alive as long as the
+// reader, so the pointers stay valid until then.
 class ValueReader {
  public:
   explicit ValueReader(const model::ValueResolver* resolver = nullptr) noexcept : resolver_(resolver) {}
@@ -43,16 +43,18 @@ class ValueReader {
   std::optional<std::int64_t> integer(const model::PDFObject* obj) const { return read(obj).integer(); }
 
   // What the reference `obj` names, held by the caller alone (for reading
-  // many elements without keeping each); null as value() gives it.
+  // many elements without keeping each); null for a direct value, and
+  // where value() gives null.
   ResolvedObject resolve(const model::PDFObject& obj) const;
 
   const model::ValueResolver* resolver() const noexcept { return resolver_; }
 
  private:
-  // `obj` read as value() reads it, holding what a reference named.
-  model::ReadValue read(const model::PDFObject* obj) const;
+  // `obj` read by the rule, holding what a reference named.
+  model::ReadValue read(const model::PDFObject* obj) const { return model::read_value(obj, resolver_); }
   // The same, with what a reference named kept for the reader's life.
   model::ReadValue kept(const model::PDFObject* obj) const { return model::ReadValue(value(obj)); }
+  const model::PDFObject* keep(model::ReadValue v) const;
 
   const model::ValueResolver* resolver_;
   mutable std::vector<ResolvedObject> kept_;

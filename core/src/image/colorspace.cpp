@@ -166,15 +166,6 @@ bool ImageColorSpace::is_rgb() const {
          (family == ColorFamily::ICCBased && components == 3u);
 }
 
-std::shared_ptr<const PDFObject> FunctionResolver::resolve_value(const model::PDFObjRef& ref) const {
-  if (!resolve_) return nullptr;
-  try {
-    return std::make_shared<const PDFObject>(resolve_(ref));
-  } catch (const PdfError&) {
-    return nullptr;
-  }
-}
-
 std::optional<ImageColorSpace> read_image_colorspace(const model::PDFStream& stream,
                                                      const model::ValueResolver* resolver) {
   const PDFObject* entry = stream.get_any({"ColorSpace", "CS"});

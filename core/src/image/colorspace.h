@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,21 +14,6 @@
 #include "model/resolver.h"
 
 namespace vantrel::image {
-
-// Follows one indirect reference; throws PdfError when it cannot. The image
-// writer knows no document, so its owner lends it one.
-using ObjectResolver = std::function<model::PDFObject(const model::PDFObjRef&)>;
-
-// The reading rule's resolver over an ObjectResolver: a reference it cannot
-// follow (or any, without one) reads as absent.
-class FunctionResolver final : public model::ValueResolver {
- public:
-  explicit FunctionResolver(const ObjectResolver& resolve) : resolve_(resolve) {}
-  std::shared_ptr<const model::PDFObject> resolve_value(const model::PDFObjRef& ref) const override;
-
- private:
-  const ObjectResolver& resolve_;
-};
 
 enum class ColorFamily : std::uint8_t {
   Unknown,     // nothing usable, or a family whose size is not fixed (Pattern, a resource name)

@@ -130,8 +130,8 @@ std::string ImageWriter::jbig2_file(const std::string& data, const codec::Filter
 std::string ImageWriter::export_image(std::string_view name, const model::PDFStream& stream,
                                       std::optional<std::int32_t> width, std::optional<std::int32_t> height,
                                       std::int32_t bits, const std::vector<std::string>& colorspace) {
-  const FunctionResolver resolver(resolve_);
-  const codec::FilterList filters = codec::get_filters(stream, &resolver);
+  const model::ValueResolver* resolver = resolver_.get();
+  const codec::FilterList filters = codec::get_filters(stream, resolver);
   const std::string_view last = filters.empty() ? std::string_view() : std::string_view(filters.back().name);
   const bool stored_format = !filters.empty() && (codec::is_dct_decode(last) || codec::is_jpx_decode(last) ||
                                                   codec::is_jbig2_decode(last));
@@ -139,7 +139,7 @@ std::string ImageWriter::export_image(std::string_view name, const model::PDFStr
   // The names leave out references and the parts of arrays that are not
   // names, so they cannot size a sample behind an ICC profile, a calibrated
   // or an indirect space: the image's own space decides when it has one.
-  const std::optional<ImageColorSpace> actual = read_image_colorspace(stream, &resolver);
+  const std::optional<ImageColorSpace> actual = read_image_colorspace(stream, resolver);
   std::optional<std::uint32_t> components;
   if (actual) {
     components = actual->components;
@@ -170,7 +170,7 @@ std::string ImageWriter::export_image(std::string_view name, const model::PDFStr
   if (!filters.empty() && codec::is_dct_decode(last)) return write_and_return_filename(name, ".jpg", data);
   if (!filters.empty() && codec::is_jpx_decode(last)) return write_and_return_filename(name, ".jp2", data);
   if (!filters.empty() && codec::is_jbig2_decode(last)) {
-    return write_and_return_filename(name, ".jb2", jbig2_file(data, filters, &resolver));
+    return write_and_return_filename(name, ".jb2", jbig2_file(data, filters, resolver));
   }
   // Group 3 fax code stays coded (there is no decoder for it here), and its
   // bytes are no pixels.

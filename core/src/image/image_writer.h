@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,6 +18,7 @@
 #include "image/bmp.h"
 #include "image/colorspace.h"
 #include "model/objects.h"
+#include "model/resolver.h"
 
 namespace vantrel::image {
 
@@ -70,9 +72,10 @@ class ImageWriter {
   // Takes the next sequence number and gives the path of that file.
   std::filesystem::path next_path(std::string_view name, std::string_view ext);
 
-  // Lends the writer a way to follow references of image dictionaries;
-  // without one they count as unknown.
-  void set_resolver(ObjectResolver resolve) { resolve_ = std::move(resolve); }
+  // Lends the writer the document whose images it writes, to read their
+  // values given by reference (model/resolver.h); without one such values
+  // read as absent.
+  void set_resolver(std::shared_ptr<const model::ValueResolver> resolver) { resolver_ = std::move(resolver); }
 
   // Bounds the bytes of the files this writer writes in all (nothing: no
   // bound, the default). The first image whose file would take the total
@@ -98,7 +101,7 @@ class ImageWriter {
 
   std::filesystem::path outdir_;
   std::size_t seq_ = 0;
-  ObjectResolver resolve_;
+  std::shared_ptr<const model::ValueResolver> resolver_;
   ExportFailures failures_;
   std::optional<std::uint64_t> budget_;
   std::uint64_t written_ = 0;

@@ -87,12 +87,8 @@ struct ObjectWalk {
         const std::uint32_t objid = obj.if_ref()->objid;
         for (std::uint32_t seen : path)
           if (seen == objid) return std::nullopt;
-        document::SharedObject target;
-        try {
-          target = doc->resolve_shared(obj);
-        } catch (const PdfError&) {
-          return std::nullopt;
-        }
+        const model::ReadValue target = model::read_value(obj, doc);
+        if (!target) return std::nullopt;
         path.push_back(objid);
         auto out = run(*target, depth + 1);
         path.pop_back();
@@ -112,16 +108,10 @@ std::optional<PDFStackValue> pdfobject_to_stackvalue(const PDFObject& obj, const
 
 const model::Dict* properties_dict(const model::Dict& resources, const PDFDocument* doc,
                                    std::shared_ptr<const PDFObject>& holder) {
-  auto it = resources.find("Properties");
-  if (it == resources.end()) return nullptr;
-  if (const model::Dict* d = it->second.if_dict()) return d;
-  if (!doc || !it->second.is_ref()) return nullptr;
-  try {
-    holder = doc->resolve_shared(it->second);
-  } catch (const PdfError&) {
-    return nullptr;
-  }
-  return holder->if_dict();
+  model::ReadValue value = model::read_entry(resources, "Properties", doc);
+  const model::Dict* d = value.dict();
+  if (d) holder = value.holder();
+  return d;
 }
 
 PropertyList props_from_token(const PSToken* operand, const model::Dict& resources, const PDFDocument* doc) {

@@ -16,9 +16,7 @@ using model::PDFStream;
 namespace {
 
 bool subtype_is(const PDFStream& s, std::string_view want, const model::ValueResolver* resolver) {
-  const model::ReadValue st = model::read_entry(s, "Subtype", resolver);
-  const std::string* n = st.name();
-  return n && *n == want;
+  return model::read_entry(s, "Subtype", resolver).is_name(want);
 }
 
 // One trace line: the name between a fixed head and tail.
@@ -117,7 +115,8 @@ SharedResources PDFPageInterpreter::form_resources(const std::string& name, cons
   // Without a usable Resources entry a form runs with the resources in
   // force: loading the same dictionary again would give the same maps.
   const SharedResources fallback = outer ? outer : std::make_shared<const PageResources>();
-  const PDFObject* entry = xobj.get("Resources");
+  // Kept by the object the entry names, so the entry is taken as written.
+  const PDFObject* entry = model::entry_as_written(xobj.attrs, "Resources");
   if (!entry || !(entry->is_dict() || (entry->is_ref() && doc_))) return fallback;
 
   // Where loaded resources are kept: by the Resources object, or for a
@@ -140,17 +139,9 @@ SharedResources PDFPageInterpreter::form_resources(const std::string& name, cons
     if (auto it = form_resources_.find(*key); it != form_resources_.end()) return it->second;
   }
 
-  const model::Dict* dict = entry->if_dict();
-  document::SharedObject holder;
-  if (!dict) {
-    try {
-      holder = doc_->resolve_shared(*entry);
-    } catch (const PdfError&) {
-      return fallback;
-    }
-    dict = holder->if_dict();
-    if (!dict) return fallback;
-  }
+  const model::ReadValue value = model::read_value(*entry, doc_.get());
+  const model::Dict* dict = value.dict();
+  if (!dict) return fallback;
   SharedResources loaded = init_resources_shared(*dict, doc_.get());
   if (key && form_resources_.size() < limits::kMaxKeptFormResources) {
     const std::size_t bytes = estimated_size(*loaded);

@@ -31,35 +31,10 @@ using model::PDFStream;
 
 namespace {
 
-const PDFObject* get(const Dict& d, std::string_view key) {
-  auto it = d.find(key);
-  return it == d.end() ? nullptr : &it->second;
-}
-
-// The resolved object behind a reference (null without a document or on
-// failure); a direct value is not looked at.
-SharedObject resolve_ref(const PDFObject& obj, const PDFDocument* doc) {
-  if (!doc || !obj.is_ref()) return nullptr;
-  try {
-    return doc->resolve_shared(obj);
-  } catch (const PdfError&) {
-    return nullptr;
-  }
-}
-
-// A dictionary value, or one a reference resolves to: borrowed, with
-// `holder` keeping a resolved one alive. Null in every other case.
-const Dict* dict_rule(const PDFObject* obj, const PDFDocument* doc, SharedObject& holder) {
-  if (!obj) return nullptr;
-  if (const Dict* d = obj->if_dict()) return d;
-  holder = resolve_ref(*obj, doc);
-  return holder ? holder->if_dict() : nullptr;
-}
-
-bool is_name(const PDFObject* obj, std::string_view text) {
-  const std::string* n = obj ? obj->if_name() : nullptr;
-  return n && *n == text;
-}
+using model::read_element;
+using model::read_entry;
+using model::read_value;
+using model::ReadValue;
 
 // A font's stream (program, ToUnicode map) decoded as content is: under a
 // chain of standard filters too.
@@ -72,21 +47,15 @@ std::optional<model::Bytes> decode(const PDFStream& s, const PDFDocument& doc) {
 }
 
 // The bytes of a font's stream entry (ToUnicode, FontFile2).
-std::optional<model::Bytes> stream_bytes(const PDFObject* obj, const PDFDocument* doc) {
-  if (!obj) return std::nullopt;
-  if (const PDFStream* s = obj->if_stream()) {
-    if (doc) return decode(*s, *doc);
-    return model::Bytes(s->get_data());
-  }
-  if (obj->is_ref()) {
-    SharedObject r = resolve_ref(*obj, doc);
-    if (const PDFStream* s = r ? r->if_stream() : nullptr) return decode(*s, *doc);
-  }
-  return std::nullopt;
+std::optional<model::Bytes> stream_bytes(const ReadValue& value, const PDFDocument* doc) {
+  const PDFStream* s = value.stream();
+  if (!s) return std::nullopt;
+  if (doc) return decode(*s, *doc);
+  return model::Bytes(s->get_data());
 }
 
-bool is_jbig2_name(const PDFObject& obj) {
-  const std::string* n = obj.if_name();
+bool is_jbig2_name(const ReadValue& value) {
+  const std::string* n = value.name();
   return n && codec::is_jbig2_decode(*n);
 }
 
@@ -102,12 +71,10 @@ struct ParmsWalk {
   bool resolve(PDFObject& slot) {
     if (budget == 0) return false;
     --budget;
-    try {
-      slot = doc.resolve(slot);
-      return true;
-    } catch (const PdfError&) {
-      return false;
-    }
+    const ReadValue v = read_value(slot, &doc);
+    if (!v) return false;
+    slot = *v;
+    return true;
   }
 
   PDFObject run(PDFObject obj, std::size_t depth) {
@@ -136,13 +103,11 @@ struct ParmsWalk {
 };
 
 // Replaces a present, indirect entry by a copy of what it resolves to; keeps
-// the reference on failure. Returns the resolved object (null if none).
-SharedObject resolve_entry(Dict& d, std::string_view key, const PDFDocument* doc) {
+// the reference on failure.
+void resolve_entry(Dict& d, std::string_view key, const PDFDocument* doc) {
   auto it = d.find(key);
-  if (it == d.end() || !it->second.is_ref() || !doc) return nullptr;
-  SharedObject r = resolve_ref(it->second, doc);
-  if (r) it->second = *r;
-  return r;
+  if (it == d.end() || !it->second.is_ref()) return;
+  if (const ReadValue r = read_value(it->second, doc)) it->second = *r;
 }
 
 // A compact font program's decoded bytes (the whole program, under the
@@ -155,15 +120,8 @@ std::optional<model::Bytes> font_program_bytes(const PDFStream& program, const P
 // most limits::kMaxType1ClearText, decoded no further than that.
 std::optional<model::Bytes> type1_clear_text(const PDFStream& program, const PDFDocument* doc) {
   std::size_t want = limits::kMaxType1ClearText;
-  const PDFObject* length1 = program.get("Length1");
-  SharedObject length1_holder;
-  if (length1 && length1->is_ref()) {
-    length1_holder = resolve_ref(*length1, doc);
-    length1 = length1_holder.get();
-  }
-  if (length1 && length1->is_int()) {
-    const std::int64_t n = std::get<std::int64_t>(length1->value());
-    if (n > 0 && static_cast<std::uint64_t>(n) < want) want = static_cast<std::size_t>(n);
+  if (const std::optional<std::int64_t> n = read_entry(program, "Length1", doc).integer()) {
+    if (*n > 0 && static_cast<std::uint64_t>(*n) < want) want = static_cast<std::size_t>(*n);
   }
   if (!doc) {
     std::string_view raw = program.get_data();
@@ -215,7 +173,8 @@ class DocumentFontData final : public font::SimpleFontData {
  private:
   template <document::FontDataKind Kind, class Read>
   font::SharedEncoding program_encoding(const Dict& fd, std::string_view key, const Read& read_encoding) const {
-    const PDFObject* entry = get(fd, key);
+    // Kept by the object the entry names, so the entry is taken as written.
+    const PDFObject* entry = model::entry_as_written(fd, key);
     if (!entry) return nullptr;
     auto read = [&read_encoding](const PDFStream& s) -> std::pair<font::SharedEncoding, std::size_t> {
       std::optional<font::EncodingMap> enc = read_encoding(s);
@@ -237,7 +196,8 @@ class DocumentFontData final : public font::SimpleFontData {
 // direct stream is parsed here); null when there is none or no document
 // (the caller reads the bytes then).
 font::SharedUnicodeMapPtr shared_tounicode(const Dict& font_dict, const PDFDocument* doc) {
-  const PDFObject* entry = get(font_dict, "ToUnicode");
+  // Kept by the object the entry names, so the entry is taken as written.
+  const PDFObject* entry = model::entry_as_written(font_dict, "ToUnicode");
   if (!entry || !doc) return nullptr;
   return document::shared_font_data<document::FontDataKind::ToUnicode>(
       *doc, *entry, [doc](const PDFStream& s) {
@@ -254,9 +214,9 @@ font::SharedUnicodeMapPtr shared_tounicode(const Dict& font_dict, const PDFDocum
 // The character map of the font descriptor's TrueType program (FontFile2),
 // read once for every font naming the program; null when it cannot be read.
 font::SharedUnicodeMapPtr shared_truetype_map(const Dict& font_dict, const PDFDocument& doc) {
-  SharedObject holder;
-  const Dict* fd = dict_rule(get(font_dict, "FontDescriptor"), &doc, holder);
-  const PDFObject* entry = fd ? get(*fd, "FontFile2") : nullptr;
+  const ReadValue descriptor = read_entry(font_dict, "FontDescriptor", &doc);
+  const Dict* fd = descriptor.dict();
+  const PDFObject* entry = fd ? model::entry_as_written(*fd, "FontFile2") : nullptr;
   if (!entry) return nullptr;
   return document::shared_font_data<document::FontDataKind::TrueTypeCmap>(
       doc, *entry, [&doc](const PDFStream& s) {
@@ -269,13 +229,6 @@ font::SharedUnicodeMapPtr shared_truetype_map(const Dict& font_dict, const PDFDo
         out.first = std::make_shared<const font::UnicodeMap>(std::move(*m));
         return out;
       });
-}
-
-// A value in place, or what a reference resolves to (`holder` keeps it).
-const PDFObject* value_rule(const PDFObject* obj, const PDFDocument* doc, SharedObject& holder) {
-  if (!obj || !obj->is_ref()) return obj;
-  holder = resolve_ref(*obj, doc);
-  return holder.get();
 }
 
 // What a CMap name that an embedded CMap uses maps: an identity, a
@@ -318,18 +271,17 @@ std::optional<font::DynCMap> embedded_cmap(const PDFObject* encoding, std::optio
     std::optional<model::Bytes> data = doc ? decode(*stream, *doc) : model::Bytes(stream->get_data());
     font::EmbeddedCMap e = data ? font::parse_embedded_cmap(*data, budget) : font::EmbeddedCMap{};
     // The stream dictionary's entries over the program's.
-    SharedObject holder;
-    if (const PDFObject* w = value_rule(stream->get("WMode"), doc, holder); w && w->is_int())
-      e.vertical = std::get<std::int64_t>(w->value()) == 1;
-    if (const PDFObject* n = value_rule(stream->get("CMapName"), doc, holder); n && n->if_name())
-      e.map.attrs.insert_or_assign("CMapName", *n->if_name());
-    const PDFObject* use = stream->get("UseCMap");
+    if (const std::optional<std::int64_t> w = read_entry(*stream, "WMode", doc).integer()) e.vertical = *w == 1;
+    if (const std::string* n = read_entry(*stream, "CMapName", doc).name())
+      e.map.attrs.insert_or_assign("CMapName", *n);
+    // Taken as written: a stream met before is known by its number.
+    const PDFObject* use = model::entry_as_written(stream->attrs, "UseCMap");
     stream = nullptr;
     if (use && use->is_ref()) {
       const std::uint32_t next = use->if_ref()->objid;
       if (std::find(seen.begin(), seen.end(), next) == seen.end()) {
         seen.push_back(next);
-        stream_holder = resolve_ref(*use, doc);
+        stream_holder = read_value(*use, doc).holder();
         use = stream_holder.get();
       } else {
         use = nullptr;
@@ -358,15 +310,14 @@ std::optional<font::DynCMap> embedded_cmap(const PDFObject* encoding, std::optio
 
 // Builds one font from its dictionary (already direct).
 FontHandle build_font(std::string_view fontid, const Dict& font_dict, const PDFDocument* doc) {
-  const PDFObject* subtype = get(font_dict, "Subtype");
-  const bool is_type0 = is_name(subtype, "Type0");
+  const bool is_type0 = read_entry(font_dict, "Subtype", doc).is_name("Type0");
 
   Dict final_spec;
   if (is_type0) {
     if (auto desc = get_descendant_font_spec(font_dict, doc)) {
       final_spec = std::move(*desc);
       for (const char* key : {"ToUnicode", "Encoding"})
-        if (const PDFObject* v = get(font_dict, key)) final_spec.insert_or_assign(key, *v);
+        if (const PDFObject* v = model::entry_as_written(font_dict, key)) final_spec.insert_or_assign(key, *v);
     } else {
       final_spec = font_dict;
     }
@@ -394,7 +345,7 @@ FontHandle build_font(std::string_view fontid, const Dict& font_dict, const PDFD
     enc_objid = it->second.if_ref()->objid;
   resolve_entry(final_spec, "Encoding", doc);
   std::optional<font::DynCMap> cmap;
-  if (is_type0) cmap = embedded_cmap(get(final_spec, "Encoding"), enc_objid, doc);
+  if (is_type0) cmap = embedded_cmap(read_entry(final_spec, "Encoding", doc).get(), enc_objid, doc);
 
   struct ProgramSource {
     const Dict& spec;
@@ -451,8 +402,8 @@ FontHandle load_font(std::string_view fontid, const PDFObject& entry, const PDFD
   if (!ref || !doc) return nullptr;
   document::BuiltFontCache& cache = doc->built_fonts();
   if (FontHandle kept = cache.find(ref->objid, fontid)) return kept;
-  SharedObject holder = resolve_ref(entry, doc);
-  const Dict* font_dict = holder ? holder->if_dict() : nullptr;
+  const ReadValue value = read_value(entry, doc);
+  const Dict* font_dict = value.dict();
   if (!font_dict) return nullptr;
   FontHandle font = build_font(fontid, *font_dict, doc);
   // The name came from the resource name only when the dictionary named none.
@@ -466,26 +417,23 @@ PageResources init_resources(const Dict& resources, const PDFDocument* doc) {
   out.resources = resources;
   if (resources.empty()) return out;
 
-  SharedObject font_holder;
-  if (const Dict* fonts = dict_rule(get(resources, "Font"), doc, font_holder)) {
+  const ReadValue font_entry = read_entry(resources, "Font", doc);
+  if (const Dict* fonts = font_entry.dict()) {
     for (const auto& [fontid, entry] : *fonts) {
       if (FontHandle f = load_font(fontid, entry, doc)) out.fontmap.insert_or_assign(fontid, std::move(f));
     }
   }
 
-  SharedObject xobj_holder;
-  const Dict* xobjects = dict_rule(get(resources, "XObject"), doc, xobj_holder);
+  const ReadValue xobject_entry = read_entry(resources, "XObject", doc);
+  const Dict* xobjects = xobject_entry.dict();
   if (!xobjects) return out;
   for (const auto& [name, entry] : *xobjects) {
-    const PDFStream* stream = entry.if_stream();
-    SharedObject holder;
-    if (!stream && entry.is_ref()) {
-      holder = resolve_ref(entry, doc);
-      stream = holder ? holder->if_stream() : nullptr;
-    }
+    const ReadValue value = read_value(entry, doc);
+    const PDFStream* stream = value.stream();
     if (!stream) continue;
+    const SharedObject& holder = value.holder();
     SharedStream kept;
-    if (holder && !(doc && stream_has_jbig2_filter(*stream))) {
+    if (holder && !(doc && stream_has_jbig2_filter(*stream, doc))) {
       kept = SharedStream(holder, stream);
     } else {
       auto copy = std::make_shared<PDFStream>(*stream);
@@ -510,44 +458,36 @@ SharedResources init_resources_shared(const Dict& resources, const PDFDocument* 
 }
 
 std::optional<Dict> get_descendant_font_spec(const Dict& font_dict, const PDFDocument* doc) {
-  const PDFObject* kids = get(font_dict, "DescendantFonts");
-  if (!kids) return std::nullopt;
-  const model::Array* arr = kids->if_array();
-  SharedObject holder;
-  if (!arr && kids->is_ref()) {
-    holder = resolve_ref(*kids, doc);
-    arr = holder ? holder->if_array() : nullptr;
-  }
-  if (!arr || arr->empty()) return std::nullopt;
-  SharedObject first_holder;
-  if (const Dict* d = dict_rule(&(*arr)[0], doc, first_holder)) return *d;
+  const ReadValue kids = read_entry(font_dict, "DescendantFonts", doc);
+  const model::Array* arr = kids.array();
+  if (!arr) return std::nullopt;
+  if (const Dict* d = read_element(*arr, 0, doc).dict()) return *d;
   return std::nullopt;
 }
 
 std::optional<model::Bytes> extract_tounicode(const Dict& font_dict, const PDFDocument* doc) {
-  return stream_bytes(get(font_dict, "ToUnicode"), doc);
+  return stream_bytes(read_entry(font_dict, "ToUnicode", doc), doc);
 }
 
 std::optional<model::Bytes> extract_fontfile2(const Dict& font_dict, const PDFDocument* doc) {
-  SharedObject holder;
-  const Dict* fd = dict_rule(get(font_dict, "FontDescriptor"), doc, holder);
+  const ReadValue descriptor = read_entry(font_dict, "FontDescriptor", doc);
+  const Dict* fd = descriptor.dict();
   if (!fd) return std::nullopt;
-  return stream_bytes(get(*fd, "FontFile2"), doc);
+  return stream_bytes(read_entry(*fd, "FontFile2", doc), doc);
 }
 
-bool stream_has_jbig2_filter(const PDFStream& stream) {
-  const PDFObject* filter = stream.get("Filter");
-  if (!filter) return false;
-  if (is_jbig2_name(*filter)) return true;
-  if (const model::Array* a = filter->if_array()) {
-    for (const PDFObject& e : *a)
-      if (is_jbig2_name(e)) return true;
+bool stream_has_jbig2_filter(const PDFStream& stream, const model::ValueResolver* resolver) {
+  const ReadValue filter = read_entry(stream, "Filter", resolver);
+  if (is_jbig2_name(filter)) return true;
+  if (const model::Array* a = filter.array()) {
+    for (std::size_t i = 0; i < a->size(); ++i)
+      if (is_jbig2_name(read_element(*a, i, resolver))) return true;
   }
   return false;
 }
 
 void resolve_jbig2_globals(PDFStream& stream, const PDFDocument& doc) {
-  if (!stream_has_jbig2_filter(stream)) return;
+  if (!stream_has_jbig2_filter(stream, &doc)) return;
   auto it = stream.attrs.find("DecodeParms");
   if (it == stream.attrs.end()) return;
   it->second = resolve_decode_parms(it->second, doc);

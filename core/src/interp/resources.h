@@ -27,6 +27,7 @@
 #include "model/graphic_state.h"
 #include "model/hash.h"
 #include "model/objects.h"
+#include "model/resolver.h"
 
 namespace vantrel::document {
 class PDFDocument;
@@ -80,8 +81,9 @@ std::optional<model::Bytes> extract_tounicode(const model::Dict& font_dict, cons
 // Bytes of the font descriptor's FontFile2 stream, read the same way.
 std::optional<model::Bytes> extract_fontfile2(const model::Dict& font_dict, const document::PDFDocument* doc);
 
-// Filter is JBIG2Decode (ASCII case ignored), or an array holding it.
-bool stream_has_jbig2_filter(const model::PDFStream& stream);
+// Filter is JBIG2Decode (ASCII case ignored), or an array holding it; the
+// filter and its elements may be given by reference (model/resolver.h).
+bool stream_has_jbig2_filter(const model::PDFStream& stream, const model::ValueResolver* resolver);
 // Resolves the JBIG2Globals references of a JBIG2 stream's DecodeParms.
 void resolve_jbig2_globals(model::PDFStream& stream, const document::PDFDocument& doc);
 // References of a DecodeParms value resolved: the value itself, array

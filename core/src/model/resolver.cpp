@@ -1,5 +1,7 @@
 #include "model/resolver.h"
 
+#include "error/input_limits.h"
+
 namespace vantrel::model {
 
 std::optional<std::int64_t> ReadValue::integer() const noexcept {
@@ -25,9 +27,13 @@ ReadValue read_value(const PDFObject* value, const ValueResolver* resolver) {
   if (!ref) return ReadValue(value);
   if (!resolver) return ReadValue();
   std::shared_ptr<const PDFObject> target = resolver->resolve_value(*ref);
-  // A resolver never hands back a reference; one that did would be read as
-  // a value of no kind the readings take, so it counts as absent.
-  if (!target || target->is_ref()) return ReadValue();
+  // The document follows chains itself; a resolver that hands back another
+  // reference is followed as far as the document would follow one.
+  for (std::size_t depth = 0; target && target->is_ref(); ++depth) {
+    if (depth >= limits::kMaxFetchDepth) return ReadValue();
+    target = resolver->resolve_value(*target->if_ref());
+  }
+  if (!target) return ReadValue();
   return ReadValue(std::move(target));
 }
 
@@ -45,6 +51,11 @@ ReadValue read_entry(const PDFStream& stream, std::string_view key, const ValueR
 ReadValue read_any(const PDFStream& stream, std::initializer_list<std::string_view> keys,
                    const ValueResolver* resolver) {
   return read_value(stream.get_any(keys), resolver);
+}
+
+const PDFObject* entry_as_written(const Dict& dict, std::string_view key) {
+  auto it = dict.find(key);
+  return it == dict.end() ? nullptr : &it->second;
 }
 
 ReadValue read_element(const Array& array, std::size_t index, const ValueResolver* resolver) {

@@ -1,13 +1,15 @@
 // How a reading takes a value from a dictionary or an array of the file.
 // Any such value may be written as an indirect reference to an object that
-// holds it, and must read as the value in place would. Readings resolve it
-// through a ValueResolver, which the document implements with its one
-// resolving path (its cycle, depth and fetch guards); layers below the
-// document take the resolver as a parameter. A reference that cannot be
-// resolved, or one met without a resolver, reads as absent.
+// holds it, and must read as the value in place would: a font's /Subtype or
+// an image's /Filter as much as a width. Readings resolve it through a
+// ValueResolver, which the document implements with its one resolving path
+// (its cycle, depth and fetch guards); layers below the document take the
+// resolver as a parameter. A reference that cannot be resolved, or one met
+// without a resolver, reads as absent.
 //
-// Only where PDF requires a direct value (a trailer's entries, a
-// cross-reference stream's own entries) is a value read as it stands.
+// read_entry, read_element and read_value are the one way to take such a
+// value. entry_as_written is the exception, for the few values that must be
+// read before references can be followed or that PDF requires direct.
 #pragma once
 
 #include <cstddef>
@@ -63,6 +65,11 @@ class ReadValue {
   // An integer or a real, as a double.
   std::optional<double> number() const noexcept;
   std::optional<bool> boolean() const noexcept;
+  // A name, and that one.
+  bool is_name(std::string_view text) const noexcept {
+    const std::string* n = name();
+    return n && *n == text;
+  }
 
  private:
   std::shared_ptr<const PDFObject> holder_;
@@ -70,7 +77,8 @@ class ReadValue {
 };
 
 // `value` itself unless it is a reference, else what `resolver` resolves it
-// to; a null `value` reads as absent.
+// to; a null `value` reads as absent. A resolver that hands back another
+// reference is followed no further than the document would go.
 ReadValue read_value(const PDFObject* value, const ValueResolver* resolver);
 ReadValue read_value(const PDFObject& value, const ValueResolver* resolver);
 // The entry `key` of a dictionary (or stream dictionary), read so.
@@ -81,5 +89,13 @@ ReadValue read_any(const PDFStream& stream, std::initializer_list<std::string_vi
                    const ValueResolver* resolver);
 // Element `index` of an array, read so (absent past the end).
 ReadValue read_element(const Array& array, std::size_t index, const ValueResolver* resolver);
+
+// The entry `key` as the file wrote it, a reference left as one. Only for
+// the trailer's entries, a cross-reference stream's own entries, an object
+// stream's header, and /Length where the stream reader takes it as written
+// (the values read while the objects that references name are being
+// found), and where the reference itself is what is read: the object an
+// entry names, by which a reading shared among its users is kept.
+const PDFObject* entry_as_written(const Dict& dict, std::string_view key);
 
 }  // namespace vantrel::model

@@ -18,6 +18,7 @@
 #include "error/error.h"
 #include "image/bmp.h"
 #include "image/file_output.h"
+#include "map_resolver.h"
 
 namespace vantrel::image {
 namespace {
@@ -232,13 +233,9 @@ PDFStream with_colorspace(PDFStream s, PDFObject cs) {
   return s;
 }
 
-// Objects of a pretend document; a missing one fails as resolution does.
-ObjectResolver resolver_of(std::map<std::uint32_t, PDFObject> objects) {
-  return [objects = std::move(objects)](const model::PDFObjRef& r) {
-    auto it = objects.find(r.objid);
-    if (it == objects.end()) throw PdfError::object_not_found(r.objid);
-    return it->second;
-  };
+// Objects of a pretend document; a missing one does not resolve.
+std::shared_ptr<const model::ValueResolver> resolver_of(std::map<std::uint32_t, PDFObject> objects) {
+  return std::make_shared<const test_refs::MapResolver>(std::move(objects));
 }
 
 PDFObject icc(std::optional<PDFObject> n, std::optional<PDFObject> alternate = std::nullopt) {

@@ -11,6 +11,7 @@
 #include "document/pdf_builder.h"
 #include "error/input_limits.h"
 #include "font/pdf_font.h"
+#include "map_resolver.h"
 #include "tiny_truetype.h"
 
 namespace vantrel::interp {
@@ -369,45 +370,67 @@ TEST(FontStreams, ReadByTheRulesWithAndWithoutDocument) {
 }
 
 TEST(Jbig2, FilterTest) {
+  // The filter and its elements read by the rule: given by reference, as
+  // in place; a reference that names nothing (or met without a resolver)
+  // names no filter.
+  const test_refs::MapResolver objects({
+      {5, PDFObject::name("JBIG2Decode")},
+      {6, PDFObject(model::Array{PDFObject::name("FlateDecode"), test_refs::ref(5)})},
+      {7, PDFObject::name("FlateDecode")},
+  });
   struct Case {
     PDFObject filter;
     bool want;
+    bool want_without_resolver;
   };
   const Case cases[] = {
-      {PDFObject::name("JBIG2Decode"), true},
-      {PDFObject::name("jbig2decode"), true},
-      {PDFObject::name("JBIG2Decode "), false},
-      {PDFObject::name("JBIG2"), false},
-      {PDFObject(model::Array{PDFObject::name("FlateDecode"), PDFObject::name("JBig2Decode")}), true},
-      {PDFObject(model::Array{PDFObject::name("FlateDecode")}), false},
-      {PDFObject(model::PDFObjRef{5, 0}), false},
-      {PDFObject::string("JBIG2Decode"), false},
+      {PDFObject::name("JBIG2Decode"), true, true},
+      {PDFObject::name("jbig2decode"), true, true},
+      {PDFObject::name("JBIG2Decode "), false, false},
+      {PDFObject::name("JBIG2"), false, false},
+      {PDFObject(model::Array{PDFObject::name("FlateDecode"), PDFObject::name("JBig2Decode")}), true, true},
+      {PDFObject(model::Array{PDFObject::name("FlateDecode")}), false, false},
+      {PDFObject::string("JBIG2Decode"), false, false},
+      {test_refs::ref(5), true, false},
+      {test_refs::ref(6), true, false},
+      {PDFObject(model::Array{test_refs::ref(7), test_refs::ref(5)}), true, false},
+      {test_refs::ref(7), false, false},
+      {test_refs::ref(99), false, false},
   };
   for (const Case& c : cases) {
     Dict attrs;
     attrs.emplace("Filter", c.filter);
-    EXPECT_EQ(stream_has_jbig2_filter(PDFStream(attrs, model::Bytes())), c.want);
+    const PDFStream s(attrs, model::Bytes());
+    EXPECT_EQ(stream_has_jbig2_filter(s, &objects), c.want);
+    EXPECT_EQ(stream_has_jbig2_filter(s, nullptr), c.want_without_resolver);
   }
-  EXPECT_FALSE(stream_has_jbig2_filter(PDFStream(Dict{}, model::Bytes())));
+  EXPECT_FALSE(stream_has_jbig2_filter(PDFStream(Dict{}, model::Bytes()), &objects));
 }
 
 TEST(Jbig2, GlobalsResolvedInPlaceAndFailuresKept) {
   auto d = make_doc({
-      {2, "<< /XObject << /Im1 3 0 R /Im2 4 0 R /Im3 5 0 R >> >>"},
+      {2, "<< /XObject << /Im1 3 0 R /Im2 4 0 R /Im3 5 0 R /Im4 6 0 R >> >>"},
       {3, stream_body("img", "/Subtype /Image /Filter [/FlateDecode /JBIG2Decode] "
                              "/DecodeParms [null << /JBIG2Globals 12 0 R >>]")},
       {4, stream_body("img", "/Subtype /Image /Filter /JBIG2Decode /DecodeParms << /JBIG2Globals 99 0 R >>")},
       {5, stream_body("img", "/Subtype /Image /Filter /FlateDecode /DecodeParms << /JBIG2Globals 12 0 R >>")},
+      // The filter given by reference is a JBIG2 filter all the same.
+      {6, stream_body("img", "/Subtype /Image /Filter 13 0 R /DecodeParms [null << /JBIG2Globals 12 0 R >>]")},
       {12, stream_body("globals")},
+      {13, "[/FlateDecode 14 0 R]"},
+      {14, "/JBIG2Decode"},
   });
   auto r = init_resources(d.dict(2), d.doc.get());
-  const PDFObject* p1 = r.find_xobject("Im1")->get("DecodeParms");
-  ASSERT_TRUE(p1 && p1->is_array());
-  ASSERT_EQ(p1->as_array().size(), 2u);
-  EXPECT_TRUE(p1->as_array()[0].is_null());
-  const PDFObject& g = p1->as_array()[1].as_dict().at("JBIG2Globals");
-  ASSERT_TRUE(g.is_stream());
-  EXPECT_EQ(g.as_stream().get_data(), "globals");
+  for (const char* name : {"Im1", "Im4"}) {
+    SCOPED_TRACE(name);
+    const PDFObject* p1 = r.find_xobject(name)->get("DecodeParms");
+    ASSERT_TRUE(p1 && p1->is_array());
+    ASSERT_EQ(p1->as_array().size(), 2u);
+    EXPECT_TRUE(p1->as_array()[0].is_null());
+    const PDFObject& g = p1->as_array()[1].as_dict().at("JBIG2Globals");
+    ASSERT_TRUE(g.is_stream());
+    EXPECT_EQ(g.as_stream().get_data(), "globals");
+  }
   EXPECT_TRUE(r.find_xobject("Im2")->get("DecodeParms")->as_dict().at("JBIG2Globals").is_ref());
   // Not JBIG2: left alone.
   EXPECT_TRUE(r.find_xobject("Im3")->get("DecodeParms")->as_dict().at("JBIG2Globals").is_ref());

@@ -46,10 +46,8 @@ Ref export_image(PyImageWriter& self, Args args) {
   // A stream read from a document follows its references (an indirect
   // colour space, a lookup table or an ICC profile) through that document,
   // which the stream holds for the call; the writer keeps no hold on it.
-  image::ObjectResolver resolve;
-  if (const PyPDFDocument* doc = stream.doc ? cast<PyPDFDocument>(stream.doc.get()) : nullptr) {
-    resolve = [inner = doc->inner.get()](const model::PDFObjRef& ref) { return inner->resolve(model::PDFObject(ref)); };
-  }
+  std::shared_ptr<const model::ValueResolver> resolver;
+  if (const PyPDFDocument* doc = stream.doc ? cast<PyPDFDocument>(stream.doc.get()) : nullptr) resolver = doc->inner;
   static const std::vector<std::string> kNoNames;
   // The export runs no Python code, and keeps the GIL: the mutex is never
   // waited for while another thread needs the GIL to let it go.
@@ -62,7 +60,7 @@ Ref export_image(PyImageWriter& self, Args args) {
         image::ImageWriter& writer;
         ~Lent() { writer.set_resolver(nullptr); }
       } lent{self.inner};
-      self.inner.set_resolver(std::move(resolve));
+      self.inner.set_resolver(std::move(resolver));
       return self.inner.export_image(name, stream.stream, width, height, bits, colorspace ? *colorspace : kNoNames);
     });
   } catch (const Error&) {
