@@ -3,7 +3,9 @@
 # (run as root), and makes the scripts' own Python environment.
 # Safe to run again: packages already present are skipped.
 #
-# Source this file to get VENV_PY, the Python of that environment:
+# Source this file to get VENV_PY, the Python of that environment, and the
+# environment's bin first on PATH, so that cmake, ctest and ninja are the
+# versions pinned in scripts/requirements.txt on every machine:
 #   PYTHON=/path/to/python  the interpreter the environment is made from
 #                           (default: Debian's /usr/bin/python3)
 #   VANTREL_VENV=DIR        where it lives (default: .venv at the repo root)
@@ -43,3 +45,4 @@ if [ ! -x "$VENV/bin/python" ] || [ "$(cat "$VENV/.vantrel-stamp" 2>/dev/null)" 
   echo "$_stamp" > "$VENV/.vantrel-stamp"
 fi
 VENV_PY="$VENV/bin/python"
+export PATH="$VENV/bin:$PATH"

@@ -9,7 +9,10 @@ PY=$VENV_PY
 BUILD=${BUILD_DIR:-build/test}
 JOBS=${JOBS:-$(nproc)}
 
+# The pinned cmake (first on PATH now) is told the pinned ninja too: a build
+# tree made before keeps the ninja it found then otherwise.
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_MAKE_PROGRAM="$VENV/bin/ninja" \
   -DVANTREL_BUILD_TESTS=ON -DVANTREL_BUILD_PYTHON=ON -DVANTREL_TEST_HOOKS=ON \
   -DPython_EXECUTABLE="$PY"
 cmake --build "$BUILD" -j "$JOBS"

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string>
 #include <vector>
 
 namespace vantrel::test_corpus {
@@ -17,6 +18,12 @@ inline std::vector<std::filesystem::path> corpus_pdfs() {
     if (e.is_regular_file() && e.path().extension() == ".pdf") out.push_back(e.path());
   std::sort(out.begin(), out.end());
   return out;
+}
+
+// Why a test that needs `what`, the corpus or a part of it, skips: the corpus
+// is not in the repository but beside the checkout.
+inline std::string absent(const std::filesystem::path& what = VANTREL_CORPUS_DIR) {
+  return "needs the sample corpus (../shared/corpus beside the checkout); " + what.string() + " is absent";
 }
 
 }  // namespace vantrel::test_corpus

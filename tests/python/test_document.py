@@ -476,8 +476,9 @@ def test_conversions_may_call_back_into_the_document(monkeypatch):
 def test_threads_share_a_document():
     import threading
 
-    path = next(iter(sorted(pathlib.Path(__file__).resolve().parents[2].joinpath("..", "shared", "corpus").rglob("*.pdf"))), None)
-    data = path.read_bytes() if path else SIMPLE
+    from sample_corpus import FILES
+
+    data = FILES[0].read_bytes() if FILES else SIMPLE
     doc = v.PDFDocument(data)
     objids = sorted({i for s in doc.xref_objids for i in s})
     errors = []

@@ -1,14 +1,11 @@
 """Every sample PDF opens from bytes and from its path, lists its pages with
 boxes and rotation, resolves every listed object and gives its labels."""
 import json
-import pathlib
 
 import pytest
 
 import _vantrel as v
-
-CORPUS = pathlib.Path(__file__).resolve().parents[2] / ".." / "shared" / "corpus"
-FILES = sorted(CORPUS.rglob("*.pdf")) if CORPUS.is_dir() else []
+from sample_corpus import CORPUS, FILES, params
 
 PASSWORDS = {
     "aes-256-r6.pdf": "usersecret",
@@ -41,8 +38,7 @@ def expected_pages():
 PAGES = expected_pages()
 
 
-@pytest.mark.skipif(not FILES, reason="no sample corpus")
-@pytest.mark.parametrize("path", FILES, ids=lambda p: str(p.relative_to(CORPUS)))
+@pytest.mark.parametrize("path", params(FILES), ids=lambda p: str(p.relative_to(CORPUS)))
 def test_sample(path):
     password = password_for(path)
     doc = v.PDFDocument(path.read_bytes(), password=password)
@@ -94,10 +90,12 @@ def _contents(doc):
     return out
 
 
-ENCRYPTED = sorted((CORPUS / "pdfminer-samples" / "encryption").glob("*.pdf")) if CORPUS.is_dir() else []
+ENCRYPTION = CORPUS / "pdfminer-samples" / "encryption"
+ENCRYPTED = sorted(ENCRYPTION.glob("*.pdf")) if ENCRYPTION.is_dir() else []
 
 
-@pytest.mark.parametrize("path", [p for p in ENCRYPTED if p.name not in ("base.pdf", "encrypted_doc_no_id.pdf", "aes-256-r6.pdf")],
+@pytest.mark.parametrize("path", params([p for p in ENCRYPTED if p.name not in ("base.pdf", "encrypted_doc_no_id.pdf",
+                                                                                "aes-256-r6.pdf")], ENCRYPTION),
                          ids=lambda p: p.name)
 def test_encrypted_streams_decode_like_the_plain_twin(path):
     base = v.PDFDocument.from_path(str(path.parent / "base.pdf"))

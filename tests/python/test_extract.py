@@ -9,10 +9,10 @@ import _vantrel as v
 from layoutpdf import stream
 from page_gate import DEADLINE, PageGate, needs_gate
 from pdfbuild import build_pdf
+from sample_corpus import CORPUS, needs
 
-CORPUS = pathlib.Path(os.environ.get("VANTREL_CORPUS_DIR",
-                                     pathlib.Path(__file__).resolve().parents[2] / ".." / "shared" / "corpus"))
 PDFMINER = CORPUS / "pdfminer-samples"
+FIXTURES = pathlib.Path(__file__).resolve().parents[1] / "fixtures"
 
 EXTRACTION = [
     "extract_text", "extract_text_from_path", "extract_pages", "extract_pages_from_path",
@@ -151,13 +151,21 @@ def test_document_and_file_errors(name, tmp_path):
     bad.write_bytes(b"%PDF-1.4\nnothing else")
     with pytest.raises(ValueError, match="^Failed to parse PDF: "):
         from_path(str(bad), *extra)
-    if (PDFMINER / "encryption" / "rc4-40.pdf").exists():
-        enc = PDFMINER / "encryption" / "rc4-40.pdf"
-        with pytest.raises(ValueError, match="^Failed to parse PDF: .*password"):
-            from_path(str(enc), *extra, password="wrong")
 
 
-@pytest.mark.skipif(not (PDFMINER / "encryption").exists(), reason="needs the corpus")
+@pytest.mark.parametrize("path", [FIXTURES / "document" / "encrypted_rc4.pdf",
+                                  pytest.param(PDFMINER / "encryption" / "rc4-40.pdf",
+                                               marks=needs(PDFMINER / "encryption" / "rc4-40.pdf"))],
+                         ids=["fixture", "corpus"])
+@pytest.mark.parametrize("name", ["extract_text", "extract_pages", "extract_pages_with_images"])
+def test_wrong_password_errors(name, path, tmp_path):
+    from_path = getattr(v, name + "_from_path")
+    extra = (str(tmp_path / "img"),) if "images" in name else ()
+    with pytest.raises(ValueError, match="^Failed to parse PDF: .*password"):
+        from_path(str(path), *extra, password="wrong")
+
+
+@needs(PDFMINER / "encryption")
 def test_encrypted_documents_with_their_password():
     base = v.extract_text_from_path(str(PDFMINER / "encryption" / "base.pdf"))
     assert base.strip()

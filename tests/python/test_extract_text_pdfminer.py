@@ -1,19 +1,17 @@
 """extract_text against pdfminer.six's extract_text on every corpus file,
 with the same layout parameters. Files known to differ are listed, with the
 reason, in data/extract_text_differences.txt."""
-import os
 import pathlib
 
 import pytest
 
 import _vantrel as v
+from sample_corpus import CORPUS, FILES, needs, params
 
 pdfminer_high_level = pytest.importorskip("pdfminer.high_level")
 pdfminer_layout = pytest.importorskip("pdfminer.layout")
 
 HERE = pathlib.Path(__file__).resolve().parent
-CORPUS = pathlib.Path(os.environ.get("VANTREL_CORPUS_DIR", HERE.parents[1] / ".." / "shared" / "corpus"))
-FILES = sorted(CORPUS.rglob("*.pdf")) if CORPUS.is_dir() else []
 # The corpus README's passwords.
 PASSWORDS = {
     "aes-256-r6.pdf": "usersecret",
@@ -41,15 +39,13 @@ def known_differences():
 KNOWN = known_differences()
 
 
+@needs()
 def test_listed_files_exist():
-    if not FILES:
-        pytest.skip("no sample corpus")
     names = {str(p.relative_to(CORPUS)) for p in FILES}
     assert set(KNOWN) <= names
 
 
-@pytest.mark.skipif(not FILES, reason="no sample corpus")
-@pytest.mark.parametrize("path", FILES, ids=lambda p: str(p.relative_to(CORPUS)))
+@pytest.mark.parametrize("path", params(FILES), ids=lambda p: str(p.relative_to(CORPUS)))
 def test_extract_text_equals_pdfminer(path):
     password = password_of(path)
     name = str(path.relative_to(CORPUS))

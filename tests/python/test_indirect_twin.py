@@ -6,7 +6,6 @@ give by reference moved into an object of its own; every road must give the
 same bytes for both: text, the layout objects, the XML, HTML and hOCR
 renderings, the tables and the exported images."""
 import io
-import os
 import pathlib
 import re
 import sys
@@ -15,6 +14,8 @@ import warnings
 import pytest
 
 import _vantrel as v
+from sample_corpus import CORPUS, params
+from sample_corpus import FILES as PATHS
 
 pikepdf = pytest.importorskip("pikepdf")
 
@@ -22,9 +23,6 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tools"))
 from dump_extraction import dump, stacked_geometries  # noqa: E402
 from indirect_twin import NotTwinnable, make_twin  # noqa: E402
-
-CORPUS = pathlib.Path(os.environ.get("VANTREL_CORPUS_DIR") or ROOT / ".." / "shared" / "corpus")
-PATHS = sorted(CORPUS.rglob("*.pdf")) if CORPUS.exists() else []
 
 
 def _name(path):
@@ -107,8 +105,7 @@ def twins(tmp_path_factory):
     return made
 
 
-@pytest.mark.skipif(not PATHS, reason="no sample corpus")
-@pytest.mark.parametrize("name", [_name(p) for p in PATHS])
+@pytest.mark.parametrize("name", params(_name(p) for p in PATHS))
 def test_indirect_twin_reads_as_the_file(name, twins, tmp_path):
     made = twins[name]
     if isinstance(made, str):

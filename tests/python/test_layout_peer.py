@@ -8,16 +8,14 @@ so y0/y1 of such characters differ; 'v' and 'y' path commands are stored as
 
 import io
 import math
-import os
-import pathlib
 
 import pytest
 
 import _vantrel as v
+from sample_corpus import CORPUS, require
 
 hl = pytest.importorskip("pdfminer.high_level")
 
-CORPUS = pathlib.Path(os.environ.get("VANTREL_CORPUS_DIR") or pathlib.Path(__file__).resolve().parents[2] / ".." / "shared" / "corpus")
 FILES = ["pdfminer-samples/simple1.pdf", "pdfminer-samples/simple2.pdf", "pdfminer-samples/simple4.pdf",
          "pdfminer-samples/simple5.pdf", "pdfminer-samples/font-size-test.pdf"]
 
@@ -57,10 +55,7 @@ def value(o, name):
 @pytest.mark.skipif(not hasattr(v, "_layout_pages_for_tests"), reason="needs a test build")
 @pytest.mark.parametrize("name", FILES)
 def test_layout_objects_match_pdfminer(name):
-    path = CORPUS / name
-    if not path.exists():
-        pytest.skip("corpus not present")
-    data = path.read_bytes()
+    data = require(CORPUS / name).read_bytes()
     ours = v._layout_pages_for_tests(data)
     theirs = list(hl.extract_pages(io.BytesIO(data)))
     assert len(ours) == len(theirs)

@@ -16,20 +16,18 @@ differences of our formats); what is left must be identical, except:
   listed and must still differ."""
 
 import io
-import pathlib
 import re
 
 import pytest
 
 import _vantrel as v
+from sample_corpus import CORPUS, FILES, params
 
 pytest.importorskip("pdfminer")
 
 import pyconverter_peer as pp  # noqa: E402
 import test_converter_peer as peer  # noqa: E402
 
-CORPUS = pathlib.Path(__file__).resolve().parents[2] / ".." / "shared" / "corpus"
-FILES = sorted(CORPUS.rglob("*.pdf")) if CORPUS.is_dir() else []
 OURS = {"text": v.TextConverter, "xml": v.XMLConverter, "html": v.HTMLConverter, "hocr": v.HOCRConverter}
 
 HOCR_PEER_FAULTS = {
@@ -66,7 +64,7 @@ def without_grouping(s):
     return re.sub(r'<textbox id="-?\d+"', "<textbox", s)
 
 
-@pytest.mark.parametrize("path", FILES, ids=lambda p: str(p.relative_to(CORPUS)))
+@pytest.mark.parametrize("path", params(FILES), ids=lambda p: str(p.relative_to(CORPUS)))
 def test_converter_classes_match_pdfminer(path):
     name = str(path.relative_to(CORPUS))
     try:

@@ -6,16 +6,14 @@ call), re-entrant calls, and layout objects back to core pages."""
 
 import gc
 import io
-import pathlib
 import traceback
 import weakref
 
 import pytest
 
 import _vantrel as v
+from sample_corpus import CORPUS, FILES, params, require
 
-CORPUS = pathlib.Path(__file__).resolve().parents[2] / ".." / "shared" / "corpus"
-FILES = sorted(CORPUS.rglob("*.pdf")) if CORPUS.is_dir() else []
 SAMPLE = ["pdfminer-samples/simple1.pdf", "pdfminer-samples/simple4.pdf", "py-pdf-samples/015-arabic/habibi.pdf",
           "pdfminer-samples/contrib/issue-1008-inline-ascii85.pdf",
           "py-pdf-samples/003-pdflatex-image/pdflatex-image.pdf"]
@@ -52,9 +50,7 @@ class Recorder:
 
 
 def pages_of(name):
-    path = CORPUS / name
-    if not path.exists():
-        pytest.skip("corpus not present")
+    path = require(CORPUS / name)
     try:
         return list(v.extract_pages_from_path(str(path)))
     except ValueError as e:
@@ -125,7 +121,7 @@ def test_argument_errors_name_the_parameter(call, param):
 
 
 @hooks
-@pytest.mark.parametrize("path", FILES, ids=lambda p: str(p.relative_to(CORPUS)))
+@pytest.mark.parametrize("path", params(FILES), ids=lambda p: str(p.relative_to(CORPUS)))
 def test_same_writes_as_the_core_converters_on_corpus_pages(path):
     pages = pages_of(str(path.relative_to(CORPUS)))
     for variant in ("text", "xml", "html", "hocr"):

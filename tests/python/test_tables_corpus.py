@@ -2,17 +2,14 @@
 extract_tables; the differences are listed and explained in
 tools/crosscheck/table_peer_differences.md."""
 import io
-import pathlib
 import warnings
 
 import pytest
 
 import _vantrel as v
+from sample_corpus import CORPUS, missing
 
 pdfplumber = pytest.importorskip("pdfplumber")
-
-ROOT = pathlib.Path(__file__).resolve().parents[2]
-CORPUS = ROOT / ".." / "shared" / "corpus"
 
 TABLE_DOCS = [
     "issue-00352-asw-oct96-p41.pdf", "issue-1008-inline-ascii85.pdf", "issue-1061-colour-space-stack.pdf",
@@ -36,7 +33,7 @@ def find(name):
 def test_corpus_tables_equal_pdfplumber(name):
     path = find(name)
     if path is None:
-        pytest.skip("no sample corpus")
+        pytest.skip(missing(CORPUS / f"**/{name}"))
     data = path.read_bytes()
     with warnings.catch_warnings():
         warnings.simplefilter("ignore")

@@ -19,6 +19,7 @@ import pytest
 import _vantrel as v
 import memory_child
 from layoutpdf import page_pdf, text_pages_pdf
+from sample_corpus import CORPUS, needs
 
 PAGES = 6
 BOX = (0.0, 0.0, 612.0, 792.0)
@@ -71,8 +72,6 @@ def test_threads_that_cannot_start_leave_the_work_to_those_that_did(allowed):
 
 
 CHILD = pathlib.Path(__file__).with_name("memory_child.py")
-CORPUS = pathlib.Path(os.environ.get("VANTREL_CORPUS_DIR",
-                                     pathlib.Path(__file__).resolve().parents[2] / ".." / "shared" / "corpus"))
 GEOTOPO = CORPUS / "py-pdf-samples" / "009-pdflatex-geotopo" / "GeoTopo-komprimiert.pdf"
 # Only catches a hang: a child's time depends on the machine, never its verdict.
 HANG_DEADLINE = 900
@@ -112,7 +111,8 @@ def test_tight_address_space_gives_a_result_or_memory_error(tmp_path):
 SMALL = page_pdf(b"BT /F1 12 Tf 72 720 Td (Hello) Tj ET 72 600 m 300 600 l S")
 
 
-def test_out_of_memory_on_every_road_and_calling_thread_is_memory_error(tmp_path):
+@pytest.mark.parametrize("which", ["small", pytest.param("corpus", marks=needs(GEOTOPO))])
+def test_out_of_memory_on_every_road_and_calling_thread_is_memory_error(which, tmp_path):
     # Every road, from the importing thread alone and from four Python
     # threads at once (three meeting the module first under the limit), on
     # a small file and on a corpus file of many pages, fonts and tables,
@@ -120,20 +120,19 @@ def test_out_of_memory_on_every_road_and_calling_thread_is_memory_error(tmp_path
     # where every road finishes. Running out of memory anywhere, on our
     # threads or the callers', must raise MemoryError in the caller: no
     # abort, no loader failure, no other exception.
-    small = tmp_path / "small.pdf"
-    small.write_bytes(SMALL)
-    paths = (small, GEOTOPO) if GEOTOPO.exists() else (small,)
+    path = GEOTOPO
+    if which == "small":
+        path = tmp_path / "small.pdf"
+        path.write_bytes(SMALL)
     cases = [((road,), path, extra, threads)
-             for road in memory_child.ROADS for path in paths
+             for road in memory_child.ROADS
              for extra in (48, 64, 96, 128, 192, 256, 384, 512) for threads in (1, 4)]
     results = run_children(cases)
     for (road, path, extra, threads), outcome in results.items():
         assert outcome in ("result", "MemoryError"), (road[0], path.name, extra, threads, outcome)
-    # The steps reach both ends: every road finishes, and on the corpus file
-    # memory runs out.
-    assert "result" in results.values()
-    if GEOTOPO.exists():
-        assert "MemoryError" in results.values()
+    # The steps reach both ends: every road finishes on the small file, and
+    # on the corpus file memory runs out.
+    assert ("result" if which == "small" else "MemoryError") in results.values()
 
 
 @pytest.mark.skipif(not sys.platform.startswith("linux"), reason="the C library's thread storage")

@@ -14,6 +14,7 @@
 #include "api/page_run.h"
 #include "api/page_stream.h"
 #include "api_test_util.h"
+#include "corpus_files.h"
 #include "sync_util.h"
 #include "converter/text_converter.h"
 #include "interp/byte_writer.h"
@@ -230,7 +231,7 @@ TEST(CorpusPipelines, ThreadCountDoesNotChangeTheOutput) {
   std::vector<std::filesystem::path> files;
   for (const char* name : {"GeoTopo-komprimiert.pdf"})
     if (auto p = test::corpus_file(name); !p.empty()) files.push_back(p);
-  if (files.empty()) GTEST_SKIP() << "corpus not found at " << test::corpus_dir();
+  if (files.empty()) GTEST_SKIP() << vantrel::test_corpus::absent(test::corpus_dir() / "**" / "GeoTopo-komprimiert.pdf");
   for (const auto& path : files) {
     auto doc = document::PDFDocument::new_from_mmap_with_cache(model::map_file(path.string()), "", 1024);
     const std::string one = extract_text_with_document(doc, {}, 1);

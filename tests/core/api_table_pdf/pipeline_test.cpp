@@ -18,6 +18,7 @@
 #include "layout/table/finder.h"
 #include "layout/table/page_objects.h"
 #include "table/table_fixtures.h"
+#include "corpus_files.h"
 
 namespace vantrel::table {
 namespace {
@@ -80,7 +81,7 @@ TEST(TablePipeline, CorpusPagesGiveThePeersTables) {
   const char* env = std::getenv("VANTREL_CORPUS_DIR");
   const fs::path corpus = env ? fs::path(env) : fs::path(VANTREL_CORPUS_DIR);
   const fs::path contrib = corpus / "pdfminer-samples" / "contrib";
-  if (!fs::exists(contrib)) GTEST_SKIP() << "no corpus";
+  if (!fs::exists(contrib)) GTEST_SKIP() << vantrel::test_corpus::absent(contrib);
   int pages = 0;
   for (const auto& e : fs::directory_iterator(fixtures())) {
     const std::string stem = e.path().stem().string();

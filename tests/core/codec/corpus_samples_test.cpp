@@ -12,12 +12,14 @@
 #include "codec/ccitt_fax.h"
 #include "codec/lzw.h"
 
+#include "corpus_files.h"
 namespace vantrel::codec {
 namespace {
 
+const std::string kSamples = std::string(VANTREL_CORPUS_DIR) + "/py-pdf-samples/007-imagemagick-images/";
+
 std::string sample_stream(const std::string& file, const std::string& obj) {
-  std::ifstream f(std::string(VANTREL_CORPUS_DIR) + "/py-pdf-samples/007-imagemagick-images/" + file,
-                  std::ios::binary);
+  std::ifstream f(kSamples + file, std::ios::binary);
   std::ostringstream s;
   s << f.rdbuf();
   const std::string pdf = s.str();
@@ -29,7 +31,7 @@ std::string sample_stream(const std::string& file, const std::string& obj) {
 
 TEST(CorpusSamples, ImageMagickFiltersAgree) {
   const std::string a85 = sample_stream("imagemagick-ASCII85Decode.pdf", "8");
-  if (a85.empty()) GTEST_SKIP() << "corpus not present";
+  if (a85.empty()) GTEST_SKIP() << vantrel::test_corpus::absent(kSamples + "imagemagick-ASCII85Decode.pdf");
   const std::string grey = ascii85::ascii85decode(a85);
   ASSERT_EQ(grey.size(), 256u);
   EXPECT_EQ(lzw::lzwdecode(sample_stream("imagemagick-lzw.pdf", "8")), grey);

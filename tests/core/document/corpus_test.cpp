@@ -24,7 +24,7 @@ using test_corpus::corpus_pdfs;
 
 TEST(Corpus, EveryFileOpensAndEveryListedObjectResolves) {
   const auto files = corpus_pdfs();
-  if (files.empty()) GTEST_SKIP() << "no corpus at " << VANTREL_CORPUS_DIR;
+  if (files.empty()) GTEST_SKIP() << test_corpus::absent();
   std::size_t opened = 0;
   for (const auto& path : files) {
     SCOPED_TRACE(path.string());
@@ -138,7 +138,7 @@ class GraphCompare {
 
 TEST(Corpus, EncryptedSamplesMatchTheirPlainTwin) {
   const fs::path dir = fs::path(VANTREL_CORPUS_DIR) / "pdfminer-samples" / "encryption";
-  if (!fs::exists(dir / "base.pdf")) GTEST_SKIP() << "no encryption samples";
+  if (!fs::exists(dir / "base.pdf")) GTEST_SKIP() << test_corpus::absent(dir / "base.pdf");
   auto base = PDFDocument::new_from_mmap_with_cache(model::map_file((dir / "base.pdf").string()), "", 1024);
   const auto ids = base->get_objids();
   for (const auto& [file, password] : {std::pair{"rc4-40.pdf", "foo"}, std::pair{"rc4-128.pdf", "foo"},
@@ -157,6 +157,7 @@ TEST(Corpus, EncryptedSamplesMatchTheirPlainTwin) {
 
 TEST(Corpus, EncryptedSamplesOpenWithUserAndOwnerPasswords) {
   const fs::path root(VANTREL_CORPUS_DIR);
+  if (!fs::exists(root)) GTEST_SKIP() << test_corpus::absent();
   const std::pair<const char*, const char*> cases[] = {
       {"pdfminer-samples/encryption/aes-256-r6.pdf", "usersecret"},
       {"pdfminer-samples/encryption/aes-256-r6.pdf", "ownersecret"},

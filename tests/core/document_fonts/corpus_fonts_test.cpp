@@ -30,7 +30,7 @@ void exercise(const font::PDFCIDFont& f, Counts& n) {
 
 TEST(CorpusFonts, EveryFontOfEveryPageBuilds) {
   const auto files = corpus_pdfs();
-  if (files.empty()) GTEST_SKIP() << "no corpus at " << VANTREL_CORPUS_DIR;
+  if (files.empty()) GTEST_SKIP() << vantrel::test_corpus::absent();
   Counts n;
   for (const auto& path : files) {
     SCOPED_TRACE(path.string());

@@ -11,6 +11,7 @@
 #include "document/page_tree.h"
 #include "error/error.h"
 #include "pages_pdf.h"
+#include "corpus_files.h"
 
 namespace vantrel::document {
 namespace {
@@ -150,7 +151,7 @@ std::vector<std::pair<std::string, std::size_t>> listed_page_counts(const std::s
 TEST(PageCorpus, PageCountsMatchTheListing) {
   const std::string root = std::string(VANTREL_CORPUS_DIR) + "/py-pdf-samples/";
   const std::string json = pages_test::read_file(root + "files.json");
-  if (json.empty()) GTEST_SKIP() << "no corpus listing";
+  if (json.empty()) GTEST_SKIP() << vantrel::test_corpus::absent(root + "files.json");
   const auto listed = listed_page_counts(json);
   ASSERT_GT(listed.size(), 20u);
   std::size_t checked = 0;

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "corpus_files.h"
 namespace vantrel::image {
 namespace {
 
@@ -163,8 +164,9 @@ std::string stream_of(const std::string& pdf, const std::string& num, std::size_
 }
 
 TEST(Jbig2, ReframesAnEmbeddedImageWithGlobals) {
-  const std::string pdf = read_file(std::string(VANTREL_CORPUS_DIR) + "/pdfminer-samples/contrib/pdf-with-jbig2.pdf");
-  if (pdf.empty()) GTEST_SKIP() << "corpus not present";
+  const std::string path = std::string(VANTREL_CORPUS_DIR) + "/pdfminer-samples/contrib/pdf-with-jbig2.pdf";
+  const std::string pdf = read_file(path);
+  if (pdf.empty()) GTEST_SKIP() << vantrel::test_corpus::absent(path);
   std::string globals = stream_of(pdf, "5", 213);
   const std::string page = stream_of(pdf, "6", 8778);
   while (!globals.empty() && globals.back() == '\n') globals.pop_back();

@@ -31,7 +31,7 @@ void expect_same_font(const font::PDFCIDFont& a, const font::PDFCIDFont& b, cons
 
 TEST(CorpusFonts, KeptFontsAnswerAsFreshOnes) {
   const auto files = test_corpus::corpus_pdfs();
-  if (files.empty()) GTEST_SKIP() << "no corpus";
+  if (files.empty()) GTEST_SKIP() << vantrel::test_corpus::absent();
   std::size_t fonts = 0, kept_hits = 0;
   for (const auto& path : files) {
     std::shared_ptr<document::PDFDocument> doc;

@@ -19,6 +19,7 @@
 #include "interp/resource_manager.h"
 #include "layout/devices.h"
 #include "model/shared_bytes.h"
+#include "corpus_files.h"
 
 namespace vantrel::layout {
 namespace {
@@ -70,7 +71,7 @@ TEST(CorpusPages, SameItemsAsPdfminer) {
   fs::path corpus = VANTREL_CORPUS_DIR;
   if (const char* env = std::getenv("VANTREL_CORPUS")) corpus = env;
   const fs::path fixtures = fs::path(VANTREL_SOURCE_DIR) / "tests" / "fixtures" / "layout_devices";
-  if (!fs::exists(corpus)) GTEST_SKIP() << "no sample corpus at " << corpus;
+  if (!fs::exists(corpus)) GTEST_SKIP() << vantrel::test_corpus::absent(corpus);
   int files = 0;
   for (const auto& entry : fs::directory_iterator(fixtures)) {
     std::ifstream in(entry.path());

@@ -16,7 +16,7 @@ using namespace vantrel;
 
 TEST(Corpus, EveryFileLexesAndParsesToTheEnd) {
   const auto paths = test_corpus::corpus_pdfs();
-  if (paths.empty()) GTEST_SKIP() << "no corpus at " << VANTREL_CORPUS_DIR;
+  if (paths.empty()) GTEST_SKIP() << vantrel::test_corpus::absent();
   std::size_t files = 0;
   for (const auto& path : paths) {
     ++files;

@@ -10,6 +10,7 @@
 #include "document/security/create_security_handler.h"
 #include "error/error.h"
 #include "fixture_reader.h"
+#include "corpus_files.h"
 
 using namespace vantrel;
 using namespace vantrel::document::security;
@@ -57,7 +58,7 @@ struct Sample {
 
 TEST(HandlerCorpus, SamplesOpenAndDecrypt) {
   const std::string corpus = VANTREL_CORPUS_DIR;
-  if (!std::filesystem::exists(corpus)) GTEST_SKIP() << "no corpus at " << corpus;
+  if (!std::filesystem::exists(corpus)) GTEST_SKIP() << vantrel::test_corpus::absent(corpus);
   const std::vector<Sample> samples = {
       {"pdfminer-samples/encryption/rc4-40.pdf", "foo", "foo"},
       {"pdfminer-samples/encryption/rc4-128.pdf", "foo", "foo"},
