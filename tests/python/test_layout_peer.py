@@ -12,7 +12,7 @@ import math
 import pytest
 
 import _vantrel as v
-from sample_corpus import CORPUS, require
+from sample_corpus import CORPUS, needs
 
 hl = pytest.importorskip("pdfminer.high_level")
 
@@ -53,9 +53,9 @@ def value(o, name):
 
 
 @pytest.mark.skipif(not hasattr(v, "_layout_pages_for_tests"), reason="needs a test build")
-@pytest.mark.parametrize("name", FILES)
+@pytest.mark.parametrize("name", [pytest.param(n, marks=needs(CORPUS / n)) for n in FILES])
 def test_layout_objects_match_pdfminer(name):
-    data = require(CORPUS / name).read_bytes()
+    data = (CORPUS / name).read_bytes()
     ours = v._layout_pages_for_tests(data)
     theirs = list(hl.extract_pages(io.BytesIO(data)))
     assert len(ours) == len(theirs)
