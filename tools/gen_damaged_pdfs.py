@@ -166,7 +166,256 @@ FIXTURES = {
 }
 
 
+# Recoverable damage: one defect each in a small text document that
+# pdftotext, mutool and qpdf read through (python3 tools/gen_damaged_pdfs.py
+# --recoverable OUTDIR writes them; the tests build them in memory).
+
+HELVETICA = b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"
+
+
+def text_stream(text, extra=b""):
+    data = b"BT /F1 12 Tf 72 700 Td (" + text + b") Tj ET"
+    return b"<< /Length %d%s >>\nstream\n" % (len(data), extra) + data + b"\nendstream"
+
+
+def text_pages(texts, page_type=b"/Type /Page", pages_type=b"/Type /Pages", extra=None):
+    """A catalog (1), a page tree node (2), one page (3, 4, ...) per text, its
+    content after the pages and the font last."""
+    n = len(texts)
+    pages = [3 + i for i in range(n)]
+    font = 3 + 2 * n
+    objects = {
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< " + pages_type + b" /Kids [" + b" ".join(b"%d 0 R" % p for p in pages)
+        + b"] /Count %d /MediaBox [0 0 612 792] >>" % n,
+        font: HELVETICA,
+    }
+    for i, text in enumerate(texts):
+        objects[pages[i]] = (b"<< " + page_type + b" /Parent 2 0 R /Resources << /Font << /F1 %d 0 R >> >>"
+                             b" /Contents %d 0 R >>" % (font, pages[i] + n))
+        objects[pages[i] + n] = text_stream(text)
+    objects.update(extra or {})
+    return objects
+
+
+def xref_stream_pdf(objects, in_stream, objstm_filter=b"/FlateDecode", xref_filter=b"/FlateDecode",
+                    tiff_predictor=False, tail=b""):
+    """The objects numbered in `in_stream` in one object stream, the rest as
+    plain objects, and a cross-reference stream (W [1 2 1]) giving /Root 1 0 R;
+    `tiff_predictor` encodes its rows with predictor 2. `tail` follows %%EOF."""
+    def packed(data, name):
+        # Flate data stand in for those of any other filter, which no reader
+        # here decodes.
+        return zlib.compress(data)
+
+    out = bytearray(b"%PDF-1.5\n%\xe2\xe3\xcf\xd3\n")
+    offs = {}
+    for num in sorted(set(objects) - set(in_stream)):
+        offs[num] = len(out)
+        out += b"%d 0 obj\n" % num + objects[num] + b"\nendobj\n"
+    head, body = [], b""
+    for num in in_stream:
+        head.append(b"%d %d" % (num, len(body)))
+        body += objects[num] + b"\n"
+    header = b" ".join(head) + b"\n"
+    stm = max(objects) + 1
+    offs[stm] = len(out)
+    data = packed(header + body, objstm_filter)
+    out += (b"%d 0 obj\n<< /Type /ObjStm /N %d /First %d /Filter %s /Length %d >>\nstream\n"
+            % (stm, len(in_stream), len(header), objstm_filter, len(data)) + data + b"\nendstream\nendobj\n")
+    xnum, at = stm + 1, len(out)
+    offs[xnum] = at
+    rows = bytearray()
+    for num in range(xnum + 1):
+        if num in offs:
+            row = bytes([1]) + offs[num].to_bytes(2, "big") + b"\0"
+        elif num in in_stream:
+            row = bytes([2]) + stm.to_bytes(2, "big") + bytes([in_stream.index(num)])
+        else:
+            row = b"\0\0\0\0"
+        if tiff_predictor:  # each byte less the one before it in the row
+            row = bytes([row[0]] + [(row[k] - row[k - 1]) & 0xFF for k in range(1, 4)])
+        rows += row
+    parms = b" /DecodeParms << /Predictor 2 /Colors 1 /BitsPerComponent 8 /Columns 4 >>" if tiff_predictor else b""
+    data = packed(bytes(rows), xref_filter)
+    out += (b"%d 0 obj\n<< /Type /XRef /Size %d /W [1 2 1] /Root 1 0 R /Filter %s%s /Length %d >>\nstream\n"
+            % (xnum, xnum + 1, xref_filter, parms, len(data)) + data + b"\nendstream\nendobj\n")
+    out += b"startxref\n%d\n%%%%EOF\n" % at + tail
+    return bytes(out)
+
+
+def appended(base, objects, trailer):
+    """An incremental update of `base` adding `objects`; `trailer(offset of
+    its table)` gives the trailer's entries after /Size."""
+    out = bytearray(base)
+    offs = {}
+    for num in sorted(objects):
+        offs[num] = len(out)
+        out += b"%d 0 obj\n" % num + objects[num] + b"\nendobj\n"
+    at = len(out)
+    out += b"xref\n0 1\n0000000000 65535 f \n"
+    for num in sorted(offs):
+        out += b"%d 1\n%010d 00000 n \n" % (num, offs[num])
+    size = max(objects) + 1
+    out += b"trailer\n<< /Size %d %s >>\nstartxref\n%d\n%%%%EOF\n" % (size, trailer(at), at)
+    return bytes(out)
+
+
+def linearized_pdf(texts):
+    """The layout of a linearized file: the linearization dictionary, the
+    first page's cross-reference section (its trailer's /Prev naming the main
+    section), the first page's objects, the other objects and the main
+    section at the end; startxref names the first section. Hint streams are
+    left out: readers that do not use them read the file alike."""
+    objects = text_pages(texts)
+    n = len(texts)
+    first = [1, 3, 3 + n, 3 + 2 * n]  # the catalog, page 1, its content, the font
+    rest = sorted(set(objects) - set(first))
+    lin = len(rest) + 1
+    # The first section lists the linearization dictionary and the first
+    # page's objects under new numbers from lin on, as linearizing writers do.
+    renumber = {old: lin + 1 + k for k, old in enumerate(first)}
+    for old in rest:
+        renumber[old] = len(renumber) - len(first) + 1
+    size = lin + 1 + len(first)
+
+    def body(num):
+        return re.sub(rb"(\d+) 0 R", lambda m: b"%d 0 R" % renumber[int(m.group(1))], objects[num])
+
+    def section(nums):
+        out = b"xref\n%d %d\n" % (nums[0], len(nums))
+        for num in nums:
+            out += b"%010d 00000 n \n" % offs.get(num, 0)
+        return out
+
+    # Laid out twice: the first pass finds the offsets, the second writes them.
+    offs = {lin: 0}
+    main_at, first_at, total = 0, 0, 0
+    for _ in range(2):
+        out = bytearray(b"%PDF-1.4\n%\xe2\xe3\xcf\xd3\n")
+        offs[lin] = len(out)
+        # Writers pad the dictionary, so that an offset a little early
+        # still lands in blank space before the first section.
+        out += (b"%d 0 obj\n<< /Linearized 1 /L %010d /O %d /E 0 /N %d /T %010d /H [0 0] >>\nendobj\n"
+                % (lin, total, renumber[3], n, main_at) + b" " * 40 + b"\n")
+        first_at = len(out)
+        out += section(list(range(lin, size)))
+        out += (b"trailer\n<< /Size %d /Root %d 0 R /Prev %010d >>\nstartxref\n0\n%%%%EOF\n"
+                % (size, renumber[1], main_at))
+        for old in first:
+            offs[renumber[old]] = len(out)
+            out += b"%d 0 obj\n" % renumber[old] + body(old) + b"\nendobj\n"
+        for old in rest:
+            offs[renumber[old]] = len(out)
+            out += b"%d 0 obj\n" % renumber[old] + body(old) + b"\nendobj\n"
+        main_at = len(out)
+        out += b"xref\n0 %d\n0000000000 65535 f \n" % lin
+        for num in range(1, lin):
+            out += b"%010d 00000 n \n" % offs.get(num, 0)
+        out += b"trailer\n<< /Size %d >>\nstartxref\n%d\n%%%%EOF\n" % (lin, first_at)
+        total = len(out)
+    return bytes(out)
+
+
+def prev_loop():
+    """An update whose /Prev names its own section: the page tree root is
+    listed only in the older section, which the chain never reaches."""
+    base = classic_pdf(text_pages([b"One", b"Two"]))
+    return appended(base, {1: b"<< /Type /Catalog /Pages 2 0 R /PageMode /UseNone >>"},
+                    lambda at: b"/Root 1 0 R /Prev %d" % at)
+
+
+def short_length():
+    """The content's /Length ends the data inside the text operator."""
+    objects = text_pages([b"Hello world"])
+    objects[4] = re.sub(rb"/Length (\d+)", lambda m: b"/Length %d" % (int(m.group(1)) - 12), objects[4])
+    return classic_pdf(objects)
+
+
+def tree_without_type(by_reference=False):
+    if by_reference:
+        return classic_pdf(text_pages([b"One", b"Two"], b"/Type 10 0 R", b"/Type 9 0 R",
+                                      {9: b"/Pages", 10: b"/Page"}))
+    return classic_pdf(text_pages([b"One", b"Two"], b"/Zype /Page", b"/Zype /Pages"))
+
+
+def pages_in_kids():
+    """Page dictionaries written inside /Kids, not as objects."""
+    objects = text_pages([b"One", b"Two"])
+    objects[2] = (b"<< /Type /Pages /Count 2 /MediaBox [0 0 612 792] /Kids [" + objects.pop(3) + b" "
+                  + objects.pop(4) + b"] >>").replace(b"/Parent 2 0 R ", b"")
+    return classic_pdf(objects)
+
+
+def unreadable_tree_root():
+    """The page tree root inside an object stream of a filter no reader knows."""
+    return xref_stream_pdf(text_pages([b"Hello"]), [2, 3], objstm_filter=b"/BrotliDecode")
+
+
+def tiff_predicted_xref_stream():
+    return xref_stream_pdf(text_pages([b"Hello"]), [1, 2, 3], tiff_predictor=True)
+
+
+TRAILER_ERRORS = {
+    "key without value": b"/Root 1 0 R /Info >>",
+    "stray brace": b"/Root 1 0 R } >>",
+    "stray bracket": b"/Root 1 0 R ] >>",
+    "bare words": b"/Root 1 0 R Array1 2 0 R >>",
+    "deep nesting": b"/Root 1 0 R /X " + b"<< " * 5000 + b">>",
+}
+
+
+def trailer_error(kind):
+    """A trailer that fails to parse after a readable /Root."""
+    pdf = classic_pdf(text_pages([b"Hello"]), trailer=b"")
+    head, tail = pdf.rsplit(b"trailer\n", 1)
+    tail = re.sub(rb"<< /Size (\d+)\s*>>", lambda m: b"<< /Size " + m.group(1) + b" " + TRAILER_ERRORS[kind], tail)
+    return head + b"trailer\n" + tail
+
+
+def lost_startxref_objstm_catalog():
+    """More than 1 KiB of junk after %%EOF, the catalog in an object stream."""
+    return xref_stream_pdf(text_pages([b"Hello"]), [1, 2, 3], tail=b"junk " * 300)
+
+
+def cut_in_trailer():
+    pdf = classic_pdf(text_pages([b"Hello"]))
+    return pdf[:pdf.rindex(b"trailer")] + b"trailer\n<< /Size 6 /Ro"
+
+
+def abbreviated_flate(where):
+    """/Fl on the object stream or on the cross-reference stream."""
+    if where == "object stream":
+        return xref_stream_pdf(text_pages([b"Hello"]), [1, 2, 3], objstm_filter=b"/Fl")
+    return xref_stream_pdf(text_pages([b"Hello"]), [1, 2, 3], xref_filter=b"/Fl")
+
+
+# Name: (the file, the text pdftotext gives).
+RECOVERABLE = {
+    "junk before a linearized header": (lambda: b"junk before it\n" + linearized_pdf([b"One", b"Two", b"Three"]),
+                                        "One\n\n\fTwo\n\n\fThree\n\n\f"),
+    "/Prev naming its own section": (prev_loop, "One\n\n\fTwo\n\n\f"),
+    "/Length too short": (short_length, "Hello world\n\n\f"),
+    "page tree without /Type": (tree_without_type, "One\n\n\fTwo\n\n\f"),
+    "page tree /Type by reference": (lambda: tree_without_type(True), "One\n\n\fTwo\n\n\f"),
+    "pages inside /Kids": (pages_in_kids, "One\n\n\fTwo\n\n\f"),
+    "TIFF predictor on the cross-reference stream": (tiff_predicted_xref_stream, "Hello\n\n\f"),
+    "no startxref, catalog in an object stream": (lost_startxref_objstm_catalog, "Hello\n\n\f"),
+    "cut inside the trailer": (cut_in_trailer, "Hello\n\n\f"),
+    "/Fl on the object stream": (lambda: abbreviated_flate("object stream"), "Hello\n\n\f"),
+    "/Fl on the cross-reference stream": (lambda: abbreviated_flate("xref stream"), "Hello\n\n\f"),
+}
+RECOVERABLE.update({"trailer with " + kind: (lambda kind=kind: trailer_error(kind), "Hello\n\n\f")
+                    for kind in TRAILER_ERRORS})
+
+
 def main():
+    if len(sys.argv) == 3 and sys.argv[1] == "--recoverable":
+        os.makedirs(sys.argv[2], exist_ok=True)
+        for name, (make, _) in RECOVERABLE.items():
+            write(sys.argv[2], re.sub(r"[^A-Za-z0-9]+", "_", name).strip("_") + ".pdf", make())
+        write(sys.argv[2], "unreadable_tree_root.pdf", unreadable_tree_root())
+        return
     if len(sys.argv) == 3 and sys.argv[1] == "--fixtures":
         os.makedirs(sys.argv[2], exist_ok=True)
         for name, make in FIXTURES.items():

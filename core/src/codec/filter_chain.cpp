@@ -269,13 +269,17 @@ std::string decode_data_limited(std::string data, const FilterList& filters, std
   return data;
 }
 
+namespace {
+
+// FlateDecode as the recovering reading names it: exactly, or by the
+// abbreviation that inline images use and some writers put on any stream.
+bool is_flate_name(const std::string* name) { return name && (*name == "FlateDecode" || *name == "Fl"); }
+
+}  // namespace
+
 bool is_flate_alone(const model::PDFObject& filter) {
-  if (const std::string* n = filter.if_name()) return *n == "FlateDecode";
-  if (const model::Array* a = filter.if_array()) {
-    if (a->size() != 1) return false;
-    const std::string* n = (*a)[0].if_name();
-    return n && *n == "FlateDecode";
-  }
+  if (const std::string* n = filter.if_name()) return is_flate_name(n);
+  if (const model::Array* a = filter.if_array()) return a->size() == 1 && is_flate_name((*a)[0].if_name());
   return false;
 }
 
@@ -285,10 +289,9 @@ RecoveringEntries recovering_entries(const model::PDFStream& stream, const model
     const model::ReadValue v = model::read_value(*f, resolver);
     bool flate = false;
     if (const std::string* n = v.name()) {
-      flate = *n == "FlateDecode";
+      flate = is_flate_name(n);
     } else if (const model::Array* a = v.array(); a && a->size() == 1) {
-      const model::ReadValue e = model::read_element(*a, 0, resolver);
-      flate = e.name() && *e.name() == "FlateDecode";
+      flate = is_flate_name(model::read_element(*a, 0, resolver).name());
     }
     out.filter = flate ? model::PDFObject::name("FlateDecode") : model::PDFObject();
   }
@@ -325,15 +328,20 @@ std::uint64_t uint_param(const model::Dict& parms, std::string_view key, std::ui
 
 std::string decode_flate_recovering(std::string data, const model::PDFObject* filter,
                                     const model::PDFObject* parms_obj, std::size_t max_bytes) {
-  // The PNG predictor's parameters, when they select one.
+  // The predictor's parameters, when they select one: PNG (10 and up), or
+  // TIFF (2) over 8-bit samples, the one kind the TIFF step undoes.
   const model::Dict* parms = nullptr;
+  bool tiff = false;
   if (parms_obj) {
     parms = parms_obj->if_dict();
     if (const model::Array* a = parms_obj->if_array(); a && !a->empty()) parms = (*a)[0].if_dict();
     if (parms) {
       auto pred = parms->find("Predictor");
-      if (pred == parms->end() || !pred->second.is_int() || static_cast<std::uint64_t>(pred->second.as_int()) < 10)
-        parms = nullptr;
+      const std::uint64_t p = pred == parms->end() || !pred->second.is_int()
+                                  ? 0
+                                  : static_cast<std::uint64_t>(pred->second.as_int());
+      tiff = p == 2 && uint_param(*parms, "BitsPerComponent", 8) == 8;
+      if (p < 10 && !tiff) parms = nullptr;
     }
   }
   const std::uint64_t columns = parms ? uint_param(*parms, "Columns", 1) : 0;
@@ -341,10 +349,11 @@ std::string decode_flate_recovering(std::string data, const model::PDFObject* fi
   const std::uint64_t bpc = parms ? uint_param(*parms, "BitsPerComponent", 8) : 0;
 
   // Only as much is decoded as the first `max_bytes` need: the rest of the
-  // data cannot change them.
+  // data cannot change them (the TIFF step keeps the length).
   std::size_t input_cap = limits::kMaxDecodedStream;
   if (max_bytes < input_cap) {
-    const std::uint64_t need = parms ? png_predictor_input_for(max_bytes, columns, colors, bpc) : max_bytes;
+    const std::uint64_t need =
+        parms && !tiff ? png_predictor_input_for(max_bytes, columns, colors, bpc) : max_bytes;
     input_cap = static_cast<std::size_t>(std::min<std::uint64_t>(need, input_cap));
   }
   if (filter && is_flate_alone(*filter)) {
@@ -353,7 +362,11 @@ std::string decode_flate_recovering(std::string data, const model::PDFObject* fi
   } else if (data.size() > input_cap && max_bytes != SIZE_MAX) {
     data.resize(input_cap);
   }
-  if (parms) data = apply_png_predictor(data, columns, colors, bpc, PredictorMode::Lenient, limits::kMaxDecodedStream);
+  if (tiff) {
+    data = apply_tiff_predictor(colors, columns, data);
+  } else if (parms) {
+    data = apply_png_predictor(data, columns, colors, bpc, PredictorMode::Lenient, limits::kMaxDecodedStream);
+  }
   if (data.size() > max_bytes) data.resize(max_bytes);
   return data;
 }

@@ -16,8 +16,8 @@
 //   chain is more than FlateDecode alone (and falls back to the recovering
 //   reading when it fails).
 // - The recovering reading (decode_flate_recovering): FlateDecode alone,
-//   named exactly, keeping what precedes damage, and a PNG predictor undone
-//   leniently; every other filter is handed on as stored. The document
+//   named exactly or Fl, keeping what precedes damage, and a PNG or TIFF
+//   predictor undone leniently; every other filter is handed on as stored. The document
 //   decodes every other stream through it (decryption is the document's).
 #pragma once
 
@@ -77,23 +77,26 @@ bool selects_predictor(const model::Dict& params);
 // The recovering reading of a stream's bytes (already decrypted), given its
 // "Filter" and "DecodeParms" entries as recovering_entries reads them (null
 // when absent). The data are inflated only when the filter is the name
-// FlateDecode, or an array of that one name; damaged data give what precedes
-// the damage, the output is cut at limits::kMaxDecodedStream. Then, whatever
-// the filter was, the parameters (a dictionary, or the first element of an
-// array when it is one) undo a PNG predictor when "Predictor" is 10 or more,
-// their integers read as unsigned sizes (a negative one counts as very
-// large); rows of an unknown type are kept as they are. Never fails.
+// FlateDecode (or its abbreviation Fl), or an array of that one name; damaged
+// data give what precedes the damage, the output is cut at
+// limits::kMaxDecodedStream. Then, whatever the filter was, the parameters (a
+// dictionary, or the first element of an array when it is one) undo a PNG
+// predictor when "Predictor" is 10 or more, and the TIFF predictor when it is
+// 2 over 8-bit samples; their integers read as unsigned sizes (a negative one
+// counts as very large); PNG rows of an unknown type are kept as they are.
+// Never fails.
 // With `max_bytes`, the first that many bytes of that output, decoded no
 // further than they need (through a predictor's whole rows).
 std::string decode_flate_recovering(std::string data, const model::PDFObject* filter,
                                     const model::PDFObject* parms, std::size_t max_bytes = SIZE_MAX);
 // Whether a "Filter" entry (references followed) is FlateDecode alone, as
-// the recovering reading names it: the name exactly, or an array of it alone.
+// the recovering reading names it: the name exactly or Fl, or an array of
+// one of them alone.
 bool is_flate_alone(const model::PDFObject& filter);
 
 // The stream's "Filter" and "DecodeParms" as the recovering reading takes
 // them, read through `resolver`: the filter as the name FlateDecode when it
-// is FlateDecode alone, else as a null object (any other value, or one that
+// is FlateDecode (or Fl) alone, else as a null object (any other value, or one that
 // does not resolve); the parameters as a dictionary of the predictor's
 // entries (Predictor, Columns, Colors, BitsPerComponent) when the entry, or
 // its first element, is a dictionary. Absent entries stay absent.

@@ -9,6 +9,7 @@
 #include "document/object_scan.h"
 #include "document/security/create_security_handler.h"
 #include "error/error.h"
+#include "parser/pdf_parser.h"
 
 namespace vantrel::document {
 
@@ -69,12 +70,23 @@ std::shared_ptr<PDFDocument> PDFDocument::new_with_cache_inner(PdfBytes data, st
 }
 
 void PDFDocument::parse(std::string_view password) {
+  const std::optional<std::size_t> start = find_startxref();
   try {
-    if (auto start = find_startxref()) load_xrefs(*start);
+    if (start) load_xrefs(*start);
   } catch (const PdfError&) {
     // A broken chain keeps the sections read before the break.
+    state_->tables_incomplete = true;
   }
-  if (xrefs_.empty()) xrefs_.push_back(load_xref_fallback());
+  if (xrefs_.empty()) {
+    xrefs_.push_back(load_xref_fallback());
+    // A file that ends without a startxref (junk after its end, a cut) may
+    // keep its trailers in cross-reference streams only: the latest of them
+    // gives what the scan's trailer lacks.
+    if (!start && !xrefs_.back().trailer.contains(std::string_view("Root"))) {
+      if (std::optional<Dict> t = latest_xref_stream_trailer())
+        for (auto& [key, value] : *t) xrefs_.back().trailer.try_emplace(key, std::move(value));
+    }
+  }
 
   // Encryption: the first trailer that names it decides.
   for (const XRef& x : xrefs_) {
@@ -112,6 +124,13 @@ void PDFDocument::parse(std::string_view password) {
     }
   }
   if (!have_catalog) have_catalog = find_catalog_by_scan();
+  // No trailer names a catalog at all (one cut short, say): the latest
+  // object that calls itself the catalog serves. A /Root that names
+  // something else is not second-guessed.
+  if (!have_catalog && std::none_of(xrefs_.begin(), xrefs_.end(), [](const XRef& x) {
+        return x.trailer.contains(std::string_view("Root"));
+      }))
+    have_catalog = find_catalog_object();
   // Nothing to read pages from: an error, never an empty document.
   if (!have_catalog) throw PdfError::syntax("no catalog found: no trailer's /Root leads to a dictionary");
 }
@@ -145,6 +164,68 @@ bool PDFDocument::find_catalog_by_scan() {
     if (root != x.trailer.end() && read_catalog(root->second)) return true;
   }
   return false;
+}
+
+void PDFDocument::for_each_latest_object_with(std::string_view token,
+                                              const std::function<bool(std::size_t, std::uint32_t, std::uint32_t)>& fn) {
+  const std::string_view d = data_.as_slice();
+  struct Header {
+    std::size_t at;
+    std::uint32_t objid, genno;
+  };
+  std::vector<Header> headers;
+  for_each_object_header(d, 0xFFFFFFFFu, [&](std::size_t at, std::uint32_t objid, std::uint32_t gen) {
+    headers.push_back(Header{at, objid, gen});
+  });
+  std::vector<std::size_t> hits;
+  for (std::size_t pos = 0; pos < d.size();) {
+    const std::size_t at = detail::find_bytes(d.substr(pos), token);
+    if (at == std::string_view::npos) break;
+    hits.push_back(pos + at);
+    pos += at + token.size();
+  }
+  // Latest first; an object holding the token many times is tried once, so
+  // the whole search reads each object at most once.
+  std::size_t tried = std::numeric_limits<std::size_t>::max();
+  for (auto hit = hits.rbegin(); hit != hits.rend(); ++hit) {
+    auto after = std::upper_bound(headers.begin(), headers.end(), *hit,
+                                  [](std::size_t pos, const Header& h) { return pos < h.at; });
+    if (after == headers.begin()) continue;
+    const Header& h = *std::prev(after);
+    const auto index = static_cast<std::size_t>(std::prev(after) - headers.begin());
+    if (index == tried) continue;
+    tried = index;
+    if (fn(h.at, h.objid, h.genno)) return;
+  }
+}
+
+std::optional<Dict> PDFDocument::latest_xref_stream_trailer() {
+  std::optional<Dict> out;
+  for_each_latest_object_with("/XRef", [&](std::size_t at, std::uint32_t, std::uint32_t) {
+    try {
+      out = load_recorded_xref_stream(at).trailer;
+    } catch (const PdfError&) {
+      return false;
+    }
+    return out->contains(std::string_view("Root"));
+  });
+  if (out && !out->contains(std::string_view("Root"))) return std::nullopt;
+  return out;
+}
+
+bool PDFDocument::find_catalog_object() {
+  bool found = false;
+  for_each_latest_object_with("/Catalog", [&](std::size_t at, std::uint32_t objid, std::uint32_t genno) {
+    SharedObject obj = fetch_at(objid, at, genno, true);
+    const Dict* d = obj ? obj->if_dict() : nullptr;
+    if (!d) return false;
+    const model::ReadValue type = model::read_entry(*d, "Type", this);
+    if (!type.name() || *type.name() != "Catalog") return false;
+    catalog_ = *d;
+    found = true;
+    return true;
+  });
+  return found;
 }
 
 Dict PDFDocument::encryption_entries(const Dict& encrypt) {
@@ -222,24 +303,64 @@ std::optional<std::size_t> offset_entry(const Dict& trailer, std::string_view ke
 
 }  // namespace
 
+std::size_t PDFDocument::header_offset() const {
+  const std::string_view d = data_.as_slice();
+  const std::size_t at = detail::find_bytes(d.substr(0, limits::kMaxHeaderSearch), "%PDF-");
+  return at == std::string_view::npos ? 0 : at;
+}
+
 void PDFDocument::load_xrefs(std::size_t start) {
+  // Bytes before "%PDF-" (a banner, a mail header) move the whole file
+  // while every offset in it still counts from the header. A link that
+  // finds no section where it points is read again that far on, and the
+  // entries of a section found so move with it.
+  const std::size_t shift = header_offset();
   std::unordered_set<std::size_t, model::SeededIntHash> visited;
+  auto load = [&](std::size_t offset, auto&& loader) -> std::optional<XRef> {
+    try {
+      return loader(detail::skip_white_and_comments(data_.as_slice(), offset));
+    } catch (const PdfError&) {
+      if (shift == 0 || offset > data_.len() - shift) throw;
+    }
+    const std::size_t moved = detail::skip_white_and_comments(data_.as_slice(), offset + shift);
+    if (visited.contains(moved)) return std::nullopt;
+    XRef section = loader(moved);
+    visited.insert(moved);
+    for (auto& [objid, e] : section.offsets)
+      if (!e.in_stream && e.offset <= data_.len() - shift) e.offset += shift;
+    return section;
+  };
   std::size_t offset = start;
   for (;;) {
-    if (!visited.insert(offset).second) return;
+    // A /Prev naming a section already read ends the chain; the sections
+    // before it are then unknown, so objects no section lists are looked
+    // for by the object scan.
+    if (!visited.insert(offset).second) {
+      state_->tables_incomplete = true;
+      return;
+    }
     // An offset into the blank space before a section reads the section
     // there; offsets landing on one section read it once.
     const std::size_t at = detail::skip_white_and_comments(data_.as_slice(), offset);
-    if (at != offset && !visited.insert(at).second) return;
-    XRef section = load_xref_at(at);
-    const auto xrefstm = offset_entry(section.trailer, "XRefStm");
-    const auto prev = offset_entry(section.trailer, "Prev");
-    xrefs_.push_back(std::move(section));
+    if (at != offset && !visited.insert(at).second) {
+      state_->tables_incomplete = true;
+      return;
+    }
+    std::optional<XRef> section = load(offset, [this](std::size_t o) { return load_xref_at(o); });
+    if (!section) {
+      state_->tables_incomplete = true;
+      return;
+    }
+    const auto xrefstm = offset_entry(section->trailer, "XRefStm");
+    const auto prev = offset_entry(section->trailer, "Prev");
+    xrefs_.push_back(std::move(*section));
     if (xrefstm && !visited.contains(*xrefstm)) {
       try {
-        XRef stm = load_recorded_xref_stream(*xrefstm);
-        xrefs_.push_back(std::move(stm));
-        visited.insert(*xrefstm);
+        if (std::optional<XRef> stm =
+                load(*xrefstm, [this](std::size_t o) { return load_recorded_xref_stream(o); })) {
+          xrefs_.push_back(std::move(*stm));
+          visited.insert(*xrefstm);
+        }
       } catch (const PdfError&) {
         // An unreadable /XRefStm stream leaves its table on its own.
       }
@@ -275,6 +396,27 @@ std::size_t skip_spaces(std::string_view d, std::size_t pos) {
   return pos;
 }
 
+// The entries of the dictionary that `in` starts with, up to the first one
+// that does not parse: a syntax error late in a trailer (a key without a
+// value, a bad string, a stray word) must not lose the /Root before it.
+Dict leading_entries(std::string_view in) {
+  Dict out;
+  parser::PDFParser p(in);
+  try {
+    std::optional<parser::PositionedToken> open = p.lexer().next_token();
+    if (!open || !open->second.is_keyword(parser::Keyword::DictStart)) return out;
+    for (;;) {
+      PDFObject key = p.parse_object();
+      const std::string* name = key.if_name();
+      if (!name) break;
+      PDFObject value = p.parse_object();
+      out.insert_or_assign(*name, std::move(value));
+    }
+  } catch (const PdfError&) {
+  }
+  return out;
+}
+
 // The trailer dictionary at `pos` (after optional white space), or empty.
 Dict trailer_at(std::string_view d, std::size_t pos) {
   pos = detail::skip_header_space(d, pos);
@@ -284,7 +426,7 @@ Dict trailer_at(std::string_view d, std::size_t pos) {
     if (Dict* dict = std::get_if<Dict>(&t.value())) return std::move(*dict);
   } catch (const PdfError&) {
   }
-  return {};
+  return leading_entries(d.substr(pos));
 }
 
 }  // namespace

@@ -189,10 +189,10 @@ class PDFDocument final : public model::ValueResolver {
   // document's own; tests reach them through PDFDocumentTestPeer.
   friend class PDFDocumentTestPeer;
 
-  // Parses the indirect object whose header is at `offset`. In fallback mode
-  // (and for /XRef and /ObjStm streams) a direct /Length that "endstream"
-  // follows gives the data, else they end at "endstream"; otherwise a usable
-  // /Length cuts them.
+  // Parses the indirect object whose header is at `offset`. A stream's data
+  // are its /Length when "endstream" follows them, else they end at the
+  // "endstream" that the search finds. In fallback mode (and for /XRef and
+  // /ObjStm streams) only a direct /Length counts.
   model::PDFObject parse_object_at(std::size_t offset, bool fallback) const;
   // Where stream data end: the first "endstream", less the white space
   // before it; nullopt when there is none.
@@ -245,6 +245,8 @@ class PDFDocument final : public model::ValueResolver {
   // handler exists; the strings stay as stored (never decrypted).
   model::Dict encryption_entries(const model::Dict& encrypt);
   std::optional<std::size_t> find_startxref() const;
+  // Where "%PDF-" begins among the first bytes (0 without one).
+  std::size_t header_offset() const;
   void load_xrefs(std::size_t start);
   XRef load_xref_at(std::size_t offset);
   XRef load_traditional_xref(std::size_t offset) const;
@@ -256,6 +258,16 @@ class PDFDocument final : public model::ValueResolver {
   // section joins the tables, and its trailer's /Root serves.
   bool find_catalog_by_scan();
   model::Dict find_trailer() const;
+  // For the objects whose bytes hold `token`, latest in the file first:
+  // fn(header offset, number, generation) until it returns true. One pass
+  // for the headers and one for the token; each object is read once.
+  void for_each_latest_object_with(std::string_view token,
+                                   const std::function<bool(std::size_t, std::uint32_t, std::uint32_t)>& fn);
+  // The trailer of the latest cross-reference stream whose trailer has a
+  // /Root (the stream dictionary less the stream keys).
+  std::optional<model::Dict> latest_xref_stream_trailer();
+  // The latest object whose /Type is /Catalog becomes the catalog.
+  bool find_catalog_object();
 
   // parse_object_at that also reports the object number of the header and,
   // unless `expected_objid` is 0, fails (SyntaxError) when the header names

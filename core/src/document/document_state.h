@@ -85,6 +85,10 @@ struct DocumentState {
   // the first such object.
   utils::Once scan_once;
   XRef scan;
+  // Set while opening when the chain of sections broke off or looped: an
+  // object that no section lists may then be in the sections never read,
+  // and the scan is asked before it counts as absent.
+  bool tables_incomplete = false;
 
   // The index of object-stream contents (documents rebuilt by the scan).
   std::shared_mutex objstm_index_mutex;

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "codec/filter_chain.h"
 #include "document/byte_scan.h"
 #include "document/document.h"
 #include "document/document_state.h"
@@ -44,6 +45,17 @@ ObjStmKey objstm_key(const model::PDFStream& stream) {
   }
   key.attrs = model::fingerprint(stream.attrs);
   return key;
+}
+
+// The filter an object stream's data stay under when decoded (the
+// recovering reading inflates FlateDecode alone), as written; empty when
+// they are decoded.
+std::string undecoded_filter(const model::PDFStream& stream, const model::ValueResolver* resolver) {
+  const codec::RecoveringEntries entries = codec::recovering_entries(stream, resolver);
+  if (!entries.filter || !entries.filter->is_null()) return {};
+  const PDFObject* f = stream.get("Filter");
+  if (const std::string* n = f ? f->if_name() : nullptr) return "/" + n->substr(0, limits::kMaxFilterNameBytes);
+  return "a filter chain";
 }
 
 }  // namespace
@@ -101,8 +113,9 @@ SharedObject PDFDocument::fetch_uncached(std::uint32_t objid) const {
     if (SharedObject obj = fetch_at(objid, e->offset, e->genno, x.is_fallback)) return obj;
   }
   // Listed, but no entry led to the object: the tables are off (an offset a
-  // byte early, a number another object's), so its header in the file serves.
-  if (listed && !scanned) {
+  // byte early, a number another object's), so its header in the file
+  // serves; so it does for an object of sections the chain never reached.
+  if ((listed || state_->tables_incomplete) && !scanned) {
     if (const XRefEntry* e = scanned_headers().get_pos(objid))
       if (SharedObject obj = fetch_at(objid, e->offset, e->genno, true)) return obj;
   }
@@ -216,37 +229,30 @@ PDFObject PDFDocument::parse_object_at_impl(std::size_t offset, bool fallback, s
   const std::size_t start = pos;
   const std::size_t rest = d.size() - start;
 
+  // A /Length counts only when "endstream" follows it (after white space):
+  // a length that is short would otherwise cut the data with no sign of it,
+  // and one that is long take "endstream" into them. Where the length says
+  // nothing, the data end at the "endstream" that the search finds.
+  std::optional<std::int64_t> n;
+  if (auto it = dict->find("Length"); it != dict->end()) {
+    if (it->second.is_int()) {
+      n = it->second.as_int();
+    } else if (it->second.is_ref() && !fallback && type_of(*dict) != "XRef" && type_of(*dict) != "ObjStm") {
+      // Streams read while the tables are being built, and those read by
+      // the object scan, take a direct length only.
+      try {
+        SharedObject l = resolve_shared(it->second);
+        if (l->is_int()) n = l->as_int();
+      } catch (const PdfError&) {
+        // An unresolvable length counts as none.
+      }
+    }
+  }
   std::optional<std::size_t> len;
-  const std::string_view type = type_of(*dict);
-  if (fallback || type == "XRef" || type == "ObjStm") {
-    // The search alone moves back over white space before "endstream", which
-    // cuts encrypted or compressed data ending in CR, LF or space. A direct
-    // /Length is trusted here only when "endstream" follows it.
-    if (auto it = dict->find("Length"); it != dict->end() && it->second.is_int()) {
-      const std::int64_t n = it->second.as_int();
-      if (n >= 1 && static_cast<std::uint64_t>(n) <= rest) {
-        std::size_t after = start + static_cast<std::size_t>(n);
-        while (after < d.size() && std::string_view(" \t\r\n\f\0", 6).find(d[after]) != std::string_view::npos)
-          ++after;
-        if (detail::starts_with_at(d, after, "endstream")) len = static_cast<std::size_t>(n);
-      }
-    }
-  } else {
-    auto it = dict->find("Length");
-    if (it != dict->end()) {
-      std::optional<std::int64_t> n;
-      if (it->second.is_int()) {
-        n = it->second.as_int();
-      } else if (it->second.is_ref()) {
-        try {
-          SharedObject l = resolve_shared(it->second);
-          if (l->is_int()) n = l->as_int();
-        } catch (const PdfError&) {
-          // An unresolvable length counts as none.
-        }
-      }
-      if (n && *n >= 1 && static_cast<std::uint64_t>(*n) <= rest) len = static_cast<std::size_t>(*n);
-    }
+  if (n && *n >= 1 && static_cast<std::uint64_t>(*n) <= rest) {
+    std::size_t after = start + static_cast<std::size_t>(*n);
+    while (after < d.size() && std::string_view(" \t\r\n\f\0", 6).find(d[after]) != std::string_view::npos) ++after;
+    if (detail::starts_with_at(d, after, "endstream")) len = static_cast<std::size_t>(*n);
   }
   if (!len) len = find_endstream_from(start).value_or(rest);
   model::PDFStream s(std::move(*dict), data_.as_bytes(start, *len));
@@ -342,7 +348,7 @@ std::shared_ptr<const ObjStmContents> PDFDocument::objstm_contents(std::uint32_t
   }
   std::vector<DocumentState::SharedObjStm> dropped;  // released after unlocking
   if (!contents) {
-    contents = std::make_shared<const ObjStmContents>(stream, decode_stream(stream));
+    contents = std::make_shared<const ObjStmContents>(stream, decode_stream(stream), undecoded_filter(stream, this));
     const std::size_t size = contents->footprint();
     std::lock_guard lock(state_->objstm_mutex);
     if (again) {

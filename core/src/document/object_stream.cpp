@@ -28,7 +28,18 @@ std::size_t size_entry(const model::PDFStream& s, std::string_view key) {
 
 }  // namespace
 
-ObjStmContents::ObjStmContents(const model::PDFStream& stream, std::string decoded) : data_(std::move(decoded)) {
+ObjStmContents::ObjStmContents(const model::PDFStream& stream, std::string decoded, std::string_view undecoded_filter)
+    : data_(std::move(decoded)) {
+  construct(stream);
+  if (undecoded_filter.empty()) return;
+  for (std::optional<PdfError>* error : {&stream_error_, &header_error_}) {
+    if (*error)
+      *error = PdfError::object_not_found(
+          0, fmt::format("its object stream is under {}, which is not supported", undecoded_filter));
+  }
+}
+
+void ObjStmContents::construct(const model::PDFStream& stream) {
   try {
     n_ = size_entry(stream, "N");
     first_ = size_entry(stream, "First");

@@ -10,6 +10,7 @@
 #include <optional>
 #include <unordered_map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "error/error.h"
@@ -22,7 +23,10 @@ namespace vantrel::document {
 class ObjStmContents {
  public:
   // Reads /N and /First of `stream` (as stored) and the header of `decoded`.
-  ObjStmContents(const model::PDFStream& stream, std::string decoded);
+  // `undecoded_filter`, when not empty, names the filter that the data are
+  // still under: a stream that then does not read fails for that reason
+  // (ObjectNotFound naming it), not for the symptom.
+  ObjStmContents(const model::PDFStream& stream, std::string decoded, std::string_view undecoded_filter = {});
 
   // Object `index`, parsed from its start in the decoded bytes up to the
   // next listed start (or the end). Throws the PdfError that the stream or
@@ -49,6 +53,8 @@ class ObjStmContents {
   }
 
  private:
+  void construct(const model::PDFStream& stream);
+
   std::string data_;
   std::size_t n_ = 0;
   std::size_t first_ = 0;

@@ -30,11 +30,16 @@ void attach_labels(const PDFDocument& doc, std::vector<PageRef>& pages) {
 
 }  // namespace
 
-std::optional<std::vector<PageRef>> PageIndex::collect_from_page_tree(const PDFDocument& doc) {
+std::optional<std::vector<PageRef>> PageIndex::collect_from_page_tree(const PDFDocument& doc,
+                                                                      std::optional<PdfError>* root_error) {
   PageTreeWalk walk(doc);
   if (!walk.has_tree()) return std::nullopt;
   std::vector<PageRef> out;
-  while (auto node = walk.next()) out.push_back(PageRef{node->objid, std::move(node->inherited), std::nullopt});
+  while (auto node = walk.next()) {
+    SharedObject in_place = node->objid == 0 ? std::move(node->obj) : nullptr;
+    out.push_back(PageRef{node->objid, std::move(node->inherited), std::nullopt, std::move(in_place)});
+  }
+  if (root_error) *root_error = walk.root_error();
   attach_labels(doc, out);
   return out;
 }
@@ -42,25 +47,38 @@ std::optional<std::vector<PageRef>> PageIndex::collect_from_page_tree(const PDFD
 std::vector<PageRef> PageIndex::collect_from_fallback(const PDFDocument& doc) {
   PageObjectScan scan(doc);
   std::vector<PageRef> out;
-  while (auto node = scan.next()) out.push_back(PageRef{node->objid, nullptr, std::nullopt});
+  while (auto node = scan.next()) out.push_back(PageRef{node->objid, nullptr, std::nullopt, nullptr});
   attach_labels(doc, out);
   return out;
 }
 
 PageIndex::PageIndex(const PDFDocument& doc) {
-  auto tree = collect_from_page_tree(doc);
-  if (tree && !tree->empty())
+  std::optional<PdfError> root_error;
+  auto tree = collect_from_page_tree(doc, &root_error);
+  if (tree && !tree->empty()) {
     pages = std::move(*tree);
-  else
-    pages = collect_from_fallback(doc);
+    return;
+  }
+  pages = collect_from_fallback(doc);
+  // As the walker: no page anywhere because the root cannot be read.
+  if (pages.empty() && root_error) throw *root_error;
 }
+
+namespace {
+
+// The dictionary of a listed page: written in place, or its object's.
+SharedObject page_object(const PDFDocument& doc, const PageRef& ref) {
+  return ref.in_place ? ref.in_place : doc.getobj_shared(ref.objid);
+}
+
+}  // namespace
 
 std::vector<Box> PageIndex::mediaboxes(const PDFDocument& doc) const {
   std::vector<Box> out;
   out.reserve(pages.size());
   for (std::size_t i = 0; i < pages.size(); ++i) {
     const PageRef& ref = pages[i];
-    SharedObject obj = doc.getobj_shared(ref.objid);
+    SharedObject obj = page_object(doc, ref);
     const Dict* d = obj->if_dict();
     if (!d) throw PdfError::syntax("Page object missing dict");
     const model::PDFObject* value = nullptr;
@@ -86,7 +104,7 @@ PDFPage PDFPage::get_page_by_index(const PDFDocument& doc, std::size_t index) {
   const PageIndex& idx = doc.page_index();
   if (index >= idx.len()) throw PdfError::invalid_argument("page index out of range");
   const PageRef& ref = idx.pages[index];
-  SharedObject obj = doc.getobj_shared(ref.objid);
+  SharedObject obj = page_object(doc, ref);
   const Dict* d = obj->if_dict();
   if (!d) throw PdfError::syntax("Page object missing dict");
   Dict attrs = *d;

@@ -11,6 +11,7 @@
 
 #include "document/page.h"
 #include "document/page_labels.h"
+#include "error/error.h"
 
 namespace vantrel::document {
 
@@ -20,11 +21,13 @@ struct PageRef {
   std::uint32_t objid = 0;
   InheritedNode::Shared inherited;  // null for pages the object scan found
   std::optional<std::string> label;
+  SharedObject in_place;  // a page written inside /Kids (objid 0), else null
 };
 
 class PageIndex {
  public:
-  // Never fails: an unreadable tree gives the object scan's pages, maybe none.
+  // An unreadable tree gives the object scan's pages; when there are none
+  // and the tree's root could not be read, throws that failure.
   explicit PageIndex(const PDFDocument& doc);
 
   std::vector<PageRef> pages;
@@ -32,7 +35,9 @@ class PageIndex {
   std::size_t len() const noexcept { return pages.size(); }
 
   // Nothing when the catalog's /Pages is missing or not a reference.
-  static std::optional<std::vector<PageRef>> collect_from_page_tree(const PDFDocument& doc);
+  // `root_error` receives why the tree's root could not be read, if so.
+  static std::optional<std::vector<PageRef>> collect_from_page_tree(const PDFDocument& doc,
+                                                                    std::optional<PdfError>* root_error = nullptr);
   static std::vector<PageRef> collect_from_fallback(const PDFDocument& doc);
   // The labels of `pages` page nodes (the list the collection found).
   static std::optional<PageLabels> labels_iter(const PDFDocument& doc, std::size_t pages);

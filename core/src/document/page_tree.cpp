@@ -2,10 +2,13 @@
 
 #include <string_view>
 
+#include <fmt/format.h>
+
 #include "document/document.h"
 #include "document/page_index.h"
 #include "error/error.h"
 #include "error/input_limits.h"
+#include "model/resolver.h"
 
 namespace vantrel::document {
 
@@ -15,20 +18,38 @@ using model::PDFObject;
 namespace {
 
 // A non-empty dictionary fetched by number, or null for anything else
-// (failures included).
-SharedObject fetch_dict(const PDFDocument& doc, std::uint32_t objid) {
+// (failures included); `why` receives what went wrong.
+SharedObject fetch_dict(const PDFDocument& doc, std::uint32_t objid, std::string* why = nullptr) {
   try {
     SharedObject obj = doc.getobj_shared(objid);
     const Dict* d = obj->if_dict();
     if (d && !d->empty()) return obj;
-  } catch (const PdfError&) {
+    if (why) *why = d ? "it is an empty dictionary" : std::string("it is ") + obj->type_name() + ", not a dictionary";
+  } catch (const PdfError& e) {
+    if (why) *why = e.what();
   }
   return nullptr;
 }
 
-const std::string* name_entry(const Dict& d, std::string_view key) {
-  auto it = d.find(key);
-  return it == d.end() ? nullptr : it->second.if_name();
+enum class NodeKind { Page, Pages, Other };
+
+// What a node of the tree is. Its /Type (or, without one, /type) decides,
+// read like any value; a node without either is told by its shape, as the
+// tree leaves no doubt: one with /Kids is an inner node, any other a page.
+NodeKind node_kind(const PDFDocument& doc, const Dict& d) {
+  const Dict::const_iterator type = d.contains(std::string_view("Type")) ? d.find(std::string_view("Type"))
+                                                                        : d.find(std::string_view("type"));
+  if (type != d.end()) {
+    const model::ReadValue kind = model::read_value(type->second, &doc);
+    if (kind) {
+      const std::string* name = kind.name();
+      if (name && *name == "Page") return NodeKind::Page;
+      if (name && *name == "Pages") return NodeKind::Pages;
+      return NodeKind::Other;
+    }
+    // A /Type by reference that does not resolve says nothing.
+  }
+  return d.contains(std::string_view("Kids")) ? NodeKind::Pages : NodeKind::Page;
 }
 
 }  // namespace
@@ -42,26 +63,26 @@ PageTreeWalk::PageTreeWalk(const PDFDocument& doc) : doc_(&doc) {
   has_tree_ = true;
   // The catalog is the root of inheritance: attributes it carries reach
   // every page.
-  stack_.push_back(Pending{ref->objid, InheritedNode::from_dict(nullptr, catalog), 0});
+  stack_.push_back(Pending{ref->objid, InheritedNode::from_dict(nullptr, catalog), 0, nullptr});
 }
 
 std::optional<PageNode> PageTreeWalk::next() {
   while (!stack_.empty()) {
     Pending top = std::move(stack_.back());
     stack_.pop_back();
-    if (!visited_.insert(top.objid).second) continue;
-
-    SharedObject obj = fetch_dict(*doc_, top.objid);
-    if (!obj) continue;
+    SharedObject obj = std::move(top.in_place);
+    if (!obj) {
+      if (!visited_.insert(top.objid).second) continue;
+      std::string why;
+      obj = fetch_dict(*doc_, top.objid, top.depth == 0 ? &why : nullptr);
+      if (!obj && top.depth == 0)
+        root_error_ = PdfError::syntax(fmt::format("the page tree root (object {}) cannot be read: {}", top.objid, why));
+      if (!obj) continue;
+    }
     const Dict& d = *obj->if_dict();
-    auto type_it = d.find(std::string_view("Type"));
-    if (type_it == d.end()) type_it = d.find(std::string_view("type"));
-    if (type_it == d.end()) continue;
-    const std::string* kind = type_it->second.if_name();
-    if (!kind) continue;
-
-    if (*kind == "Page") return PageNode{top.objid, std::move(obj), std::move(top.inherited)};
-    if (*kind != "Pages") continue;
+    const NodeKind kind = node_kind(*doc_, d);
+    if (kind == NodeKind::Page) return PageNode{top.objid, std::move(obj), std::move(top.inherited)};
+    if (kind != NodeKind::Pages) continue;
 
     auto chain = InheritedNode::from_dict(std::move(top.inherited), d);
     if (top.depth >= limits::kMaxTreeDepth) continue;
@@ -83,11 +104,16 @@ std::optional<PageNode> PageTreeWalk::next() {
     kids_read_ += a->size();
     // Reversed, so that the kids come off the stack in array order.
     for (auto k = a->rbegin(); k != a->rend(); ++k) {
-      if (const model::PDFObjRef* r = k->if_ref())
-        stack_.push_back(Pending{r->objid, chain, top.depth + 1});
-      else if (k->is_int())
-        stack_.push_back(
-            Pending{static_cast<std::uint32_t>(static_cast<std::uint64_t>(k->as_int())), chain, top.depth + 1});
+      if (const model::PDFObjRef* r = k->if_ref()) {
+        stack_.push_back(Pending{r->objid, chain, top.depth + 1, nullptr});
+      } else if (k->is_int()) {
+        stack_.push_back(Pending{static_cast<std::uint32_t>(static_cast<std::uint64_t>(k->as_int())), chain,
+                                 top.depth + 1, nullptr});
+      } else if (const Dict* kid = k->if_dict(); kid && !kid->empty()) {
+        // A node written in place, not as an object of its own: a page
+        // without a number (0), read like any other.
+        stack_.push_back(Pending{0, chain, top.depth + 1, std::make_shared<const PDFObject>(*k)});
+      }
     }
   }
   return std::nullopt;
@@ -102,8 +128,8 @@ std::optional<PageNode> PageObjectScan::next() {
     const std::uint32_t objid = fallback_objids_[fallback_idx_++];
     SharedObject obj = fetch_dict(*doc_, objid);
     if (!obj) continue;
-    const std::string* kind = name_entry(*obj->if_dict(), "Type");
-    if (kind && *kind == "Page") return PageNode{objid, std::move(obj), nullptr};
+    const model::ReadValue kind = model::read_entry(*obj->if_dict(), "Type", doc_);
+    if (kind.name() && *kind.name() == "Page") return PageNode{objid, std::move(obj), nullptr};
   }
   return std::nullopt;
 }
@@ -147,7 +173,17 @@ std::optional<PDFPage> PageIterator::next() {
       fallback_mode_ = true;
     }
   }
-  if (fallback_mode_) node = scan_.next();
+  if (fallback_mode_) {
+    node = scan_.next();
+    if (node) {
+      pages_yielded_ = true;
+    } else if (!pages_yielded_ && !root_reported_ && tree_.root_error()) {
+      // No page anywhere because the tree's root cannot be read: a failure,
+      // never an empty document. Reported once, then the walk is over.
+      root_reported_ = true;
+      throw *tree_.root_error();
+    }
+  }
   if (!node) return std::nullopt;
 
   Dict attrs = *node->obj->if_dict();

@@ -15,21 +15,24 @@
 #include "document/object_cache.h"
 #include "document/page.h"
 #include "document/page_labels.h"
+#include "error/error.h"
 #include "model/hash.h"
 
 namespace vantrel::document {
 
 class PDFDocument;
 
-// A page node the walk reached: its number, its dictionary and the chain of
-// its parent (null for pages found by the object scan).
+// A page node the walk reached: its number (0 for a page written in place
+// inside /Kids), its dictionary and the chain of its parent (null for pages
+// found by the object scan).
 struct PageNode {
   std::uint32_t objid = 0;
   SharedObject obj;  // a non-empty dictionary
   InheritedNode::Shared inherited;
 };
 
-// The tree part of the walk. Unreadable nodes are skipped silently; every
+// The tree part of the walk. Unreadable nodes are skipped silently (the
+// root's failure is kept, for the walk that finds no page at all); every
 // object number is visited once, and /Pages nodes deeper than
 // limits::kMaxTreeDepth contribute no kids, so cycles and chains a file
 // makes up cannot loop or nest without end.
@@ -41,23 +44,28 @@ class PageTreeWalk {
   bool has_tree() const noexcept { return has_tree_; }
   // The next page node in document order, or nothing once the tree is done.
   std::optional<PageNode> next();
+  // Why the root that /Pages names could not be read, once the walk met it.
+  const std::optional<PdfError>& root_error() const noexcept { return root_error_; }
 
  private:
   struct Pending {
     std::uint32_t objid;
     InheritedNode::Shared inherited;  // the chain of the object's parent
     std::size_t depth;                // /Pages nodes above it
+    SharedObject in_place;            // a node written inside /Kids (objid 0)
   };
 
   const PDFDocument* doc_;
   bool has_tree_ = false;
+  std::optional<PdfError> root_error_;
   std::vector<Pending> stack_;
   std::unordered_set<std::uint32_t, model::SeededIntHash> visited_;
   std::size_t kids_read_ = 0;  // Kids entries read so far, against kMaxPageTreeKids
 };
 
 // The object-scan part: every object number in ascending order; a non-empty
-// dictionary whose /Type (only that key) is the name Page is a page.
+// dictionary whose /Type (only that key, read like any value) is the name
+// Page is a page.
 class PageObjectScan {
  public:
   explicit PageObjectScan(const PDFDocument& doc) : doc_(&doc) {}
@@ -72,7 +80,8 @@ class PageObjectScan {
 
 // Yields the pages of a document one by one. An error item (a page that
 // next() throws for) does not end the walk: the next call goes on with the
-// following node. Once next() has given nothing, it keeps
+// following node. When neither the tree nor the scan finds a page and the
+// tree's root could not be read, that failure is the one error item. Once next() has given nothing, it keeps
 // giving nothing. Must not outlive the document.
 class PageIterator {
  public:
@@ -90,6 +99,7 @@ class PageIterator {
   std::optional<PageLabels> labels_;
   bool fallback_mode_;
   bool pages_yielded_ = false;
+  bool root_reported_ = false;
 };
 
 // The document's label iterator for a walk that reaches `pages` page nodes

@@ -22,6 +22,11 @@ inline constexpr std::uint64_t kMaxXRefEntries = 8388607;
 // entries into one blank region each read, never what is found.
 inline constexpr std::size_t kMaxObjectOffsetSkip = 1024;
 
+// Bytes searched for "%PDF-" at the start of a file: offsets of a file with
+// bytes before its header count from there. Further on, a "%PDF-" is more
+// likely inside another file's data than this file's header.
+inline constexpr std::size_t kMaxHeaderSearch = 1024;
+
 // Nested indirect-object fetches on one thread (/Length references, object streams).
 inline constexpr std::size_t kMaxFetchDepth = 64;
 
