@@ -390,29 +390,46 @@ def abbreviated_flate(where):
     return xref_stream_pdf(text_pages([b"Hello"]), [1, 2, 3], xref_filter=b"/Fl")
 
 
-# Name: (the file, the text pdftotext gives).
+def intact(texts):
+    return lambda: classic_pdf(text_pages(texts))
+
+
+def intact_xref_stream():
+    return xref_stream_pdf(text_pages([b"Hello"]), [1, 2, 3])
+
+
+ONE_TWO = [b"One", b"Two"]
+# Name: (the damaged file, its intact twin, the referee whose text is given
+# (pdftotext where it reads the file, else mutool), that text).
 RECOVERABLE = {
     "junk before a linearized header": (lambda: b"junk before it\n" + linearized_pdf([b"One", b"Two", b"Three"]),
-                                        "One\n\n\fTwo\n\n\fThree\n\n\f"),
-    "/Prev naming its own section": (prev_loop, "One\n\n\fTwo\n\n\f"),
-    "/Length too short": (short_length, "Hello world\n\n\f"),
-    "page tree without /Type": (tree_without_type, "One\n\n\fTwo\n\n\f"),
-    "page tree /Type by reference": (lambda: tree_without_type(True), "One\n\n\fTwo\n\n\f"),
-    "pages inside /Kids": (pages_in_kids, "One\n\n\fTwo\n\n\f"),
-    "TIFF predictor on the cross-reference stream": (tiff_predicted_xref_stream, "Hello\n\n\f"),
-    "no startxref, catalog in an object stream": (lost_startxref_objstm_catalog, "Hello\n\n\f"),
-    "cut inside the trailer": (cut_in_trailer, "Hello\n\n\f"),
-    "/Fl on the object stream": (lambda: abbreviated_flate("object stream"), "Hello\n\n\f"),
-    "/Fl on the cross-reference stream": (lambda: abbreviated_flate("xref stream"), "Hello\n\n\f"),
+                                        lambda: linearized_pdf([b"One", b"Two", b"Three"]),
+                                        "pdftotext", "One\n\n\fTwo\n\n\fThree\n\n\f"),
+    "/Prev naming its own section": (prev_loop, intact(ONE_TWO), "pdftotext", "One\n\n\fTwo\n\n\f"),
+    "/Length too short": (short_length, intact([b"Hello world"]), "pdftotext", "Hello world\n\n\f"),
+    "page tree without /Type": (tree_without_type, intact(ONE_TWO), "pdftotext", "One\n\n\fTwo\n\n\f"),
+    "page tree /Type by reference": (lambda: tree_without_type(True), intact(ONE_TWO), "pdftotext",
+                                     "One\n\n\fTwo\n\n\f"),
+    "pages inside /Kids": (pages_in_kids, intact(ONE_TWO), "mutool", "One\n\n\fTwo\n\n\f"),
+    "TIFF predictor on the cross-reference stream": (tiff_predicted_xref_stream, intact_xref_stream, "pdftotext",
+                                                     "Hello\n\n\f"),
+    "no startxref, catalog in an object stream": (lost_startxref_objstm_catalog, intact_xref_stream, "pdftotext",
+                                                  "Hello\n\n\f"),
+    "cut inside the trailer": (cut_in_trailer, intact([b"Hello"]), "mutool", "Hello\n\n\f"),
+    "/Fl on the object stream": (lambda: abbreviated_flate("object stream"), intact_xref_stream, "pdftotext",
+                                 "Hello\n\n\f"),
+    "/Fl on the cross-reference stream": (lambda: abbreviated_flate("xref stream"), intact_xref_stream, "pdftotext",
+                                          "Hello\n\n\f"),
 }
-RECOVERABLE.update({"trailer with " + kind: (lambda kind=kind: trailer_error(kind), "Hello\n\n\f")
+RECOVERABLE.update({"trailer with " + kind: (lambda kind=kind: trailer_error(kind), intact([b"Hello"]), "pdftotext",
+                                             "Hello\n\n\f")
                     for kind in TRAILER_ERRORS})
 
 
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--recoverable":
         os.makedirs(sys.argv[2], exist_ok=True)
-        for name, (make, _) in RECOVERABLE.items():
+        for name, (make, *_) in RECOVERABLE.items():
             write(sys.argv[2], re.sub(r"[^A-Za-z0-9]+", "_", name).strip("_") + ".pdf", make())
         write(sys.argv[2], "unreadable_tree_root.pdf", unreadable_tree_root())
         return

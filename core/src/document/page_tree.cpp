@@ -24,7 +24,7 @@ SharedObject fetch_dict(const PDFDocument& doc, std::uint32_t objid, std::string
     SharedObject obj = doc.getobj_shared(objid);
     const Dict* d = obj->if_dict();
     if (d && !d->empty()) return obj;
-    if (why) *why = d ? "it is an empty dictionary" : std::string("it is ") + obj->type_name() + ", not a dictionary";
+    if (why) *why = d ? "it is an empty dictionary" : std::string("it is not a dictionary (") + obj->type_name() + ")";
   } catch (const PdfError& e) {
     if (why) *why = e.what();
   }

@@ -376,7 +376,7 @@ TEST(FilterChainByReference, ManyReferencesToOneLargeValueStayBounded) {
   EXPECT_THROW((void)get_filters(stream(PDFObject(huge), "x"), &r), PdfError);
 }
 
-// The recovering reading takes FlateDecode alone, by reference or in place,
+// The recovering reading takes FlateDecode (or Fl) alone, by reference or in place,
 // and the predictor's entries of the first parameter dictionary.
 TEST(FilterChainByReference, RecoveringEntries) {
   const MapResolver r({{10, name("FlateDecode")},
@@ -391,7 +391,9 @@ TEST(FilterChainByReference, RecoveringEntries) {
   EXPECT_TRUE(flate(ref(10)));
   EXPECT_TRUE(flate(ref(11)));
   EXPECT_TRUE(flate(PDFObject(Array{ref(10)})));
-  EXPECT_FALSE(flate(name("Fl")));  // named exactly
+  EXPECT_TRUE(flate(name("Fl")));  // the abbreviation, as exactly
+  EXPECT_FALSE(flate(name("fl")));
+  EXPECT_FALSE(flate(name("LZWDecode")));
   EXPECT_FALSE(flate(ref(9)));
   EXPECT_FALSE(flate(PDFObject(Array{ref(10), ref(10)})));
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "document/document.h"
+#include "document/page_index.h"
 #include "error/error.h"
 #include "pdf_builder.h"
 
@@ -119,11 +120,18 @@ TEST(Roads, IncrementalUpdateKeepsBothInfoDictionariesAndOlderObjects) {
   EXPECT_EQ(doc->get_objids(), (std::vector<std::uint32_t>{1, 2, 3, 4, 5, 6, 7}));
 }
 
-TEST(Roads, TruncatedFileWithoutTrailerIsRefused) {
-  // The scan finds the objects but no trailer names a catalog (pdfminer.six,
-  // pdftotext and qpdf refuse the file too).
+TEST(Roads, TruncatedFileWithoutTrailerTakesItsCatalogObject) {
+  // The scan finds the objects but no trailer: the object that calls itself
+  // the catalog serves (as in mutool; pdfminer.six, pdftotext and qpdf
+  // refuse the file). Without one the file is refused.
+  const std::string data = read_fixture("truncated.pdf");
+  auto doc = open_pdf(data);
+  EXPECT_EQ(doc->catalog().at("Pages").as_ref().objid, 2u);
+  EXPECT_EQ(doc->page_index().len(), 1u);
+  std::string untyped = data;
+  untyped.replace(untyped.find("/Type /Catalog"), 14, "/Type /Katalog");
   try {
-    open_pdf(read_fixture("truncated.pdf"));
+    open_pdf(untyped);
     ADD_FAILURE() << "opened";
   } catch (const PdfError& e) {
     EXPECT_EQ(e.kind(), ErrorKind::SyntaxError);

@@ -94,8 +94,11 @@ TEST(ParseObjectAt, StreamDataBoundaries) {
       {"CR LF after stream", "<< /Length 3 >>\nstream\r\nabc\nendstream", "abc"},
       {"LF after stream", "<< /Length 3 >>\nstream\nabc\nendstream", "abc"},
       {"CR after stream", "<< /Length 3 >>\nstream\rabc\nendstream", "abc"},
-      {"length cuts without checking endstream", "<< /Length 2 >>\nstream\nabc\nendstream", "ab"},
-      {"indirect length", "<< /Length 3 0 R >>\nstream\nabcdef\nendstream", "abcd"},
+      {"length that endstream follows", "<< /Length 2 >>\nstream\nab \r\n\t\f\nendstream", "ab"},
+      {"length short of endstream searches", "<< /Length 2 >>\nstream\nabc\nendstream", "abc"},
+      {"length past endstream searches", "<< /Length 14 >>\nstream\nabc\nendstream\nendobj", "abc"},
+      {"indirect length that endstream follows", "<< /Length 3 0 R >>\nstream\nabcd\nendstream", "abcd"},
+      {"indirect length short of endstream searches", "<< /Length 3 0 R >>\nstream\nabcdef\nendstream", "abcdef"},
       {"length to a non-integer", "<< /Length 4 0 R >>\nstream\nabc\nendstream", "abc"},
       {"length zero", "<< /Length 0 >>\nstream\nabc \r\nendstream", "abc"},
       {"length beyond the file", "<< /Length 99999 >>\nstream\nabc\nendstream", "abc"},
@@ -130,9 +133,12 @@ TEST(ParseObjectAt, StreamDataBoundaries) {
 }
 
 TEST(ParseObjectAt, FallbackModeSearchesForEndstream) {
-  BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"}, {2, "<< /Length 2 >>\nstream\nabc\nendstream"}});
+  BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"}, {2, "<< /Length 3 0 R >>\nstream\nabc\n\nendstream"},
+                          {3, "4"}});
   auto doc = open_pdf(p.bytes);
-  EXPECT_EQ(raw_of(Peer::parse_object_at(*doc, p.offsets[2], false)), "ab");
+  // Only a direct length counts in the scan's reading: the search drops
+  // the final line end that the indirect length keeps.
+  EXPECT_EQ(raw_of(Peer::parse_object_at(*doc, p.offsets[2], false)), "abc\n");
   EXPECT_EQ(raw_of(Peer::parse_object_at(*doc, p.offsets[2], true)), "abc");
   // A length that "endstream" follows is kept, a final line end included.
   BuiltPdf q = build_pdf({{1, "<< /Type /Catalog >>"}, {2, "<< /Length 4 >>\nstream\nabc\n\nendstream"}});

@@ -199,20 +199,52 @@ TEST(Trailers, FirstDictionaryRootWinsAndEveryInfoCounts) {
   EXPECT_EQ(trailers[0].second.get().at("Root").as_ref().objid, 2u);
 }
 
-TEST(Trailers, UnreadableTrailerLeavesNoCatalog) {
-  // No trailer leads to a catalog, not even the scan's: the opening fails.
+TEST(Trailers, UnreadableTrailersKeepWhatPrecedesTheFaultOrTakeTheCatalogObject) {
   BuiltPdf p = sample();
-  for (const char* trailer : {"trailer\n[1 2]", "trailer\n<< /Root 1 0 R", "trailer\nnothing"}) {
-    SCOPED_TRACE(trailer);
-    std::string data = p.bytes.substr(0, p.bytes.find("trailer")) + trailer + "\nstartxref\n" +
+  struct Case {
+    const char* trailer;
+    bool typed_catalog;  // whether object 1 calls itself /Catalog
+    bool opens;
+  };
+  const Case cases[] = {
+      // The /Root read before the fault serves, typed or not.
+      {"trailer\n<< /Root 1 0 R", false, true},
+      {"trailer\n<< /Size 4 /Root 1 0 R /Info >>", false, true},
+      {"trailer\n<< /Root 1 0 R Array1 2 0 R >>", false, true},
+      // No trailer names a /Root: the object calling itself the catalog.
+      {"trailer\n[1 2]", true, true},
+      {"trailer\nnothing", true, true},
+      {"trailer\n<< /Size 4 /Ro", true, true},
+      {"trailer\n[1 2]", false, false},
+      {"trailer\n<< /Size 4 /Ro", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.trailer) + (c.typed_catalog ? ", typed" : ""));
+    std::string data = p.bytes.substr(0, p.bytes.find("trailer")) + c.trailer + "\nstartxref\n" +
                        std::to_string(p.xref_at) + "\n%%EOF\n";
+    if (!c.typed_catalog) data = replaced(data, "/Type /Catalog", "/Type /Katalog");
     try {
-      open_pdf(data);
-      ADD_FAILURE() << "opened";
+      auto doc = open_pdf(data);
+      EXPECT_TRUE(c.opens) << "opened";
+      EXPECT_TRUE(doc->catalog().contains(std::string_view("Pages")));
     } catch (const PdfError& e) {
+      EXPECT_FALSE(c.opens) << e.display();
       EXPECT_EQ(e.display(), "PDF syntax error: no catalog found: no trailer's /Root leads to a dictionary");
     }
   }
+}
+
+TEST(Trailers, LatestCatalogObjectServesAndARootNamingNothingIsRefused) {
+  // Two objects call themselves the catalog, and the trailer is cut: the
+  // later in the file (an update's) serves.
+  BuiltPdf p = sample();
+  std::string data = p.bytes.substr(0, p.bytes.find("xref")) +
+                     "9 0 obj\n<< /Type /Catalog /Pages 2 0 R /Later true >>\nendobj\ntrailer\n<< /Si";
+  auto doc = open_pdf(data);
+  EXPECT_TRUE(doc->catalog().contains(std::string_view("Later")));
+  // A /Root naming an object that is no catalog is not second-guessed.
+  data = replaced(p.bytes, "/Root 1 0 R", "/Root 7 0 R");
+  EXPECT_THROW(open_pdf(data), PdfError);
 }
 
 TEST(Trailers, CatalogTheTablesCannotReachComesFromTheScan) {

@@ -51,7 +51,7 @@ void expect_index_agrees(const PDFDocument& doc, const std::vector<Item>& walked
   const PageIndex& index = doc.page_index();
   ASSERT_EQ(index.len(), walked.size());
   for (std::size_t i = 0; i < walked.size(); ++i) {
-    if (walked[i].pageid == 0) {
+    if (!walked[i].error.empty()) {
       EXPECT_THROW(PDFPage::get_page_by_index(doc, i), PdfError) << i;
     } else {
       EXPECT_EQ(index.pages[i].objid, walked[i].pageid) << i;
@@ -93,6 +93,19 @@ TEST(PageWalk, TreesGiveTheirPagesInDocumentOrder) {
       {"kids given by reference",
        {{2, "<< /Type /Pages /Kids 3 0 R >>"}, {3, "[5 0 R 4 0 R]"}, {4, kPage}, {5, kPage}},
        {5, 4}},
+      {"nodes without a type are inner nodes with /Kids, pages without",
+       {{2, "<< /Kids [3 0 R 4 0 R] >>"}, {3, "<< /MediaBox [0 0 1 1] >>"},
+        {4, "<< /Zype /Pages /Kids [5 0 R] >>"}, {5, "<< /Zype /Page /MediaBox [0 0 1 1] >>"}},
+       {3, 5}},
+      {"a type given by reference reads as in place; one that does not resolve says nothing",
+       {{2, "<< /Type 8 0 R /Kids [3 0 R 4 0 R 6 0 R] >>"}, {3, "<< /Type 9 0 R /MediaBox [0 0 1 1] >>"},
+        {4, "<< /Type 10 0 R /Kids [5 0 R] >>"}, {5, kPage}, {6, "<< /Type 99 0 R /MediaBox [0 0 1 1] >>"},
+        {8, "/Pages"}, {9, "/Page"}, {10, "/Font"}},
+       {3, 6}},
+      {"nodes written inside /Kids are read in place, pages without a number",
+       {{2, "<< /Type /Pages /Kids [3 0 R << /Type /Page /MediaBox [0 0 1 1] >> << /Kids [4 0 R] >> << >>] >>"},
+        {3, kPage}, {4, kPage}},
+       {3, 0, 4}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -137,6 +150,43 @@ TEST(PageWalk, ObjectScanWhenTheTreeReachesNoPage) {
     auto items = walk(*doc);
     EXPECT_EQ(items, c.items);
     expect_index_agrees(*doc, items);
+  }
+}
+
+TEST(PageWalk, AnUnreadableRootIsAnErrorWhenNoPageIsFoundAnywhere) {
+  struct Case {
+    const char* name;
+    std::map<std::uint32_t, std::string> objects;
+    std::vector<Item> items;
+  };
+  const std::vector<Case> cases = {
+      {"missing root",
+       {{1, "<< /Type /Catalog /Pages 9 0 R >>"}},
+       {{0, "the page tree root (object 9) cannot be read: PDF object not found: 9", {}}}},
+      {"root of another kind",
+       {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "[3 0 R]"}},
+       {{0, "the page tree root (object 2) cannot be read: it is not a dictionary (array)", {}}}},
+      // Pages the object scan finds still read, and an empty tree is none.
+      {"missing root, a page elsewhere", {{1, "<< /Type /Catalog /Pages 9 0 R >>"}, {4, kPage}}, {{4, "", {}}}},
+      {"empty tree", {{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "<< /Type /Pages /Kids [] >>"}}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = open_objects(c.objects);
+    EXPECT_EQ(walk(*doc), c.items);
+    if (c.items.empty() || c.items[0].error.empty()) {
+      EXPECT_EQ(doc->page_index().len(), c.items.size());
+    } else {
+      // The index fails alike, every time it is asked.
+      for (int again = 0; again < 2; ++again) {
+        try {
+          doc->page_index();
+          ADD_FAILURE() << "no error";
+        } catch (const PdfError& e) {
+          EXPECT_EQ(e.text(), c.items[0].error);
+        }
+      }
+    }
   }
 }
 

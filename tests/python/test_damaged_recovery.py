@@ -1,0 +1,103 @@
+"""Damaged files that pdftotext, mutool and qpdf read through, one defect
+each (built by tools/gen_damaged_pdfs.py): every road reads them as it reads
+their intact twin, with the referee's text. A page tree whose root cannot be
+read is an error on every road, never an empty document."""
+import asyncio
+import shutil
+import subprocess
+
+import pytest
+
+import _vantrel as v
+import pdfbuild  # noqa: F401  (puts the tools on the path)
+from gen_damaged_pdfs import RECOVERABLE, unreadable_tree_root
+from test_damaged_opening import pdfminer_text, roads as opening_roads
+from test_indirect_twin import roads as every_road
+
+STACKED = {"initial_doctop": 0.0, "force_crop": False}
+
+
+def page_words(pages):
+    return [" ".join("".join(o.get_text() for o in p if hasattr(o, "get_text")).split()) for p in pages]
+
+
+def streamed(data):
+    """What the page and table streams and the page functions give."""
+    doc = v.PDFDocument(data)
+    geometries = [dict(STACKED, page_bbox=tuple(b), mediabox=tuple(b)) for b in doc.page_mediaboxes()]
+
+    async def drain():
+        return [p async for p in v.extract_pages_async_from_document(doc)]
+
+    return {
+        "page stream": page_words(asyncio.run(drain())),
+        "table stream": [repr(t) for t in v.extract_tables_stream_from_document(doc, geometries)],
+        "process_pages": page_words(v.process_pages(doc)),
+        "pages": [(tuple(p.mediabox), p.rotate) for p in doc.get_pages()],
+        "page_mediaboxes": doc.page_mediaboxes(),
+    }
+
+
+def opened(data, tmp_path):
+    """The opening roads' text (bytes, paths, images, the async pages)."""
+    path = tmp_path / "in.pdf"
+    path.write_bytes(data)
+    out = {}
+    for road, call in opening_roads(data, path, tmp_path / "images").items():
+        got = call()
+        out[road] = got if isinstance(got, str) else None if road.startswith("PDFDocument") else page_words(got)
+    return out
+
+
+@pytest.mark.parametrize("name", RECOVERABLE)
+def test_damaged_file_reads_as_its_intact_twin_on_every_road(tmp_path, name):
+    make, make_intact, _, text = RECOVERABLE[name]
+    damaged, intact = make(), make_intact()
+    assert v.extract_text(damaged) == text
+    want = every_road(intact, tmp_path / "intact")
+    got = every_road(damaged, tmp_path / "damaged")
+    assert [road for road in want if want[road] != got[road]] == []
+    assert streamed(damaged) == streamed(intact)
+    (tmp_path / "a").mkdir()
+    (tmp_path / "b").mkdir()
+    assert opened(damaged, tmp_path / "a") == opened(intact, tmp_path / "b")
+    assert v.PDFDocument(damaged).page_count() == text.count("\f")
+    if name == "pages inside /Kids":  # pages that are no objects have no number
+        assert [p.pageid for p in v.PDFDocument(damaged).get_pages()] == [0, 0]
+
+
+@pytest.mark.parametrize("name", [n for n, case in RECOVERABLE.items() if case[2] == "pdftotext"])
+def test_pdftotext_reads_the_damaged_file_alike(tmp_path, name):
+    # The cases refereed by mutool carry its text (it is not installed
+    # everywhere); pdftotext reads the others as recorded.
+    if not shutil.which("pdftotext"):
+        pytest.skip("pdftotext not installed")
+    make, _, _, text = RECOVERABLE[name]
+    path = tmp_path / "damaged.pdf"
+    path.write_bytes(make())
+    done = subprocess.run(["pdftotext", str(path), "-"], capture_output=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.decode() == text
+
+
+def test_unreadable_page_tree_root_is_an_error_on_every_road(tmp_path):
+    # /Pages names an object inside an object stream under /BrotliDecode, and
+    # no page is an object of its own: pdftotext and pdfminer.six fail too.
+    data = unreadable_tree_root()
+    with pytest.raises(Exception, match="BrotliDecode"):
+        pdfminer_text(data)
+    path = tmp_path / "in.pdf"
+    path.write_bytes(data)
+    doc = v.PDFDocument(data)  # the document opens: its catalog reads
+    calls = dict(opening_roads(data, path, tmp_path / "images"))
+    del calls["PDFDocument"], calls["PDFDocument.from_path"]
+    calls.update({
+        "get_pages": lambda: list(doc.get_pages()),
+        "page_mediaboxes": doc.page_mediaboxes,
+        "process_pages": lambda: list(v.process_pages(doc)),
+        "table stream": lambda: list(v.extract_tables_stream_from_document(doc, [])),
+    })
+    for road, call in calls.items():
+        with pytest.raises(ValueError, match=r"page tree root \(object 2\) cannot be read: .*BrotliDecode") as err:
+            call()
+        assert "not supported" in str(err.value), road
