@@ -169,14 +169,7 @@ bool PDFDocument::find_catalog_by_scan() {
 void PDFDocument::for_each_latest_object_with(std::string_view token,
                                               const std::function<bool(std::size_t, std::uint32_t, std::uint32_t)>& fn) {
   const std::string_view d = data_.as_slice();
-  struct Header {
-    std::size_t at;
-    std::uint32_t objid, genno;
-  };
-  std::vector<Header> headers;
-  for_each_object_header(d, 0xFFFFFFFFu, [&](std::size_t at, std::uint32_t objid, std::uint32_t gen) {
-    headers.push_back(Header{at, objid, gen});
-  });
+  const std::vector<ObjectHeader>& headers = object_headers();
   std::vector<std::size_t> hits;
   for (std::size_t pos = 0; pos < d.size();) {
     const std::size_t at = detail::find_bytes(d.substr(pos), token);
@@ -189,9 +182,9 @@ void PDFDocument::for_each_latest_object_with(std::string_view token,
   std::size_t tried = std::numeric_limits<std::size_t>::max();
   for (auto hit = hits.rbegin(); hit != hits.rend(); ++hit) {
     auto after = std::upper_bound(headers.begin(), headers.end(), *hit,
-                                  [](std::size_t pos, const Header& h) { return pos < h.at; });
+                                  [](std::size_t pos, const ObjectHeader& h) { return pos < h.at; });
     if (after == headers.begin()) continue;
-    const Header& h = *std::prev(after);
+    const ObjectHeader& h = *std::prev(after);
     const auto index = static_cast<std::size_t>(std::prev(after) - headers.begin());
     if (index == tried) continue;
     tried = index;
@@ -471,12 +464,20 @@ XRef PDFDocument::load_traditional_xref(std::size_t offset) const {
   return x;
 }
 
+const std::vector<ObjectHeader>& PDFDocument::object_headers() const {
+  state_->headers_once.call([this] {
+    for_each_object_header(data_.as_slice(), 0xFFFFFFFFu, [&](std::size_t at, std::uint32_t objid, std::uint32_t gen) {
+      state_->headers.push_back(ObjectHeader{at, objid, gen});
+    });
+  });
+  return state_->headers;
+}
+
 XRef PDFDocument::load_xref_fallback() const {
   XRef x;
   x.is_fallback = true;
-  for_each_object_header(data_.as_slice(), 0xFFFFFFFFu, [&](std::size_t at, std::uint32_t objid, std::uint32_t gen) {
-    x.offsets[objid] = XRefEntry{at, gen, false, std::nullopt};
-  });
+  for (const ObjectHeader& h : object_headers())
+    x.offsets[h.objid] = XRefEntry{h.at, h.genno, false, std::nullopt};
   x.trailer = find_trailer();
   if (x.offsets.empty()) throw PdfError::no_valid_xref();
   return x;

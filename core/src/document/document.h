@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "document/handles.h"
+#include "document/object_scan.h"
 #include "document/pdf_bytes.h"
 #include "document/xref.h"
 #include "model/objects.h"
@@ -252,6 +253,8 @@ class PDFDocument final : public model::ValueResolver {
   XRef load_traditional_xref(std::size_t offset) const;
   XRef load_recorded_xref_stream(std::size_t pos);
   XRef load_xref_fallback() const;
+  // Every object header in the file, in file order, scanned once.
+  const std::vector<ObjectHeader>& object_headers() const;
   // The catalog from `root` when it resolves to a dictionary.
   bool read_catalog(const model::PDFObject& root);
   // When no trailer of the tables leads to a catalog: the object scan's

@@ -21,6 +21,7 @@
 #include "document/font_data_cache.h"
 #include "document/handles.h"
 #include "document/object_cache.h"
+#include "document/object_scan.h"
 #include "document/page_cache.h"
 #include "document/xref.h"
 #include "error/input_limits.h"
@@ -85,6 +86,11 @@ struct DocumentState {
   // the first such object.
   utils::Once scan_once;
   XRef scan;
+  // Every object header in the file, in file order; made once, for the
+  // readings of a file whose tables are missing or lead nowhere.
+  utils::Once headers_once;
+  std::vector<ObjectHeader> headers;
+
   // Set while opening when the chain of sections broke off or looped: an
   // object that no section lists may then be in the sections never read,
   // and the scan is asked before it counts as absent.

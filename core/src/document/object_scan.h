@@ -9,6 +9,13 @@
 
 namespace vantrel::document {
 
+// One header the scan found: where it starts, its number and generation.
+struct ObjectHeader {
+  std::size_t at;
+  std::uint32_t objid;
+  std::uint32_t genno;
+};
+
 // Calls `fn(offset, objid, genno)` for every non-overlapping header in file
 // order: digits, white space, digits, white space, "obj" at a word boundary.
 // Headers whose number does not fit in 32 bits, or whose generation exceeds
