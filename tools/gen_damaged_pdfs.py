@@ -24,7 +24,7 @@ import sys
 import tempfile
 import zlib
 
-from pdfwriter import classic_pdf
+from pdfwriter import append_objects, classic_pdf
 
 SEED = 20261214
 
@@ -247,15 +247,7 @@ def xref_stream_pdf(objects, in_stream, objstm_filter=b"/FlateDecode", xref_filt
 def appended(base, objects, trailer):
     """An incremental update of `base` adding `objects`; `trailer(offset of
     its table)` gives the trailer's entries after /Size."""
-    out = bytearray(base)
-    offs = {}
-    for num in sorted(objects):
-        offs[num] = len(out)
-        out += b"%d 0 obj\n" % num + objects[num] + b"\nendobj\n"
-    at = len(out)
-    out += b"xref\n0 1\n0000000000 65535 f \n"
-    for num in sorted(offs):
-        out += b"%d 1\n%010d 00000 n \n" % (num, offs[num])
+    out, at = append_objects(base, objects, free_head=True)
     size = max(objects) + 1
     out += b"trailer\n<< /Size %d %s >>\nstartxref\n%d\n%%%%EOF\n" % (size, trailer(at), at)
     return bytes(out)

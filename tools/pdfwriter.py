@@ -41,6 +41,25 @@ def classic_pdf(objects, trailer=b"/Root 1 0 R", version=b"1.4", marker=True, fr
     return bytes(out)
 
 
+def append_objects(base, objects, free_head=False):
+    """`base` with `objects` ({objid: body}) written after it and the start
+    of a cross-reference section giving each its own subsection (after
+    object 0's free entry when `free_head`). Gives the bytes so far and the
+    offset of the section; the caller writes the trailer."""
+    out = bytearray(base)
+    offsets = {}
+    for num in sorted(objects):
+        offsets[num] = len(out)
+        out += b"%d 0 obj\n" % num + objects[num] + b"\nendobj\n"
+    xref_at = len(out)
+    out += b"xref\n"
+    if free_head:
+        out += b"0 1\n0000000000 65535 f \n"
+    for num in sorted(offsets):
+        out += b"%d 1\n%010d 00000 n \n" % (num, offsets[num])
+    return out, xref_at
+
+
 def save(outdir, name, data):
     """Writes `data` as outdir/name and prints the path and size, as the
     generators of measuring inputs report what they wrote."""

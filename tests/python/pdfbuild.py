@@ -6,7 +6,7 @@ import sys
 _TOOLS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools")
 if _TOOLS not in sys.path:
     sys.path.append(_TOOLS)
-from pdfwriter import classic_pdf  # noqa: E402
+from pdfwriter import append_objects, classic_pdf  # noqa: E402,F401
 
 
 def build_pdf(objects, root=1, info=None, trailer_extra=b""):
@@ -15,25 +15,6 @@ def build_pdf(objects, root=1, info=None, trailer_extra=b""):
     if info is not None:
         trailer += b" /Info %d 0 R" % info
     return classic_pdf(objects, trailer + trailer_extra)
-
-
-def append_objects(base, objects, free_head=False):
-    """`base` with `objects` ({objid: body}) written after it and the start
-    of a cross-reference section giving each its own subsection (after
-    object 0's free entry when `free_head`). Gives the bytes so far and the
-    offset of the section; the caller writes the trailer."""
-    out = bytearray(base)
-    offsets = {}
-    for num in sorted(objects):
-        offsets[num] = len(out)
-        out += b"%d 0 obj\n" % num + objects[num] + b"\nendobj\n"
-    xref_at = len(out)
-    out += b"xref\n"
-    if free_head:
-        out += b"0 1\n0000000000 65535 f \n"
-    for num in sorted(offsets):
-        out += b"%d 1\n%010d 00000 n \n" % (num, offsets[num])
-    return out, xref_at
 
 
 def pages_pdf(n=3, extra=None, catalog_extra=b"", page_extra=None):
