@@ -238,8 +238,9 @@ PDFObject PDFDocument::parse_object_at_impl(std::size_t offset, bool fallback, s
     if (it->second.is_int()) {
       n = it->second.as_int();
     } else if (it->second.is_ref() && !fallback && type_of(*dict) != "XRef" && type_of(*dict) != "ObjStm") {
-      // Streams read while the tables are being built, and those read by
-      // the object scan, take a direct length only.
+      // Cross-reference and object streams (read while the tables are
+      // built, or while their members are fetched) and the streams the
+      // object scan reads take a direct length only.
       try {
         SharedObject l = resolve_shared(it->second);
         if (l->is_int()) n = l->as_int();

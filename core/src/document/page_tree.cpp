@@ -35,7 +35,8 @@ enum class NodeKind { Page, Pages, Other };
 
 // What a node of the tree is. Its /Type (or, without one, /type) decides,
 // read like any value; a node without either is told by its shape, as the
-// tree leaves no doubt: one with /Kids is an inner node, any other a page.
+// tree leaves no doubt: one with /Kids (or the /Count only inner nodes
+// carry) is an inner node, any other a page.
 NodeKind node_kind(const PDFDocument& doc, const Dict& d) {
   const Dict::const_iterator type = d.contains(std::string_view("Type")) ? d.find(std::string_view("Type"))
                                                                         : d.find(std::string_view("type"));
@@ -49,7 +50,8 @@ NodeKind node_kind(const PDFDocument& doc, const Dict& d) {
     }
     // A /Type by reference that does not resolve says nothing.
   }
-  return d.contains(std::string_view("Kids")) ? NodeKind::Pages : NodeKind::Page;
+  return d.contains(std::string_view("Kids")) || d.contains(std::string_view("Count")) ? NodeKind::Pages
+                                                                                      : NodeKind::Page;
 }
 
 }  // namespace
