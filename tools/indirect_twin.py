@@ -7,11 +7,11 @@ own, so that a reader must give the same result for both.
 Every value of every dictionary (stream dictionaries included) and every
 element of every array becomes an indirect object, inner values first, so
 that a moved array's elements and a moved dictionary's values are references
-too. Left in place: the trailer, the values of /Parent, /Kids and /Length,
-and the /Type of page tree nodes (the walk of the page tree and the stream
-lengths stay as they are), null values, and the data of every stream
-(content operands cannot be references). Every other /Type and /Subtype
-moves like any value.
+too. Left in place: the trailer, the values of /Parent, /Kids and /Length
+(the shape of the page tree and the stream lengths stay as they are), null
+values, and the data of every stream (content operands cannot be
+references). /Type and /Subtype move like any value, the page tree nodes'
+included.
 
 `leave` names areas whose values stay as the file has them, for checks that
 must tell apart readings not yet under the rule: "fonts" (the values inside
@@ -37,8 +37,6 @@ from pdfwriter import classic_pdf  # noqa: E402
 
 # Keys whose values stay as they are.
 KEEP = frozenset({"/Parent", "/Kids", "/Length"})
-# Dictionaries whose /Type stays as it is: the nodes of the page tree.
-PAGE_TREE_TYPES = frozenset({"/Pages", "/Page"})
 # Streams the reader writes anew as objects one by one.
 WRITER_STREAMS = frozenset({"/XRef", "/ObjStm"})
 # The areas `leave` can name.
@@ -102,14 +100,13 @@ class _Writer:
         if isinstance(v, pikepdf.Array):
             return b"[" + b" ".join(self.value(e, True) for e in v) + b"]"
         if isinstance(v, pikepdf.Dictionary):
-            keep = KEEP | {"/Type"} if v.get("/Type") in PAGE_TREE_TYPES else KEEP
             if self.move and "fonts" in self.leave and _is_font_dict(v):
                 self.move = False
                 try:
-                    return self.dictionary(v.items(), keep=keep)
+                    return self.dictionary(v.items())
                 finally:
                     self.move = True
-            return self.dictionary(v.items(), keep=keep)
+            return self.dictionary(v.items())
         if isinstance(v, pikepdf.Object) and v._type_code == pikepdf.ObjectType.null:
             return b"null"
         if isinstance(v, pikepdf.Object):

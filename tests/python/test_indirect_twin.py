@@ -117,9 +117,9 @@ def test_indirect_twin_reads_as_the_file(name, twins, tmp_path):
     assert not differing, f"{name}: the twin differs on {differing}"
 
 
-def test_twin_moves_kinds_but_not_the_page_trees():
+def test_twin_moves_kinds_page_tree_nodes_included():
     # A composite font, a form and an image: their /Type and /Subtype become
-    # references in the twin; the page tree's nodes keep their /Type.
+    # references in the twin, and so do the page tree nodes' /Type.
     from layoutpdf import stream
     from test_values_by_reference import HELLO_CODES, type0_pdf
 
@@ -136,7 +136,8 @@ def test_twin_moves_kinds_but_not_the_page_trees():
         assert not re.search(rb"/(Type|Subtype) " + re.escape(kind) + rb"\b", twin), kind
         assert re.search(rb"/(Type|Subtype) \d+ 0 R", twin)
     for node in (b"/Pages", b"/Page"):
-        assert re.search(rb"/Type " + re.escape(node) + rb"\b", twin)
+        assert re.search(rb"/Type " + re.escape(node) + rb"\b", control)
+        assert not re.search(rb"/Type " + re.escape(node) + rb"\b", twin), node
     want = v.extract_text(control)
     assert "Hello" in want and "A" in want
     assert v.extract_text(twin) == want
