@@ -14,6 +14,13 @@ one hostile content each (hostile_*.pdf). Same seed, same files.
     python3 tools/gen_damaged_pdfs.py --fixtures tests/fixtures/hostile
 
 writes the committed fixtures (one per fault the sweeps found).
+
+    python3 tools/gen_damaged_pdfs.py --recoverable OUTDIR
+
+writes small files with one recoverable defect each (RECOVERABLE: junk
+before a linearized file, /Prev loops, short /Length, trailers with syntax
+errors, page trees without /Type, ...), which the tests build in memory and
+compare with their intact twins and the referees' text.
 """
 
 import os
