@@ -231,9 +231,13 @@ def test_work_without_the_gil_from_several_threads():
 
 
 def test_a_thread_without_the_gil_attaches_to_run_python_code():
+    # Python 3.11 ends the process when a new thread state finds no memory,
+    # so there a thread without one is refused, never given one.
+    attaches = sys.version_info >= (3, 12)
     threads = []
-    assert hooks.call_on_thread(lambda: threads.append(threading.get_ident())) is True
-    assert len(threads) == 1 and threads[0] != threading.get_ident()
+    assert hooks.call_on_thread(lambda: threads.append(threading.get_ident())) is attaches
+    assert len(threads) == int(attaches)
+    assert threading.get_ident() not in threads
 
 
 def test_add_appends_to_all_before_setting():

@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "binding/py/binding.h"
+#include "binding/py/shared_buffer.h"
 
 namespace vantrel::py {
 
@@ -63,20 +64,6 @@ class BufferView {
 
   Py_buffer view_{};
   bool acquired_ = false;
-};
-
-// Keeps a Python buffer acquired for as long as core holders share its
-// memory. The last holder may be a worker thread without the GIL: the release
-// attaches to the interpreter for the moment, and is skipped (the buffer
-// leaked on purpose) once the interpreter is finalising.
-struct PyBufferOwner {
-  Py_buffer buffer;
-  explicit PyBufferOwner(Py_buffer b) : buffer(b) {}
-  PyBufferOwner(const PyBufferOwner&) = delete;
-  PyBufferOwner& operator=(const PyBufferOwner&) = delete;
-  ~PyBufferOwner() {
-    run_attached([this] { PyBuffer_Release(&buffer); });
-  }
 };
 
 bool is_regular_file(const std::string& path) {
@@ -162,11 +149,10 @@ PdfInput pdf_input_from_py(PyObject* data) {
   if (!view.acquire(data)) raise(PyExc_TypeError, "data must be a bytes-like object");
   PdfInput input;
   if (view.view().readonly && PyBuffer_IsContiguous(&view.view(), 'C') && memory_is_immutable(data)) {
-    auto owner = std::make_shared<PyBufferOwner>(view.take());
-    const auto* bytes = static_cast<const std::uint8_t*>(owner->buffer.buf);
-    auto len = static_cast<std::size_t>(owner->buffer.len);
+    const auto* bytes = static_cast<const std::uint8_t*>(view.view().buf);
+    auto len = static_cast<std::size_t>(view.view().len);
     input.kind = PdfInput::Kind::Shared;
-    input.shared = model::SharedBytes::from_owner(std::move(owner), bytes, len);
+    input.shared = model::SharedBytes::from_owner(share_buffer(view.take()), bytes, len);
   } else {
     input.kind = PdfInput::Kind::Owned;
     input.owned = view.copy();

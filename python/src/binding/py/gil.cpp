@@ -1,5 +1,6 @@
 #include "binding/py/gil.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <mutex>
@@ -64,12 +65,29 @@ bool attach_begin() noexcept {
   return true;
 }
 
+#ifdef VANTREL_TEST_HOOKS
+namespace {
+std::atomic<bool> g_refuse_new_states{false};
+}  // namespace
+
+void refuse_new_thread_states(bool refuse) noexcept { g_refuse_new_states.store(refuse); }
+#endif
+
 bool attach(Attachment& a) noexcept {
   if (PyGILState_GetThisThreadState() != nullptr) {
+    // The thread's own state: taking the GIL with it allocates nothing.
     a.made = false;
     a.state = PyGILState_Ensure();
     return true;
   }
+#if PY_VERSION_HEX < 0x030C0000
+  // 3.11's PyThreadState_New uses the new state before checking that it
+  // was allocated, so the NULL it would report is never returned.
+  return false;
+#else
+#ifdef VANTREL_TEST_HOOKS
+  if (g_refuse_new_states.load()) return false;
+#endif
   // What PyGILState_Ensure does for a new thread, with its failure handled:
   // the state is bound to the thread as the one PyGILState calls find, and
   // they never delete it.
@@ -78,6 +96,7 @@ bool attach(Attachment& a) noexcept {
   PyEval_RestoreThread(t);
   a.made = true;
   return true;
+#endif
 }
 
 void detach(const Attachment& a) noexcept {

@@ -52,13 +52,21 @@ void attach_end() noexcept;
 
 // Takes the GIL for the calling thread. A thread without a thread state
 // gets one made for it, which takes memory: false (nothing held) when that
-// is not there, where PyGILState_Ensure would end the process.
+// is not there, where PyGILState_Ensure would end the process. Python 3.11
+// ends the process itself when that memory is missing (it uses the state
+// before it checks it), so there such a thread is never given one: false.
 struct Attachment {
   bool made = false;  // the thread state was made here, and goes at detach
   PyGILState_STATE state{};
 };
 bool attach(Attachment& a) noexcept;
 void detach(const Attachment& a) noexcept;
+
+#ifdef VANTREL_TEST_HOOKS
+// Makes attach refuse a thread without a thread state on every version, as
+// 3.11 always does.
+void refuse_new_thread_states(bool refuse) noexcept;
+#endif
 }  // namespace detail
 
 // Runs f (which must not throw) with the GIL, from any thread, whether it
@@ -76,10 +84,11 @@ void detach(const Attachment& a) noexcept;
 // it runs at interpreter exit before finalisation, refuses new attachments
 // and lets those already under way finish first.
 //
-// A thread of ours without a thread state gets one for the call; when the
-// memory for it is not there, f is not run either and false is returned
-// (what f would release leaks): running out of memory must not end the
-// process.
+// A thread of ours without a thread state gets one for the call; when that
+// cannot be made safely (the memory for it is not there, or at all on
+// Python 3.11), f is not run either and false is returned: running out of
+// memory must not end the process. A Python buffer that such a thread drops
+// is released through share_buffer's hand-over instead.
 template <class F>
 bool run_attached(F&& f) noexcept {
   if (!detail::attach_begin()) return false;

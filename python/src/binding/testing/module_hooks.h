@@ -14,8 +14,9 @@ void add_layout_test_hook(PyObject* m);
 // _core_convert_for_tests and _page_without_core_for_tests (converter_hooks.cpp).
 void add_converter_test_hooks(PyObject* m);
 // _hold_page_for_tests, _page_gate_state_for_tests, _release_page_for_tests,
-// _async_stream_queued_for_tests and _font_data_readings_for_tests
-// (pipeline_hooks.cpp).
+// _async_stream_queued_for_tests, _font_data_readings_for_tests,
+// _drop_input_on_thread_for_tests, _deferred_releases_for_tests and
+// _refuse_thread_states_for_tests (pipeline_hooks.cpp).
 void add_pipeline_test_hooks(PyObject* m);
 
 }  // namespace vantrel::py

@@ -9,6 +9,11 @@
 // by itself after its deadline and says so, so a broken mechanism fails the
 // test instead of hanging it.
 //
+// A shared input dropped on a thread of ours that cannot be given a thread
+// state shows its release handed over and done later, without timing: the
+// hook reports whether the buffer was still held when that thread was done,
+// and counts of the hand-overs show the later release.
+//
 // A document's count of font-data readings shows, on any machine, whether
 // fonts naming one stream shared one reading of it.
 #include "binding/testing/module_hooks.h"
@@ -17,11 +22,14 @@
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 
 #include "api/page_run.h"
+#include "binding/document/inputs.h"
 #include "binding/document/py_document.h"
 #include "binding/extract/common.h"
 #include "binding/py/binding.h"
+#include "binding/py/shared_buffer.h"
 #include "binding/stream/async_stream.h"
 #include "document/font_data_cache.h"
 #include "document/page.h"
@@ -128,6 +136,42 @@ Ref font_data_readings_for_tests(PyObject*, Args args) {
   return new_int(doc.inner->font_data().readings());
 }
 
+// Shares `data` with the core as a document's input does, then drops the
+// core's hold on a thread of ours that has no thread state; then, if given,
+// shares `next` the same way. Returns whether `data`'s buffer was still held
+// once that thread was done (its release handed over rather than done
+// there) and whether it was still held after `next` was shared. No Python
+// code runs in between, so the interpreter cannot have drained meanwhile.
+Ref drop_input_on_thread_for_tests(PyObject*, Args args) {
+  Bound a = args.bind("_drop_input_on_thread_for_tests", {"data", "next"}, 1);
+  PyObject* data = a.raw(0);
+  Py_ssize_t unshared = Py_REFCNT(data);
+  PdfInput input = pdf_input_from_py(data);
+  if (input.kind != PdfInput::Kind::Shared) raise(PyExc_TypeError, "data is copied, not shared");
+  without_gil([&] {
+    std::thread dropper([&] { input.shared = model::SharedBytes(); });
+    dropper.join();
+  });
+  bool held_after_drop = Py_REFCNT(data) != unshared;
+  if (a.has(1) && a.raw(1) != Py_None) PdfInput next = pdf_input_from_py(a.raw(1));
+  return own(PyTuple_Pack(2, new_bool(held_after_drop).get(), new_bool(Py_REFCNT(data) != unshared).get()));
+}
+
+// (handed over, released since) for shared input buffers.
+Ref deferred_releases_for_tests(PyObject*) {
+  DeferredReleases r = deferred_releases();
+  return own(Py_BuildValue("(KK)", static_cast<unsigned long long>(r.deferred),
+                           static_cast<unsigned long long>(r.released)));
+}
+
+// While set, a thread without a thread state is never given one, on any
+// Python version (as on 3.11).
+Ref refuse_thread_states_for_tests(PyObject*, Args args) {
+  Bound a = args.bind("_refuse_thread_states_for_tests", {"refuse"}, 1);
+  detail::refuse_new_thread_states(a.get<bool>(0));
+  return none();
+}
+
 PyMethodDef g_defs[] = {
     method<hold_page_for_tests>("_hold_page_for_tests", "_hold_page_for_tests(pageid=0, deadline=30.0)\n--\n\n"),
     method<page_gate_state_for_tests>("_page_gate_state_for_tests", "_page_gate_state_for_tests()\n--\n\n"),
@@ -136,6 +180,11 @@ PyMethodDef g_defs[] = {
                                           "_async_stream_queued_for_tests(stream)\n--\n\n"),
     method<font_data_readings_for_tests>("_font_data_readings_for_tests",
                                          "_font_data_readings_for_tests(doc)\n--\n\n"),
+    method<drop_input_on_thread_for_tests>("_drop_input_on_thread_for_tests",
+                                           "_drop_input_on_thread_for_tests(data, next=None)\n--\n\n"),
+    method<deferred_releases_for_tests>("_deferred_releases_for_tests", "_deferred_releases_for_tests()\n--\n\n"),
+    method<refuse_thread_states_for_tests>("_refuse_thread_states_for_tests",
+                                           "_refuse_thread_states_for_tests(refuse)\n--\n\n"),
 };
 
 }  // namespace

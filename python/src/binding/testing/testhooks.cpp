@@ -92,8 +92,8 @@ Ref gil_probe(PyObject*, Args args) {
 }
 
 // Calls fn() and drops the call's reference to it on a thread that holds
-// no GIL and attaches just for that, as a shared input buffer is released
-// by whichever worker drops it last. Returns whether the thread ran it.
+// no GIL and attaches just for that, where it can be given a thread state
+// safely (not on Python 3.11). Returns whether the thread ran it.
 Ref call_on_thread(PyObject*, Args args) {
   Bound a = args.bind("call_on_thread", {"fn"}, 1);
   Ref fn = a.get<Ref>(0);
