@@ -70,9 +70,8 @@ void refuse_new_thread_states(bool refuse) noexcept;
 }  // namespace detail
 
 // Runs f (which must not throw) with the GIL, from any thread, whether it
-// already holds the GIL or not: for dropping Python references that a core
-// object shared with worker threads (a Python buffer behind input bytes).
-// During finalisation f is not run and false is returned: the caller leaks
+// already holds the GIL or not: for Python work (a write to a file object)
+// that core code does on the caller's behalf. During finalisation f is not run and false is returned: the caller leaks
 // what f would have released, on purpose (attaching then can hang or kill
 // the thread). A thread without a thread state is attached to the main
 // interpreter, the one that imports the module in practice.
