@@ -291,7 +291,8 @@ RecoveringEntries recovering_entries(const model::PDFStream& stream, const model
     if (const std::string* n = v.name()) {
       flate = is_flate_name(n);
     } else if (const model::Array* a = v.array(); a && a->size() == 1) {
-      flate = is_flate_name(model::read_element(*a, 0, resolver).name());
+      const model::ReadValue first = model::read_element(*a, 0, resolver);
+      flate = is_flate_name(first.name());
     }
     out.filter = flate ? model::PDFObject::name("FlateDecode") : model::PDFObject();
   }

@@ -110,7 +110,8 @@ PDFPage PDFPage::from_attrs(std::uint32_t pageid, Dict attrs, std::optional<std:
   if (auto it = attrs.find(std::string_view("Annots")); it != attrs.end()) page.annots = it->second;
 
   // Unreadable resources leave the page without any.
-  if (const Dict* d = model::read_entry(attrs, "Resources", &doc).dict()) page.resources = *d;
+  const model::ReadValue resources = model::read_entry(attrs, "Resources", &doc);
+  if (const Dict* d = resources.dict()) page.resources = *d;
 
   page.pageid = pageid;
   page.attrs = std::move(attrs);

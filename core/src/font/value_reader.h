@@ -35,9 +35,18 @@ class ValueReader {
   const model::PDFObject* get(const model::Dict& d, std::string_view key) const;
 
   // Values of one kind; nothing (null) for every other kind.
-  const model::Dict* dict(const model::PDFObject* obj) const { return kept(obj).dict(); }
-  const model::Array* array(const model::PDFObject* obj) const { return kept(obj).array(); }
-  const std::string* name(const model::PDFObject* obj) const { return kept(obj).name(); }
+  const model::Dict* dict(const model::PDFObject* obj) const {
+    const model::PDFObject* v = value(obj);
+    return v ? v->if_dict() : nullptr;
+  }
+  const model::Array* array(const model::PDFObject* obj) const {
+    const model::PDFObject* v = value(obj);
+    return v ? v->if_array() : nullptr;
+  }
+  const std::string* name(const model::PDFObject* obj) const {
+    const model::PDFObject* v = value(obj);
+    return v ? v->if_name() : nullptr;
+  }
   // Copied out, so what a reference named need not be kept.
   std::optional<double> number(const model::PDFObject* obj) const { return read(obj).number(); }
   std::optional<std::int64_t> integer(const model::PDFObject* obj) const { return read(obj).integer(); }
@@ -52,8 +61,6 @@ class ValueReader {
  private:
   // `obj` read by the rule, holding what a reference named.
   model::ReadValue read(const model::PDFObject* obj) const { return model::read_value(obj, resolver_); }
-  // The same, with what a reference named kept for the reader's life.
-  model::ReadValue kept(const model::PDFObject* obj) const { return model::ReadValue(value(obj)); }
   const model::PDFObject* keep(model::ReadValue v) const;
 
   const model::ValueResolver* resolver_;

@@ -272,8 +272,8 @@ std::optional<font::DynCMap> embedded_cmap(const PDFObject* encoding, std::optio
     font::EmbeddedCMap e = data ? font::parse_embedded_cmap(*data, budget) : font::EmbeddedCMap{};
     // The stream dictionary's entries over the program's.
     if (const std::optional<std::int64_t> w = read_entry(*stream, "WMode", doc).integer()) e.vertical = *w == 1;
-    if (const std::string* n = read_entry(*stream, "CMapName", doc).name())
-      e.map.attrs.insert_or_assign("CMapName", *n);
+    const ReadValue cmap_name = read_entry(*stream, "CMapName", doc);
+    if (const std::string* n = cmap_name.name()) e.map.attrs.insert_or_assign("CMapName", *n);
     // Taken as written: a stream met before is known by its number.
     const PDFObject* use = model::entry_as_written(stream->attrs, "UseCMap");
     stream = nullptr;
@@ -345,7 +345,8 @@ FontHandle build_font(std::string_view fontid, const Dict& font_dict, const PDFD
     enc_objid = it->second.if_ref()->objid;
   resolve_entry(final_spec, "Encoding", doc);
   std::optional<font::DynCMap> cmap;
-  if (is_type0) cmap = embedded_cmap(read_entry(final_spec, "Encoding", doc).get(), enc_objid, doc);
+  const ReadValue encoding = read_entry(final_spec, "Encoding", doc);
+  if (is_type0) cmap = embedded_cmap(encoding.get(), enc_objid, doc);
 
   struct ProgramSource {
     const Dict& spec;
@@ -461,7 +462,8 @@ std::optional<Dict> get_descendant_font_spec(const Dict& font_dict, const PDFDoc
   const ReadValue kids = read_entry(font_dict, "DescendantFonts", doc);
   const model::Array* arr = kids.array();
   if (!arr) return std::nullopt;
-  if (const Dict* d = read_element(*arr, 0, doc).dict()) return *d;
+  const ReadValue first = read_element(*arr, 0, doc);
+  if (const Dict* d = first.dict()) return *d;
   return std::nullopt;
 }
 

@@ -50,17 +50,26 @@ class ReadValue {
       : holder_(std::move(resolved)), obj_(holder_.get()) {}
 
   explicit operator bool() const noexcept { return obj_ != nullptr; }
-  const PDFObject* get() const noexcept { return obj_; }
+  const PDFObject* get() const& noexcept { return obj_; }
   const PDFObject& operator*() const noexcept { return *obj_; }
   const PDFObject* operator->() const noexcept { return obj_; }
   // The resolved object when the value came through a reference.
   const std::shared_ptr<const PDFObject>& holder() const noexcept { return holder_; }
 
-  const Dict* dict() const noexcept { return obj_ ? obj_->if_dict() : nullptr; }
-  const Array* array() const noexcept { return obj_ ? obj_->if_array() : nullptr; }
-  const std::string* name() const noexcept { return obj_ ? obj_->if_name() : nullptr; }
-  const Bytes* string() const noexcept { return obj_ ? obj_->if_string() : nullptr; }
-  const PDFStream* stream() const noexcept { return obj_ ? obj_->if_stream() : nullptr; }
+  const Dict* dict() const& noexcept { return obj_ ? obj_->if_dict() : nullptr; }
+  const Array* array() const& noexcept { return obj_ ? obj_->if_array() : nullptr; }
+  const std::string* name() const& noexcept { return obj_ ? obj_->if_name() : nullptr; }
+  const Bytes* string() const& noexcept { return obj_ ? obj_->if_string() : nullptr; }
+  const PDFStream* stream() const& noexcept { return obj_ ? obj_->if_stream() : nullptr; }
+  // The views borrow from this value, which may be what keeps a resolved
+  // object alive: taking one from a temporary would dangle once the
+  // temporary is gone, so only a named value hands them out.
+  const PDFObject* get() const&& = delete;
+  const Dict* dict() const&& = delete;
+  const Array* array() const&& = delete;
+  const std::string* name() const&& = delete;
+  const Bytes* string() const&& = delete;
+  const PDFStream* stream() const&& = delete;
   std::optional<std::int64_t> integer() const noexcept;
   // An integer or a real, as a double.
   std::optional<double> number() const noexcept;
