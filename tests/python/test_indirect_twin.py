@@ -5,11 +5,9 @@ nothing moved and as its "indirect twin" with every value PDF lets a file
 give by reference moved into an object of its own; every road must give the
 same bytes for both: text, the layout objects, the XML, HTML and hOCR
 renderings, the tables and the exported images."""
-import io
 import pathlib
 import re
 import sys
-import warnings
 
 import pytest
 
@@ -21,76 +19,12 @@ pikepdf = pytest.importorskip("pikepdf")
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tools"))
-from dump_extraction import dump, stacked_geometries  # noqa: E402
+from every_road import roads  # noqa: E402
 from indirect_twin import NotTwinnable, make_twin  # noqa: E402
 
 
 def _name(path):
     return str(path.relative_to(CORPUS))
-
-
-class _Sink:
-    def __init__(self):
-        self.parts = []
-
-    def write(self, data):
-        self.parts.append(bytes(data) if not isinstance(data, str) else data.encode("utf-8", "surrogatepass"))
-
-
-def _attempt(fn):
-    try:
-        return fn()
-    except Exception as exc:  # a road that fails must fail alike on both files
-        return f"<{type(exc).__name__}: {exc}>".encode("utf-8", "surrogatepass")
-
-
-def _render(converter_class, pages):
-    sink = _Sink()
-    conv = converter_class(None, sink, laparams=v.LAParams())
-    for page in pages:
-        conv._receive_layout(page)
-    conv.close()
-    return b"".join(sink.parts)
-
-
-def _tables(data):
-    doc = v.PDFDocument(data)
-    return repr(v.extract_tables_from_document(doc, stacked_geometries(doc))).encode("utf-8", "surrogatepass")
-
-
-def _images(data, outdir):
-    with warnings.catch_warnings():
-        warnings.simplefilter("ignore", RuntimeWarning)  # images that cannot be written: compared by their files
-        v.extract_pages_with_images(data, str(outdir))
-    out = []
-    for f in sorted(outdir.iterdir()):
-        out.append(f.name.encode() + b"\n" + f.read_bytes())
-    return b"\n\n".join(out)
-
-
-def roads(data, workdir):
-    """Every road's output for `data`, by road."""
-    out = {"text": _attempt(lambda: v.extract_text(data).encode("utf-8", "surrogatepass"))}
-    try:
-        pages = v.extract_pages(data)
-    except Exception as exc:
-        pages = None
-        failed = f"<{type(exc).__name__}: {exc}>".encode()
-    for road, fn in (("layout", None), ("xml", v.XMLConverter), ("html", v.HTMLConverter),
-                     ("hocr", v.HOCRConverter)):
-        if pages is None:
-            out[road] = failed
-        elif fn is None:
-            s = io.StringIO()
-            for page in pages:
-                dump(page, s)
-            out[road] = s.getvalue().encode("utf-8", "surrogatepass")
-        else:
-            out[road] = _attempt(lambda fn=fn: _render(fn, pages))
-    out["tables"] = _attempt(lambda: _tables(data))
-    workdir.mkdir()
-    out["images"] = _attempt(lambda: _images(data, workdir))
-    return out
 
 
 @pytest.fixture(scope="module")

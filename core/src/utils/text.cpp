@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -63,6 +64,28 @@ constexpr std::array<char32_t, 256> make_pdf_doc_encoding() {
 
 constexpr std::array<char32_t, 256> kPdfDocEncoding = make_pdf_doc_encoding();
 
+struct DocByte {
+  char32_t cp;
+  unsigned char byte;
+};
+
+// The reading table turned round, sorted by code point. Where several bytes
+// read as one code point (the undefined ones as U+0000, 0x16 as 0x17), the
+// byte that reads as itself comes first.
+constexpr std::array<DocByte, 256> make_pdf_doc_bytes() {
+  std::array<DocByte, 256> r{};
+  for (int b = 0; b < 256; ++b) r[b] = {kPdfDocEncoding[b], static_cast<unsigned char>(b)};
+  std::sort(r.begin(), r.end(), [](DocByte a, DocByte b) {
+    if (a.cp != b.cp) return a.cp < b.cp;
+    const bool a_self = a.cp == a.byte, b_self = b.cp == b.byte;
+    if (a_self != b_self) return a_self;
+    return a.byte < b.byte;
+  });
+  return r;
+}
+
+constexpr std::array<DocByte, 256> kPdfDocBytes = make_pdf_doc_bytes();
+
 // Byte length of the UTF-8 sequence that starts with `lead` (valid input).
 inline std::size_t utf8_len(unsigned char lead) {
   if (lead < 0x80) return 1;
@@ -82,6 +105,20 @@ std::vector<std::size_t> char_starts(std::string_view s) {
 }  // namespace
 
 const std::array<char32_t, 256>& pdf_doc_encoding() noexcept { return kPdfDocEncoding; }
+
+std::optional<std::string> encode_pdf_doc(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const char32_t cp = next_code_point(text, i);
+    const auto* at = std::lower_bound(kPdfDocBytes.begin(), kPdfDocBytes.end(), cp,
+                                      [](const DocByte& d, char32_t c) { return d.cp < c; });
+    // U+FFFD stands for ill-formed input here and has no byte anyway.
+    if (at == kPdfDocBytes.end() || at->cp != cp) return std::nullopt;
+    out.push_back(static_cast<char>(at->byte));
+  }
+  return out;
+}
 
 void append_utf8(std::string& out, char32_t cp) {
   if ((cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) cp = 0xFFFD;

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -14,6 +15,10 @@ namespace vantrel::utils {
 
 // PDFDocEncoding: one code point per byte value.
 const std::array<char32_t, 256>& pdf_doc_encoding() noexcept;
+
+// The PDFDocEncoding bytes of UTF-8 text, one per character, or nothing
+// when a character has no byte there (or the text is ill-formed).
+std::optional<std::string> encode_pdf_doc(std::string_view text);
 
 // UTF-16BE after an FE FF mark (a trailing odd byte dropped, unpaired
 // surrogates as U+FFFD); otherwise byte by byte through PDFDocEncoding, an

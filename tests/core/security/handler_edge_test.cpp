@@ -57,10 +57,15 @@ TEST(HandlerSelection, ErrorsAndUnsupportedPairs) {
     std::string error;
   };
   const std::vector<Case> cases = {
-      {Dict{{"V", PDFObject(2)}, {"R", PDFObject(2)}}, "encryption error: Unsupported encryption: V=2, R=2"},
+      {Dict{{"V", PDFObject(2)}, {"R", PDFObject(4)}}, "encryption error: Unsupported encryption: V=2, R=4"},
+      {Dict{{"V", PDFObject(3)}, {"R", PDFObject(3)}}, "encryption error: Unsupported encryption: V=3, R=3"},
+      {Dict{{"R", PDFObject(2)}}, "encryption error: Unsupported encryption: V=0, R=2"},
       {Dict{{"R", PDFObject(4)}}, "encryption error: Unsupported encryption: V=0, R=4"},
       {Dict{{"V", PDFObject(4.0)}, {"R", PDFObject(4)}}, "encryption error: Unsupported encryption: V=0, R=4"},
-      {Dict{{"V", PDFObject(1)}, {"R", PDFObject(3)}}, "encryption error: Unsupported encryption: V=1, R=3"},
+      {Dict{{"V", PDFObject(1)}, {"R", PDFObject(4)}}, "encryption error: Unsupported encryption: V=1, R=4"},
+      // Either RC4 version with either revision reaches the RC4 handler.
+      {Dict{{"V", PDFObject(1)}, {"R", PDFObject(3)}}, "encryption error: Missing O in /Encrypt"},
+      {Dict{{"V", PDFObject(2)}, {"R", PDFObject(2)}}, "encryption error: Missing O in /Encrypt"},
       {Dict{{"V", PDFObject(4)}, {"R", PDFObject(5)}}, "encryption error: Unsupported encryption: V=4, R=5"},
       {Dict{{"V", PDFObject(3)}}, "encryption error: Missing R in /Encrypt"},
       {Dict{{"V", PDFObject(4)}, {"R", PDFObject(4.0)}}, "type error: expected int, got real"},
@@ -170,13 +175,14 @@ TEST(HandlerV4, MetadataExemptionOnlyWhenAsked) {
 }
 
 TEST(HandlerV2, KeyLengthsFromLength) {
-  // Builds a revision 3 dictionary for user password "pw" at a given /Length.
-  auto make = [](std::optional<std::int64_t> length, std::size_t key_len) {
-    StandardKeyParams k{3, key_len, "", "", 0xFFFFFFFC, "docid", false};
+  // Builds a /V v, /R r dictionary for user password "pw" at a given /Length.
+  auto make = [](std::optional<std::int64_t> length, std::size_t key_len, std::int64_t v = 2, std::int64_t r = 3) {
+    StandardKeyParams k{r, key_len, "", "", 0xFFFFFFFC, "docid", false};
     const std::string o(32, 'O');
     k.o = o;
-    std::string u = compute_u_value(k, compute_encryption_key(k, "pw")) + std::string(16, '\0');
-    Dict d{{"V", PDFObject(2)}, {"R", PDFObject(3)}, {"O", PDFObject::string(o)}, {"U", PDFObject::string(u)},
+    std::string u = compute_u_value(k, compute_encryption_key(k, "pw"));
+    if (r == 3) u += std::string(16, '\0');
+    Dict d{{"V", PDFObject(v)}, {"R", PDFObject(r)}, {"O", PDFObject::string(o)}, {"U", PDFObject::string(u)},
            {"P", PDFObject(-4)}};
     if (length) d["Length"] = PDFObject(*length);
     return d;
@@ -185,12 +191,19 @@ TEST(HandlerV2, KeyLengthsFromLength) {
   struct Case {
     std::optional<std::int64_t> length;
     std::size_t key_len;
+    std::int64_t v = 2;
+    std::int64_t r = 3;
   };
-  for (const Case& c : {Case{std::nullopt, 5}, Case{44, 5}, Case{128, 16}, Case{256, 16}, Case{8, 1}}) {
-    auto h = create_security_handler(make(c.length, c.key_len), ids, "pw");
+  // /V 1 is 40 bits whatever /Length says; /V 2 takes /Length under either
+  // revision (qpdf and mutool read revision 2 with /Length 128 so).
+  for (const Case& c : {Case{std::nullopt, 5}, Case{44, 5}, Case{128, 16}, Case{256, 16}, Case{8, 1},
+                        Case{std::nullopt, 5, 1, 3}, Case{128, 5, 1, 3}, Case{128, 5, 1, 2},
+                        Case{std::nullopt, 5, 2, 2}, Case{128, 16, 2, 2}}) {
+    SCOPED_TRACE(testing::Message() << "V " << c.v << " R " << c.r << " Length " << c.length.value_or(-1));
+    auto h = create_security_handler(make(c.length, c.key_len, c.v, c.r), ids, "pw");
     auto* v2 = dynamic_cast<const PDFStandardSecurityHandlerV2*>(h.get());
     ASSERT_NE(v2, nullptr);
-    EXPECT_EQ(v2->file_key().size(), c.key_len) << c.length.value_or(-1);
+    EXPECT_EQ(v2->file_key().size(), c.key_len);
   }
   EXPECT_EQ(object_key(std::string(5, 'k'), 7, 0, false).size(), 10u);
   // The U value of a key longer than any file key still takes all its bytes.
@@ -268,12 +281,17 @@ TEST(HandlerV5, OddlySizedEntries) {
       EXPECT_EQ(h->decrypt_stream(num, 0, raw, kStreamAttrs), kContent) << extra << pw;
     }
   }
-  // /U longer than 48 bytes: the split still works for the user, and all of
-  // /U enters the owner hashes, so this /O no longer matches.
-  fixture::Fixture fx = base;
-  fx.encrypt["U"] = PDFObject::string(fx.encrypt.at("U").as_string() + std::string(79, 'u'));
-  EXPECT_NO_THROW(create_security_handler(fx.encrypt, {}, "user"));
-  EXPECT_EQ(error_of(fx.encrypt, {}, "owner"), "encryption error: Incorrect password");
+  // /U longer than 48 bytes, whatever follows them: the owner hashes take
+  // its first 48, so both passwords still give the key.
+  for (char fill : {'\0', 'u'}) {
+    fixture::Fixture fx = base;
+    fx.encrypt["U"] = PDFObject::string(fx.encrypt.at("U").as_string() + std::string(79, fill));
+    for (const char* pw : {"user", "owner"}) {
+      auto h = create_security_handler(fx.encrypt, {}, pw);
+      EXPECT_EQ(h->decrypt_stream(num, 0, raw, kStreamAttrs), kContent) << pw;
+    }
+    EXPECT_EQ(error_of(fx.encrypt, {}, "owne"), "encryption error: Incorrect password");
+  }
 }
 
 TEST(HandlerV5, PasswordPreparation) {

@@ -86,6 +86,18 @@ const std::vector<Case> kCases = {
     {"r6_aes_256_user_bell.pdf", "a\ab", "owner", false, "ab"},
     // Only the first 127 bytes count: 200 bytes open a file made with 127.
     {"r6_aes_256_user_127.pdf", k200, "owner", false, k200.substr(0, 126)},
+    // Stored in PDFDocEncoding, given as UTF-8 text; the euro sign is 0xA0
+    // there, where Latin-1 has U+00A4.
+    {"r2_rc4_40_user_hotel.pdf", "h\xC3\xB4tel", "\xC3\xA2ge", false, "hotel"},
+    {"r3_rc4_128_user_hotel.pdf", "h\xC3\xB4tel", "\xC3\xA2ge", false, "h\xC3\xB6tel"},
+    {"r4_aes_128_user_hotel.pdf", "h\xC3\xB4tel", "\xE2\x82\xACuro", false, "\xC2\xA4uro"},
+    // A 40-bit key under revision 3, and revision 2 under /V 2.
+    {"v1_r3_rc4_40.pdf", "user", "owner", false, "owner "},
+    {"v2_r2_rc4_40.pdf", "user", "owner", false, ""},
+    // /O and /U zero-padded to 127 bytes: the owner hashes take 48 of /U.
+    {"r6_aes_256_padded_entries.pdf", "user", "owner", false, "Owner"},
+    // ... and owner hashes once taken over all of a padded /U still open.
+    {"r6_aes_256_owner_over_long_u.pdf", "user", "owner", false, ""},
 };
 
 }  // namespace

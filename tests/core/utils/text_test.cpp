@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <optional>
+#include <string>
 
 #include "error/error.h"
 
@@ -60,6 +62,34 @@ TEST(DecodeText, EveryByteGivesOneCharacter) {
   for (int b = 0; b < 256; ++b) all.push_back(static_cast<char>(b));
   all[0] = 'x';  // keep it from starting like a UTF-16 mark
   EXPECT_GT(decode_text(all).size(), 256u);
+}
+
+TEST(EncodePdfDoc, ReadsBackAsTheTextOrHasNoBytes) {
+  // Every byte that reads as a character of its own encodes back to itself;
+  // 0x16 reads as U+0017, whose own byte wins.
+  const auto& t = pdf_doc_encoding();
+  for (int b = 1; b < 256; ++b) {
+    if (t[b] == 0 || b == 0x16) continue;
+    std::string one(1, static_cast<char>(b));
+    EXPECT_EQ(encode_pdf_doc(decode_text(one)), one) << b;
+  }
+  struct Case {
+    std::string in;
+    std::optional<std::string> want;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"h\xC3\xB4tel", "h\xF4tel"},
+      {"\xE2\x82\xAC" "5", "\xA0" "5"},  // euro: 0xA0 here, not Latin-1's
+      {"\xC5\x93", "\x9C"},                // oe ligature
+      {"\x17", "\x17"},
+      {"\xC2\xAD", std::nullopt},           // soft hyphen: undefined in the table
+      {"\xC2\x80", std::nullopt},
+      {"a\xE6\x97\xA5", std::nullopt},     // CJK
+      {"a\xFF", std::nullopt},               // ill-formed UTF-8
+      {"\xEF\xBF\xBD", std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(encode_pdf_doc(c.in), c.want) << testing::PrintToString(c.in);
 }
 
 TEST(Enc, EscapesTheFiveCharacters) {

@@ -15,7 +15,8 @@ std::unique_ptr<PDFSecurityHandler> create_security_handler(const model::Dict& e
   if (encrypt.empty()) return nullptr;
   const std::int64_t v = get_int_default(encrypt, "V", 0);
   const std::int64_t r = get_int(encrypt, "R");
-  if ((v == 1 && r == 2) || (v == 2 && r == 3))
+  // The RC4 handler serves either revision with either key length.
+  if ((v == 1 || v == 2) && (r == 2 || r == 3))
     return std::make_unique<PDFStandardSecurityHandlerV2>(encrypt, doc_id, password);
   if (v == 4 && r == 4) return std::make_unique<PDFStandardSecurityHandlerV4>(encrypt, doc_id, password);
   if (v == 5 && (r == 5 || r == 6)) return std::make_unique<PDFStandardSecurityHandlerV5>(encrypt, password);

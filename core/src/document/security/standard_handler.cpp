@@ -10,6 +10,7 @@
 #include "document/security/encrypt_dict.h"
 #include "error/error.h"
 #include "error/input_limits.h"
+#include "utils/text.h"
 
 namespace vantrel::document::security {
 
@@ -53,9 +54,23 @@ model::Bytes first_id(std::span<const model::Bytes> doc_id) {
   return doc_id.empty() ? model::Bytes() : doc_id.front();
 }
 
+std::optional<std::string> user_or_owner(const StandardKeyParams& k, std::string_view password) {
+  if (auto key = authenticate_user_password(k, password)) return key;
+  return authenticate_owner_password(k, password);
+}
+
+// The standard has these revisions take the password in PDFDocEncoding, yet
+// callers hand over UTF-8, which is what opened these files so far: those
+// bytes go first and keep their keys; the PDFDocEncoding form is a second try.
+std::optional<std::string> try_password(const StandardKeyParams& k, std::string_view password) {
+  if (auto key = user_or_owner(k, password)) return key;
+  const std::optional<std::string> doc = utils::encode_pdf_doc(password);
+  if (doc && *doc != password) return user_or_owner(k, *doc);
+  return std::nullopt;
+}
+
 std::string authenticate(const StandardKeyParams& k, std::string_view password) {
-  if (auto key = authenticate_user_password(k, password)) return std::move(*key);
-  if (auto key = authenticate_owner_password(k, password)) return std::move(*key);
+  if (auto key = try_password(k, password)) return std::move(*key);
   throw PdfError::encryption("Incorrect password");
 }
 
@@ -110,17 +125,21 @@ std::optional<std::string> authenticate_user_password(const StandardKeyParams& k
 std::optional<std::string> authenticate_owner_password(const StandardKeyParams& k, std::string_view password) {
   if (!usable_key_len(k.key_len)) return std::nullopt;
   password = password.substr(0, std::min<std::size_t>(password.size(), 32));
-  auto h = md5({password, padding_view(32 - password.size())});
-  std::string x;
-  if (k.r >= 3) {
-    for (int i = 0; i < 50; ++i) h = md5({view(h.data(), 16)});
+  const auto first = md5({password, padding_view(32 - password.size())});
+  if (k.r < 3) return authenticate_user_password(k, Arcfour(view(first.data(), k.key_len)).process(k.o));
+  // The 50 rounds hash all 16 bytes of the digest; writers of keys shorter
+  // than 16 bytes often hash only the key's bytes, and pdftotext, qpdf and
+  // mutool accept that, so it is the second try.
+  for (std::size_t round_len : {std::size_t{16}, k.key_len}) {
+    auto h = first;
+    for (int i = 0; i < 50; ++i) h = md5({view(h.data(), round_len)});
     const std::string_view key = view(h.data(), k.key_len);
-    x = std::string(k.o);
+    std::string x(k.o);
     for (int i = 19; i >= 0; --i) x = rc4_xored(key, static_cast<std::uint8_t>(i), x);
-  } else {
-    x = Arcfour(view(h.data(), 5)).process(k.o);
+    if (auto found = authenticate_user_password(k, x)) return found;
+    if (k.key_len == 16) break;
   }
-  return authenticate_user_password(k, x);
+  return std::nullopt;
 }
 
 std::string object_key(std::string_view file_key, std::uint32_t objid, std::uint16_t genno, bool aes) {
@@ -148,6 +167,7 @@ PDFStandardSecurityHandlerV2::PDFStandardSecurityHandlerV2(const model::Dict& en
                                                            std::span<const model::Bytes> doc_id,
                                                            std::string_view password) {
   r = get_int(encrypt, "R");
+  v = get_int_default(encrypt, "V", 0);
   length = std::min<std::int64_t>(get_int_default(encrypt, "Length", 40), 128);
   o = get_bytes(encrypt, "O");
   u = get_bytes(encrypt, "U");
@@ -158,9 +178,12 @@ PDFStandardSecurityHandlerV2::PDFStandardSecurityHandlerV2(const model::Dict& en
   docid = first_id(doc_id);
   StandardKeyParams k;
   k.r = r;
-  // A /Length below 8 (or negative) leaves no key byte; such a key length
-  // authenticates no password rather than reaching the ciphers.
-  k.key_len = r == 2 ? 5 : (length >= 8 ? static_cast<std::size_t>(length / 8) : 0);
+  // /V 1 means a 40-bit key whatever the revision, /V 2 the key /Length
+  // gives; without either, revision 2 keeps to 40 bits. A /Length below 8
+  // (or negative) leaves no key byte; such a key length authenticates no
+  // password rather than reaching the ciphers.
+  const bool from_length = v == 2 || (v != 1 && r != 2);
+  k.key_len = !from_length ? 5 : (length >= 8 ? static_cast<std::size_t>(length / 8) : 0);
   k.o = o;
   k.u = u;
   k.p = p;
@@ -200,6 +223,13 @@ PDFStandardSecurityHandlerV4::PDFStandardSecurityHandlerV4(const model::Dict& en
   k.p = p;
   k.docid = docid;
   k.add_metadata_marker = !encrypt_metadata;
+  if (strf == CryptMethod::Identity && stmf == CryptMethod::Identity) {
+    // Strings and streams are stored in the clear (only embedded files,
+    // under /EFF, would need the key), so the document opens whatever the
+    // password; a right one still yields the key.
+    key = try_password(k, password).value_or(std::string());
+    return;
+  }
   key = authenticate(k, password);
 }
 

@@ -35,13 +35,16 @@ std::string compute_u_value(const StandardKeyParams& k, std::string_view key);
 // The key when the U value it gives matches /U, else nothing.
 std::optional<std::string> verify_encryption_key(const StandardKeyParams& k, std::string key);
 std::optional<std::string> authenticate_user_password(const StandardKeyParams& k, std::string_view password);
-// Algorithm 7: recovers the user password from /O and checks it.
+// Algorithm 7: recovers the user password from /O and checks it. Under
+// revision 3 and later a key shorter than 16 bytes is tried both ways of
+// hashing the owner key: over all 16 digest bytes, then over the key's bytes.
 std::optional<std::string> authenticate_owner_password(const StandardKeyParams& k, std::string_view password);
 // Algorithm 1: the key for one object (RC4: file key + 5 bytes, at most 16;
 // AES: all 16 bytes of the digest with "sAlT").
 std::string object_key(std::string_view file_key, std::uint32_t objid, std::uint16_t genno, bool aes);
 
-// V 1 with R 2, or V 2 with R 3: RC4 with a 40- to 128-bit file key.
+// V 1 or V 2 with R 2 or R 3: RC4 with a 40-bit file key under V 1, a 40- to
+// 128-bit one (/Length) under V 2.
 class PDFStandardSecurityHandlerV2 final : public PDFSecurityHandler {
  public:
   // Throws PdfError: dictionary errors, "Unsupported revision: R={}",
@@ -57,6 +60,7 @@ class PDFStandardSecurityHandlerV2 final : public PDFSecurityHandler {
  private:
   std::string key;
   std::int64_t r = 0;
+  std::int64_t v = 0;
   std::int64_t length = 40;
   model::Bytes o;
   model::Bytes u;
@@ -68,7 +72,8 @@ class PDFStandardSecurityHandlerV2 final : public PDFSecurityHandler {
 class PDFStandardSecurityHandlerV4 final : public PDFSecurityHandler {
  public:
   // Throws PdfError: "V4 handler requires R=4, got R={}", dictionary errors,
-  // crypt filter errors, "Incorrect password".
+  // crypt filter errors, "Incorrect password" (never when both filters are
+  // Identity: the key is then empty unless the password is right).
   PDFStandardSecurityHandlerV4(const model::Dict& encrypt, std::span<const model::Bytes> doc_id,
                                std::string_view password);
 

@@ -63,7 +63,12 @@ PDFStandardSecurityHandlerV5::PDFStandardSecurityHandlerV5(const model::Dict& en
   stmf = resolve_crypt_method(cf, stm_name);
   encrypt_metadata = get_bool_default(encrypt, "EncryptMetadata", true);
   auto k = authenticate(password);
-  if (!k) throw PdfError::encryption("Incorrect password");
+  if (!k) {
+    // Strings and streams in the clear: the document opens whatever the
+    // password (only embedded files, under /EFF, would need the key).
+    if (strf == CryptMethod::Identity && stmf == CryptMethod::Identity) return;
+    throw PdfError::encryption("Incorrect password");
+  }
   key = std::move(*k);
 }
 
@@ -129,8 +134,15 @@ std::string PDFStandardSecurityHandlerV5::password_hash(std::int64_t r, std::str
 
 std::optional<std::string> PDFStandardSecurityHandlerV5::authenticate(std::string_view password) const {
   const std::string pw = normalize_password(r, password);
-  if (password_hash(r, pw, o_validation_salt, u) == o_hash)
-    return unwrap_file_key(password_hash(r, pw, o_key_salt, u), oe);
+  // The owner hashes take /U's 48 bytes of hash and salts; some writers pad
+  // /U to 127 bytes. Hashing all of a longer /U, as was done before, stays
+  // the second try so that the owner passwords it accepted keep their keys.
+  const std::string_view u48 = std::string_view(u).substr(0, 48);
+  for (const std::string_view extra : {u48, std::string_view(u)}) {
+    if (password_hash(r, pw, o_validation_salt, extra) == o_hash)
+      return unwrap_file_key(password_hash(r, pw, o_key_salt, extra), oe);
+    if (extra.size() == u.size()) break;
+  }
   if (password_hash(r, pw, u_validation_salt, {}) == u_hash)
     return unwrap_file_key(password_hash(r, pw, u_key_salt, {}), ue);
   return std::nullopt;

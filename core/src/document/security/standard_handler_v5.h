@@ -17,7 +17,8 @@ class PDFStandardSecurityHandlerV5 final : public PDFSecurityHandler {
  public:
   // Throws PdfError: /R errors, "V5 handler requires R=5 or R=6, got R={}",
   // /O /U /OE /UE errors and length checks, crypt filter errors,
-  // "Incorrect password". The document ID is not used.
+  // "Incorrect password" (never when both filters are Identity: the key is
+  // then empty unless the password is right). The document ID is not used.
   PDFStandardSecurityHandlerV5(const model::Dict& encrypt, std::string_view password);
 
   model::Bytes decrypt(std::uint32_t objid, std::uint16_t genno, std::string_view data,
