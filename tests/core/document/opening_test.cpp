@@ -270,7 +270,7 @@ TEST(Encryption, BadEncryptEntriesFailTheOpening) {
       {"/Encrypt 9 0 R", ErrorKind::ObjectNotFound, "PDF object not found: 9"},
       {"/Encrypt 3 0 R", ErrorKind::TypeError, "type error: expected dict, got string"},
       {"/Encrypt 4 0 R", ErrorKind::SyntaxError, "PDF syntax error: circular reference detected for obj 4"},
-      {"/Encrypt << /V 2 /R 2 >>", ErrorKind::EncryptionError, "encryption error: Unsupported encryption: V=2, R=2"},
+      {"/Encrypt << /V 3 /R 3 >>", ErrorKind::EncryptionError, "encryption error: Unsupported encryption: V=3, R=3"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry);
