@@ -7,7 +7,8 @@ embedded files (/StmF and /StrF /Identity, an /EFF filter).
 
 Each starts from plain.pdf (made by make_fixtures.sh), so the tests decrypt
 the same known texts. Needs qpdf and the venv's `cryptography`; the tests
-need neither:
+need neither. qpdf draws the revision 6 salts at random, so those files
+differ from run to run; the others come out the same:
 
     .venv/bin/python tools/gen_password_fixtures.py
 """
@@ -161,20 +162,25 @@ def attachments_only_file(name, user, owner):
 
 
 def qpdf_file(name, user, owner, bits, *options):
-    subprocess.run(["qpdf", "--static-id", "--object-streams=disable", "--compress-streams=n", "--allow-weak-crypto",
+    subprocess.run(["qpdf", "--static-id", "--static-aes-iv", "--object-streams=disable", "--compress-streams=n", "--allow-weak-crypto",
                     "--encrypt", user, owner, str(bits), *options, "--", os.path.join(HERE, "plain.pdf"),
                     os.path.join(HERE, name)], check=True)
     print(name)
 
 
-def padded_r6_file(name):
-    """Revision 6 with /O and /U zero-padded to 127 bytes: the hashes and
-    salts stay in their first 48 bytes."""
+def edited_r6_file(name, edit):
+    """A revision 6 file from qpdf (passwords "user" and "owner") whose
+    encryption dictionary's hex strings edit(entry) rewrites: entry(key)
+    reads one, and edit returns {key: new value}."""
     qpdf_file(name, "user", "owner", 256)
     path = os.path.join(HERE, name)
     data = open(path, "rb").read()
-    for key in (b"O", b"U"):
-        data = re.sub(rb"/%s <([0-9a-f]{96})>" % key, lambda m: b"/%s <%s%s>" % (key, m.group(1), b"00" * 79), data)
+
+    def entry(key):
+        return bytes.fromhex(re.search(rb"/%s <([0-9a-f]+)>" % key, data).group(1).decode())
+
+    for key, value in edit(entry).items():
+        data = re.sub(rb"/%s <[0-9a-f]+>" % key, lambda m: b"/%s %s" % (key, hexstr(value)), data)
     # Offsets after the encryption dictionary moved: a fresh table.
     objects = {int(m.group(1)): m.group(2)
                for m in re.finditer(rb"\n(\d+) 0 obj\n(.*?)\nendobj", data, re.S)}
@@ -182,6 +188,12 @@ def padded_r6_file(name):
     trailer = re.sub(rb"\s*/Size \d+", b"", trailer)
     with open(path, "wb") as f:
         f.write(classic_pdf(objects, trailer, version=b"1.7", marker=False))
+
+
+def padded_entries(entry):
+    """/O and /U zero-padded to 127 bytes: the hashes and salts stay in
+    their first 48 bytes."""
+    return {b"O": entry(b"O") + bytes(79), b"U": entry(b"U") + bytes(79)}
 
 
 def r6_hash(password, salt, extra):
@@ -203,31 +215,16 @@ def aes256_nopad(key, data, decrypt):
     return op.update(data) + op.finalize()
 
 
-def r6_owner_over_long_u_file(name):
-    """Revision 6 with /U zero-padded to 127 bytes and the owner hashes taken
-    over all of it, as this reader once did: the owner password must keep
-    opening such a file with the same key."""
-    qpdf_file(name, "user", "owner", 256)
-    path = os.path.join(HERE, name)
-    data = open(path, "rb").read()
-
-    def entry(key):
-        return bytes.fromhex(re.search(rb"/%s <([0-9a-f]+)>" % key, data).group(1).decode())
-
+def owner_over_long_u(entry):
+    """/U zero-padded to 127 bytes and the owner entries made over all of it,
+    as some readers (pdfminer.six among them) take them: the owner password
+    must keep opening such a file with the same key."""
     o, u, ue = entry(b"O"), entry(b"U"), entry(b"UE")
     file_key = aes256_nopad(r6_hash(b"user", u[40:48], b""), ue, decrypt=True)
     long_u = u + bytes(79)
     o_salts = o[32:48]
-    new_o = r6_hash(b"owner", o_salts[:8], long_u) + o_salts
-    new_oe = aes256_nopad(r6_hash(b"owner", o_salts[8:], long_u), file_key, decrypt=False)
-    for key, value in ((b"O", new_o), (b"U", long_u), (b"OE", new_oe)):
-        data = re.sub(rb"/%s <[0-9a-f]+>" % key, lambda m: b"/%s %s" % (key, hexstr(value)), data)
-    objects = {int(m.group(1)): m.group(2)
-               for m in re.finditer(rb"\n(\d+) 0 obj\n(.*?)\nendobj", data, re.S)}
-    trailer = re.search(rb"trailer <<\s*(.*?)\s*>>\s*startxref", data, re.S).group(1)
-    trailer = re.sub(rb"\s*/Size \d+", b"", trailer)
-    with open(path, "wb") as f:
-        f.write(classic_pdf(objects, trailer, version=b"1.7", marker=False))
+    return {b"O": r6_hash(b"owner", o_salts[:8], long_u) + o_salts, b"U": long_u,
+            b"OE": aes256_nopad(r6_hash(b"owner", o_salts[8:], long_u), file_key, decrypt=False)}
 
 
 def main():
@@ -237,8 +234,8 @@ def main():
     qpdf_file("r4_aes_128_user_hotel.pdf", "h\u00f4tel", "\u20acuro", 128, "--use-aes=y")
     rc4_file("v1_r3_rc4_40.pdf", 1, 3, None, 5, b"user", b"owner")
     rc4_file("v2_r2_rc4_40.pdf", 2, 2, 40, 5, b"user", b"owner")
-    padded_r6_file("r6_aes_256_padded_entries.pdf")
-    r6_owner_over_long_u_file("r6_aes_256_owner_over_long_u.pdf")
+    edited_r6_file("r6_aes_256_padded_entries.pdf", padded_entries)
+    edited_r6_file("r6_aes_256_owner_over_long_u.pdf", owner_over_long_u)
     attachments_only_file("r4_identity_attachments_only.pdf", b"user", b"owner")
 
 

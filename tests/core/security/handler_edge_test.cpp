@@ -12,26 +12,19 @@
 #include "document/security/standard_handler_v5.h"
 #include "error/error.h"
 #include "fixture_reader.h"
+#include "handler_util.h"
 #include "test_util.h"
 
 using namespace vantrel;
 using namespace vantrel::document::security;
 using model::Dict;
 using model::PDFObject;
+using testutil::error_of;
 using testutil::hex;
 
 namespace {
 
 const std::string kContent = "BT /F1 12 Tf 72 720 Td (Hello vantrel) Tj ET\n";
-
-std::string error_of(const Dict& encrypt, const std::vector<model::Bytes>& ids, std::string_view password) {
-  try {
-    create_security_handler(encrypt, ids, password);
-  } catch (const PdfError& e) {
-    return e.what();
-  }
-  return "no error";
-}
 
 // The content stream of a fixture: number and stored bytes.
 std::pair<std::uint32_t, std::string> content_of(const fixture::Fixture& fx) {

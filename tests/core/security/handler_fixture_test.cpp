@@ -10,24 +10,19 @@
 #include "document/security/standard_handler_v5.h"
 #include "error/error.h"
 #include "fixture_reader.h"
+#include "handler_util.h"
 #include "test_util.h"
 
 using namespace vantrel;
 using namespace vantrel::document::security;
 using model::PDFObject;
+using testutil::file_key;
 
 namespace {
 
 const std::string kContent = "BT /F1 12 Tf 72 720 Td (Hello vantrel) Tj ET\n";
 const std::string kMetadata = "<x:xmpmeta xmlns:x='adobe:ns:meta/'>vantrel metadata</x:xmpmeta>\n";
 const std::string kTitle = "Secret title";
-
-std::string file_key(const PDFSecurityHandler& h) {
-  if (auto* v2 = dynamic_cast<const PDFStandardSecurityHandlerV2*>(&h)) return v2->file_key();
-  if (auto* v4 = dynamic_cast<const PDFStandardSecurityHandlerV4*>(&h)) return v4->file_key();
-  if (auto* v5 = dynamic_cast<const PDFStandardSecurityHandlerV5*>(&h)) return v5->file_key();
-  return {};
-}
 
 bool is_content(const PDFObject& o) {
   return o.is_stream() && o.as_stream().attrs.size() == 1;
@@ -54,12 +49,7 @@ void expect_known_texts(const fixture::Fixture& fx, const PDFSecurityHandler& h,
 }
 
 std::string error_of(const fixture::Fixture& fx, std::string_view password) {
-  try {
-    create_security_handler(fx.encrypt, fx.ids, password);
-  } catch (const PdfError& e) {
-    return e.what();
-  }
-  return "no error";
+  return testutil::error_of(fx.encrypt, fx.ids, password);
 }
 
 struct Case {

@@ -13,32 +13,19 @@
 #include "document/security/standard_handler_v5.h"
 #include "error/error.h"
 #include "fixture_reader.h"
+#include "handler_util.h"
 
 using namespace vantrel;
 using namespace vantrel::document::security;
 using model::Dict;
 using model::PDFObject;
+using testutil::error_of;
+using testutil::file_key;
 
 namespace {
 
 const std::vector<model::Bytes> kIds{"docid"};
 const Dict kStreamAttrs{{"Length", PDFObject(1)}};
-
-std::string file_key(const PDFSecurityHandler& h) {
-  if (auto* v2 = dynamic_cast<const PDFStandardSecurityHandlerV2*>(&h)) return v2->file_key();
-  if (auto* v4 = dynamic_cast<const PDFStandardSecurityHandlerV4*>(&h)) return v4->file_key();
-  if (auto* v5 = dynamic_cast<const PDFStandardSecurityHandlerV5*>(&h)) return v5->file_key();
-  return "not a standard handler";
-}
-
-std::string error_of(const Dict& encrypt, const std::vector<model::Bytes>& ids, std::string_view password) {
-  try {
-    create_security_handler(encrypt, ids, password);
-  } catch (const PdfError& e) {
-    return e.what();
-  }
-  return "no error";
-}
 
 std::string md5(std::string_view data) { return digest::hash(digest::Algorithm::MD5, {&data, 1}); }
 

@@ -60,8 +60,9 @@ std::optional<std::string> user_or_owner(const StandardKeyParams& k, std::string
 }
 
 // The standard has these revisions take the password in PDFDocEncoding, yet
-// callers hand over UTF-8, which is what opened these files so far: those
-// bytes go first and keep their keys; the PDFDocEncoding form is a second try.
+// callers hand over UTF-8 text and some writers store those very bytes: they
+// go first, so that such files keep their keys, and the PDFDocEncoding form
+// of the text is the second try.
 std::optional<std::string> try_password(const StandardKeyParams& k, std::string_view password) {
   if (auto key = user_or_owner(k, password)) return key;
   const std::optional<std::string> doc = utils::encode_pdf_doc(password);

@@ -134,9 +134,9 @@ std::string PDFStandardSecurityHandlerV5::password_hash(std::int64_t r, std::str
 
 std::optional<std::string> PDFStandardSecurityHandlerV5::authenticate(std::string_view password) const {
   const std::string pw = normalize_password(r, password);
-  // The owner hashes take /U's 48 bytes of hash and salts; some writers pad
-  // /U to 127 bytes. Hashing all of a longer /U, as was done before, stays
-  // the second try so that the owner passwords it accepted keep their keys.
+  // The owner hashes take /U's 48 bytes of hash and salts, whatever padding
+  // a writer put after them; all of a longer /U, which some readers hash,
+  // is the second try, so that files written to match them keep opening.
   const std::string_view u48 = std::string_view(u).substr(0, 48);
   for (const std::string_view extra : {u48, std::string_view(u)}) {
     if (password_hash(r, pw, o_validation_salt, extra) == o_hash)
