@@ -8,9 +8,12 @@
 #include <vector>
 
 #include "document/security/create_security_handler.h"
+#include "document/security/digest.h"
 #include "error/error.h"
 #include "fixture_reader.h"
 #include "corpus_files.h"
+#include "handler_util.h"
+#include "test_util.h"
 
 using namespace vantrel;
 using namespace vantrel::document::security;
@@ -52,7 +55,13 @@ struct Sample {
   const char* path;
   const char* user;
   const char* owner;  // null when not documented
+  const char* key_sha256;  // the first 8 bytes of the file key's SHA-256
 };
+
+std::string fingerprint(std::string_view key) {
+  using namespace vantrel::document::security;
+  return testutil::hex(digest::hash(digest::Algorithm::SHA256, {&key, 1}).substr(0, 8));
+}
 
 }  // namespace
 
@@ -60,17 +69,17 @@ TEST(HandlerCorpus, SamplesOpenAndDecrypt) {
   const std::string corpus = VANTREL_CORPUS_DIR;
   if (!std::filesystem::exists(corpus)) GTEST_SKIP() << vantrel::test_corpus::absent(corpus);
   const std::vector<Sample> samples = {
-      {"pdfminer-samples/encryption/rc4-40.pdf", "foo", "foo"},
-      {"pdfminer-samples/encryption/rc4-128.pdf", "foo", "foo"},
-      {"pdfminer-samples/encryption/aes-128.pdf", "foo", "foo"},
-      {"pdfminer-samples/encryption/aes-128-m.pdf", "foo", "foo"},
-      {"pdfminer-samples/encryption/aes-256.pdf", "foo", "foo"},
-      {"pdfminer-samples/encryption/aes-256-m.pdf", "foo", "foo"},
-      {"pdfminer-samples/encryption/aes-256-r6.pdf", "usersecret", "ownersecret"},
+      {"pdfminer-samples/encryption/rc4-40.pdf", "foo", "foo", "a42d0a746d4e917a"},
+      {"pdfminer-samples/encryption/rc4-128.pdf", "foo", "foo", "8a1dd26854cd2db3"},
+      {"pdfminer-samples/encryption/aes-128.pdf", "foo", "foo", "8a1dd26854cd2db3"},
+      {"pdfminer-samples/encryption/aes-128-m.pdf", "foo", "foo", "f8980fb4deab439f"},
+      {"pdfminer-samples/encryption/aes-256.pdf", "foo", "foo", "37ea1747788adbe4"},
+      {"pdfminer-samples/encryption/aes-256-m.pdf", "foo", "foo", "ad099474545e4533"},
+      {"pdfminer-samples/encryption/aes-256-r6.pdf", "usersecret", "ownersecret", "eb2177d82a183886"},
       // No /ID, an empty user password; its owner password is not documented.
-      {"pdfminer-samples/encryption/encrypted_doc_no_id.pdf", "", nullptr},
+      {"pdfminer-samples/encryption/encrypted_doc_no_id.pdf", "", nullptr, "3f294f85b3599ddc"},
       {"py-pdf-samples/005-libreoffice-writer-password/libreoffice-writer-password.pdf", "openpassword",
-       "permissionpassword"},
+       "permissionpassword", "8a9fc8408247af19"},
   };
   for (const Sample& s : samples) {
     SCOPED_TRACE(s.path);
@@ -80,6 +89,8 @@ TEST(HandlerCorpus, SamplesOpenAndDecrypt) {
       std::unique_ptr<PDFSecurityHandler> h;
       ASSERT_NO_THROW(h = create_security_handler(fx.encrypt, fx.ids, pw)) << pw;
       ASSERT_TRUE(h);
+      // The keys these passwords have always given.
+      EXPECT_EQ(fingerprint(testutil::file_key(*h)), s.key_sha256) << pw;
       int checked = 0;
       for (const auto& [num, obj] : fx.objects) {
         const char shape = expected_shape(obj);
