@@ -10,8 +10,8 @@
 #include "document/security/create_security_handler.h"
 #include "document/security/digest.h"
 #include "error/error.h"
-#include "fixture_reader.h"
 #include "corpus_files.h"
+#include "fixture_reader.h"
 #include "handler_util.h"
 #include "test_util.h"
 
