@@ -113,13 +113,13 @@ class _Writer:
             return v.unparse()
         raise NotTwinnable(f"value of no known kind: {type(v).__name__}")
 
-    def dictionary(self, items, extra=b"", keep=KEEP):
+    def dictionary(self, items, extra=b""):
         parts = []
         for key, val in items:
             if "boxes" in self.leave and key in BOX_KEYS:
                 text = self.in_place(val)
             else:
-                text = self.value(val, key not in keep)
+                text = self.value(val, key not in KEEP)
             parts.append(pikepdf.Name(key).unparse() + b" " + text)
         return b"<<" + b" ".join(parts) + extra + b">>"
 

@@ -1,6 +1,7 @@
 #include "document/page.h"
 
 #include <cstdint>
+#include <optional>
 #include <unordered_map>
 
 #include "document/document.h"
@@ -74,13 +75,8 @@ std::optional<Box> PDFPage::parse_box(const Dict& attrs, std::string_view key, c
 std::optional<Box> PDFPage::parse_box_obj(const PDFObject& obj, const PDFDocument& doc) {
   const model::ReadValue value = model::read_value(obj, &doc);
   const model::Array* a = value.array();
-  if (!a || a->size() != 4) return std::nullopt;
   Box box{};
-  for (std::size_t i = 0; i < 4; ++i) {
-    const std::optional<double> n = model::read_element(*a, i, &doc).number();
-    if (!n) return std::nullopt;
-    box[i] = *n;
-  }
+  if (!a || a->size() != 4 || !model::read_numbers(*a, box, &doc)) return std::nullopt;
   return box;
 }
 
@@ -132,36 +128,36 @@ std::vector<model::SharedBytes> PDFPage::parse_contents_shared(const Dict& attrs
     left -= bytes.size();
     out.push_back(std::move(bytes));
   };
-  try {
-    SharedObject contents = doc.resolve_shared(it->second);
-    if (const model::PDFStream* s = contents->if_stream()) {
-      add(model::SharedBytes::from_string(doc.decode_content_stream(*s)));
-    } else if (const model::Array* a = contents->if_array()) {
-      // A stream listed again shares the bytes decoded the first time.
-      std::unordered_map<std::uint32_t, model::SharedBytes, model::SeededIntHash> decoded;
-      for (const PDFObject& e : *a) {
-        if (left == 0) break;
-        const model::PDFObjRef* ref = e.if_ref();
-        if (ref) {
-          if (auto hit = decoded.find(ref->objid); hit != decoded.end()) {
-            add(hit->second);
-            continue;
-          }
-        }
-        try {
-          SharedObject part = doc.resolve_shared(e);
-          if (const model::PDFStream* s = part->if_stream()) {
-            auto bytes = model::SharedBytes::from_string(doc.decode_content_stream(*s));
-            if (ref) decoded.emplace(ref->objid, bytes);
-            add(std::move(bytes));
-          }
-        } catch (const PdfError&) {
-          // An unreadable part is left out; the others still count.
+  // An unresolvable or undecodable /Contents gives a page without content;
+  // an unreadable part of an array is left out, and the others still count.
+  auto decode = [&doc](const model::PDFStream& s) -> std::optional<model::SharedBytes> {
+    try {
+      return model::SharedBytes::from_string(doc.decode_content_stream(s));
+    } catch (const PdfError&) {
+      return std::nullopt;
+    }
+  };
+  const model::ReadValue contents = model::read_value(it->second, &doc);
+  if (const model::PDFStream* s = contents.stream()) {
+    if (std::optional<model::SharedBytes> bytes = decode(*s)) add(std::move(*bytes));
+  } else if (const model::Array* a = contents.array()) {
+    // A stream listed again shares the bytes decoded the first time.
+    std::unordered_map<std::uint32_t, model::SharedBytes, model::SeededIntHash> decoded;
+    for (const PDFObject& e : *a) {
+      if (left == 0) break;
+      const model::PDFObjRef* ref = e.if_ref();
+      if (ref) {
+        if (auto hit = decoded.find(ref->objid); hit != decoded.end()) {
+          add(hit->second);
+          continue;
         }
       }
+      const model::ReadValue part = model::read_value(e, &doc);
+      std::optional<model::SharedBytes> bytes = part.stream() ? decode(*part.stream()) : std::nullopt;
+      if (!bytes) continue;
+      if (ref) decoded.emplace(ref->objid, *bytes);
+      add(std::move(*bytes));
     }
-  } catch (const PdfError&) {
-    // Unresolvable /Contents: a page without content.
   }
   return out;
 }

@@ -10,6 +10,7 @@
 #include "document/security/security_handler.h"
 #include "error/error.h"
 #include "model/hash.h"
+#include "model/resolver.h"
 
 namespace vantrel::document {
 
@@ -23,8 +24,9 @@ model::Bytes PDFDocument::decode_stream(const model::PDFStream& stream) const {
 
 model::Bytes PDFDocument::decrypted_data(const model::PDFStream& stream, std::uint32_t objid,
                                          std::uint16_t genno) const {
-  // Cross-reference streams are stored unencrypted, however they were fetched.
-  const PDFObject* type = stream.get("Type");
+  // Cross-reference streams are stored unencrypted, however they were
+  // fetched; their own entries are direct.
+  const PDFObject* type = model::entry_as_written(stream.attrs, "Type");
   const bool xref = type != nullptr && type->if_name() != nullptr && *type->if_name() == "XRef";
   if (!stream.rawdata_decrypted() && security_handler_ && !xref)
     return security_handler_->decrypt_stream(objid, genno, stream.get_rawdata(), stream.attrs);

@@ -4,6 +4,7 @@
 #include "document/document.h"
 #include "error/error.h"
 #include "error/input_limits.h"
+#include "model/resolver.h"
 
 namespace vantrel::document {
 
@@ -12,10 +13,12 @@ using model::PDFObject;
 
 namespace {
 
+// A cross-reference stream's own entries are direct: they are read to find
+// the objects that references name.
 const PDFObject& required(const Dict& d, std::string_view key, const char* missing) {
-  auto it = d.find(key);
-  if (it == d.end()) throw PdfError::syntax(missing);
-  return it->second;
+  const PDFObject* value = model::entry_as_written(d, key);
+  if (!value) throw PdfError::syntax(missing);
+  return *value;
 }
 
 // A big-endian field; when wider than 8 bytes its low-order bytes count.
@@ -39,11 +42,11 @@ XRef PDFDocument::load_xref_stream(std::size_t pos, std::uint32_t* header_objid)
 
   // (first object number, count) pairs.
   std::vector<std::pair<std::uint32_t, std::uint64_t>> ranges;
-  auto index = s.attrs.find("Index");
-  if (index == s.attrs.end()) {
+  const PDFObject* index = model::entry_as_written(s.attrs, "Index");
+  if (!index) {
     ranges.emplace_back(0, static_cast<std::uint64_t>(size));
   } else {
-    const model::Array& a = index->second.as_array();
+    const model::Array& a = index->as_array();
     for (std::size_t i = 0; i + 1 < a.size(); i += 2) {
       const std::int64_t first = a[i].as_int();
       const std::int64_t count = a[i + 1].as_int();

@@ -100,9 +100,11 @@ SharedEncoding standard_builtin_encoding(std::string_view basefont) {
 }
 
 SharedEncoding simple_font_encoding(const Dict& font_dict, const ValueReader& r, const SimpleFontData* data) {
-  if (auto it = font_dict.find("Encoding"); it != font_dict.end()) {
-    if (const PDFObject* enc = r.value(&it->second); enc && (enc->is_name() || enc->if_dict())) {
-      if (const model::PDFObjRef* ref = it->second.if_ref(); ref && data) {
+  // Taken as written too: an encoding given by reference is shared by the
+  // object it names.
+  if (const PDFObject* written = model::entry_as_written(font_dict, "Encoding")) {
+    if (const PDFObject* enc = r.value(written); enc && (enc->is_name() || enc->if_dict())) {
+      if (const model::PDFObjRef* ref = written->if_ref(); ref && data) {
         if (SharedEncoding shared = data->encoding_object(*ref, *enc)) return shared;
       }
       if (auto m = build_font_encoding(*enc, r)) return std::make_shared<const EncodingMap>(std::move(*m));

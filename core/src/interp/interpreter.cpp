@@ -470,13 +470,8 @@ void PDFPageInterpreter::append_text_seq(PSToken::Array& a, std::vector<PDFTextS
 Matrix PDFPageInterpreter::parse_matrix(const model::PDFObject* obj, const model::ValueResolver* resolver) {
   const model::ReadValue v = model::read_value(obj, resolver);
   const model::Array* a = v.array();
-  if (!a || a->size() < 6) return utils::MATRIX_IDENTITY;
   Matrix m;
-  for (std::size_t i = 0; i < 6; ++i) {
-    const std::optional<double> n = model::read_element(*a, i, resolver).number();
-    if (!n) return utils::MATRIX_IDENTITY;
-    m[i] = *n;
-  }
+  if (!a || !model::read_numbers(*a, m, resolver)) return utils::MATRIX_IDENTITY;
   return m;
 }
 

@@ -63,13 +63,8 @@ std::string_view expand_key(std::string_view key) {
 std::optional<Rect> parse_bbox(const PDFObject* bbox, const model::ValueResolver* resolver) {
   const model::ReadValue v = model::read_value(bbox, resolver);
   const model::Array* a = v.array();
-  if (!a || a->size() < 4) return std::nullopt;
   Rect r{};
-  for (std::size_t i = 0; i < 4; ++i) {
-    const std::optional<double> n = model::read_element(*a, i, resolver).number();
-    if (!n) return std::nullopt;
-    r[i] = *n;
-  }
+  if (!a || !model::read_numbers(*a, r, resolver)) return std::nullopt;
   return r;
 }
 

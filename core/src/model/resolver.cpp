@@ -53,6 +53,16 @@ ReadValue read_any(const PDFStream& stream, std::initializer_list<std::string_vi
   return read_value(stream.get_any(keys), resolver);
 }
 
+bool read_numbers(const Array& array, std::span<double> out, const ValueResolver* resolver) {
+  if (array.size() < out.size()) return false;
+  for (std::size_t i = 0; i < out.size(); ++i) {
+    const std::optional<double> n = read_value(&array[i], resolver).number();
+    if (!n) return false;
+    out[i] = *n;
+  }
+  return true;
+}
+
 const PDFObject* entry_as_written(const Dict& dict, std::string_view key) {
   auto it = dict.find(key);
   return it == dict.end() ? nullptr : &it->second;

@@ -17,6 +17,7 @@
 #include <initializer_list>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -51,8 +52,8 @@ class ReadValue {
 
   explicit operator bool() const noexcept { return obj_ != nullptr; }
   const PDFObject* get() const& noexcept { return obj_; }
-  const PDFObject& operator*() const noexcept { return *obj_; }
-  const PDFObject* operator->() const noexcept { return obj_; }
+  const PDFObject& operator*() const& noexcept { return *obj_; }
+  const PDFObject* operator->() const& noexcept { return obj_; }
   // The resolved object when the value came through a reference.
   const std::shared_ptr<const PDFObject>& holder() const noexcept { return holder_; }
 
@@ -65,6 +66,8 @@ class ReadValue {
   // object alive: taking one from a temporary would dangle once the
   // temporary is gone, so only a named value hands them out.
   const PDFObject* get() const&& = delete;
+  const PDFObject& operator*() const&& = delete;
+  const PDFObject* operator->() const&& = delete;
   const Dict* dict() const&& = delete;
   const Array* array() const&& = delete;
   const std::string* name() const&& = delete;
@@ -98,6 +101,10 @@ ReadValue read_any(const PDFStream& stream, std::initializer_list<std::string_vi
                    const ValueResolver* resolver);
 // Element `index` of an array, read so (absent past the end).
 ReadValue read_element(const Array& array, std::size_t index, const ValueResolver* resolver);
+// The first out.size() elements of `array`, each a number read so (boxes,
+// matrices); false when the array is shorter or one of them is no number,
+// and `out` is then not to be used.
+bool read_numbers(const Array& array, std::span<double> out, const ValueResolver* resolver);
 
 // The entry `key` as the file wrote it, a reference left as one. Only for
 // the trailer's entries, a cross-reference stream's own entries, an object

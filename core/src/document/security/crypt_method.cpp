@@ -3,6 +3,7 @@
 #include <string>
 
 #include "error/error.h"
+#include "model/resolver.h"
 
 namespace vantrel::document::security {
 
@@ -24,9 +25,11 @@ CryptMethod resolve_crypt_method(const model::Dict& cf, std::string_view name) {
 
 bool is_metadata_stream(const model::Dict* attrs) noexcept {
   if (attrs == nullptr) return false;
-  auto it = attrs->find(std::string_view("Type"));
-  if (it == attrs->end()) return false;
-  const std::string* n = it->second.if_name();
+  // Read while the stream's object is being fetched and decrypted, where no
+  // reference can be followed.
+  const model::PDFObject* type = model::entry_as_written(*attrs, "Type");
+  if (type == nullptr) return false;
+  const std::string* n = type->if_name();
   return n != nullptr && *n == "Metadata";
 }
 
