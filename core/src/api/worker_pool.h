@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "api/thread_storage.h"
 #include "error/error.h"
 
 namespace vantrel::api {
@@ -24,30 +25,6 @@ namespace vantrel::api {
 // DecodeError "worker fault: ...".
 // Call only inside a catch block.
 PdfError current_exception_as_error() noexcept;
-
-// Makes the C library set up the calling thread's thread-local storage of
-// this library, of the C++ runtime and of every other library loaded now.
-// In libraries loaded at run time (the Python module and the C++ runtime it
-// brings) that storage is allocated on first use, and a failed allocation
-// there aborts the process instead of throwing. The blocks are made here,
-// with allocations whose failure is reported: false, and the thread's
-// storage left as the loader would have it, when memory is not to be had.
-// Threads of ours run it before their work (start_thread does), so that
-// running out later stays a bad_alloc.
-bool claim_thread_storage() noexcept;
-
-// claim_thread_storage on a thread that did not claim yet; a thread that did
-// is remembered under a thread-specific key, whose reading allocates
-// nothing. For threads that are not ours: every entry from the interpreter
-// runs it first, so that a caller's thread (the importing one, or any
-// Python thread) has its storage before it can run out of memory there.
-bool claim_thread_storage_once() noexcept;
-
-#ifdef VANTREL_TEST_HOOKS
-// Makes every claim_thread_storage fail (true) or not, so that tests meet a
-// thread that started but got no storage.
-void set_thread_storage_claims_fail_for_tests(bool fail) noexcept;
-#endif
 
 // Starts a thread of ours running `body`, once the thread has claimed its
 // thread-local storage. Throws std::system_error when the thread cannot be

@@ -4,16 +4,18 @@
 
 #include "error/error.h"
 #include "error/input_limits.h"
+#include "utils/thread_scratch.h"
 
 namespace vantrel::document {
 
 namespace {
 
 // The objects under fetch on this thread, innermost last. The depth cap keeps
-// it small, so a linear search beats a hash set. Documents and numbers sit
-// in two arrays, without a pair's padding: the library's whole thread-local
-// block is made for every thread that calls in (see
-// api::claim_thread_storage), so it is kept small.
+// it small, so a linear search beats a hash set. It lives under a thread
+// key, not in a thread_local: the library then has no thread-local block of
+// its own, which the loader would make on a thread's first use and end the
+// process when it finds no memory (see api::claim_thread_storage). Made on a
+// thread's first fetch, freed when the thread ends.
 struct Resolving {
   const PDFDocument* docs[limits::kMaxFetchDepth];
   std::uint32_t objids[limits::kMaxFetchDepth];
@@ -23,12 +25,15 @@ struct Resolving {
   }
 };
 
-thread_local Resolving RESOLVING;
+utils::ThreadScratch<Resolving>& resolving_scratch() noexcept {
+  static utils::ThreadScratch<Resolving> scratch;
+  return scratch;
+}
 
 }  // namespace
 
 ThreadLocalGuard::ThreadLocalGuard(const PDFDocument* doc, std::uint32_t objid) : doc_(doc), objid_(objid) {
-  Resolving& r = RESOLVING;
+  Resolving& r = resolving_scratch().get();
   for (std::size_t i = 0; i < r.n; ++i)
     if (r.is(i, doc, objid)) throw PdfError::syntax(fmt::format("circular reference detected for obj {}", objid));
   if (r.n == limits::kMaxFetchDepth)
@@ -39,8 +44,9 @@ ThreadLocalGuard::ThreadLocalGuard(const PDFDocument* doc, std::uint32_t objid) 
 }
 
 ThreadLocalGuard::~ThreadLocalGuard() {
-  // Guards nest strictly, so this number is the innermost one.
-  Resolving& r = RESOLVING;
+  // Guards nest strictly, so this number is the innermost one; the
+  // constructor made the thread's set.
+  Resolving& r = *resolving_scratch().find();
   for (std::size_t i = r.n; i-- > 0;) {
     if (r.is(i, doc_, objid_)) {
       for (std::size_t j = i + 1; j < r.n; ++j) {
@@ -53,10 +59,15 @@ ThreadLocalGuard::~ThreadLocalGuard() {
   }
 }
 
-std::size_t ThreadLocalGuard::depth() noexcept { return RESOLVING.n; }
+std::size_t ThreadLocalGuard::depth() noexcept {
+  const Resolving* r = resolving_scratch().find();
+  return r == nullptr ? 0 : r->n;
+}
 
 bool ThreadLocalGuard::resolving(const PDFDocument* doc, std::uint32_t objid) noexcept {
-  const Resolving& r = RESOLVING;
+  const Resolving* found = resolving_scratch().find();
+  if (found == nullptr) return false;
+  const Resolving& r = *found;
   for (std::size_t i = 0; i < r.n; ++i)
     if (r.is(i, doc, objid)) return true;
   return false;

@@ -35,6 +35,10 @@ class ThreadScratch {
     return *made;
   }
 
+  // The calling thread's T when it made one already, else null; allocates
+  // nothing.
+  T* find() const noexcept { return made_ ? static_cast<T*>(pthread_getspecific(key_)) : nullptr; }
+
  private:
   static void destroy(void* p) noexcept { delete static_cast<T*>(p); }
 

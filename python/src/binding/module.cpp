@@ -8,7 +8,7 @@
 #include <mutex>
 #include <thread>
 
-#include "api/worker_pool.h"
+#include "api/thread_storage.h"
 #include "binding/groups.h"
 #include "binding/module_state.h"
 #include "binding/py/gil.h"
@@ -125,5 +125,7 @@ bool claim_thread() noexcept { return api::claim_thread_storage_once(); }
 PyMODINIT_FUNC PyInit__vantrel(void) {
   // The importing thread is usually the one that calls in: guard claims its
   // storage now, while memory is plentiful, as the pipelines' threads do.
+  // Being the process's first claim, it leaves the runtime's block to the C
+  // library's own first use (see api::claim_thread_storage).
   return vantrel::py::guard([] { return vantrel::py::import_module(); });
 }

@@ -83,11 +83,10 @@ void set_error_from_current_exception();
 // writes "uncaught panic at ffi boundary" to stderr and aborts.
 [[noreturn]] void abort_at_boundary() noexcept;
 
-// Claims the calling thread's thread-local storage (of this module, the C++
-// runtime and the libraries loaded with them) on the thread's first call
-// in, as our own threads claim theirs when they start: set up later, on
-// first use (a first throw, say), a failed allocation there aborts the
-// process. False when the memory is not there. After the first success it
+// Claims the calling thread's thread-local storage (the C++ runtime's, see
+// api::claim_thread_storage) on the thread's first call in, as our own
+// threads claim theirs when they start: set up later, on first use (a
+// first throw, say), a failed allocation there aborts the process. False when the memory is not there. After the first success it
 // costs a read of a thread-specific key. Each module defines it: _vantrel
 // through the core (module.cpp), the test-hook module as a no-op.
 bool claim_thread() noexcept;

@@ -53,10 +53,24 @@ Ref thread_starts_for_tests(PyObject*, Args args) {
   return none();
 }
 
+// How the core's thread-storage claims went so far, as a dict of counts:
+// "had" (the block was there), "made" (the claim made it), "first_use"
+// (left to the C library).
+Ref thread_storage_claims_for_tests(PyObject*) {
+  const api::ThreadStorageClaims c = api::thread_storage_claims_for_tests();
+  Ref d = own(PyDict_New());
+  check(PyDict_SetItemString(d.get(), "had", new_uint(c.had).get()));
+  check(PyDict_SetItemString(d.get(), "made", new_uint(c.made).get()));
+  check(PyDict_SetItemString(d.get(), "first_use", new_uint(c.first_use).get()));
+  return d;
+}
+
 PyMethodDef g_def = method<layout_pages_for_tests>("_layout_pages_for_tests",
                                                     "_layout_pages_for_tests(data, laparams=None)\n--\n\n");
 PyMethodDef g_threads_def = method<thread_starts_for_tests>("_thread_starts_for_tests",
                                                             "_thread_starts_for_tests(allowed)\n--\n\n");
+PyMethodDef g_claims_def = method<thread_storage_claims_for_tests>("_thread_storage_claims_for_tests",
+                                                                   "_thread_storage_claims_for_tests()\n--\n\n");
 
 }  // namespace
 
@@ -65,6 +79,8 @@ void add_layout_test_hook(PyObject* m) {
   check(PyObject_SetAttrString(m, "_layout_pages_for_tests", fn.get()));
   Ref threads = own(PyCFunction_NewEx(&g_threads_def, m, nullptr));
   check(PyObject_SetAttrString(m, "_thread_starts_for_tests", threads.get()));
+  Ref claims = own(PyCFunction_NewEx(&g_claims_def, m, nullptr));
+  check(PyObject_SetAttrString(m, "_thread_storage_claims_for_tests", claims.get()));
 }
 
 }  // namespace vantrel::py

@@ -1,0 +1,93 @@
+"""A call into the module leaves other libraries' thread-local variables
+where their libraries put them, on a thread older than the libraries (and
+older than the module): the module sets up no thread-local storage but the
+C++ runtime's, never in the static area and never in another module's
+entry of the loader's table. Each case runs in a child (tls_child.py) that
+loads small C libraries (tests/tls) after its thread started."""
+import json
+import os
+import pathlib
+import struct
+import subprocess
+import sys
+
+import pytest
+
+import _vantrel as v
+
+pytestmark = pytest.mark.skipif(not sys.platform.startswith("linux"), reason="the C library's thread storage")
+libs = pytest.importorskip("_vantrel_tls_libs", reason="needs the test build's thread-local libraries")
+
+CHILD = pathlib.Path(__file__).with_name("tls_child.py")
+# Only catches a hang: a child's time depends on the machine, never its verdict.
+HANG_DEADLINE = 600
+
+
+def child(*args):
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
+    proc = subprocess.run([sys.executable, str(CHILD), *map(str, args)], env=env, capture_output=True, text=True,
+                          timeout=HANG_DEADLINE)
+    assert proc.returncode == 0, proc.stderr[-2000:]
+    return json.loads(proc.stdout.strip().splitlines()[-1])
+
+
+@pytest.mark.parametrize("call", ["nocall", "call"])
+def test_a_static_area_variable_keeps_one_address_after_a_call(call):
+    # A thread started before a library whose variable lives in the static
+    # area (initial-exec) and one naming it through the loader's table
+    # (general-dynamic): after the thread's first call into the module, both
+    # reach one variable, and what one writes the other reads. (Without the
+    # call, the same: the libraries themselves are sound.)
+    assert child("mix", call) == {"same": True, "read": 99}
+
+
+@pytest.mark.skipif(not hasattr(v, "_thread_storage_claims_for_tests"), reason="needs a test build")
+@pytest.mark.parametrize("order", ["module-first", "libraries-first"])
+def test_a_thread_older_than_many_libraries_keeps_their_values(order):
+    # More late-loaded libraries with blocks of their own than the thread's
+    # table had room for when it started (and, libraries-first, the module
+    # loaded after them too): the thread's first call makes the runtime's
+    # block itself, and each library's variable still reads its own value
+    # and keeps what the thread writes, each at its own address.
+    out = child("values", order)
+    assert out == {"own values": True, "distinct": True, "claim": {"had": 0, "made": 1, "first_use": 0}}
+
+
+def test_the_runtime_never_has_two_copies_of_a_variable():
+    # A library loaded after threads claimed their storage that reads a
+    # variable of the C++ runtime in the static model: the loader refuses
+    # it, or the thread that claimed and the importing one each reach one
+    # copy by either model.
+    out = child("runtime")
+    assert out in ({"loaded": False}, {"loaded": True, "main agrees": True, "thread agrees": True})
+
+
+def test_short_lived_threads_leave_memory_flat():
+    # Thousands of threads that each call in once and end: whatever their
+    # claims and their first fetches made is freed with them. The bound is
+    # below one runtime block per thread, whose allocation alone takes more
+    # than 32 bytes.
+    count = 4000
+    grown = child("threads", count)
+    assert grown["in use"] < count * 32, grown
+    assert grown["resident"] < count * 1024, grown
+
+
+def thread_local_segment(path):
+    """The size in memory of the ELF file's thread-local segment, or None."""
+    with open(path, "rb") as f:
+        data = f.read()
+    assert data[:4] == b"\x7fELF" and data[4] == 2 and data[5] == 1  # 64-bit, little-endian
+    phoff, = struct.unpack_from("<Q", data, 0x20)
+    phentsize, phnum = struct.unpack_from("<HH", data, 0x36)
+    for i in range(phnum):
+        p_type, = struct.unpack_from("<I", data, phoff + i * phentsize)
+        if p_type == 7:  # PT_TLS
+            return struct.unpack_from("<Q", data, phoff + i * phentsize + 0x28)[0]
+    return None
+
+
+def test_the_module_has_no_thread_local_block_of_its_own():
+    # Its per-thread state lives under thread keys: the loader has no block
+    # of the module to make on a thread's first use.
+    assert thread_local_segment(v.__file__) is None
