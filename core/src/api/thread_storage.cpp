@@ -221,7 +221,9 @@ Outcome make_runtime_block() noexcept {
   dtv[r.modid].pointer.to_free = r.raw;
   dtv[r.modid].pointer.val = r.block;
   // The loader takes the block as its own from here (and frees it when the
-  // thread ends).
+  // thread ends). This access checks that it did: had the table still been
+  // out of date, the loader would drop the block now, before any use, and
+  // make its own, as on a first use.
   TlsIndex index{static_cast<unsigned long>(r.modid), 0};
   return __tls_get_addr(&index) == r.block ? Outcome::kMade : Outcome::kFirstUse;
 }
