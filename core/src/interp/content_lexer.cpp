@@ -149,6 +149,20 @@ int SegmentedCursor::peek_at(std::size_t n) const noexcept {
   return -1;
 }
 
+bool SegmentedCursor::boundary_after(std::size_t n) const noexcept {
+  std::size_t idx = seg_index_;
+  std::size_t within = static_cast<std::size_t>(p_ - seg_start_);
+  while (idx < segs_.size()) {
+    const std::size_t left = segs_[idx].len - within;
+    if (n < left) return false;
+    if (n == left) return true;
+    n -= left;
+    ++idx;
+    within = 0;
+  }
+  return true;
+}
+
 void SegmentedCursor::advance(std::size_t n) noexcept {
   while (n > 0 && normalize_slow()) {
     const std::size_t left = static_cast<std::size_t>(end_ - p_);
@@ -279,14 +293,14 @@ LexStatus SegmentedContentLexer::next_token_full(PSToken& out, std::size_t& star
     case '(':
       return parse_string(out, start) ? LexStatus::Token : LexStatus::Error;
     case '<':
-      if (cursor_.peek_at(1) == '<') {
+      if (cursor_.peek_second() == '<') {
         cursor_.advance(2);
         set_token(out, Keyword::DictStart);
         return LexStatus::Token;
       }
       return parse_hex_string(out, start) ? LexStatus::Token : LexStatus::Error;
     case '>':
-      if (cursor_.peek_at(1) == '>') {
+      if (cursor_.peek_second() == '>') {
         cursor_.advance(2);
         set_token(out, Keyword::DictEnd);
       } else {
@@ -315,13 +329,13 @@ LexStatus SegmentedContentLexer::next_token_full(PSToken& out, std::size_t& star
       return LexStatus::Token;
     case '+':
     case '-': {
-      const int n = cursor_.peek_at(1);
+      const int n = cursor_.peek_second();
       if (is_digit(n) || n == '.') return parse_number(out) ? LexStatus::Token : LexStatus::Error;
       parse_keyword(out);
       return LexStatus::Token;
     }
     case '.':
-      if (is_digit(cursor_.peek_at(1))) return parse_number(out) ? LexStatus::Token : LexStatus::Error;
+      if (is_digit(cursor_.peek_second())) return parse_number(out) ? LexStatus::Token : LexStatus::Error;
       parse_keyword(out);
       return LexStatus::Token;
     default:
@@ -347,74 +361,33 @@ inline void number_token(PSToken& out, bool neg, std::uint64_t ival, bool has_do
 }  // namespace
 
 bool SegmentedContentLexer::parse_number(PSToken& out) {
-  // Most numbers end inside the current stream: read straight from it. A
-  // number that reaches the stream's end (when another follows) is read again
-  // byte by byte below, where the reading may cross into the next stream.
-  {
-    const std::uint8_t* p = cursor_.slice_begin();
-    const std::uint8_t* const e = cursor_.slice_end();
-    bool neg = false;
-    if (p != e && (*p == '+' || *p == '-')) {
-      neg = *p == '-';
-      ++p;
-    }
-    // Unsigned accumulation: an over-long number wraps, never overflows.
-    std::uint64_t ival = 0;
-    const std::uint8_t* const int_begin = p;
-    while (p != e && is_digit(*p)) ival = ival * 10 + static_cast<std::uint64_t>(*p++ - '0');
-    const bool int_digits = p != int_begin;
-    bool has_dot = false;
-    std::uint64_t fval = 0;
-    std::size_t nfrac = 0;
-    if (p != e && *p == '.') {
-      has_dot = true;
-      ++p;
-      const std::uint8_t* const frac_begin = p;
-      while (p != e && is_digit(*p)) fval = fval * 10 + static_cast<std::uint64_t>(*p++ - '0');
-      nfrac = static_cast<std::size_t>(p - frac_begin);
-    }
-    if (p != e || cursor_.in_last_segment()) {
-      cursor_.consume_to(p);
-      if (!int_digits && nfrac == 0) return false;
-      number_token(out, neg, ival, has_dot, fval, nfrac);
-      return true;
-    }
-  }
-  ByteReader r(cursor_);
-  int c = r.peek();
+  // A stream boundary ends a number as white space would: streams are split
+  // only between tokens.
+  const std::uint8_t* p = cursor_.slice_begin();
+  const std::uint8_t* const e = cursor_.slice_end();
   bool neg = false;
-  if (c == '+' || c == '-') {
-    neg = c == '-';
-    r.next();
-    c = r.peek();
+  if (p != e && (*p == '+' || *p == '-')) {
+    neg = *p == '-';
+    ++p;
   }
+  // Unsigned accumulation: an over-long number wraps, never overflows.
   std::uint64_t ival = 0;
-  bool int_digits = false;
-  while (is_digit(c)) {
-    ival = ival * 10 + static_cast<std::uint64_t>(c - '0');
-    int_digits = true;
-    r.next();
-    c = r.peek();
-  }
-  if (c != '.') {
-    r.commit();
-    if (!int_digits) return false;
-    number_token(out, neg, ival, false, 0, 0);
-    return true;
-  }
-  r.next();
-  c = r.peek();
+  const std::uint8_t* const int_begin = p;
+  while (p != e && is_digit(*p)) ival = ival * 10 + static_cast<std::uint64_t>(*p++ - '0');
+  const bool int_digits = p != int_begin;
+  bool has_dot = false;
   std::uint64_t fval = 0;
   std::size_t nfrac = 0;
-  while (is_digit(c)) {
-    fval = fval * 10 + static_cast<std::uint64_t>(c - '0');
-    ++nfrac;
-    r.next();
-    c = r.peek();
+  if (p != e && *p == '.') {
+    has_dot = true;
+    ++p;
+    const std::uint8_t* const frac_begin = p;
+    while (p != e && is_digit(*p)) fval = fval * 10 + static_cast<std::uint64_t>(*p++ - '0');
+    nfrac = static_cast<std::size_t>(p - frac_begin);
   }
-  r.commit();
+  cursor_.consume_to(p);
   if (!int_digits && nfrac == 0) return false;
-  number_token(out, neg, ival, true, fval, nfrac);
+  number_token(out, neg, ival, has_dot, fval, nfrac);
   return true;
 }
 
@@ -434,72 +407,41 @@ namespace {
 }  // namespace
 
 void SegmentedContentLexer::parse_keyword(PSToken& out) {
+  // An operator ends at its stream's end: "Tj" then "ET" in the next stream
+  // are two operators, never "TjET".
   const std::uint8_t* b = cursor_.slice_begin();
   const std::uint8_t* e = cursor_.slice_end();
   const std::uint8_t* p = b;
   while (p != e && !(kClass[*p] & kEnd)) ++p;
-  if (p != e || cursor_.in_last_segment()) {
-    cursor_.consume_to(p);
-    word_token(out, std::string_view(reinterpret_cast<const char*>(b), static_cast<std::size_t>(p - b)));
-    return;
-  }
-  // The word reaches the end of its stream.
-  std::string word(reinterpret_cast<const char*>(b), static_cast<std::size_t>(p - b));
   cursor_.consume_to(p);
-  for (;;) {
-    const int c = cursor_.peek();
-    if (c < 0 || is_end(c)) break;
-    if (is_digit(c) || c == '+' || c == '-' || c == '.') {
-      // An operator followed by a number in the next stream ends at the
-      // boundary; "d" takes a following 0 or 1 (d0, d1).
-      if (word == "d") {
-        if (c != '0' && c != '1') break;
-      } else if (Keyword::lookup(word) != Keyword::Unknown) {
-        break;
-      }
-    }
-    b = cursor_.slice_begin();
-    e = cursor_.slice_end();
-    p = b;
-    while (p != e && !(kClass[*p] & kEnd)) ++p;
-    word.append(reinterpret_cast<const char*>(b), static_cast<std::size_t>(p - b));
-    cursor_.consume_to(p);
-    if (p != e || cursor_.in_last_segment()) break;
-  }
-  word_token(out, word);
+  word_token(out, std::string_view(reinterpret_cast<const char*>(b), static_cast<std::size_t>(p - b)));
 }
 
 void SegmentedContentLexer::parse_literal(PSToken& out) {
-  cursor_.advance_one();  // "/"
-  const std::uint8_t* b = cursor_.slice_begin();
-  if (b) {
-    const std::uint8_t* e = cursor_.slice_end();
-    const std::uint8_t* p = b;
-    while (p != e && !(kClass[*p] & kEnd) && *p != '#' && *p < 0x80) ++p;
-    if ((p != e && (kClass[*p] & kEnd)) || (p == e && cursor_.in_last_segment())) {
-      cursor_.consume_to(p);
-      set_token(out, PSToken::literal(std::string(reinterpret_cast<const char*>(b), static_cast<std::size_t>(p - b))));
-      return;
-    }
+  // A name ends at its stream's end too ("/" alone there is the empty name).
+  const std::uint8_t* b = cursor_.slice_begin() + 1;  // past "/"
+  const std::uint8_t* e = cursor_.slice_end();
+  const std::uint8_t* p = b;
+  while (p != e && !(kClass[*p] & kEnd) && *p != '#' && *p < 0x80) ++p;
+  if (p == e || (kClass[*p] & kEnd)) {
+    cursor_.consume_to(p);
+    set_token(out, PSToken::literal(std::string(reinterpret_cast<const char*>(b), static_cast<std::size_t>(p - b))));
+    return;
   }
-  std::string name;
-  for (;;) {
-    const int c = cursor_.peek();
-    if (c < 0 || is_end(c)) break;
-    if (c == '#') {
-      const int h1 = cursor_.peek_at(1);
-      const int h2 = cursor_.peek_at(2);
-      if (is_hex(h1) && is_hex(h2)) {
-        name.push_back(static_cast<char>(hex_value(h1) * 16 + hex_value(h2)));
-        cursor_.advance(3);
+  std::string name(reinterpret_cast<const char*>(b), static_cast<std::size_t>(p - b));
+  while (p != e && !(kClass[*p] & kEnd)) {
+    if (*p == '#') {
+      if (e - p > 2 && is_hex(p[1]) && is_hex(p[2])) {
+        name.push_back(static_cast<char>(hex_value(p[1]) * 16 + hex_value(p[2])));
+        p += 3;
       } else {
-        cursor_.advance_one();  // a stray "#" is dropped
+        ++p;  // a stray "#" is dropped
       }
       continue;
     }
-    name.push_back(static_cast<char>(c));
-    cursor_.advance_one();
+    name.push_back(static_cast<char>(*p++));
   }
+  cursor_.consume_to(p);
   // Invalid UTF-8 sequences become U+FFFD, one per maximal invalid subpart.
   if (!utils::valid_utf8(name)) name = utils::utf8_lossy(name);
   set_token(out, PSToken::literal(std::move(name)));
@@ -677,9 +619,9 @@ std::string SegmentedContentLexer::read_inline_data(std::string_view marker) {
     if (q == e) continue;
     if (cursor_.match_bytes(marker)) {
       const int after = cursor_.peek_at(marker.size());
-      if (after < 0 || is_white(after)) {
+      if (after < 0 || is_white(after) || cursor_.boundary_after(marker.size())) {
         cursor_.advance(marker.size());
-        if (after >= 0) cursor_.advance_one();
+        if (is_white(after)) cursor_.advance_one();
         break;
       }
     }

@@ -1,8 +1,9 @@
 // The lexer of content streams. It reads a page's streams (or a form's one
-// stream) as one byte sequence without joining them: a token may begin in one
-// stream and end in the next. Its rules are its own, not the PostScript
-// lexer's: no exponent in numbers, keywords that stop at some stream
-// boundaries, hexadecimal strings that end at any stray byte.
+// stream) as one token sequence without copying them together. Streams are
+// split only between tokens, so a boundary ends a number, name or operator
+// as white space would; strings, comments and inline-image data go on into
+// the next stream. Its rules are its own, not the PostScript lexer's: no
+// exponent in numbers, hexadecimal strings that end at any stray byte.
 #pragma once
 
 #include <cstddef>
@@ -43,6 +44,12 @@ class SegmentedCursor {
   }
   // The byte `n` positions ahead (across boundaries), -1 beyond the end.
   int peek_at(std::size_t n) const noexcept;
+  // The byte after the next one when both lie in one stream, else -1 (call
+  // after peek()): what shape a token has is never decided across streams.
+  int peek_second() const noexcept { return end_ - p_ > 1 ? p_[1] : -1; }
+  // Whether the byte `n` positions ahead starts a later stream (or lies
+  // past the end).
+  bool boundary_after(std::size_t n) const noexcept;
   void advance_one() noexcept {
     if (p_ != end_ || normalize_slow()) ++p_;
   }

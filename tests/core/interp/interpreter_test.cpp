@@ -91,8 +91,8 @@ TEST(Interpreter, ContentStreamsOfTheDocumentRunAsOneSequence) {
       {2, "<< /Type /Pages /Kids [3 0 R] /Count 1 >>"},
       {3, "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents [4 0 R 5 0 R 6 0 R] >>"},
       {4, stream_body("0 0 m 10 10 l")},
-      {5, stream_body(" S 2 0 0 2 0 0 c")},
-      {6, stream_body("m")},
+      {5, stream_body(" S 2 0 0 2 0 0")},
+      {6, stream_body("cm")},
   });
   auto page = document::PDFPage::get_page_by_index(*doc, 0);
   Harness r;

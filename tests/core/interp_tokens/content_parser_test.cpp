@@ -92,26 +92,31 @@ TEST(ContentTokens, RecoveryFollowsTheRestartRule) {
 }
 
 TEST(ContentTokens, StreamBoundaries) {
+  // Streams are split only between tokens: a boundary ends a number, name
+  // or operator as white space would, while strings and comments go on.
   check({
-            {{"q 1 0 0 1 0 0 c", "m Q"}, "kw:q i1 i0 i0 i1 i0 i0 kw:cm kw:Q"},
+            {{"q 1 0 0 1 0 0 c", "m Q"}, "kw:q i1 i0 i0 i1 i0 i0 kw:c kw:m kw:Q"},
             {{"Q", "1 0 0 1 0 0 cm"}, "kw:Q i1 i0 i0 i1 i0 i0 kw:cm"},
-            {{"BT /F1 12 T", "f"}, "kw:BT /F1 i12 kw:Tf"},
-            {{"10 0 d", "0 Q"}, "i10 i0 kw:d0 kw:Q"},
-            {{"[] 0 d", "1 g"}, "[] i0 kw:d1 kw:g"},
+            {{"BT /F1 12 T", "f"}, "kw:BT /F1 i12 kw:T kw:f"},
+            {{"10 0 d", "0 Q"}, "i10 i0 kw:d i0 kw:Q"},
             {{"[] 0 d", "2 w"}, "[] i0 kw:d i2 kw:w"},
-            {{"Tj", "BT"}, "kw:TjBT"},
-            {{"tr", "ue 1", "", "2 w"}, "true i12 kw:w"},
+            {{"(One) Tj", "ET"}, "(One) kw:Tj kw:ET"},
+            {{"(One)Tj", "ET BT"}, "(One) kw:Tj kw:ET kw:BT"},
+            {{"tr", "ue 1", "", "2 w"}, "kw:tr kw:ue i1 i2 kw:w"},
             {{"(ab", "c) Tj"}, "(abc) kw:Tj"},
-            {{"/Na", "me 1 w"}, "/Name i1 kw:w"},
-            {{"q", "", "Q"}, "kw:qQ"},
+            {{"<4", "1> Tj"}, "(A) kw:Tj"},
+            {{"/Na", "me 1 w"}, "/Na kw:me i1 kw:w"},
+            {{"/", "A w"}, "/ kw:A kw:w"},
+            {{"/A#4", "1 w"}, "/A4 i1 kw:w"},
+            {{"q", "", "Q"}, "kw:q kw:Q"},
+            {{"q <", "<"}, "kw:q ()"},
             {{"%comment", " still\n1 w"}, "i1 kw:w"},
-            // Numbers cut by a stream's end read on into the next stream.
-            {{"3.1", "4 w"}, "r3.14 kw:w"},
-            {{"1.", "5 w"}, "r1.5 kw:w"},
-            {{"q -", "5 w"}, "kw:q i-5 kw:w"},
-            {{"q -", ".5 w"}, "kw:q r-0.5 kw:w"},
-            {{"q -", "x w"}, "kw:q kw:-x kw:w"},
-            {{"7", "", "8 -1", "2 w"}, "i78 i-12 kw:w"},
+            {{"3.1", "4 w"}, "r3.1 i4 kw:w"},
+            {{"1.", "5 w"}, "r1 i5 kw:w"},
+            {{"q -", "5 w"}, "kw:q kw:- i5 kw:w"},
+            {{"q -", ".5 w"}, "kw:q kw:- r0.5 kw:w"},
+            {{"q -", "x w"}, "kw:q kw:- kw:x kw:w"},
+            {{"7", "", "8 -1", "2 w"}, "i7 i8 i-1 i2 kw:w"},
         },
         false);
 }
@@ -160,7 +165,7 @@ TEST(ContentTokens, InlineImages) {
             {{"BI /F /a85 ID ab EI Q"}, "II{F:/a85}(ab ) kw:Q"},
             {{"BI /W 1 ID aEIb EI"}, "II{W:i1}(aEIb )"},
             {{"BI /W 1 ID abc"}, "II{W:i1}(abc)"},
-            {{"BI /W 1 I", "D xy", "z E", "I Q"}, "II{W:i1}(xyz ) kw:Q"},
+            {{"BI /W 1 ID xy", "z EI", "Q"}, "II{W:i1}(xyz ) kw:Q"},
             {{"BI /W 1 q /X"}, "/W i1 kw:Qq /X"},
         },
         false);
