@@ -38,19 +38,23 @@ def check(pdf, want):
         assert peer == want
 
 
-def cmap_program(name, body, usecmap=b""):
+def cmap_program(name, body, usecmap=b"", codespace=b"<00> <FF>"):
     return (b"/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
             b"/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n"
             b"/CMapName /" + name + b" def\n/CMapType 1 def\n" + usecmap
-            + b"1 begincodespacerange\n<00> <FF>\nendcodespacerange\n" + body
+            + b"1 begincodespacerange\n" + codespace + b"\nendcodespacerange\n" + body
             + b"endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n")
 
 
-TOUNICODE_ASCII = (b"/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
-                   b"/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
-                   b"1 begincodespacerange\n<00> <FF>\nendcodespacerange\n"
-                   b"1 beginbfrange\n<20> <7e> <0020>\nendbfrange\nendcmap\n"
-                   b"CMapName currentdict /CMap defineresource pop\nend\nend\n")
+def tounicode_program(body, *codespace):
+    codespace = codespace or (b"<00> <FF>",)
+    return (b"/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+            b"/CMapName /Adobe-Identity-UCS def\n/CMapType 2 def\n"
+            b"%d begincodespacerange\n" % len(codespace) + b"\n".join(codespace) + b"\nendcodespacerange\n" + body
+            + b"endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n")
+
+
+TOUNICODE_ASCII = tounicode_program(b"1 beginbfrange\n<20> <7e> <0020>\nendbfrange\n")
 
 
 def type0_pdf(shown, encoding, more=None):
@@ -88,10 +92,39 @@ def test_embedded_cmap_stream_with_entries_over_lines():
 
 
 def test_embedded_cmap_later_cidchar_over_a_range():
-    # "!" now names CID 63, read back as "?" (pdftotext reads ToUnicode maps
-    # by code, not by CID, so it still shows "!")
+    # "!" now names CID 63; the ToUnicode map has no entry for its code, so
+    # the CID is looked up instead, and reads as "?"
     body = ASCII_RANGE + b"1 begincidchar\n<21> 63\nendcidchar\n"
-    assert text_of(type0_pdf(HELLO, b"9 0 R", {9: cmap_stream(cmap_program(b"Test-H", body))})) == "Hello world?"
+    tounicode = tounicode_program(b"2 beginbfrange\n<20> <20> <0020>\n<22> <7e> <0022>\nendbfrange\n")
+    more = {9: cmap_stream(cmap_program(b"Test-H", body)), 7: stream(tounicode)}
+    assert text_of(type0_pdf(HELLO, b"9 0 R", more)) == "Hello world?"
+
+
+# ToUnicode maps character codes, which these CMaps give other numbers as CIDs.
+@pytest.mark.parametrize("shown, encoding, cmap, tounicode, want", [
+    # one-byte codes A-C are CIDs 1-3
+    (b"ABC", b"9 0 R", cmap_program(b"Test-H", b"1 begincidrange\n<41> <43> 1\nendcidrange\n", codespace=b"<20> <7e>"),
+     tounicode_program(b"1 beginbfrange\n<41> <43> <0041>\nendbfrange\n", b"<20> <7e>"), "ABC"),
+    # two-byte codes AA-AC are CIDs 900-902
+    (b"AAABAC", b"9 0 R",
+     cmap_program(b"Test-H", b"1 begincidrange\n<4141> <4143> 900\nendcidrange\n", codespace=b"<0000> <ffff>"),
+     tounicode_program(b"1 beginbfrange\n<4141> <4143> <0041>\nendbfrange\n", b"<0000> <ffff>"), "ABC"),
+    # two codes naming one CID keep their own texts
+    (b"AaA", b"9 0 R", cmap_program(b"Test-H", b"2 begincidchar\n<41> 1\n<61> 1\nendcidchar\n"),
+     tounicode_program(b"2 beginbfchar\n<41> <0041>\n<61> <0061>\nendbfchar\n"), "AaA"),
+    # a predefined Shift-JIS CMap: "A" is CID 34, the hiragana a-i-u CIDs 843, 845, 847
+    (b"A\\202\\240\\202\\242\\202\\244", b"/90ms-RKSJ-H", None,
+     tounicode_program(b"1 beginbfchar\n<41> <0041>\nendbfchar\n1 beginbfrange\n<82a0> <82a4> [<3042> <3043> <3044>"
+                       b" <3045> <3046>]\nendbfrange\n", b"<00> <80>", b"<8140> <9ffc>"), "A\u3042\u3044\u3046"),
+])
+def test_tounicode_is_looked_up_by_code(shown, encoding, cmap, tounicode, want):
+    more = {7: stream(tounicode)}
+    if cmap is not None:
+        more[9] = cmap_stream(cmap)
+    else:  # the predefined CMap's own collection
+        more[6] = (b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Test /CIDSystemInfo << /Registry (Adobe)"
+                   b" /Ordering (Japan1) /Supplement 2 >> /DW 500 /FontDescriptor 8 0 R >>")
+    check(type0_pdf(shown, encoding, more), want)
 
 
 @pytest.mark.parametrize("how", ["dictionary", "program"])

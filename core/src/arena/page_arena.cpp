@@ -86,12 +86,15 @@ std::uint32_t PageArena::font_slot(const std::shared_ptr<const void>& font) {
   return id - 1;
 }
 
-StringId& PageArena::code_text_slot(std::uint32_t font, std::uint32_t code) {
-  const std::uint64_t key = (std::uint64_t{font} << 32) | code;
-  const std::uint64_t h = model::seeded_hash(&key, sizeof key);
-  const std::uint32_t found = code_index_.find(h, [&](std::uint32_t id) { return code_texts_[id - 1].key == key; });
+StringId& PageArena::code_text_slot(std::uint32_t font, std::uint64_t code) {
+  const std::uint64_t key[2] = {code, font};
+  const std::uint64_t h = model::seeded_hash(key, sizeof key);
+  const std::uint32_t found = code_index_.find(h, [&](std::uint32_t id) {
+    const CodeText& c = code_texts_[id - 1];
+    return c.code == code && c.font == font;
+  });
   if (found != 0) return code_texts_[found - 1].text;
-  code_texts_.push_back(CodeText{key, StringId{}});
+  code_texts_.push_back(CodeText{code, font, StringId{}});
   code_index_.insert(h, static_cast<std::uint32_t>(code_texts_.size()));
   return code_texts_.back().text;
 }

@@ -77,11 +77,13 @@ class PageArena final : public ArenaLookup {
   // in the meantime.
   std::uint32_t font_slot(const std::shared_ptr<const void>& font);
   // The reference is valid until the next code_text_slot() or reset().
-  StringId& code_text_slot(std::uint32_t font, std::uint32_t code);
+  // `code`: whatever number the font's text is keyed by (a CID, or a code
+  // with its length).
+  StringId& code_text_slot(std::uint32_t font, std::uint64_t code);
   // The key of the code's text, calling make() (which gives the text) and
   // interning its result only the first time the code is seen on the page.
   template <class MakeText>
-  StringId intern_code_text(std::uint32_t font, std::uint32_t code, MakeText&& make) {
+  StringId intern_code_text(std::uint32_t font, std::uint64_t code, MakeText&& make) {
     StringId& slot = code_text_slot(font, code);
     if (slot.value == 0) slot = intern(make());  // intern() leaves the slots alone
     return slot;
@@ -100,7 +102,8 @@ class PageArena final : public ArenaLookup {
   std::vector<std::shared_ptr<const void>> fonts_;
   IdIndex font_index_;
   struct CodeText {
-    std::uint64_t key;
+    std::uint64_t code;
+    std::uint32_t font;
     StringId text;
   };
   std::vector<CodeText> code_texts_;
@@ -119,11 +122,11 @@ class ArenaContext final : public ArenaLookup {
   std::string_view resolve(StringId id) const override { return arena_->resolve(id); }
   std::span<const double> color(ColorId id) const override { return arena_->color(id); }
   std::uint32_t font_slot(const std::shared_ptr<const void>& font) const { return arena_->font_slot(font); }
-  StringId& code_text_slot(std::uint32_t font, std::uint32_t code) const {
+  StringId& code_text_slot(std::uint32_t font, std::uint64_t code) const {
     return arena_->code_text_slot(font, code);
   }
   template <class MakeText>
-  StringId intern_code_text(std::uint32_t font, std::uint32_t code, MakeText&& make) const {
+  StringId intern_code_text(std::uint32_t font, std::uint64_t code, MakeText&& make) const {
     return arena_->intern_code_text(font, code, std::forward<MakeText>(make));
   }
   PageArena& arena() const noexcept { return *arena_; }

@@ -41,10 +41,14 @@ class CMapDecoder {
   // Decodes everything that is left, appending to `out`.
   void drain(std::vector<std::uint32_t>& out);
 
+  // The bytes of the code that the last successful next() read.
+  std::string_view last_code() const noexcept { return data_.substr(code_start_, pos_ - code_start_); }
+
  private:
   const CMap* cmap_;
   std::string_view data_;
   std::size_t pos_ = 0;
+  std::size_t code_start_ = 0;
   Mode mode_;
   // Bit l set when some table entry or range can match a code of l bytes;
   // the other lengths are not tried.

@@ -96,16 +96,20 @@ std::optional<std::string> get_cidcoding(const Dict& font_dict, const ValueReade
   return trim_unicode(utf8_lossy(*rs)) + "-" + trim_unicode(utf8_lossy(*os));
 }
 
+// `from_tounicode`: set when the map is the font's ToUnicode stream, whose
+// keys are character codes.
 std::optional<DynUnicodeMap> get_unicode_map(const Dict& font_dict, const ToUnicodeSource& tounicode,
                                              const TrueTypeProgram& ttf_data,
                                              const std::optional<std::string>& coding, bool is_type0,
-                                             bool vertical, const ValueReader& r) {
+                                             bool vertical, const ValueReader& r, bool& from_tounicode) {
+  from_tounicode = true;
   if (const SharedUnicodeMapPtr& parsed = tounicode.parsed()) {
     if (!parsed->is_empty()) return DynUnicodeMap(SharedUnicodeMap{parsed});
   } else if (const auto& data = tounicode.data(); data && !data->empty()) {
     UnicodeMap m = parse_tounicode_cmap(*data);
     if (!m.is_empty()) return DynUnicodeMap(std::move(m));
   }
+  from_tounicode = false;
   if (const PDFObject* tu = r.get(font_dict, "ToUnicode")) {
     if (const auto* n = tu->if_name(); n && n->find("Identity") != std::string::npos)
       return DynUnicodeMap(IdentityUnicodeMap{});
@@ -221,7 +225,12 @@ PDFCIDFont PDFCIDFont::new_with_ttf_and_cid2unicode(const Dict& font_dict,
   f.cmap = embedded_cmap ? std::move(*embedded_cmap) : get_cmap_from_spec(font_dict, is_type0, r);
   f.vertical = f.cmap.is_vertical();
   auto coding = get_cidcoding(font_dict, r);
-  f.unicode_map = get_unicode_map(font_dict, tounicode_data, ttf_data, coding, is_type0, f.vertical, r);
+  bool from_tounicode = false;
+  f.unicode_map = get_unicode_map(font_dict, tounicode_data, ttf_data, coding, is_type0, f.vertical, r, from_tounicode);
+  // Under an identity CMap every code is its own CID: looking up by CID is
+  // looking up by code.
+  f.text_by_code_ = is_type0 && from_tounicode && !std::holds_alternative<IdentityCMap>(f.cmap.value) &&
+                    !std::holds_alternative<IdentityCMapByte>(f.cmap.value);
   if (!is_type0) {
     f.cid2unicode =
         cid2unicode_override ? std::move(cid2unicode_override) : simple_font_encoding(font_dict, r, nullptr);

@@ -13,6 +13,38 @@ std::vector<std::uint32_t> PDFCIDFont::decode(std::string_view data) const {
   return cmap.decode_all(data);
 }
 
+void PDFCIDFont::decode_codes(std::string_view data, std::vector<std::uint32_t>& cids,
+                              std::vector<std::uint64_t>& keys) const {
+  cids.clear();
+  keys.clear();
+  if (cid2unicode) {
+    for (unsigned char b : data) {
+      cids.push_back(b);
+      keys.push_back(code_key(std::string_view(reinterpret_cast<const char*>(&b), 1)));
+    }
+    return;
+  }
+  CMapDecoder d = cmap.decode(data);
+  std::uint32_t cid;
+  while (d.next(cid)) {
+    cids.push_back(cid);
+    keys.push_back(code_key(d.last_code()));
+  }
+}
+
+std::uint64_t PDFCIDFont::code_key(std::string_view code) noexcept {
+  std::uint32_t v = 0;
+  for (unsigned char c : code) v = (v << 8) | c;
+  return (std::uint64_t{code.size()} << 32) | v;
+}
+
+std::optional<std::string> PDFCIDFont::code_text(std::uint64_t key, std::uint32_t cid) const {
+  if (text_by_code_) {
+    if (auto text = unicode_map->get_unichr(static_cast<std::uint32_t>(key))) return text;
+  }
+  return to_unichr(cid);
+}
+
 std::optional<std::string> PDFCIDFont::to_unichr(std::uint32_t cid) const {
   if (unicode_map) {
     if (auto text = unicode_map->get_unichr(cid)) return text;

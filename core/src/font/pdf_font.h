@@ -164,6 +164,20 @@ class PDFCIDFont final : public PDFFont {
   // the code-to-CID map splits them.
   std::vector<std::uint32_t> decode(std::string_view data) const;
 
+  // A composite font's ToUnicode map is keyed by character code, and its
+  // CMap may give a code another number as CID (an embedded or predefined
+  // CMap): the text of such a font is looked up by code. Elsewhere the code
+  // is the CID and to_unichr serves.
+  bool text_by_code() const noexcept { return text_by_code_; }
+  // The CIDs of a shown string, as decode gives them, each with its code's
+  // key: the code's length in bytes times 2^32 plus its big-endian value.
+  void decode_codes(std::string_view data, std::vector<std::uint32_t>& cids,
+                    std::vector<std::uint64_t>& keys) const;
+  static std::uint64_t code_key(std::string_view code) noexcept;
+  // The text of the code with `key` whose CID is `cid`: the ToUnicode
+  // entry for the code, else what to_unichr gives for the CID.
+  std::optional<std::string> code_text(std::uint64_t key, std::uint32_t cid) const;
+
   std::optional<std::string> to_unichr(std::uint32_t cid) const override;
   double char_width(std::uint32_t cid) const override;
   double default_width() const override { return default_width_; }
@@ -188,6 +202,7 @@ class PDFCIDFont final : public PDFFont {
   // The descriptor's /FontName (or the fallback), read through fontname().
   std::optional<std::string> fontname_;
   const FontMetrics* std_metrics_ = nullptr;
+  bool text_by_code_ = false;
 };
 
 class MockPdfFont final : public PDFFont {

@@ -119,10 +119,11 @@ struct TextRenderer {
   // One glyph of the text path. Same values as place(): the corners are
   // mapped as apply_matrix_rect maps them (the products fused, then the
   // origin added), only computed once per code and call.
+  // `key`: the CID, or the code's key for a font whose text is keyed by code.
   double place_cached(const Matrix& matrix, const font::PDFCIDFont& font, std::uint32_t font_slot, double fontsize,
-                      double scaling, double rise, std::uint32_t cid, bool upright) {
-    PDFLayoutAnalyzer::GlyphCacheEntry& ce = a.glyph_cache_[cid % PDFLayoutAnalyzer::kGlyphCacheSize];
-    if (ce.generation != a.glyph_cache_generation_ || ce.code != cid) {
+                      double scaling, double rise, std::uint32_t cid, std::uint64_t key, bool upright) {
+    PDFLayoutAnalyzer::GlyphCacheEntry& ce = a.glyph_cache_[key % PDFLayoutAnalyzer::kGlyphCacheSize];
+    if (ce.generation != a.glyph_cache_generation_ || ce.key != key) {
       double adv = 0.0;
       const auto [x0, y0, x1, y1] = glyph_box(font, fontsize, scaling, rise, cid, adv);
       const auto [ma, mb, mc, md, me, mf] = matrix;
@@ -132,7 +133,7 @@ struct TextRenderer {
         ce.oy[i] = std::fma(mb, corners[i][0], md * corners[i][1]);
       }
       ce.generation = a.glyph_cache_generation_;
-      ce.code = cid;
+      ce.key = key;
       ce.adv = adv;
       ce.text = StringId{};
     }
@@ -147,8 +148,8 @@ struct TextRenderer {
       bbox[3] = utils::max_num(bbox[3], y);
     }
     if (ce.text.value == 0) {
-      ce.text = a.arena_.intern_code_text(font_slot, cid, [&font, cid]() -> std::string {
-        if (auto t = font.to_unichr(cid)) return std::move(*t);
+      ce.text = a.arena_.intern_code_text(font_slot, key, [&font, cid, key]() -> std::string {
+        if (auto t = font.code_text(key, cid)) return std::move(*t);
         return cid_text(cid);
       });
     }
@@ -219,6 +220,9 @@ void render_text_sequence(PDFLayoutAnalyzer& analyzer, model::PDFTextState& text
   auto [x, y] = textstate.linematrix;
   bool needcharspace = false;
   std::vector<std::uint32_t> codes;
+  // Only for a font whose text is looked up by code: each code's key.
+  std::vector<std::uint64_t> keys;
+  const bool by_code = font && font->text_by_code();
   if (font && !invisible) {
     if (!analyzer.glyph_cache_) {
       analyzer.glyph_cache_ = std::make_unique<PDFLayoutAnalyzer::GlyphCacheEntry[]>(PDFLayoutAnalyzer::kGlyphCacheSize);
@@ -244,7 +248,9 @@ void render_text_sequence(PDFLayoutAnalyzer& analyzer, model::PDFTextState& text
       continue;
     }
     const std::string& bytes = *item.if_bytes();
-    if (font) {
+    if (by_code) {
+      font->decode_codes(bytes, codes, keys);
+    } else if (font) {
       codes = font->decode(bytes);
     } else {
       codes.assign(reinterpret_cast<const unsigned char*>(bytes.data()),
@@ -254,7 +260,8 @@ void render_text_sequence(PDFLayoutAnalyzer& analyzer, model::PDFTextState& text
     if (font && !slot && !invisible && analyzer.cur_item()) {
       slot = analyzer.arena().font_slot(std::shared_ptr<const void>(font));
     }
-    for (const std::uint32_t code : codes) {
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+      const std::uint32_t code = codes[i];
       if (needcharspace) {
         if (vertical) {
           y += cs;
@@ -268,7 +275,8 @@ void render_text_sequence(PDFLayoutAnalyzer& analyzer, model::PDFTextState& text
       if (invisible) {
         adv = font ? TextRenderer::advance(*font, fontsize, s, code) : TextRenderer::advance_without_font(fontsize, s);
       } else if (font) {
-        adv = r.place_cached(char_matrix, *font, slot.value_or(0), fontsize, s, rise, code, upright);
+        adv = r.place_cached(char_matrix, *font, slot.value_or(0), fontsize, s, rise, code, by_code ? keys[i] : code,
+                             upright);
       } else {
         adv = r.place_without_font(FallbackCharRender{char_matrix, fontsize, s, rise, code, std::nullopt});
       }
