@@ -125,7 +125,6 @@ bool CMapDecoder::next(std::uint32_t& cid) noexcept {
   switch (mode_) {
     case Mode::OneByte:
       if (pos_ >= size) return false;
-      code_start_ = pos_;
       cid = static_cast<unsigned char>(data_[pos_++]);
       return true;
     case Mode::TwoByte:
@@ -135,7 +134,6 @@ bool CMapDecoder::next(std::uint32_t& cid) noexcept {
       }
       cid = (std::uint32_t{static_cast<unsigned char>(data_[pos_])} << 8) |
             static_cast<unsigned char>(data_[pos_ + 1]);
-      code_start_ = pos_;
       pos_ += 2;
       return true;
     case Mode::Table:
@@ -146,7 +144,7 @@ bool CMapDecoder::next(std::uint32_t& cid) noexcept {
     for (std::size_t l = n; l >= 1; --l) {
       if ((lengths_ & (1u << l)) == 0) continue;
       if (cmap_->lookup(data_.substr(pos_, l), cid)) {
-        code_start_ = pos_;
+        table_code_len_ = l;
         pos_ += l;
         return true;
       }

@@ -42,13 +42,17 @@ class CMapDecoder {
   void drain(std::vector<std::uint32_t>& out);
 
   // The bytes of the code that the last successful next() read.
-  std::string_view last_code() const noexcept { return data_.substr(code_start_, pos_ - code_start_); }
+  std::string_view last_code() const noexcept {
+    const std::size_t len = mode_ == Mode::TwoByte ? 2 : mode_ == Mode::OneByte ? 1 : table_code_len_;
+    return data_.substr(pos_ - len, len);
+  }
 
  private:
   const CMap* cmap_;
   std::string_view data_;
   std::size_t pos_ = 0;
-  std::size_t code_start_ = 0;
+  // The length of the last code a table matched (the identities' is fixed).
+  std::size_t table_code_len_ = 0;
   Mode mode_;
   // Bit l set when some table entry or range can match a code of l bytes;
   // the other lengths are not tried.
