@@ -34,10 +34,13 @@ class Reader {
     if (auto n = number_of(o)) {
       stack_.push_back(*n);
       if (stack_.size() == 3) {
-        // an end past the last code stops there; an end below 0 names an empty range
+        // A range is cut to the codes: one from below 0 starts at 0, one past
+        // the last code stops there, one ending below 0 is empty.
         const std::optional<std::uint32_t> last =
             stack_[1] >= 4294967296.0 ? std::optional<std::uint32_t>(0xFFFFFFFFu) : width_code_from_number(stack_[1]);
-        if (auto first = width_code_from_number(stack_[0]); first && last) range(*first, *last, stack_[2]);
+        const std::optional<std::uint32_t> first =
+            stack_[0] <= -1.0 ? std::optional<std::uint32_t>(0) : width_code_from_number(stack_[0]);
+        if (first && last) range(*first, *last, stack_[2]);
         stack_.clear();
       }
       return;
