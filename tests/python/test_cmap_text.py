@@ -205,3 +205,14 @@ def test_placeholder_stays_whole_in_right_to_left_line():
     peer = pdftotext(pdf)
     if peer is not None:  # the same letters in the same order around the glyph without text
         assert [c for c in peer if "\u05d0" <= c <= "\u05ea"] == ["\u05d3", "\u05d2", "\u05d1", "\u05d0"]
+
+
+@pytest.mark.parametrize("entry", [b"<41> (abc", b"<41> <00"])
+def test_tounicode_entry_cut_by_the_end_maps_nothing(entry):
+    # the stream ends inside the destination: "A" keeps the font's own text
+    tounicode = b"2 beginbfchar\n<42> <0062>\n" + entry
+    pdf = page_pdf(b"BT /F1 12 Tf 72 720 Td (AB) Tj ET", extra={
+        4: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding /ToUnicode 6 0 R >>",
+        6: stream(tounicode),
+    })
+    check(pdf, "Ab")

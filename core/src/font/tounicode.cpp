@@ -55,6 +55,10 @@ class Reader {
     CMapTokenizer tokens(data);
     CMapToken t;
     while (tokens.next(t)) {
+      // A string the stream's end cut before its closing bracket maps
+      // nothing: it is the last token, and its entry is left unread.
+      if ((t.kind == K::HexString || t.kind == K::LiteralString) && t.text.data() + t.text.size() == data.data() + data.size())
+        break;
       if (in_array_) {
         if (t.kind == K::HexString || t.kind == K::LiteralString) {
           array_entry(t);
