@@ -3,6 +3,7 @@ of simple fonts that name no usable /Encoding: each fixture checked against
 pdfminer.six or pdftotext where they agree."""
 import io
 import shutil
+import struct
 import subprocess
 
 import pytest
@@ -113,6 +114,13 @@ def test_composite_font_widths_by_reference(by_reference, objects):
     assert [c[2] - c[1] for c in ours] == pytest.approx([5.0, 5.0, 5.0])
 
 
+def test_width_range_from_below_zero_starts_at_zero():
+    # codes 1 and 2 fall in the range -5..2, code 3 takes DW
+    pdf = composite_pdf(b" /DW 1000 /W [-5 2 700]")
+    assert [c[2] - c[1] for c in chars(pdf)] == pytest.approx([7.0, 7.0, 10.0])
+    same_as_pdfminer(pdf)
+
+
 # --- code maps of simple fonts without a usable /Encoding ---
 
 HELVETICA_WIDTHS = b" /FirstChar 32 /LastChar 255 /Widths [" + b" 500" * 224 + b"]"
@@ -199,3 +207,19 @@ def test_symbolic_truetype_glyph_names_name_the_text():
     assert text_of(symbolic_truetype_pdf(program, shown=b"AB")) == "\u03b1\u2713"
     # a font not flagged symbolic keeps StandardEncoding
     assert text_of(symbolic_truetype_pdf(program, flags=32, shown=b"AB")) == "AB"
+
+
+def with_cmap_record_count(program, count):
+    """The program with its 'cmap' table claiming `count` encoding records."""
+    for i in range(struct.unpack(">H", program[4:6])[0]):
+        tag, _, offset, _ = struct.unpack(">4sIII", program[12 + 16 * i:28 + 16 * i])
+        if tag == b"cmap":
+            return program[:offset + 2] + struct.pack(">H", count) + program[offset + 4:]
+    raise AssertionError("no cmap table")
+
+
+@pdftotext
+def test_symbolic_truetype_cmap_records_cut_by_the_end_keep_the_first():
+    program = with_cmap_record_count(SYMBOLIC_PROGRAMS["(3,0) at 0xF000 + code"], 0xFFFF)
+    pdf = symbolic_truetype_pdf(program)
+    assert text_of(pdf) == "\u00c0\u00c3A\u20ac" == peer_text(pdf)

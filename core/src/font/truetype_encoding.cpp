@@ -30,8 +30,9 @@ class Bytes {
     need(pos, n);
     return d_.substr(pos, n);
   }
+  bool has(std::uint64_t pos, std::uint64_t n) const noexcept { return pos <= d_.size() && d_.size() - pos >= n; }
   void need(std::uint64_t pos, std::uint64_t n) const {
-    if (pos > d_.size() || d_.size() - pos < n) throw TrueTypeFontError::io_error();
+    if (!has(pos, n)) throw TrueTypeFontError::io_error();
   }
 
  private:
@@ -132,6 +133,8 @@ EncodingMap read(std::string_view program, bool& found) {
   std::optional<std::uint64_t> symbol, mac;
   for (std::uint32_t i = 0; i < subtables; ++i) {
     const std::uint64_t rec = base + 4 + 8 * std::uint64_t{i};
+    // A count that runs past the data keeps the records read before the cut.
+    if (!b.has(rec, 8)) break;
     const std::uint32_t platform = b.u16(rec);
     const std::uint32_t encoding = b.u16(rec + 2);
     if (platform == 3 && encoding == 0 && !symbol) symbol = base + b.u32(rec + 4);
