@@ -120,6 +120,24 @@ CMapDecoder::CMapDecoder(const CMap* cmap, std::string_view data, Mode mode) noe
   }
 }
 
+template <class Matched>
+bool CMapDecoder::next_in_table(std::uint32_t& cid, Matched&& matched) noexcept {
+  const std::size_t size = data_.size();
+  while (pos_ < size) {
+    std::size_t n = std::min<std::size_t>(4, size - pos_);
+    for (std::size_t l = n; l >= 1; --l) {
+      if ((lengths_ & (1u << l)) == 0) continue;
+      if (cmap_->lookup(data_.substr(pos_, l), cid)) {
+        matched(l);
+        pos_ += l;
+        return true;
+      }
+    }
+    ++pos_;
+  }
+  return false;
+}
+
 bool CMapDecoder::next(std::uint32_t& cid) noexcept {
   const std::size_t size = data_.size();
   switch (mode_) {
@@ -139,19 +157,15 @@ bool CMapDecoder::next(std::uint32_t& cid) noexcept {
     case Mode::Table:
       break;
   }
-  while (pos_ < size) {
-    std::size_t n = std::min<std::size_t>(4, size - pos_);
-    for (std::size_t l = n; l >= 1; --l) {
-      if ((lengths_ & (1u << l)) == 0) continue;
-      if (cmap_->lookup(data_.substr(pos_, l), cid)) {
-        table_code_len_ = l;
-        pos_ += l;
-        return true;
-      }
-    }
-    ++pos_;
-  }
-  return false;
+  return next_in_table(cid, [](std::size_t) {});
+}
+
+bool CMapDecoder::next(std::uint32_t& cid, std::string_view& code) noexcept {
+  if (mode_ == Mode::Table) return next_in_table(cid, [&](std::size_t l) { code = data_.substr(pos_, l); });
+  if (!next(cid)) return false;
+  const std::size_t len = mode_ == Mode::TwoByte ? 2 : 1;
+  code = data_.substr(pos_ - len, len);
+  return true;
 }
 
 void CMapDecoder::drain(std::vector<std::uint32_t>& out) {

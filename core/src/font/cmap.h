@@ -41,18 +41,18 @@ class CMapDecoder {
   // Decodes everything that is left, appending to `out`.
   void drain(std::vector<std::uint32_t>& out);
 
-  // The bytes of the code that the last successful next() read.
-  std::string_view last_code() const noexcept {
-    const std::size_t len = mode_ == Mode::TwoByte ? 2 : mode_ == Mode::OneByte ? 1 : table_code_len_;
-    return data_.substr(pos_ - len, len);
-  }
+  // The same, also storing the bytes of the code read into `code`.
+  bool next(std::uint32_t& cid, std::string_view& code) noexcept;
 
  private:
+  // The table's reading of the next code; `matched` is told the length of
+  // each code found.
+  template <class Matched>
+  bool next_in_table(std::uint32_t& cid, Matched&& matched) noexcept;
+
   const CMap* cmap_;
   std::string_view data_;
   std::size_t pos_ = 0;
-  // The length of the last code a table matched (the identities' is fixed).
-  std::size_t table_code_len_ = 0;
   Mode mode_;
   // Bit l set when some table entry or range can match a code of l bytes;
   // the other lengths are not tried.

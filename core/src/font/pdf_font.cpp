@@ -26,9 +26,10 @@ void PDFCIDFont::decode_codes(std::string_view data, std::vector<std::uint32_t>&
   }
   CMapDecoder d = cmap.decode(data);
   std::uint32_t cid;
-  while (d.next(cid)) {
+  std::string_view code;
+  while (d.next(cid, code)) {
     cids.push_back(cid);
-    keys.push_back(code_key(d.last_code()));
+    keys.push_back(code_key(code));
   }
 }
 
