@@ -116,11 +116,8 @@ void PDFDocument::parse(std::string_view password) {
     if (root != x.trailer.end() && catalog_.empty()) have_catalog = read_catalog(root->second) || have_catalog;
     auto info = x.trailer.find("Info");
     if (info != x.trailer.end()) {
-      try {
-        SharedObject i = resolve_shared(info->second);
-        if (const Dict* d = i->if_dict()) info_.push_back(*d);
-      } catch (const PdfError&) {
-      }
+      const model::ReadValue i = model::read_value(info->second, this);
+      if (const Dict* d = i.dict()) info_.push_back(*d);
     }
   }
   if (!have_catalog) have_catalog = find_catalog_by_scan();
@@ -136,15 +133,11 @@ void PDFDocument::parse(std::string_view password) {
 }
 
 bool PDFDocument::read_catalog(const PDFObject& root) {
-  try {
-    SharedObject c = resolve_shared(root);
-    if (const Dict* d = c->if_dict()) {
-      catalog_ = *d;
-      return true;
-    }
-  } catch (const PdfError&) {
-  }
-  return false;
+  const model::ReadValue c = model::read_value(root, this);
+  const Dict* d = c.dict();
+  if (!d) return false;
+  catalog_ = *d;
+  return true;
 }
 
 bool PDFDocument::find_catalog_by_scan() {

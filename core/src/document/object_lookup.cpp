@@ -241,12 +241,8 @@ PDFObject PDFDocument::parse_object_at_impl(std::size_t offset, bool fallback, s
       // Cross-reference and object streams (read while the tables are
       // built, or while their members are fetched) and the streams the
       // object scan reads take a direct length only.
-      try {
-        SharedObject l = resolve_shared(it->second);
-        if (l->is_int()) n = l->as_int();
-      } catch (const PdfError&) {
-        // An unresolvable length counts as none.
-      }
+      // An unresolvable length counts as none.
+      n = model::read_value(it->second, this).integer();
     }
   }
   std::optional<std::size_t> len;

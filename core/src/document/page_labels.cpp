@@ -247,18 +247,12 @@ std::optional<std::string> PageLabels::next() {
 }
 
 std::size_t PDFDocument::page_count() const {
-  auto it = catalog_.find(std::string_view("Pages"));
-  if (it == catalog_.end()) return 0;
-  try {
-    SharedObject pages = resolve_shared(it->second);
-    const Dict* d = pages->if_dict();
-    if (!d) return 0;
-    const std::optional<std::int64_t> count = model::read_entry(*d, "Count", this).integer();
-    if (!count) return 0;
-    return static_cast<std::size_t>(static_cast<std::uint64_t>(*count));
-  } catch (const PdfError&) {
-    return 0;
-  }
+  const model::ReadValue pages = model::read_entry(catalog_, "Pages", this);
+  const Dict* d = pages.dict();
+  if (!d) return 0;
+  const std::optional<std::int64_t> count = model::read_entry(*d, "Count", this).integer();
+  if (!count) return 0;
+  return static_cast<std::size_t>(static_cast<std::uint64_t>(*count));
 }
 
 PageLabels PDFDocument::get_page_labels() const {
