@@ -190,10 +190,10 @@ class PDFLayoutAnalyzer {
   // page) skip the font lookups, the interning and the corner products.
   struct GlyphCacheEntry {
     std::uint32_t generation = 0;  // the call it was filled in; 0 never
+    StringId text;                 // 0 until a kept glyph needed it
     // The CID, or for a font whose text is keyed by code the code's key
     // (which names one CID too).
     std::uint64_t key = 0;
-    StringId text;  // 0 until a kept glyph needed it
     double adv = 0.0;
     std::array<double, 4> ox{};
     std::array<double, 4> oy{};
