@@ -99,6 +99,7 @@ TEST(ContentTokens, StreamBoundaries) {
             {{"Q", "1 0 0 1 0 0 cm"}, "kw:Q i1 i0 i0 i1 i0 i0 kw:cm"},
             {{"BT /F1 12 T", "f"}, "kw:BT /F1 i12 kw:T kw:f"},
             {{"10 0 d", "0 Q"}, "i10 i0 kw:d i0 kw:Q"},
+            {{"[] 0 d", "1 g"}, "[] i0 kw:d i1 kw:g"},
             {{"[] 0 d", "2 w"}, "[] i0 kw:d i2 kw:w"},
             {{"(One) Tj", "ET"}, "(One) kw:Tj kw:ET"},
             {{"(One)Tj", "ET BT"}, "(One) kw:Tj kw:ET kw:BT"},
