@@ -98,12 +98,9 @@ WidthMap get_widths(std::span<const model::PDFObject> items, const model::ValueR
   Reader reader(out, values);
   for (const auto& it : items) {
     if (reader.full()) break;
-    if (!it.is_ref()) {
-      reader.item(it);
-      continue;
-    }
     // a reference that names nothing is skipped, not taken as a value
-    if (const ResolvedObject v = values.resolve(it)) reader.item(*v);
+    const model::ReadValue v = model::read_value(it, resolver);
+    if (v) reader.item(*v);
   }
   return out;
 }

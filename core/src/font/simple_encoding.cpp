@@ -14,13 +14,10 @@ std::vector<DiffEntry> parse_differences(const PDFObject* diffs, const ValueRead
   if (arr == nullptr) return out;
   out.reserve(arr->size());
   for (const auto& element : *arr) {
-    const ResolvedObject held = r.resolve(element);
-    const PDFObject* item = element.is_ref() ? held.get() : &element;
-    if (item == nullptr) continue;
-    if (item->is_int()) {
-      auto v = std::get<std::int64_t>(item->value());
-      if (v >= 0 && v <= 255) out.push_back(DiffEntry::code(static_cast<std::uint8_t>(v)));
-    } else if (const auto* n = item->if_name()) {
+    const model::ReadValue item = model::read_value(element, r.resolver());
+    if (const std::optional<std::int64_t> v = item.integer()) {
+      if (*v >= 0 && *v <= 255) out.push_back(DiffEntry::code(static_cast<std::uint8_t>(*v)));
+    } else if (const std::string* n = item.name()) {
       out.push_back(DiffEntry::name(*n));
     }
   }

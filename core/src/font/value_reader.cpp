@@ -4,11 +4,6 @@ namespace vantrel::font {
 
 using model::PDFObject;
 
-ResolvedObject ValueReader::resolve(const PDFObject& obj) const {
-  if (!obj.is_ref()) return nullptr;
-  return model::read_value(obj, resolver_).holder();
-}
-
 const PDFObject* ValueReader::keep(model::ReadValue v) const {
   if (v.holder()) kept_.push_back(v.holder());
   return v.get();

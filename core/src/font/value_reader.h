@@ -17,8 +17,6 @@
 
 namespace vantrel::font {
 
-using ResolvedObject = std::shared_ptr<const model::PDFObject>;
-
 // The reading rule (model::read_value) for the many lookups a font makes,
 // handing out plain pointers: what it resolves stays alive as long as the
 // reader, so the pointers stay valid until then.
@@ -51,11 +49,6 @@ class ValueReader {
   std::optional<double> number(const model::PDFObject* obj) const { return read(obj).number(); }
   std::optional<std::int64_t> integer(const model::PDFObject* obj) const { return read(obj).integer(); }
 
-  // What the reference `obj` names, held by the caller alone (for reading
-  // many elements without keeping each); null for a direct value, and
-  // where value() gives null.
-  ResolvedObject resolve(const model::PDFObject& obj) const;
-
   const model::ValueResolver* resolver() const noexcept { return resolver_; }
 
  private:
@@ -64,7 +57,7 @@ class ValueReader {
   const model::PDFObject* keep(model::ReadValue v) const;
 
   const model::ValueResolver* resolver_;
-  mutable std::vector<ResolvedObject> kept_;
+  mutable std::vector<std::shared_ptr<const model::PDFObject>> kept_;
 };
 
 }  // namespace vantrel::font

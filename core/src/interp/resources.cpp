@@ -341,8 +341,8 @@ FontHandle build_font(std::string_view fontid, const Dict& font_dict, const PDFD
   // The code-to-CID map reads /Encoding in place; an embedded CMap stream is
   // known by the object that held it.
   std::optional<std::uint32_t> enc_objid;
-  if (auto it = final_spec.find("Encoding"); it != final_spec.end() && it->second.is_ref())
-    enc_objid = it->second.if_ref()->objid;
+  if (const PDFObject* written = model::entry_as_written(final_spec, "Encoding"); written && written->is_ref())
+    enc_objid = written->if_ref()->objid;
   resolve_entry(final_spec, "Encoding", doc);
   std::optional<font::DynCMap> cmap;
   const ReadValue encoding = read_entry(final_spec, "Encoding", doc);
