@@ -101,34 +101,115 @@ BENCHMARK(BM_ParseToUnicodeCJKTokenLines);
 
 // An embedded CMap of 4,000 cidrange lines of 4 codes and 4,000 cidchar
 // lines, as a subset CJK font's /Encoding stream carries it.
+const std::string& subset_cmap_program() {
+  static const std::string* data = [] {
+    auto* s = new std::string("/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CMapName /Test-H def\n"
+                              "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n");
+    char line[64];
+    for (int block = 0; block < 40; ++block) {
+      *s += "100 begincidrange\n";
+      for (int i = 0; i < 100; ++i) {
+        const int lo = 0x1000 + (block * 100 + i) * 4;
+        std::snprintf(line, sizeof line, "<%04X> <%04X> %d\n", lo, lo + 3, lo + 7);
+        *s += line;
+      }
+      *s += "endcidrange\n100 begincidchar\n";
+      for (int i = 0; i < 100; ++i) {
+        std::snprintf(line, sizeof line, "<%04X> %d\n", 0x8000 + block * 100 + i, block * 100 + i + 1);
+        *s += line;
+      }
+      *s += "endcidchar\n";
+    }
+    *s += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+    return s;
+  }();
+  return *data;
+}
+
+// The shape of a hostile /Encoding stream: four cidrange lines of 65,536
+// four-byte codes each.
+const std::string& full_range_cmap_program() {
+  static const std::string* data = [] {
+    auto* s = new std::string("/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CMapName /Test-H def\n"
+                              "4 begincidrange\n");
+    char line[64];
+    for (int i = 0; i < 4; ++i) {
+      std::snprintf(line, sizeof line, "<%04X0000> <%04XFFFF> %d\n", i, i, 1 + i * 70000);
+      *s += line;
+    }
+    *s += "endcidrange\nendcmap\nend\nend\n";
+    return s;
+  }();
+  return *data;
+}
+
+DynCMap embedded_map(const std::string& program) {
+  std::vector<EmbeddedCMap> chain;
+  chain.push_back(parse_embedded_cmap(program));
+  return DynCMap(SharedCodeRangeCMap{combine_embedded_cmaps(chain, std::nullopt)});
+}
+
 void BM_ParseEmbeddedCMap(benchmark::State& state) {
-  std::string data = "/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n/CMapName /Test-H def\n"
-                     "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-  char line[64];
-  for (int block = 0; block < 40; ++block) {
-    data += "100 begincidrange\n";
-    for (int i = 0; i < 100; ++i) {
-      const int lo = 0x1000 + (block * 100 + i) * 4;
-      std::snprintf(line, sizeof line, "<%04X> <%04X> %d\n", lo, lo + 3, lo + 7);
-      data += line;
-    }
-    data += "endcidrange\n100 begincidchar\n";
-    for (int i = 0; i < 100; ++i) {
-      std::snprintf(line, sizeof line, "<%04X> %d\n", 0x8000 + block * 100 + i, block * 100 + i + 1);
-      data += line;
-    }
-    data += "endcidchar\n";
-  }
-  data += "endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n";
+  const std::string& data = subset_cmap_program();
   for (auto _ : state) {
-    std::size_t budget = 1u << 18;
-    EmbeddedCMap m = parse_embedded_cmap(data, budget);
+    EmbeddedCMap m = parse_embedded_cmap(data);
     benchmark::DoNotOptimize(m);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * static_cast<std::int64_t>(data.size()));
   state.counters["codes"] = 20000;
 }
 BENCHMARK(BM_ParseEmbeddedCMap);
+
+void BM_ParseEmbeddedFullRanges(benchmark::State& state) {
+  const std::string& data = full_range_cmap_program();
+  for (auto _ : state) {
+    EmbeddedCMap m = parse_embedded_cmap(data);
+    benchmark::DoNotOptimize(m);
+  }
+  state.counters["codes"] = 4 * 65536;
+}
+BENCHMARK(BM_ParseEmbeddedFullRanges);
+
+// Codes of the bytes decoded one after another: 1,000 codes of `length`
+// bytes spread over the codes a program maps.
+std::string shown_codes(std::size_t length, const std::vector<std::uint32_t>& codes) {
+  std::string s;
+  for (int i = 0; i < 1000; ++i) {
+    const std::uint32_t c = codes[(static_cast<std::size_t>(i) * 7919) % codes.size()];
+    for (std::size_t k = length; k-- > 0;) s.push_back(static_cast<char>((c >> (8 * k)) & 0xFF));
+  }
+  return s;
+}
+
+void decode_codes_bench(benchmark::State& state, const DynCMap& cmap, const std::string& text) {
+  std::vector<std::uint32_t> cids;
+  cids.reserve(text.size());
+  for (auto _ : state) {
+    cids.clear();
+    cmap.decode(text).drain(cids);
+    benchmark::DoNotOptimize(cids.data());
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 1000);
+  state.counters["found"] = static_cast<double>(cids.size());
+}
+
+// Two-byte codes of the subset program: range codes and cidchar codes.
+void BM_DecodeEmbeddedCMap(benchmark::State& state) {
+  std::vector<std::uint32_t> codes;
+  for (std::uint32_t c = 0x1000; c < 0x1000 + 16000; ++c) codes.push_back(c);
+  for (std::uint32_t c = 0x8000; c < 0x8000 + 4000; ++c) codes.push_back(c);
+  decode_codes_bench(state, embedded_map(subset_cmap_program()), shown_codes(2, codes));
+}
+BENCHMARK(BM_DecodeEmbeddedCMap);
+
+// Four-byte codes of the full-range program.
+void BM_DecodeEmbeddedFullRanges(benchmark::State& state) {
+  std::vector<std::uint32_t> codes;
+  for (std::uint32_t i = 0; i < 4; ++i)
+    for (std::uint32_t c = 0; c < 65536; c += 61) codes.push_back(i << 16 | c);
+  decode_codes_bench(state, embedded_map(full_range_cmap_program()), shown_codes(4, codes));
+}
+BENCHMARK(BM_DecodeEmbeddedFullRanges);
 
 // 1,000 two-byte codes of a shown string.
 std::string two_byte_text() {

@@ -130,6 +130,8 @@ void PDFDocument::parse(std::string_view password) {
     have_catalog = find_catalog_object();
   // Nothing to read pages from: an error, never an empty document.
   if (!have_catalog) throw PdfError::syntax("no catalog found: no trailer's /Root leads to a dictionary");
+  // The sections are final: what none of them finds stays missing.
+  state_->lookups.remember_failed_fetches();
 }
 
 bool PDFDocument::read_catalog(const PDFObject& root) {

@@ -283,8 +283,12 @@ class PDFDocument final : public model::ValueResolver {
   SharedObject fetch_at(std::uint32_t objid, std::size_t offset, std::uint32_t genno, bool fallback) const;
   // The object-header scan of the whole file, made once on first use.
   const XRef& scanned_headers() const;
-  // resolve_shared that also lists the numbers it fetched.
+  // resolve_shared that also lists the numbers it fetched (appended to
+  // `visited`), walking every link.
   SharedObject resolve_chain(const model::PDFObject& obj, std::vector<std::uint32_t>* visited) const;
+  // resolve_shared that also tells the number of the object it read (0 for
+  // a direct value); a chain walked before is not walked again.
+  SharedObject resolve_to_end(const model::PDFObject& obj, std::uint32_t& end) const;
   // find_endstream over the data from `start`, in time independent of how
   // far the next "endstream" is.
   std::optional<std::size_t> find_endstream_from(std::size_t start) const;

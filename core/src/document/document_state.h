@@ -20,6 +20,7 @@
 #include "document/font_cache.h"
 #include "document/font_data_cache.h"
 #include "document/handles.h"
+#include "document/lookup_memo.h"
 #include "document/object_cache.h"
 #include "document/object_scan.h"
 #include "document/page_cache.h"
@@ -80,6 +81,10 @@ struct DocumentState {
   BuiltFontCache built_font_cache;
   // What fonts read of shared font streams; its own lock.
   FontDataCache font_data_cache;
+
+  // Where chains of references end and which objects cannot be fetched;
+  // its own lock.
+  LookupMemo lookups;
 
   // Every object header in the file, the last of each number winning, for
   // objects the cross-reference sections list but do not lead to; built on

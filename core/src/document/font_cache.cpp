@@ -48,11 +48,14 @@ std::size_t estimate_font_bytes(const font::PDFCIDFont& f) {
     if (const auto* shared = std::get_if<font::SharedUnicodeMap>(&f.unicode_map->value)) m = shared->map.get();
     if (m) n += m->cid2unichr.size() + m->ranges.size();
   }
-  // A map read from an embedded CMap is the font's own (a predefined one
-  // lives as long as the process, whatever fonts are kept).
+  // A map of the font's own, or read from an embedded CMap (shared, and
+  // counted like a shared ToUnicode map); a predefined one lives as long as
+  // the process, whatever fonts are kept.
+  std::size_t bytes = 0;
   if (const auto* cmap = std::get_if<font::CMap>(&f.cmap.value))
     n += cmap->code1_to_cid.size() + cmap->code2_to_cid.size() + cmap->code_to_cid.size() + cmap->ranges.size();
-  return 1024 + n * kPerEntry;
+  if (const auto* shared = std::get_if<font::SharedCodeRangeCMap>(&f.cmap.value)) bytes = shared->map->bytes();
+  return 1024 + n * kPerEntry + bytes;
 }
 
 }  // namespace

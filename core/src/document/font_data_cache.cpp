@@ -91,11 +91,11 @@ std::size_t FontDataCache::readings() const {
 }
 
 SharedObject PDFDocument::resolve_font_data(const model::PDFObject& ref, FontDataStream& which) const {
-  std::vector<std::uint32_t> visited;
-  SharedObject obj = resolve_chain(ref, &visited);
+  std::uint32_t end = 0;
+  SharedObject obj = resolve_to_end(ref, end);
   which = FontDataStream{};
-  if (visited.empty()) return obj;
-  which.objid = visited.back();
+  if (end == 0) return obj;
+  which.objid = end;
   // The entry a fetch reads: the newest section's that can be read.
   for (const XRef& x : xrefs_) {
     const XRefEntry* e = x.get_pos(which.objid);

@@ -1,8 +1,8 @@
 // Font data that many fonts of one document name (a font program, FontFile,
-// FontFile2 or FontFile3, or a ToUnicode CMap) read once and shared: what a
-// reading makes of the stream (a parsed map, a built-in encoding) is kept
-// by the stream it read and handed, read-only, to every font and thread that
-// names the stream again. The stream is the object a reference reads, not
+// FontFile2 or FontFile3, a ToUnicode CMap, or an embedded CMap) read once
+// and shared: what a reading makes of the stream (a parsed map, a built-in
+// encoding) is kept by the stream it read and handed, read-only, to every
+// font and thread that names the stream again. The stream is the object a reference reads, not
 // the reference as written: `5 7 R` reads object 5 whatever its generation,
 // and an object whose whole body is a reference reads the object it names,
 // so every name of one stream finds one reading. A thread asking for a
@@ -33,6 +33,7 @@
 #include "utils/bounded_cache.h"
 
 namespace vantrel::font {
+class CodeRangeCMap;
 class UnicodeMap;
 }
 
@@ -49,29 +50,36 @@ enum class FontDataKind : std::uint8_t {
   Type1Encoding,    // the built-in encoding of a Type 1 program (FontFile)
   CompactEncoding,  // the built-in encoding of a compact program (FontFile3)
   TrueTypeEncoding, // the codes of a symbolic TrueType program (FontFile2)
+  EmbeddedCMap,     // a composite font's /Encoding stream with the CMaps it uses
 };
 
-// Whether a kind's reading is a map to text (font::UnicodeMap) rather than
-// an encoding (font::EncodingMap); every kind is named, so a new one cannot
-// fall to either side unseen.
-constexpr bool reads_unicode_map(FontDataKind kind) noexcept {
+// The type each kind's reading is: a map to text (font::UnicodeMap), an
+// encoding (font::EncodingMap) or codes to CIDs (font::CodeRangeCMap).
+// Every kind is named, so a new one cannot fall to a type unseen.
+enum class FontDataReading : std::uint8_t { UnicodeMap, Encoding, CodeMap };
+
+constexpr FontDataReading reading_of(FontDataKind kind) noexcept {
   switch (kind) {
     case FontDataKind::ToUnicode:
     case FontDataKind::TrueTypeCmap:
-      return true;
+      return FontDataReading::UnicodeMap;
     case FontDataKind::Type1Encoding:
     case FontDataKind::CompactEncoding:
     case FontDataKind::TrueTypeEncoding:
-      return false;
+      return FontDataReading::Encoding;
+    case FontDataKind::EmbeddedCMap:
+      return FontDataReading::CodeMap;
   }
-  return false;
+  return FontDataReading::Encoding;
 }
 
 // The type of each kind's reading: a kind is read, kept and handed out as
 // this type only.
 template <FontDataKind K>
 struct FontDataType {
-  using type = std::conditional_t<reads_unicode_map(K), font::UnicodeMap, font::EncodingMap>;
+  using type = std::conditional_t<
+      reading_of(K) == FontDataReading::UnicodeMap, font::UnicodeMap,
+      std::conditional_t<reading_of(K) == FontDataReading::CodeMap, font::CodeRangeCMap, font::EncodingMap>>;
 };
 template <FontDataKind K>
 using FontData = std::shared_ptr<const typename FontDataType<K>::type>;

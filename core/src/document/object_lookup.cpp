@@ -92,7 +92,11 @@ std::uint64_t PDFDocument::objstm_inflated_bytes() const {
 }
 
 SharedObject PDFDocument::fetch_uncached(std::uint32_t objid) const {
+  if (state_->lookups.fetch_failed(objid)) throw PdfError::object_not_found(objid);
   std::string why;  // the reason an object stream gave for not reading it
+  // Whether the failure is the file's alone: an object stream can fail for
+  // what this thread is fetching already, or for the inflate budget.
+  bool settled = true;
   bool listed = false;
   bool scanned = false;  // whether a section is the object-header scan's
   for (const XRef& x : xrefs_) {
@@ -107,6 +111,7 @@ SharedObject PDFDocument::fetch_uncached(std::uint32_t objid) const {
         return objstm_contents(*e->stream_objid)->parse_member_shared(objid, e->offset);
       } catch (const PdfError& err) {
         if (err.kind() == ErrorKind::ObjectNotFound && !err.text().empty()) why = err.text();
+        settled = false;
         continue;
       }
     }
@@ -125,8 +130,11 @@ SharedObject PDFDocument::fetch_uncached(std::uint32_t objid) const {
     try {
       if (auto found = find_obj_in_objstms(objid)) return std::make_shared<const PDFObject>(std::move(*found));
     } catch (const PdfError&) {
+      settled = false;
     }
   }
+  // Not found anywhere: every later reference fails at once.
+  if (settled) state_->lookups.remember_failed_fetch(objid);
   if (!why.empty()) throw PdfError::object_not_found(objid, why);
   throw PdfError::object_not_found(objid);
 }

@@ -1,11 +1,13 @@
 // Resolution of references, decryption of fetched objects and the listings
 // of object numbers and trailers.
 #include <algorithm>
+#include <span>
 #include <unordered_set>
 
 #include <fmt/format.h>
 
 #include "document/document.h"
+#include "document/document_state.h"
 #include "document/security/security_handler.h"
 #include "error/error.h"
 
@@ -15,13 +17,37 @@ using model::Dict;
 using model::PDFObject;
 
 SharedObject PDFDocument::resolve_shared(const PDFObject& obj) const {
-  std::vector<std::uint32_t> visited;
-  return resolve_chain(obj, &visited);
+  std::uint32_t end = 0;
+  return resolve_to_end(obj, end);
 }
 
 ResolvedView PDFDocument::resolve_view(const PDFObject& obj) const {
   if (!obj.is_ref()) return ResolvedView(obj);
   return ResolvedView(resolve_shared(obj));
+}
+
+SharedObject PDFDocument::resolve_to_end(const PDFObject& obj, std::uint32_t& end) const {
+  end = 0;
+  const model::PDFObjRef* ref = obj.if_ref();
+  if (!ref) return std::make_shared<const PDFObject>(obj);
+  SharedObject first = getobj_shared(ref->objid);
+  if (!first->is_ref()) {
+    end = ref->objid;
+    return first;
+  }
+  // A chain of reference-only objects: where it led before, it leads again.
+  if (const std::optional<LookupMemo::ChainEnd> known = state_->lookups.chain_end(ref->objid)) {
+    if (known->cycle) throw PdfError::syntax(fmt::format("circular reference detected for obj {}", known->objid));
+    SharedObject last = getobj_shared(known->objid);
+    if (!last->is_ref()) {
+      end = known->objid;
+      return last;
+    }
+  }
+  std::vector<std::uint32_t> visited;
+  SharedObject out = resolve_chain(obj, &visited);
+  end = visited.back();
+  return out;
 }
 
 SharedObject PDFDocument::resolve_chain(const PDFObject& obj, std::vector<std::uint32_t>* visited) const {
@@ -32,20 +58,35 @@ SharedObject PDFDocument::resolve_chain(const PDFObject& obj, std::vector<std::u
   // through a set (searching the vector would make it quadratic).
   constexpr std::size_t kShortChain = 16;
   std::unordered_set<std::uint32_t, model::SeededIntHash> seen;
+  const std::size_t from = visited->size();
   visited->push_back(ref->objid);
   SharedObject cur = getobj_shared(ref->objid);
+  // Every link of a chain is remembered with where the chain ends, so that
+  // the next reference to any of them costs one lookup.
+  const auto links = [&] { return std::span<const std::uint32_t>(*visited).subspan(from); };
   while (const model::PDFObjRef* next = cur->if_ref()) {
     bool again;
-    if (visited->size() < kShortChain) {
-      again = std::find(visited->begin(), visited->end(), next->objid) != visited->end();
+    if (visited->size() - from < kShortChain) {
+      again = std::find(visited->begin() + from, visited->end(), next->objid) != visited->end();
     } else {
-      if (seen.empty()) seen.insert(visited->begin(), visited->end());
+      if (seen.empty()) seen.insert(visited->begin() + from, visited->end());
       again = !seen.insert(next->objid).second;
     }
-    if (again) throw PdfError::syntax(fmt::format("circular reference detected for obj {}", next->objid));
+    if (again) {
+      const auto all = links();
+      const std::size_t at = static_cast<std::size_t>(std::find(all.begin(), all.end(), next->objid) - all.begin());
+      state_->lookups.remember_cycle(all.first(at), all.subspan(at));
+      throw PdfError::syntax(fmt::format("circular reference detected for obj {}", next->objid));
+    }
     visited->push_back(next->objid);
-    cur = getobj_shared(next->objid);
+    try {
+      cur = getobj_shared(next->objid);
+    } catch (const PdfError&) {
+      state_->lookups.remember_chain(links(), LookupMemo::ChainEnd{next->objid, false});
+      throw;
+    }
   }
+  if (visited->size() - from > 1) state_->lookups.remember_chain(links(), LookupMemo::ChainEnd{visited->back(), false});
   return cur;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <type_traits>
 
 namespace vantrel::font {
 
@@ -109,15 +110,31 @@ bool CMap::lookup(std::string_view code, std::uint32_t& cid) const noexcept {
   return false;
 }
 
+bool CMap::maps_anything() const noexcept {
+  return !code1_to_cid.empty() || !code2_to_cid.empty() || !code_to_cid.empty() || !ranges.empty();
+}
+
+unsigned CMap::code_lengths() const noexcept {
+  unsigned lengths = 0;
+  if (!code1_to_cid.empty()) lengths |= 1u << 1;
+  if (!code2_to_cid.empty()) lengths |= 1u << 2;
+  if (!code_to_cid.empty()) lengths |= (1u << 3) | (1u << 4);
+  for (const CidRange& r : ranges) {
+    if (r.start.size() >= 1 && r.start.size() <= 4) lengths |= 1u << r.start.size();
+  }
+  return lengths;
+}
+
 CMapDecoder::CMapDecoder(const CMap* cmap, std::string_view data, Mode mode) noexcept
     : cmap_(cmap), data_(data), mode_(mode) {
-  if (mode_ != Mode::Table) return;
-  if (!cmap_->code1_to_cid.empty()) lengths_ |= 1u << 1;
-  if (!cmap_->code2_to_cid.empty()) lengths_ |= 1u << 2;
-  if (!cmap_->code_to_cid.empty()) lengths_ |= (1u << 3) | (1u << 4);
-  for (const CidRange& r : cmap_->ranges) {
-    if (r.start.size() >= 1 && r.start.size() <= 4) lengths_ |= 1u << r.start.size();
-  }
+  if (mode_ == Mode::Table) lengths_ = cmap_->code_lengths();
+}
+
+CMapDecoder::CMapDecoder(const CodeRangeCMap* cmap, std::string_view data) noexcept
+    : ranged_(cmap), data_(data), mode_(Mode::Table), lengths_(cmap->code_lengths()) {}
+
+bool CMapDecoder::find(std::string_view code, std::uint32_t& cid) const noexcept {
+  return ranged_ ? ranged_->lookup(code, cid) : cmap_->lookup(code, cid);
 }
 
 template <class Matched>
@@ -127,7 +144,7 @@ bool CMapDecoder::next_in_table(std::uint32_t& cid, Matched&& matched) noexcept 
     std::size_t n = std::min<std::size_t>(4, size - pos_);
     for (std::size_t l = n; l >= 1; --l) {
       if ((lengths_ & (1u << l)) == 0) continue;
-      if (cmap_->lookup(data_.substr(pos_, l), cid)) {
+      if (find(data_.substr(pos_, l), cid)) {
         matched(l);
         pos_ += l;
         return true;
@@ -190,6 +207,111 @@ std::vector<std::uint32_t> DynCMap::decode_all(std::string_view data) const {
 
 bool DynCMap::is_vertical() const noexcept {
   return std::visit([](const auto& m) { return m.is_vertical(); }, value);
+}
+
+bool SharedCodeRangeCMap::is_vertical() const noexcept { return map->is_vertical(); }
+
+bool DynCMap::lookup(std::string_view code, std::uint32_t& cid) const noexcept {
+  return std::visit(
+      [&](const auto& m) {
+        using M = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<M, IdentityCMap>) {
+          if (code.size() != 2) return false;
+          cid = be_value(code);
+          return true;
+        } else if constexpr (std::is_same_v<M, IdentityCMapByte>) {
+          if (code.size() != 1) return false;
+          cid = be_value(code);
+          return true;
+        } else if constexpr (std::is_same_v<M, CMap>) {
+          return m.lookup(code, cid);
+        } else {
+          return m.map->lookup(code, cid);
+        }
+      },
+      value);
+}
+
+unsigned DynCMap::code_lengths() const noexcept {
+  return std::visit(
+      [](const auto& m) -> unsigned {
+        using M = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<M, IdentityCMap>) {
+          return 1u << 2;
+        } else if constexpr (std::is_same_v<M, IdentityCMapByte>) {
+          return 1u << 1;
+        } else if constexpr (std::is_same_v<M, CMap>) {
+          return m.code_lengths();
+        } else {
+          return m.map->code_lengths();
+        }
+      },
+      value);
+}
+
+bool DynCMap::maps_anything() const noexcept {
+  return std::visit(
+      [](const auto& m) {
+        using M = std::decay_t<decltype(m)>;
+        if constexpr (std::is_same_v<M, IdentityCMap> || std::is_same_v<M, IdentityCMapByte>) {
+          return true;
+        } else if constexpr (std::is_same_v<M, CMap>) {
+          return m.maps_anything();
+        } else if constexpr (std::is_same_v<M, PredefinedCMap>) {
+          return m.map->maps_anything();
+        } else {
+          return m.map->maps_anything();
+        }
+      },
+      value);
+}
+
+CodeRangeCMap::CodeRangeCMap(CodeRanges codes, DynCMap base, std::optional<std::string> name, bool vertical)
+    : codes_(std::move(codes)),
+      base_(std::move(base)),
+      name_(std::move(name)),
+      vertical_(vertical),
+      lengths_(codes_.lengths() | base_.code_lengths()) {}
+
+std::size_t CodeRangeCMap::bytes() const noexcept {
+  std::size_t n = sizeof(CodeRangeCMap) + codes_.bytes() + (name_ ? name_->size() : 0);
+  if (const CMap* m = std::get_if<CMap>(&base_.value))
+    n += 64 * (m->code1_to_cid.size() + m->code2_to_cid.size() + m->code_to_cid.size() + m->ranges.size());
+  return n;
+}
+
+CMap CodeRangeCMap::to_cmap() const {
+  CMap out;
+  if (name_) out.attrs.emplace("CMapName", *name_);
+  out.set_vertical(vertical_);
+  const auto code_of = [](std::size_t length, std::uint32_t value) {
+    std::string b(length, '\0');
+    for (std::size_t i = length; i-- > 0; value >>= 8) b[i] = static_cast<char>(value & 0xFF);
+    return b;
+  };
+  codes_.for_each([&](std::size_t length, const CodeRanges::Range& r) {
+    if (r.first == r.last) {
+      out.add_code2cid(code_of(length, r.first), r.cid);
+    } else {
+      out.add_cid_range(code_of(length, r.first), code_of(length, r.last), r.cid);
+    }
+  });
+  std::uint32_t unused;
+  const auto add_base = [&](const CMap& base) {
+    for (const auto& [code, cid] : base.explicit_mappings())
+      if (!codes_.lookup(code, unused)) out.add_code2cid(code, cid);
+    out.ranges.insert(out.ranges.end(), base.ranges.begin(), base.ranges.end());
+  };
+  if (const CMap* m = std::get_if<CMap>(&base_.value)) {
+    add_base(*m);
+  } else if (const PredefinedCMap* p = std::get_if<PredefinedCMap>(&base_.value)) {
+    add_base(*p->map);
+  } else if (std::holds_alternative<IdentityCMap>(base_.value)) {
+    out.add_cid_range(std::string_view("\0\0", 2), "\xFF\xFF", 0);
+  } else if (std::holds_alternative<IdentityCMapByte>(base_.value)) {
+    out.add_cid_range(std::string_view("\0", 1), "\xFF", 0);
+  }
+  return out;
 }
 
 bool CMapDB::is_vertical(std::string_view name) noexcept {

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -13,6 +15,7 @@
 #include <variant>
 #include <vector>
 
+#include "font/code_ranges.h"
 #include "model/hash.h"
 
 namespace vantrel::font {
@@ -26,14 +29,16 @@ struct CidRange {
 };
 
 class CMap;
+class CodeRangeCMap;
 
-// Iterates the CIDs of one byte string under any of the three map kinds.
+// Iterates the CIDs of one byte string under any of the map kinds.
 // Borrows both the map and the bytes; lives for one decode.
 class CMapDecoder {
  public:
   enum class Mode : std::uint8_t { Table, TwoByte, OneByte };
 
   CMapDecoder(const CMap* cmap, std::string_view data, Mode mode = Mode::Table) noexcept;
+  CMapDecoder(const CodeRangeCMap* cmap, std::string_view data) noexcept;
 
   // Stores the next CID and returns true, or returns false at the end.
   bool next(std::uint32_t& cid) noexcept;
@@ -49,8 +54,10 @@ class CMapDecoder {
   // each code found.
   template <class Matched>
   bool next_in_table(std::uint32_t& cid, Matched&& matched) noexcept;
+  bool find(std::string_view code, std::uint32_t& cid) const noexcept;
 
-  const CMap* cmap_;
+  const CMap* cmap_ = nullptr;
+  const CodeRangeCMap* ranged_ = nullptr;
   std::string_view data_;
   std::size_t pos_ = 0;
   Mode mode_;
@@ -96,6 +103,10 @@ class CMap {
 
   // The CID of one code of exactly code.size() bytes (1..4), if any.
   bool lookup(std::string_view code, std::uint32_t& cid) const noexcept;
+  // Bit l set when some entry or range can match a code of l bytes.
+  unsigned code_lengths() const noexcept;
+  // Whether the map has any entry or range at all.
+  bool maps_anything() const noexcept;
 };
 
 // Every two bytes, big-endian, are the CID; a final odd byte is dropped.
@@ -124,19 +135,65 @@ struct PredefinedCMap {
   bool is_vertical() const noexcept { return map->is_vertical(); }
 };
 
+// An embedded CMap read into ranges (CodeRangeCMap), shared read-only by
+// every font naming its stream.
+struct SharedCodeRangeCMap {
+  std::shared_ptr<const CodeRangeCMap> map;
+  CMapDecoder decode(std::string_view data) const noexcept { return CMapDecoder(map.get(), data); }
+  bool is_vertical() const noexcept;
+};
+
 // The code-to-CID map a font record holds.
 struct DynCMap {
-  std::variant<CMap, IdentityCMap, IdentityCMapByte, PredefinedCMap> value;
+  std::variant<CMap, IdentityCMap, IdentityCMapByte, PredefinedCMap, SharedCodeRangeCMap> value;
 
   DynCMap() = default;
   DynCMap(CMap m) : value(std::move(m)) {}
   DynCMap(IdentityCMap m) : value(m) {}
   DynCMap(IdentityCMapByte m) : value(m) {}
   DynCMap(PredefinedCMap m) : value(m) {}
+  DynCMap(SharedCodeRangeCMap m) : value(std::move(m)) {}
 
   CMapDecoder decode(std::string_view data) const noexcept;
   std::vector<std::uint32_t> decode_all(std::string_view data) const;
   bool is_vertical() const noexcept;
+
+  // The CID of one code of exactly code.size() bytes, as a decode would
+  // find it among codes of that length.
+  bool lookup(std::string_view code, std::uint32_t& cid) const noexcept;
+  // Bit l set when some code of l bytes can map.
+  unsigned code_lengths() const noexcept;
+  // Whether any code maps at all.
+  bool maps_anything() const noexcept;
+};
+
+// A composite font's map from an embedded CMap stream: its ranges, then,
+// for a code they do not hold, what the CMap it uses (by name) maps.
+class CodeRangeCMap {
+ public:
+  CodeRangeCMap(CodeRanges codes, DynCMap base, std::optional<std::string> name, bool vertical);
+
+  bool lookup(std::string_view code, std::uint32_t& cid) const noexcept {
+    return codes_.lookup(code, cid) || base_.lookup(code, cid);
+  }
+  unsigned code_lengths() const noexcept { return lengths_; }
+  bool maps_anything() const noexcept { return !codes_.empty() || base_.maps_anything(); }
+  bool is_vertical() const noexcept { return vertical_; }
+  const std::optional<std::string>& name() const noexcept { return name_; }
+  const CodeRanges& codes() const noexcept { return codes_; }
+  const DynCMap& base() const noexcept { return base_; }
+  // Estimated bytes held (a predefined base is the process's, not counted).
+  std::size_t bytes() const noexcept;
+  // The same map as a table CMap: a range of one code as an explicit code,
+  // the base's explicit codes where no range holds them, its ranges last.
+  CMap to_cmap() const;
+
+ private:
+  CodeRanges codes_;
+  DynCMap base_;
+  std::optional<std::string> name_;
+  bool vertical_ = false;
+  unsigned lengths_ = 0;
 };
 
 // Tests on CMap names (exact, case-sensitive).

@@ -5,6 +5,7 @@
 
 #include "error/input_limits.h"
 #include "font/cmap_tokens.h"
+#include "font/predefined_cmaps.h"
 
 namespace vantrel::font {
 
@@ -18,17 +19,8 @@ std::uint32_t be_value(std::string_view b) noexcept {
   return v;
 }
 
-void put_be(std::string& b, std::uint32_t v) {
-  for (std::size_t i = b.size(); i-- > 0;) {
-    b[i] = static_cast<char>(v & 0xFF);
-    v >>= 8;
-  }
-}
-
 class Reader {
  public:
-  explicit Reader(std::size_t& budget) noexcept : budget_(budget) {}
-
   EmbeddedCMap run(std::string_view data) {
     CMapTokenizer tokens(data);
     CMapToken t;
@@ -42,6 +34,7 @@ class Reader {
         default: push(t); break;
       }
     }
+    out_.codes = std::move(codes_).finish();
     return std::move(out_);
   }
 
@@ -85,7 +78,7 @@ class Reader {
     const std::string_view key = ops_[nops_ - 2].text;
     const CMapToken& value = ops_[nops_ - 1];
     if (key == "CMapName" && value.kind == K::Name) {
-      out_.map.attrs.insert_or_assign("CMapName", std::string(value.text));
+      out_.name = std::string(value.text);
     } else if (key == "WMode" && value.kind == K::Word) {
       if (auto v = word_value(value.text)) out_.vertical = *v == 1;
     }
@@ -101,48 +94,43 @@ class Reader {
       if (c[i].kind != K::HexString && c[i].kind != K::LiteralString) return;
     std::string lo;
     if (!string_token_bytes(c[0], lo) || lo.empty() || lo.size() > 4) return;
+    const std::uint32_t first = be_value(lo);
     if (block_ == Block::CidChar) {
-      out_.map.add_code2cid(lo, *cid);
+      codes_.assign(lo.size(), first, first, *cid);
       return;
     }
     std::string hi;
     if (!string_token_bytes(c[1], hi) || hi.size() != lo.size()) return;
-    const std::uint32_t first = be_value(lo);
     const std::uint32_t last_asked = be_value(hi);
     if (last_asked < first) return;
     const std::uint32_t last =
         static_cast<std::uint32_t>(std::min<std::uint64_t>(last_asked, std::uint64_t{first} + limits::kMaxCodeRange - 1));
-    std::string code = lo;
-    for (std::uint64_t v = first; v <= last && budget_ > 0; ++v, --budget_) {
-      put_be(code, static_cast<std::uint32_t>(v));
-      out_.map.add_code2cid(code, *cid + static_cast<std::uint32_t>(v - first));  // wraps as a range's CIDs do
-    }
+    codes_.assign(lo.size(), first, last, *cid);  // CIDs wrap modulo 2^32
   }
 
   EmbeddedCMap out_;
+  CodeRanges::Builder codes_;
   Block block_ = Block::None;
   CMapToken ops_[3];
   std::size_t nops_ = 0;
-  std::size_t& budget_;
 };
 
 }  // namespace
 
-EmbeddedCMap parse_embedded_cmap(std::string_view data, std::size_t& range_budget) {
-  Reader reader(range_budget);
-  return reader.run(data);
-}
+EmbeddedCMap parse_embedded_cmap(std::string_view data) { return Reader().run(data); }
 
-void add_used_cmap(CMap& map, const CMap& base) {
-  for (const auto& [code, cid] : base.code1_to_cid) map.code1_to_cid.try_emplace(code, cid);
-  for (const auto& [code, cid] : base.code2_to_cid) map.code2_to_cid.try_emplace(code, cid);
-  for (const auto& [code, cid] : base.code_to_cid) map.code_to_cid.try_emplace(code, cid);
-  map.ranges.insert(map.ranges.end(), base.ranges.begin(), base.ranges.end());
-}
-
-bool maps_anything(const CMap& map) noexcept {
-  return !map.code1_to_cid.empty() || !map.code2_to_cid.empty() || !map.code_to_cid.empty() ||
-         !map.ranges.empty();
+std::shared_ptr<const CodeRangeCMap> combine_embedded_cmaps(const std::vector<EmbeddedCMap>& chain,
+                                                            const std::optional<std::string>& base_name) {
+  if (chain.empty()) return nullptr;
+  // Each reading over those it uses: the farthest first, the font's own last.
+  CodeRanges::Builder builder;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) builder.assign(it->codes);
+  DynCMap base = base_name ? named_cmap(*base_name, true) : DynCMap();
+  const std::optional<std::string>& name = chain.front().name;
+  const bool vertical = chain.front().vertical.value_or(name && CMapDB::is_vertical(*name));
+  auto map = std::make_shared<const CodeRangeCMap>(std::move(builder).finish(), std::move(base), name, vertical);
+  if (!map->maps_anything()) return nullptr;
+  return map;
 }
 
 }  // namespace vantrel::font

@@ -58,28 +58,12 @@ std::optional<std::string> text_of_name_or_string(const ValueReader& r, const PD
 
 // Only a composite font's codes go through a CMap, so only its /Encoding is
 // looked up among the data files.
-DynCMap cmap_for_name(const std::string& name, bool is_type0) {
-  bool v = CMapDB::is_vertical(name);
-  if (CMapDB::is_identity_cmap_byte(name)) return IdentityCMapByte{v};
-  if (CMapDB::is_identity_cmap(name)) return IdentityCMap{v};
-  if (is_type0) {
-    if (const CMap* predefined = predefined_cmap(name)) return PredefinedCMap{predefined};
-  }
-  // Without its data file, a predefined name keeps the reading below.
-  CMap m;
-  m.attrs.emplace("CMapName", name);
-  m.set_vertical(v);
-  // every two-byte code decodes to the CID of the same value
-  if (CMapDB::is_cjk_2byte_cmap(name)) m.add_cid_range(std::string_view("\0\0", 2), "\xFF\xFF", 0);
-  return m;
-}
-
 DynCMap get_cmap_from_spec(const Dict& font_dict, bool is_type0, const ValueReader& r) {
   const PDFObject* enc = r.get(font_dict, "Encoding");
   if (enc != nullptr) {
-    if (const auto* n = enc->if_name()) return cmap_for_name(*n, is_type0);
+    if (const auto* n = enc->if_name()) return named_cmap(*n, is_type0);
     if (const auto* st = enc->if_stream()) {
-      if (auto name = text_of_name_or_string(r, r.get(st->attrs, "CMapName"))) return cmap_for_name(*name, is_type0);
+      if (auto name = text_of_name_or_string(r, r.get(st->attrs, "CMapName"))) return named_cmap(*name, is_type0);
     }
   }
   return CMap{};
@@ -141,8 +125,14 @@ FontWidthMap parse_widths(const Dict& font_dict, const ValueReader& r) {
   const model::Array* arr = r.array(r.get(font_dict, "Widths"));
   if (arr == nullptr) return out;
   const std::int64_t first = r.integer(r.get(font_dict, "FirstChar")).value_or(0);
-  // a Widths array is one range of codes: at most kMaxCodeRange of them
-  const std::size_t n = std::min<std::size_t>(arr->size(), limits::kMaxCodeRange);
+  // a Widths array is one range of codes: at most kMaxCodeRange of them,
+  // and no more than FirstChar..LastChar name (elements past them name no
+  // code of the font, and each may be a reference to resolve)
+  std::size_t n = std::min<std::size_t>(arr->size(), limits::kMaxCodeRange);
+  if (const std::optional<std::int64_t> last = r.integer(r.get(font_dict, "LastChar")); last && *last >= first) {
+    const std::uint64_t span = static_cast<std::uint64_t>(*last) - static_cast<std::uint64_t>(first);
+    if (span < n) n = static_cast<std::size_t>(span) + 1;
+  }
   out.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
     // Position i names code FirstChar + i, and none outside the codes: a

@@ -84,6 +84,20 @@ const CMap* predefined_cmap(std::string_view name) {
   return table;
 }
 
+DynCMap named_cmap(std::string_view name, bool read_files) {
+  const bool v = CMapDB::is_vertical(name);
+  if (CMapDB::is_identity_cmap_byte(name)) return IdentityCMapByte{v};
+  if (CMapDB::is_identity_cmap(name)) return IdentityCMap{v};
+  if (read_files) {
+    if (const CMap* predefined = predefined_cmap(name)) return PredefinedCMap{predefined};
+  }
+  CMap m;
+  m.attrs.emplace("CMapName", std::string(name));
+  m.set_vertical(v);
+  if (CMapDB::is_cjk_2byte_cmap(name)) m.add_cid_range(std::string_view("\0\0", 2), "\xFF\xFF", 0);
+  return m;
+}
+
 const UnicodeMap* collection_unicode_map(std::string_view collection, bool vertical) {
   bool known = false;
   for (std::string_view c : kCollections) known = known || c == collection;

@@ -26,6 +26,15 @@ void set_predefined_cmap_directories(std::vector<std::filesystem::path> dirs);
 // one. The name is a file name: one holding "/" finds nothing.
 const CMap* predefined_cmap(std::string_view name);
 
+// What a CMap name stands for, wherever a font names one (its /Encoding, the
+// /CMapName of a stream, or a CMap a stream uses): OneByteIdentityH/V and
+// Identity-H/V (DLIdent-H/V too) are identities of one and two bytes; with
+// `read_files`, a name whose data file is found is that predefined CMap;
+// without the file, a CJK two-byte name maps every two-byte code to the CID
+// of the same value; any other name maps nothing. The writing mode is the
+// name's (a final "V").
+DynCMap named_cmap(std::string_view name, bool read_files);
+
 // The CID-to-Unicode table of one of the collections Adobe-Japan1,
 // Adobe-GB1, Adobe-CNS1 and Adobe-Korea1 for the writing mode asked, or
 // nullptr (another collection, or no readable file).

@@ -14,7 +14,6 @@
 #include "font/embedded_cmap.h"
 #include "font/pdf_font.h"
 #include "font/simple_encoding.h"
-#include "font/predefined_cmaps.h"
 #include "font/tounicode.h"
 #include "font/truetype_cmap.h"
 #include "font/truetype_encoding.h"
@@ -231,49 +230,27 @@ font::SharedUnicodeMapPtr shared_truetype_map(const Dict& font_dict, const PDFDo
       });
 }
 
-// What a CMap name that an embedded CMap uses maps: an identity, a
-// predefined CMap's data file, or, without that file, a CJK two-byte name's
-// one range, as such names read as a font's /Encoding.
-std::optional<font::CMap> cmap_used_by_name(const std::string& name) {
-  font::CMap m;
-  if (font::CMapDB::is_identity_cmap_byte(name)) {
-    m.add_cid_range(std::string_view("\0", 1), "\xFF", 0);
-  } else if (font::CMapDB::is_identity_cmap(name)) {
-    m.add_cid_range(std::string_view("\0\0", 2), "\xFF\xFF", 0);
-  } else if (const font::CMap* predefined = font::predefined_cmap(name)) {
-    return *predefined;
-  } else if (font::CMapDB::is_cjk_2byte_cmap(name)) {
-    m.add_cid_range(std::string_view("\0\0", 2), "\xFF\xFF", 0);
-  } else {
-    return std::nullopt;
-  }
-  return m;
-}
-
-// The code-to-CID map of a composite font whose /Encoding is an embedded
-// CMap stream: the stream's own entries over those of the CMaps it uses, in
-// turn, through /UseCMap (another stream, or a name) or its program's
-// usecmap. A chain of streams stops at one met before or past
-// limits::kMaxTreeDepth streams, and all of them share one budget of range
-// codes. Nothing when /Encoding is no stream or the chain maps no code: the
-// font then reads /CMapName as a name.
-std::optional<font::DynCMap> embedded_cmap(const PDFObject* encoding, std::optional<std::uint32_t> objid,
-                                           const PDFDocument* doc) {
-  const PDFStream* stream = encoding ? encoding->if_stream() : nullptr;
-  if (!stream) return std::nullopt;
+// The readings of a composite font's embedded CMap stream and of the
+// streams it uses in turn, through /UseCMap (another stream, or a name) or
+// its program's usecmap, combined over what a name used last maps. A chain
+// of streams stops at one met before (`objid` is the font's own, when it is
+// known) or past limits::kMaxTreeDepth streams. Null when the chain maps no
+// code: the font then reads /CMapName as a name.
+std::shared_ptr<const font::CodeRangeCMap> read_embedded_cmap(const PDFStream& head, std::optional<std::uint32_t> objid,
+                                                              const PDFDocument* doc) {
   std::vector<std::uint32_t> seen;
   if (objid) seen.push_back(*objid);
   std::vector<font::EmbeddedCMap> chain;
   std::optional<std::string> base_name;
-  std::size_t budget = limits::kMaxCidRangeEntries;
   SharedObject stream_holder;
+  const PDFStream* stream = &head;
   while (stream && chain.size() < limits::kMaxTreeDepth) {
     std::optional<model::Bytes> data = doc ? decode(*stream, *doc) : model::Bytes(stream->get_data());
-    font::EmbeddedCMap e = data ? font::parse_embedded_cmap(*data, budget) : font::EmbeddedCMap{};
+    font::EmbeddedCMap e = data ? font::parse_embedded_cmap(*data) : font::EmbeddedCMap{};
     // The stream dictionary's entries over the program's.
     if (const std::optional<std::int64_t> w = read_entry(*stream, "WMode", doc).integer()) e.vertical = *w == 1;
     const ReadValue cmap_name = read_entry(*stream, "CMapName", doc);
-    if (const std::string* n = cmap_name.name()) e.map.attrs.insert_or_assign("CMapName", *n);
+    if (const std::string* n = cmap_name.name()) e.name = *n;
     // Taken as written: a stream met before is known by its number.
     const PDFObject* use = model::entry_as_written(stream->attrs, "UseCMap");
     stream = nullptr;
@@ -296,16 +273,30 @@ std::optional<font::DynCMap> embedded_cmap(const PDFObject* encoding, std::optio
     }
     chain.push_back(std::move(e));
   }
-  font::CMap map = std::move(chain.front().map);
-  // Earlier in the chain is nearer the font: its entries stay.
-  for (std::size_t i = 1; i < chain.size(); ++i) font::add_used_cmap(map, chain[i].map);
-  if (base_name) {
-    if (std::optional<font::CMap> base = cmap_used_by_name(*base_name)) font::add_used_cmap(map, *base);
+  return font::combine_embedded_cmaps(chain, base_name);
+}
+
+// The code-to-CID map of a composite font whose /Encoding (`entry`, as
+// written) is an embedded CMap stream; with a document, read once for every
+// font naming the stream. Nothing when /Encoding is no stream or the stream
+// maps no code.
+std::optional<font::DynCMap> embedded_cmap(const PDFObject* entry, const PDFDocument* doc) {
+  if (!entry) return std::nullopt;
+  std::shared_ptr<const font::CodeRangeCMap> map;
+  if (const model::PDFObjRef* ref = entry->if_ref(); ref && doc) {
+    const std::uint32_t objid = ref->objid;
+    map = document::shared_font_data<document::FontDataKind::EmbeddedCMap>(
+        *doc, *entry, [objid, doc](const PDFStream& s) {
+          std::pair<std::shared_ptr<const font::CodeRangeCMap>, std::size_t> out;
+          out.first = read_embedded_cmap(s, objid, doc);
+          out.second = out.first ? out.first->bytes() : 0;
+          return out;
+        });
+  } else if (const PDFStream* s = entry->if_stream()) {
+    map = read_embedded_cmap(*s, std::nullopt, doc);
   }
-  if (!font::maps_anything(map)) return std::nullopt;
-  const std::string* name = map.name();
-  map.set_vertical(chain.front().vertical.value_or(name && font::CMapDB::is_vertical(*name)));
-  return font::DynCMap(std::move(map));
+  if (!map) return std::nullopt;
+  return font::DynCMap(font::SharedCodeRangeCMap{std::move(map)});
 }
 
 // Builds one font from its dictionary (already direct).
@@ -338,15 +329,11 @@ FontHandle build_font(std::string_view fontid, const Dict& font_dict, const PDFD
     const DocumentFontData data(doc);
     override = font::simple_font_encoding(final_spec, reader, &data);
   }
-  // The code-to-CID map reads /Encoding in place; an embedded CMap stream is
-  // known by the object that held it.
-  std::optional<std::uint32_t> enc_objid;
-  if (const PDFObject* written = model::entry_as_written(final_spec, "Encoding"); written && written->is_ref())
-    enc_objid = written->if_ref()->objid;
-  resolve_entry(final_spec, "Encoding", doc);
+  // An embedded CMap stream is known by the object that holds it, so its
+  // entry is taken as written; the rest of the font reads /Encoding in place.
   std::optional<font::DynCMap> cmap;
-  const ReadValue encoding = read_entry(final_spec, "Encoding", doc);
-  if (is_type0) cmap = embedded_cmap(encoding.get(), enc_objid, doc);
+  if (is_type0) cmap = embedded_cmap(model::entry_as_written(final_spec, "Encoding"), doc);
+  resolve_entry(final_spec, "Encoding", doc);
 
   struct ProgramSource {
     const Dict& spec;

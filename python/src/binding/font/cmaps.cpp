@@ -196,6 +196,8 @@ Ref dyn_cmap_to_py(const font::DynCMap& cmap) {
           return PyCMap::from_core(m);
         } else if constexpr (std::is_same_v<M, font::PredefinedCMap>) {
           return PyCMap::from_core(*m.map);
+        } else if constexpr (std::is_same_v<M, font::SharedCodeRangeCMap>) {
+          return PyCMap::from_core(m.map->to_cmap());
         } else if constexpr (std::is_same_v<M, font::IdentityCMap>) {
           return make<PyIdentityCMap>(PyIdentityCMap{m});
         } else {

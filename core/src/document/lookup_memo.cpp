@@ -1,0 +1,56 @@
+#include "document/lookup_memo.h"
+
+namespace vantrel::document {
+
+bool LookupMemo::fetch_failed(std::uint32_t objid) const {
+  if (!any_failed_.load(std::memory_order_acquire)) return false;
+  std::lock_guard lock(mutex_);
+  return failed_.find(objid) != nullptr;
+}
+
+void LookupMemo::remember_failed_fetch(std::uint32_t objid) {
+  if (!failures_final_.load(std::memory_order_acquire)) return;
+  std::lock_guard lock(mutex_);
+  if (failed_.size() >= kMaxEntries) return;
+  failed_.insert_or_assign(objid, true);
+  any_failed_.store(true, std::memory_order_release);
+}
+
+std::optional<LookupMemo::ChainEnd> LookupMemo::chain_end(std::uint32_t objid) const {
+  if (!any_chain_.load(std::memory_order_acquire)) return std::nullopt;
+  std::lock_guard lock(mutex_);
+  const ChainEnd* end = ends_.find(objid);
+  if (end == nullptr) return std::nullopt;
+  return *end;
+}
+
+void LookupMemo::put(std::uint32_t link, ChainEnd end) {
+  if (ends_.size() < kMaxEntries) ends_.insert_or_assign(link, end);
+}
+
+void LookupMemo::remember_chain(std::span<const std::uint32_t> links, ChainEnd end) {
+  std::lock_guard lock(mutex_);
+  for (std::uint32_t link : links)
+    if (link != end.objid) put(link, end);
+  any_chain_.store(!ends_.empty(), std::memory_order_release);
+}
+
+void LookupMemo::remember_cycle(std::span<const std::uint32_t> tail, std::span<const std::uint32_t> cycle) {
+  if (cycle.empty()) return;
+  std::lock_guard lock(mutex_);
+  for (std::uint32_t link : tail) put(link, ChainEnd{cycle.front(), true});
+  for (std::uint32_t link : cycle) put(link, ChainEnd{link, true});
+  any_chain_.store(!ends_.empty(), std::memory_order_release);
+}
+
+std::size_t LookupMemo::failed_fetches() const {
+  std::lock_guard lock(mutex_);
+  return failed_.size();
+}
+
+std::size_t LookupMemo::chain_links() const {
+  std::lock_guard lock(mutex_);
+  return ends_.size();
+}
+
+}  // namespace vantrel::document

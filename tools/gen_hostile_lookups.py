@@ -1,0 +1,244 @@
+#!/usr/bin/env python3
+"""Writes small hostile PDF files that repeat one costly lookup many times,
+into a directory (default: /tmp/hostile_lookups), and measures every road
+on them. They are inputs for measuring, not fixtures: none is committed,
+and the tests build small copies of the same shapes.
+
+    python3 tools/gen_hostile_lookups.py [outdir]
+    python3 tools/gen_hostile_lookups.py --measure [outdir] [--timeout S] [--limit-mib M]
+
+  cmap_shared_100.pdf    100 Type0 fonts naming one embedded CMap stream
+                         whose cidrange lines ask for 4 x 65,536 four-byte
+                         codes; the page shows one code in each font
+  cmap_shared_1000.pdf   the same with 1,000 fonts
+  cmap_copies_1000.pdf   1,000 fonts, each naming its own copy of the stream
+  widths_chain.pdf       a /Widths array of 20,000 elements (/LastChar
+                         19999), each naming the head of a chain of 2,000
+                         reference-only objects ending in a number
+  widths_chain_long.pdf  100,000 elements, a chain of 10,000, /LastChar 255
+  w_chain.pdf            a composite font's /W [0 [...]] of 20,000
+                         elements naming the head of a chain of 2,000
+  missing_400.pdf        400 incremental sections that each list one object
+                         at an offset holding 1,000 blanks and no object;
+                         a composite font's /W names it 65,536 times
+
+--measure prints, for each file, road and CPU count (1: taskset -c 0, and
+8), the wall seconds and peak RSS that /usr/bin/time -v reports.
+"""
+
+import os
+import resource
+import subprocess
+import sys
+import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from pdfwriter import classic_pdf, save  # noqa: E402
+
+FONT0 = 100  # the first font object; fonts and their parts follow
+
+
+def flate_stream(data, extra=b""):
+    packed = zlib.compress(data, 9)
+    return b"<< /Length %d /Filter /FlateDecode%s >>\nstream\n" % (len(packed), extra) + packed + b"\nendstream"
+
+
+def plain_stream(data, extra=b""):
+    return b"<< /Length %d%s >>\nstream\n" % (len(data), extra) + data + b"\nendstream"
+
+
+def page_doc(resources, content, objects):
+    """Catalog 1, pages 2, page 3 with content 4 and the given /Resources."""
+    objs = {
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        3: b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << %s >> /Contents 4 0 R >>"
+           % resources,
+        4: plain_stream(content),
+    }
+    objs.update(objects)
+    return classic_pdf(objs, b"/Root 1 0 R", version=b"1.7")
+
+
+def cmap_program(lines=4):
+    """An embedded CMap whose cidrange lines each ask for 65,536 four-byte
+    codes (lines x 65,536 in all)."""
+    body = b"".join(b"<%08X> <%08X> %d\n" % (i << 16, (i << 16) | 0xFFFF, 1 + i) for i in range(lines))
+    return (b"/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+            b"/CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> def\n"
+            b"/CMapName /Hostile-H def\n/CMapType 1 def\n"
+            b"1 begincodespacerange\n<00000000> <FFFFFFFF>\nendcodespacerange\n"
+            b"%d begincidrange\n" % lines + body + b"endcidrange\n"
+            b"endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n")
+
+
+def cmap_fonts(count, own_copies):
+    """`count` Type0 fonts (each its own object) naming one embedded CMap
+    stream, or each its own copy of it; the page shows code <00000041> in
+    each."""
+    program = flate_stream(cmap_program(), b" /Type /CMap /CMapName /Hostile-H")
+    objs = {}
+    stream_at = FONT0 + 3 * count
+    fonts, shows = [], []
+    for i in range(count):
+        n = FONT0 + 3 * i
+        cmap = stream_at + (i if own_copies else 0)
+        objs[n] = (b"<< /Type /Font /Subtype /Type0 /BaseFont /F%d /Encoding %d 0 R /DescendantFonts [%d 0 R] >>"
+                   % (i, cmap, n + 1))
+        objs[n + 1] = (b"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F%d /CIDSystemInfo << /Registry (Adobe) "
+                       b"/Ordering (Identity) /Supplement 0 >> /FontDescriptor %d 0 R /DW 500 >>" % (i, n + 2))
+        objs[n + 2] = (b"<< /Type /FontDescriptor /FontName /F%d /Flags 4 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
+                       b"/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>" % i)
+        objs[cmap] = program
+        fonts.append(b"/F%d %d 0 R" % (i, n))
+        shows.append(b"/F%d 10 Tf <00000041> Tj" % i)
+    content = b"BT 72 700 Td " + b" ".join(shows) + b" ET"
+    return page_doc(b"/Font << " + b" ".join(fonts) + b" >>", content, objs)
+
+
+def cmap_shared_100():
+    return cmap_fonts(100, False)
+
+
+def cmap_shared_1000():
+    return cmap_fonts(1000, False)
+
+
+def cmap_copies_1000():
+    return cmap_fonts(1000, True)
+
+
+def chain(head, length, end=b"500"):
+    """Reference-only objects head -> head + 1 -> ... whose last holds `end`."""
+    objs = {head + i: b"%d 0 R" % (head + i + 1) for i in range(length - 1)}
+    objs[head + length - 1] = end
+    return objs
+
+
+def simple_font_widths(elements, chain_length, last_char):
+    head = 10
+    widths = b"[" + b" ".join([b"%d 0 R" % head] * elements) + b"]"
+    objs = chain(head, chain_length)
+    objs[5] = (b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /FirstChar 0 /LastChar %d /Widths %s >>"
+               % (last_char, widths))
+    return page_doc(b"/Font << /F1 5 0 R >>", b"BT /F1 12 Tf 72 700 Td (Hello) Tj ET", objs)
+
+
+def widths_chain():
+    return simple_font_widths(20000, 2000, 19999)
+
+
+def widths_chain_long():
+    return simple_font_widths(100000, 10000, 255)
+
+
+def composite_font_w(w_array, objs):
+    objs[5] = b"<< /Type /Font /Subtype /Type0 /BaseFont /W /Encoding /Identity-H /DescendantFonts [6 0 R] >>"
+    objs[6] = (b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /W /CIDSystemInfo << /Registry (Adobe) "
+               b"/Ordering (Identity) /Supplement 0 >> /DW 1000 /W %s >>" % w_array)
+    return page_doc(b"/Font << /F1 5 0 R >>", b"BT /F1 12 Tf 72 700 Td <00410042> Tj ET", objs)
+
+
+def w_chain():
+    head = 10
+    return composite_font_w(b"[0 [" + b" ".join([b"%d 0 R" % head] * 20000) + b"]]", chain(head, 2000))
+
+
+def missing_400(sections=400, references=65536):
+    """Object 7 is listed by every section at an offset of 1,000 blanks."""
+    missing = 7
+    base = composite_font_w(b"[0 [" + b" ".join([b"%d 0 R" % missing] * references) + b"]]", {})
+    out = bytearray(base)
+    prev = int(base[base.rindex(b"startxref") + 9:].split()[0])
+    size = int(base[base.index(b"/Size ") + 6:].split()[0])
+    for _ in range(sections):
+        blank = len(out)
+        out += b" " * 1000 + b"xx\n"
+        at = len(out)
+        out += (b"xref\n%d 1\n%010d 00000 n \ntrailer\n<< /Size %d /Root 1 0 R /Prev %d >>\nstartxref\n%d\n%%%%EOF\n"
+                % (missing, blank, size, prev, at))
+        prev = at
+    return bytes(out)
+
+
+GENERATORS = (cmap_shared_100, cmap_shared_1000, cmap_copies_1000, widths_chain, widths_chain_long, w_chain,
+              missing_400)
+
+ROADS = {
+    "extract_text": "v.extract_text(DATA)",
+    "extract_pages": """
+for page in v.extract_pages(DATA):
+    stack = [page]
+    while stack:
+        item = stack.pop()
+        try:
+            stack.extend(item)
+        except TypeError:
+            pass
+""",
+    "tables": """
+box = (0.0, 0.0, 612.0, 792.0)
+doc = v.PDFDocument(DATA)
+v.extract_tables_from_document(doc, [
+    {"page_bbox": box, "mediabox": box, "initial_doctop": 0.0, "force_crop": False}] * len(doc.page_mediaboxes()))
+""",
+}
+
+
+def measure(outdir, timeout, limit_mib):
+    """A table of every file, road and CPU count: wall seconds and peak RSS
+    as /usr/bin/time -v reports them; a run past `timeout` seconds is
+    stopped and shown as such, and each runs under an address-space limit
+    of `limit_mib` MiB (a run that passes it ends in MemoryError)."""
+
+    def limit():
+        n = limit_mib << 20
+        resource.setrlimit(resource.RLIMIT_AS, (n, n))
+
+    print("| file | road | CPUs | seconds | peak RSS (MB) |\n|---|---|---|---|---|")
+    for fn in GENERATORS:
+        path = os.path.join(outdir, fn.__name__ + ".pdf")
+        for road, code in ROADS.items():
+            for cpus in (1, 8):
+                prog = "import _vantrel as v\nDATA = open(%r, 'rb').read()\n%s" % (path, code)
+                pin = ["taskset", "-c", "0" if cpus == 1 else "0-7"]
+                try:
+                    proc = subprocess.run(["/usr/bin/time", "-v"] + pin + [sys.executable, "-c", prog],
+                                          capture_output=True, text=True, timeout=timeout, preexec_fn=limit)
+                except subprocess.TimeoutExpired:
+                    print("| %s | %s | %d | > %d | - |" % (fn.__name__, road, cpus, timeout), flush=True)
+                    continue
+                fields = {}
+                for line in proc.stderr.splitlines():
+                    key, _, value = line.strip().rpartition(": ")
+                    fields[key] = value
+                wall = fields.get("Elapsed (wall clock) time (h:mm:ss or m:ss)", "0:0")
+                seconds = sum(float(p) * 60 ** i for i, p in enumerate(reversed(wall.split(":"))))
+                rss = int(fields.get("Maximum resident set size (kbytes)", "0")) / 1024
+                status = ""
+                if proc.returncode != 0:
+                    last = (proc.stderr.split("Command exited")[0].strip().splitlines() or ["?"])[-1]
+                    status = " (%s)" % (last if "Error" in last else "exit %d" % proc.returncode)
+                print("| %s | %s | %d | %.2f%s | %.0f |" % (fn.__name__, road, cpus, seconds, status, rss), flush=True)
+
+
+def main():
+    args = sys.argv[1:]
+    if args and args[0] == "--measure":
+        args = args[1:]
+        options = {"--timeout": 120, "--limit-mib": 4096}
+        for name in options:
+            if name in args:
+                i = args.index(name)
+                options[name] = int(args[i + 1])
+                del args[i:i + 2]
+        measure(args[0] if args else "/tmp/hostile_lookups", options["--timeout"], options["--limit-mib"])
+        return
+    outdir = args[0] if args else "/tmp/hostile_lookups"
+    os.makedirs(outdir, exist_ok=True)
+    for fn in GENERATORS:
+        save(outdir, fn.__name__ + ".pdf", fn())
+
+
+if __name__ == "__main__":
+    main()
