@@ -1,44 +1,26 @@
 #include "font/cmap_tokens.h"
 
-#include <array>
 #include <cstring>
+
+#include "utils/char_class.h"
 
 namespace vantrel::font {
 
 namespace {
 
-enum : std::uint8_t { kRegular = 0, kSpace = 1, kDelim = 2 };
-
-constexpr std::array<std::uint8_t, 256> make_classes() {
-  std::array<std::uint8_t, 256> t{};
-  for (unsigned char c : {'\0', '\t', '\n', '\f', '\r', ' '}) t[c] = kSpace;
-  for (unsigned char c : {'(', ')', '<', '>', '[', ']', '{', '}', '/', '%'}) t[c] = kDelim;
-  return t;
-}
-constexpr std::array<std::uint8_t, 256> kClass = make_classes();
-
-constexpr std::array<std::int8_t, 256> make_hex() {
-  std::array<std::int8_t, 256> t{};
-  for (auto& v : t) v = -1;
-  for (int i = 0; i < 10; ++i) t['0' + i] = static_cast<std::int8_t>(i);
-  for (int i = 0; i < 6; ++i) {
-    t['a' + i] = static_cast<std::int8_t>(10 + i);
-    t['A' + i] = static_cast<std::int8_t>(10 + i);
-  }
-  return t;
-}
-constexpr std::array<std::int8_t, 256> kHex = make_hex();
-
-inline std::uint8_t cls(char c) noexcept { return kClass[static_cast<unsigned char>(c)]; }
+using utils::chars::is;
+using utils::chars::kEnd;
+using utils::chars::kHex;
+using utils::chars::kWhite;
 
 bool hex_bytes(std::string_view s, std::string& out) {
   int high = -1;
   for (char c : s) {
-    const int d = kHex[static_cast<unsigned char>(c)];
-    if (d < 0) {
-      if (cls(c) == kSpace) continue;
+    if (!is(c, kHex)) {
+      if (is(c, kWhite)) continue;
       return false;
     }
+    const int d = static_cast<int>(utils::chars::hex_value(static_cast<unsigned char>(c)));
     if (high < 0) {
       high = d;
     } else {
@@ -50,35 +32,17 @@ bool hex_bytes(std::string_view s, std::string& out) {
 }
 
 bool literal_bytes(std::string_view s, std::string& out) {
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    char c = s[i];
+  std::size_t i = 0;
+  const auto peek = [&]() -> int { return i < s.size() ? static_cast<unsigned char>(s[i]) : -1; };
+  const auto next = [&] { ++i; };
+  while (i < s.size()) {
+    const char c = s[i++];
     if (c != '\\') {
       out.push_back(c);
       continue;
     }
-    if (++i == s.size()) break;
-    c = s[i];
-    switch (c) {
-      case 'n': out.push_back('\n'); break;
-      case 'r': out.push_back('\r'); break;
-      case 't': out.push_back('\t'); break;
-      case 'b': out.push_back('\b'); break;
-      case 'f': out.push_back('\f'); break;
-      case '\r':
-        if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
-        break;
-      case '\n': break;
-      default:
-        if (c >= '0' && c <= '7') {
-          unsigned v = 0;
-          for (int n = 0; n < 3 && i < s.size() && s[i] >= '0' && s[i] <= '7'; ++n, ++i)
-            v = v * 8 + static_cast<unsigned>(s[i] - '0');
-          --i;
-          out.push_back(static_cast<char>(v & 0xFF));
-        } else {
-          out.push_back(c);
-        }
-    }
+    if (i == s.size()) break;
+    utils::chars::append_escape(out, static_cast<unsigned char>(s[i++]), peek, next);
   }
   return true;
 }
@@ -90,7 +54,7 @@ bool CMapTokenizer::next(CMapToken& token) noexcept {
   const std::size_t n = data_.size();
   std::size_t i = pos_;
   for (;;) {
-    while (i < n && cls(p[i]) == kSpace) ++i;
+    while (i < n && is(p[i], kWhite)) ++i;
     if (i >= n) {
       pos_ = n;
       return false;
@@ -137,16 +101,16 @@ bool CMapTokenizer::next(CMapToken& token) noexcept {
       token = {CMapTokenKind::Other, data_.substr(i, end - i)};
       break;
     case '/': {
-      while (end < n && cls(p[end]) == kRegular) ++end;
+      while (end < n && !is(p[end], kEnd)) ++end;
       token = {CMapTokenKind::Name, data_.substr(i + 1, end - i - 1)};
       break;
     }
     default:
-      if (cls(c) == kDelim) {  // ) { }
+      if (is(c, kEnd)) {  // ) { }
         token = {CMapTokenKind::Other, data_.substr(i, 1)};
         break;
       }
-      while (end < n && cls(p[end]) == kRegular) ++end;
+      while (end < n && !is(p[end], kEnd)) ++end;
       token = {CMapTokenKind::Word, data_.substr(i, end - i)};
   }
   pos_ = end;
@@ -166,12 +130,11 @@ std::optional<std::uint32_t> string_token_value(const CMapToken& token) {
     // The common case, read without a buffer: hex digits and blanks.
     std::size_t digits = 0;
     for (char c : token.text) {
-      const int d = kHex[static_cast<unsigned char>(c)];
-      if (d < 0) {
-        if (cls(c) == kSpace) continue;
+      if (!is(c, kHex)) {
+        if (is(c, kWhite)) continue;
         return std::nullopt;
       }
-      v = (v << 4) | static_cast<std::uint64_t>(d);
+      v = (v << 4) | utils::chars::hex_value(static_cast<unsigned char>(c));
       if (v > 0xFFFFFFFFu) return std::nullopt;
       ++digits;
     }

@@ -3,13 +3,15 @@
 // readers of Type 1 clear text and ToUnicode CMaps, and the document's
 // scans and repairs. Readers whose input differs stay separate, but they
 // differ only in which classes they test, never in a set of their own.
-// Also the one case-blind compare of ASCII names (filter and colour-space
-// abbreviations, "inf" and "nan").
+// Also the one reading of a literal string's escapes, and the one case-blind
+// compare of ASCII names (filter and colour-space abbreviations, "inf" and
+// "nan").
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace vantrel::utils::chars {
@@ -50,6 +52,37 @@ inline bool is_digit(int c) noexcept { return static_cast<unsigned>(c - '0') < 1
 
 // The value of a byte that is a hex digit.
 inline unsigned hex_value(unsigned c) noexcept { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+
+// Appends what the escape "\e" of a literal string stands for. `peek`
+// gives the next byte (-1 at the end) and `next` consumes it; they are
+// called only for the digits of an octal escape and the LF after CR.
+template <class Peek, class Next>
+inline void append_escape(std::string& out, int e, Peek&& peek, Next&& next) {
+  switch (e) {
+    case 'n': out.push_back('\n'); break;
+    case 'r': out.push_back('\r'); break;
+    case 't': out.push_back('\t'); break;
+    case 'b': out.push_back('\b'); break;
+    case 'f': out.push_back('\f'); break;
+    case '\n': break;  // a line continuation
+    case '\r':
+      if (peek() == '\n') next();
+      break;
+    default:
+      if (e >= '0' && e <= '7') {
+        unsigned v = static_cast<unsigned>(e - '0');
+        for (int k = 0; k < 2; ++k) {
+          const int d = peek();
+          if (d < '0' || d > '7') break;
+          v = v * 8 + static_cast<unsigned>(d - '0');
+          next();
+        }
+        out.push_back(static_cast<char>(v & 0xFF));
+      } else {
+        out.push_back(static_cast<char>(e));  // "(", ")", "\" and any other byte
+      }
+  }
+}
 
 // Equal when ASCII letters are folded to lower case; other bytes as they are.
 inline bool equals_ignoring_case(std::string_view a, std::string_view b) noexcept {
