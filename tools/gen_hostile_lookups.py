@@ -6,6 +6,7 @@ and the tests build small copies of the same shapes.
 
     python3 tools/gen_hostile_lookups.py [outdir]
     python3 tools/gen_hostile_lookups.py --measure [outdir] [--timeout S] [--limit-mib M]
+                                         [--roads a,b] [--cpus 1,8]
 
   cmap_shared_100.pdf    100 Type0 fonts naming one embedded CMap stream
                          whose cidrange lines ask for 4 x 65,536 four-byte
@@ -185,7 +186,7 @@ v.extract_tables_from_document(doc, [
 }
 
 
-def measure(outdir, timeout, limit_mib):
+def measure(outdir, timeout, limit_mib, roads=None, cpu_counts=(1, 8)):
     """A table of every file, road and CPU count: wall seconds and peak RSS
     as /usr/bin/time -v reports them; a run past `timeout` seconds is
     stopped and shown as such, and each runs under an address-space limit
@@ -199,7 +200,9 @@ def measure(outdir, timeout, limit_mib):
     for fn in GENERATORS:
         path = os.path.join(outdir, fn.__name__ + ".pdf")
         for road, code in ROADS.items():
-            for cpus in (1, 8):
+            if roads and road not in roads:
+                continue
+            for cpus in cpu_counts:
                 prog = "import _vantrel as v\nDATA = open(%r, 'rb').read()\n%s" % (path, code)
                 pin = ["taskset", "-c", "0" if cpus == 1 else "0-7"]
                 try:
@@ -226,13 +229,14 @@ def main():
     args = sys.argv[1:]
     if args and args[0] == "--measure":
         args = args[1:]
-        options = {"--timeout": 120, "--limit-mib": 4096}
+        options = {"--timeout": "120", "--limit-mib": "4096", "--roads": ",".join(ROADS), "--cpus": "1,8"}
         for name in options:
             if name in args:
                 i = args.index(name)
-                options[name] = int(args[i + 1])
+                options[name] = args[i + 1]
                 del args[i:i + 2]
-        measure(args[0] if args else "/tmp/hostile_lookups", options["--timeout"], options["--limit-mib"])
+        measure(args[0] if args else "/tmp/hostile_lookups", int(options["--timeout"]), int(options["--limit-mib"]),
+                options["--roads"].split(","), [int(n) for n in options["--cpus"].split(",")])
         return
     outdir = args[0] if args else "/tmp/hostile_lookups"
     os.makedirs(outdir, exist_ok=True)
