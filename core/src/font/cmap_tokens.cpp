@@ -10,17 +10,17 @@ namespace {
 
 using utils::chars::is;
 using utils::chars::kEnd;
-using utils::chars::kHex;
+using utils::chars::kHexDigit;
 using utils::chars::kWhite;
 
 bool hex_bytes(std::string_view s, std::string& out) {
   int high = -1;
   for (char c : s) {
-    if (!is(c, kHex)) {
+    const int d = kHexDigit[static_cast<unsigned char>(c)];
+    if (d < 0) {
       if (is(c, kWhite)) continue;
       return false;
     }
-    const int d = static_cast<int>(utils::chars::hex_value(static_cast<unsigned char>(c)));
     if (high < 0) {
       high = d;
     } else {
@@ -130,11 +130,12 @@ std::optional<std::uint32_t> string_token_value(const CMapToken& token) {
     // The common case, read without a buffer: hex digits and blanks.
     std::size_t digits = 0;
     for (char c : token.text) {
-      if (!is(c, kHex)) {
+      const int d = kHexDigit[static_cast<unsigned char>(c)];
+      if (d < 0) {
         if (is(c, kWhite)) continue;
         return std::nullopt;
       }
-      v = (v << 4) | utils::chars::hex_value(static_cast<unsigned char>(c));
+      v = (v << 4) | static_cast<std::uint64_t>(d);
       if (v > 0xFFFFFFFFu) return std::nullopt;
       ++digits;
     }

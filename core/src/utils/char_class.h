@@ -50,8 +50,18 @@ inline bool is(int c, std::uint8_t cls) noexcept { return c >= 0 && (kClass[c] &
 inline bool is(char c, std::uint8_t cls) noexcept { return (kClass[static_cast<unsigned char>(c)] & cls) != 0; }
 inline bool is_digit(int c) noexcept { return static_cast<unsigned>(c - '0') < 10; }
 
+// The value of each hex digit, -1 for any other byte: readers of runs of
+// digits test and convert a byte with one load.
+inline constexpr std::array<std::int8_t, 256> kHexDigit = [] {
+  std::array<std::int8_t, 256> t{};
+  for (auto& v : t) v = -1;
+  for (int c = 0; c < 256; ++c)
+    if (kClass[c] & kHex) t[c] = static_cast<std::int8_t>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+  return t;
+}();
+
 // The value of a byte that is a hex digit.
-inline unsigned hex_value(unsigned c) noexcept { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
+inline unsigned hex_value(unsigned c) noexcept { return static_cast<unsigned>(kHexDigit[c & 0xFF]); }
 
 // Appends what the escape "\e" of a literal string stands for. `peek`
 // gives the next byte (-1 at the end) and `next` consumes it; they are
