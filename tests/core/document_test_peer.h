@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "document/document.h"
+#include "document/document_state.h"
 
 namespace vantrel::document {
 
@@ -37,6 +38,9 @@ class PDFDocumentTestPeer {
   static std::size_t cache_size(const PDFDocument& d) { return d.cache_size(); }
   static std::uint64_t objstm_inflated_bytes(const PDFDocument& d) { return d.objstm_inflated_bytes(); }
   static std::vector<std::size_t> page_cache_order(const PDFDocument& d) { return d.page_cache_order(); }
+  // What the document remembers of chains of references and failed fetches.
+  static std::size_t chain_links(const PDFDocument& d) { return d.state_->lookups.chain_links(); }
+  static std::size_t failed_fetches(const PDFDocument& d) { return d.state_->lookups.failed_fetches(); }
 };
 
 }  // namespace vantrel::document

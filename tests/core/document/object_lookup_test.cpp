@@ -84,6 +84,47 @@ TEST(Lookup, ListedObjectsTheTablesMissAreFoundByTheScan) {
   }
 }
 
+TEST(Lookup, ObjectsNoSectionFindsAreRememberedOnceOpen) {
+  // Three updates each list object 2 at a run of blanks; no header is 2's.
+  BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"}, {3, "(three)"}});
+  std::string data = p.bytes;
+  std::size_t prev = p.xref_at;
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t blank = data.size();
+    data += std::string(1000, ' ') + "xx\n";
+    const std::size_t x = data.size();
+    char table[64];
+    std::snprintf(table, sizeof table, "xref\n2 1\n%010zu 00000 n \n", blank);
+    data += std::string(table) + "trailer\n<< /Size 4 /Root 1 0 R /Prev " + std::to_string(prev) +
+            " >>\nstartxref\n" + std::to_string(x) + "\n%%EOF\n";
+    prev = x;
+  }
+  for (std::size_t cache : {std::size_t{1024}, std::size_t{0}}) {
+    auto doc = open_pdf(data, cache);
+    EXPECT_EQ(Peer::failed_fetches(*doc), 0u);
+    for (int i = 0; i < 3; ++i) {
+      try {
+        doc->getobj(2);
+        ADD_FAILURE() << "object 2 found";
+      } catch (const PdfError& e) {
+        EXPECT_EQ(e.kind(), ErrorKind::ObjectNotFound);
+        EXPECT_EQ(e.number(), 2u);
+      }
+      EXPECT_EQ(Peer::failed_fetches(*doc), 1u);
+    }
+    EXPECT_EQ(doc->getobj(3).as_string(), "three");
+  }
+  // While the document opens, a catalog the table does not list fails to
+  // fetch until the scan joins the sections: that failure is not kept.
+  std::string unlisted = p.bytes;
+  const std::size_t entries = unlisted.find('\n', p.xref_at + 5) + 1;
+  ASSERT_EQ(unlisted.substr(entries + 20 + 17, 1), "n");
+  unlisted.replace(entries + 20 + 17, 1, "f");
+  auto doc = open_pdf(unlisted);
+  EXPECT_EQ(doc->catalog().at("Type").as_name(), "Catalog");
+  EXPECT_EQ(Peer::failed_fetches(*doc), 0u);
+}
+
 TEST(ParseObjectAt, StreamDataBoundaries) {
   struct Case {
     const char* name;

@@ -107,6 +107,49 @@ TEST(Resolve, LongChainsEndInTheirValueOrTheirCycle) {
   }
 }
 
+// Every link of a chain walked once is remembered with where the chain
+// ends: a reference to any link, in any order, gives what a first walk from
+// it gives (its value, the number its cycle meets again, the object that
+// does not fetch) without walking the chain again.
+TEST(Resolve, ChainsWalkedOnceAnswerAsAFirstWalk) {
+  struct Case {
+    std::string last;
+    std::size_t remembered;
+    // What a walk from link n gives.
+    std::string (*want)(std::uint32_t n);
+  };
+  const Case cases[] = {
+      {"(end)", 99, [](std::uint32_t) { return std::string("end"); }},
+      {"150 0 R", 100,
+       [](std::uint32_t n) { return "circular reference detected for obj " + std::to_string(n < 150 ? 150 : n); }},
+      {"500 0 R", 100, [](std::uint32_t) { return std::string("object 500 not found"); }},
+  };
+  auto answer = [](PDFDocument& doc, std::uint32_t n) {
+    try {
+      return doc.resolve(model::PDFObjRef{n, 0}).as_string();
+    } catch (const PdfError& e) {
+      return e.kind() == ErrorKind::ObjectNotFound ? "object " + std::to_string(e.number()) + " not found" : e.text();
+    }
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.last);
+    std::map<std::uint32_t, std::string> objs{{1, "<< /Type /Catalog >>"}};
+    for (std::uint32_t n = 100; n < 199; ++n) objs[n] = std::to_string(n + 1) + " 0 R";
+    objs[199] = c.last;
+    const std::string bytes = build_pdf(objs).bytes;
+    for (bool from_head : {true, false}) {
+      auto doc = open_pdf(bytes);
+      for (int round = 0; round < 2; ++round) {
+        for (std::uint32_t i = 0; i < 100; ++i) {
+          const std::uint32_t n = from_head ? 100 + i : 199 - i;
+          EXPECT_EQ(answer(*doc, n), c.want(n)) << n;
+        }
+      }
+      EXPECT_EQ(Peer::chain_links(*doc), c.remembered);
+    }
+  }
+}
+
 TEST(Resolve, CacheCapacityDecidesSharing) {
   auto cached = open_pdf(build_pdf(kRefs).bytes, 1024);
   EXPECT_EQ(cached->getobj_shared(4).get(), cached->getobj_shared(4).get());

@@ -274,6 +274,48 @@ TEST(InitResources, FontsNamingOneFontStreamShareOneReadingOfIt) {
   EXPECT_EQ(text_of(init_resources(resources, nullptr).fontmap.at("D"), 0x41), "b");
 }
 
+// The map a composite font holds when it was read from an embedded CMap.
+const font::CodeRangeCMap* embedded_map(const FontHandle& f) {
+  const auto* m = std::get_if<font::SharedCodeRangeCMap>(&f->cmap.value);
+  return m ? m->map.get() : nullptr;
+}
+
+TEST(InitResources, FontsNamingOneEmbeddedCMapShareOneReadingOfIt) {
+  // Ranges of 65,536 four-byte codes each, and a cidchar inside the first.
+  const std::string program =
+      "/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /Big-H def\n"
+      "1 begincodespacerange <00000000> <FFFFFFFF> endcodespacerange\n"
+      "4 begincidrange <00000000> <0000FFFF> 1 <00010000> <0001FFFF> 70001 <00020000> <0002FFFF> 140001\n"
+      "<00030000> <0003FFFF> 210001 endcidrange 1 begincidchar <00001234> 7 endcidchar\n"
+      "endcmap CMapName currentdict /CMap defineresource pop end end\n";
+  const std::string cmap = stream_body(deflate(program), "/Filter /FlateDecode /Type /CMap");
+  std::map<std::uint32_t, std::string> objects{{30, cmap}, {31, "30 0 R"}, {32, cmap}};
+  std::string fonts;
+  for (std::uint32_t i = 0; i < 6; ++i) {
+    const std::uint32_t n = 100 + 2 * i;
+    // The last font names its own copy of the stream; the others one stream
+    // by its number or through an alias.
+    const char* encoding = i == 5 ? "32 0 R" : i % 2 ? "31 0 R" : "30 0 R";
+    objects.emplace(n, std::string("<< /Subtype /Type0 /Encoding ") + encoding + " /DescendantFonts [" +
+                           std::to_string(n + 1) + " 0 R] >>");
+    objects.emplace(n + 1, "<< /Subtype /CIDFontType0 /DW 500 >>");
+    fonts += "/C" + std::to_string(i) + " " + std::to_string(n) + " 0 R ";
+  }
+  objects.emplace(2, "<< /Font << " + fonts + ">> >>");
+  auto d = make_doc(std::move(objects));
+  const PageResources r = init_resources(d.dict(2), d.doc.get());
+  ASSERT_EQ(r.fontmap.size(), 6u);
+  const std::string shown("\0\0\x12\x34\0\x03\xFF\xFF\0\x01\0\x02", 12);
+  for (const auto& [name, f] : r.fontmap) {
+    EXPECT_EQ(f->cmap.decode_all(shown), (std::vector<std::uint32_t>{7, 210001 + 0xFFFF, 70003})) << name;
+    ASSERT_NE(embedded_map(f), nullptr) << name;
+    EXPECT_EQ(embedded_map(f)->codes().size(), 6u) << name;  // the cidchar splits its range in three
+  }
+  for (const char* name : {"C1", "C2", "C3", "C4"}) EXPECT_EQ(embedded_map(r.fontmap.at(name)), embedded_map(r.fontmap.at("C0")));
+  EXPECT_NE(embedded_map(r.fontmap.at("C5")), embedded_map(r.fontmap.at("C0")));
+  EXPECT_EQ(d.doc->font_data().readings(), 2u);
+}
+
 // A stream is one whatever name reaches it: `30 7 R` reads object 30 (the
 // generation a reference gives does not choose the object), and so does an
 // object whose whole body is `30 0 R`, or a chain of them. Every font naming

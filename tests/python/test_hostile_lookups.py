@@ -1,0 +1,91 @@
+"""Small files that repeat one costly lookup many times
+(tools/gen_hostile_lookups.py): fonts naming one embedded CMap whose ranges
+name 262,144 codes, /Widths and /W arrays whose elements each name the head
+of a long chain of references, and an object that hundreds of
+cross-reference sections list at a blank place, named 65,536 times. Each
+road reads them in a child process under an address-space limit that one
+reading per font, or per code, would pass, and within a deadline that
+walking every chain once per element would pass by minutes.
+
+A /Widths array is read only as far as /FirstChar..LastChar name codes."""
+import os
+import pathlib
+import resource
+import subprocess
+import sys
+
+import pytest
+
+import _vantrel as v
+from layoutpdf import layout_chars as chars, page_pdf
+
+ROOT = pathlib.Path(__file__).resolve().parents[2]
+sys.path.insert(0, str(ROOT / "tools"))
+
+import gen_hostile_lookups as hostile  # noqa: E402
+
+# The text each file gives: one code in each font, its CID without a
+# ToUnicode map; the simple font's own text.
+TEXT = {
+    "cmap_shared_100": "(cid:66)" * 100,
+    "cmap_shared_1000": "(cid:66)" * 1000,
+    "cmap_copies_1000": "(cid:66)" * 1000,
+    "widths_chain": "Hello",
+    "widths_chain_long": "Hello",
+    "w_chain": "(cid:65)(cid:66)",
+    "missing_400": "(cid:65)(cid:66)",
+}
+
+LIMIT_MIB = 1024
+DEADLINE = 60  # seconds, against a hang only: each file takes well under one
+
+
+@pytest.fixture(scope="module")
+def files(tmp_path_factory):
+    out = tmp_path_factory.mktemp("hostile_lookups")
+    paths = {}
+    for fn in hostile.GENERATORS:
+        path = out / (fn.__name__ + ".pdf")
+        path.write_bytes(fn())
+        paths[fn.__name__] = path
+    return paths
+
+
+def run_road(road, path, check=""):
+    code = "import _vantrel as v\nDATA = open(%r, 'rb').read()\n%s\n%s" % (str(path), hostile.ROADS[road], check)
+
+    def limit():
+        n = LIMIT_MIB << 20
+        resource.setrlimit(resource.RLIMIT_AS, (n, n))
+
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
+    return subprocess.run([sys.executable, "-c", code], preexec_fn=limit, env=env, capture_output=True, text=True,
+                          timeout=DEADLINE)
+
+
+@pytest.mark.parametrize("name", sorted(TEXT))
+@pytest.mark.parametrize("road", sorted(hostile.ROADS))
+def test_every_road_reads_the_file_in_bounded_memory(files, name, road):
+    check = ""
+    if road == "extract_text":
+        check = "assert v.extract_text(DATA).split() == [%r], v.extract_text(DATA)[:200]" % TEXT[name]
+    proc = run_road(road, files[name], check)
+    assert proc.returncode == 0, proc.stderr[-2000:]
+
+
+def test_widths_past_last_char_are_not_read():
+    # Code 66 lies past /LastChar: it advances by the font's missing width
+    # whatever the array holds after the codes it names (here also a
+    # reference to an object that does not exist).
+    def pdf(widths):
+        return page_pdf(b"BT /F1 10 Tf 72 720 Td (AB) Tj ET", extra={
+            4: b"<< /Type /Font /Subtype /Type1 /BaseFont /Test /FirstChar 65 /LastChar 65 /Widths " + widths
+            + b" /FontDescriptor 6 0 R >>",
+            6: b"<< /Type /FontDescriptor /FontName /Test /Flags 32 /FontBBox [0 -200 1000 800] /ItalicAngle 0"
+            b" /Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 /MissingWidth 250 >>",
+        })
+
+    widths = {w: [round(c.width, 3) for c in chars(pdf(w))] for w in (b"[700]", b"[700 900]", b"[700 99 0 R 900]")}
+    assert widths[b"[700]"] == [7.0, 2.5]
+    assert widths[b"[700 900]"] == widths[b"[700]"]
+    assert widths[b"[700 99 0 R 900]"] == widths[b"[700]"]
