@@ -34,6 +34,7 @@ import sys
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import gen_shared_font_aliases as shared_font_aliases  # noqa: E402
 from pdfwriter import classic_pdf, save  # noqa: E402
 
 FONT0 = 100  # the first font object; fonts and their parts follow
@@ -165,25 +166,8 @@ def missing_400(sections=400, references=65536):
 GENERATORS = (cmap_shared_100, cmap_shared_1000, cmap_copies_1000, widths_chain, widths_chain_long, w_chain,
               missing_400)
 
-ROADS = {
-    "extract_text": "v.extract_text(DATA)",
-    "extract_pages": """
-for page in v.extract_pages(DATA):
-    stack = [page]
-    while stack:
-        item = stack.pop()
-        try:
-            stack.extend(item)
-        except TypeError:
-            pass
-""",
-    "tables": """
-box = (0.0, 0.0, 612.0, 792.0)
-doc = v.PDFDocument(DATA)
-v.extract_tables_from_document(doc, [
-    {"page_bbox": box, "mediabox": box, "initial_doctop": 0.0, "force_crop": False}] * len(doc.page_mediaboxes()))
-""",
-}
+# Every road but pdfminer.six's, as the shared-font generator spells them.
+ROADS = {road: code for road, code in shared_font_aliases.ROADS.items() if road != "pdfminer"}
 
 
 def measure(outdir, timeout, limit_mib, roads=None, cpu_counts=(1, 8)):

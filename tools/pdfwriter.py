@@ -69,6 +69,16 @@ def save(outdir, name, data):
     print(f"{path}: {len(data):,} bytes")
 
 
+def generated_files(outdir, generators):
+    """Writes each generator's file, fn(), as outdir/<name>.pdf: {name: path}."""
+    paths = {}
+    for fn in generators:
+        path = outdir / (fn.__name__ + ".pdf")
+        path.write_bytes(fn())
+        paths[fn.__name__] = path
+    return paths
+
+
 def write_generated(generators, default_outdir, argv):
     """The command line of the measuring-input generators: `[outdir]
     [--scale S]`; writes each generator's file, fn(scale), as outdir/<name>.pdf."""

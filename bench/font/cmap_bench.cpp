@@ -222,17 +222,7 @@ std::string two_byte_text() {
   return s;
 }
 
-void decode_bench(benchmark::State& state, const DynCMap& cmap) {
-  const std::string text = two_byte_text();
-  std::vector<std::uint32_t> cids;
-  cids.reserve(text.size());
-  for (auto _ : state) {
-    cids.clear();
-    cmap.decode(text).drain(cids);
-    benchmark::DoNotOptimize(cids.data());
-  }
-  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()) * 1000);
-}
+void decode_bench(benchmark::State& state, const DynCMap& cmap) { decode_codes_bench(state, cmap, two_byte_text()); }
 
 void BM_DecodeIdentity(benchmark::State& state) { decode_bench(state, DynCMap(IdentityCMap{})); }
 BENCHMARK(BM_DecodeIdentity);

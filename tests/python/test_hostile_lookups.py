@@ -23,6 +23,7 @@ ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tools"))
 
 import gen_hostile_lookups as hostile  # noqa: E402
+from pdfwriter import generated_files  # noqa: E402
 
 # The text each file gives: one code in each font, its CID without a
 # ToUnicode map; the simple font's own text.
@@ -42,13 +43,7 @@ DEADLINE = 60  # seconds, against a hang only: each file takes well under one
 
 @pytest.fixture(scope="module")
 def files(tmp_path_factory):
-    out = tmp_path_factory.mktemp("hostile_lookups")
-    paths = {}
-    for fn in hostile.GENERATORS:
-        path = out / (fn.__name__ + ".pdf")
-        path.write_bytes(fn())
-        paths[fn.__name__] = path
-    return paths
+    return generated_files(tmp_path_factory.mktemp("hostile_lookups"), hostile.GENERATORS)
 
 
 def run_road(road, path, check=""):

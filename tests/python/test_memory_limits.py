@@ -34,6 +34,7 @@ import gen_heavy_drawing as heavy_drawing  # noqa: E402
 import gen_hostile_pages as hostile  # noqa: E402
 import gen_shared_font_aliases as aliases  # noqa: E402
 import gen_shared_font_data as shared_fonts  # noqa: E402
+from pdfwriter import generated_files  # noqa: E402
 
 ROADS = {
     "text": "import _vantrel as v\nv.extract_text(DATA)",
@@ -57,13 +58,7 @@ v.extract_tables_from_document(doc, [
 
 @pytest.fixture(scope="module")
 def files(tmp_path_factory):
-    out = tmp_path_factory.mktemp("hostile_pages")
-    paths = {}
-    for fn in hostile.GENERATORS:
-        path = out / (fn.__name__ + ".pdf")
-        path.write_bytes(fn())
-        paths[fn.__name__] = path
-    return paths
+    return generated_files(tmp_path_factory.mktemp("hostile_pages"), hostile.GENERATORS)
 
 
 # Every road, the HTML converter's too (the hostile pages leave it out: it
