@@ -11,7 +11,7 @@ bool LookupMemo::fetch_failed(std::uint32_t objid) const {
 void LookupMemo::remember_failed_fetch(std::uint32_t objid) {
   if (!failures_final_.load(std::memory_order_acquire)) return;
   std::lock_guard lock(mutex_);
-  if (failed_.size() >= kMaxEntries) return;
+  if (failed_.size() >= limits::kMaxRememberedLookups) return;
   failed_.insert_or_assign(objid, true);
   any_failed_.store(true, std::memory_order_release);
 }
@@ -25,7 +25,7 @@ std::optional<LookupMemo::ChainEnd> LookupMemo::chain_end(std::uint32_t objid) c
 }
 
 void LookupMemo::put(std::uint32_t link, ChainEnd end) {
-  if (ends_.size() < kMaxEntries) ends_.insert_or_assign(link, end);
+  if (ends_.size() < limits::kMaxRememberedLookups) ends_.insert_or_assign(link, end);
 }
 
 void LookupMemo::remember_chain(std::span<const std::uint32_t> links, ChainEnd end) {

@@ -6,8 +6,9 @@
 // section for each element. The file never changes, so both answers hold
 // for the document's life; only answers that do not depend on what else the
 // thread is fetching are kept. Shared by the threads reading the document,
-// under its own lock; bounded by a count of entries, past which lookups are
-// no longer remembered (each is then as costly as it was, no more).
+// under its own lock; each table holds at most limits::kMaxRememberedLookups
+// entries, past which lookups are no longer remembered (each is then as
+// costly as it was, no more).
 #pragma once
 
 #include <atomic>
@@ -17,15 +18,13 @@
 #include <optional>
 #include <span>
 
+#include "error/input_limits.h"
 #include "utils/flat_int_map.h"
 
 namespace vantrel::document {
 
 class LookupMemo {
  public:
-  // Entries of each table: at most 8 MiB each when full.
-  static constexpr std::size_t kMaxEntries = std::size_t{1} << 18;
-
   // Where a chain of reference-only objects leads from one of its links:
   // to the object `objid` (a non-reference, or one that did not fetch), or,
   // when `cycle`, back to the link `objid`, the first met again.

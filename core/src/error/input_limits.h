@@ -123,6 +123,13 @@ inline constexpr std::size_t kMaxFontDataCacheBytes = std::size_t{64} << 20;
 // once per path through them (exponential in the depth).
 inline constexpr std::size_t kMaxResolvedNodes = std::size_t{1} << 16;
 
+// Links of reference chains, and objects that no fetch finds, that one
+// document remembers (each table at most 8 MiB). A file naming the head of a
+// long chain, or a missing object, in every element of a large array then
+// costs one lookup per element; past the count, further ones are walked or
+// searched again each time they are named, as before.
+inline constexpr std::size_t kMaxRememberedLookups = std::size_t{1} << 18;
+
 // Bytes of a filter name that a filter chain keeps of a name it reached
 // through a reference. Every filter name the chains know is shorter (PDF's
 // own names are at most 127 bytes), so a longer one names no filter either

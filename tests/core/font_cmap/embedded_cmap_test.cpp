@@ -139,7 +139,9 @@ TEST(CodeRanges, LaterAssignmentsWinAsInATableOfEveryCode) {
         std::uint32_t cid = 0;
         const auto it = every.find({length, c});
         ASSERT_EQ(r.lookup(code, cid), it != every.end()) << round << " " << length << " " << c;
-        if (it != every.end()) EXPECT_EQ(cid, it->second);
+        if (it != every.end()) {
+          EXPECT_EQ(cid, it->second);
+        }
       }
     }
     EXPECT_LE(r.size(), 2u * 60 + 1);
