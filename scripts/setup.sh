@@ -16,7 +16,7 @@ DEB_PACKAGES=(
   python3 python3-dev python3-venv
   zlib1g-dev libssl-dev libicu-dev libboost-dev libre2-dev libsimdjson-dev
   libfmt-dev libxxhash-dev libgtest-dev libbenchmark-dev
-  poppler-utils
+  poppler-utils poppler-data
 )
 
 missing=()
