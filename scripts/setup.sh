@@ -14,7 +14,7 @@ set -euo pipefail
 DEB_PACKAGES=(
   build-essential cmake ninja-build pkg-config
   python3 python3-dev python3-venv
-  zlib1g-dev libssl-dev libicu-dev libboost-dev libre2-dev libsimdjson-dev
+  zlib1g-dev libssl-dev libicu-dev libboost-dev libsimdjson-dev
   libfmt-dev libxxhash-dev libgtest-dev libbenchmark-dev
   poppler-utils poppler-data
 )
