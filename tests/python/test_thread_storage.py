@@ -23,11 +23,17 @@ CHILD = pathlib.Path(__file__).with_name("tls_child.py")
 HANG_DEADLINE = 600
 
 
-def child(*args):
+def run_child(*args, preload=None):
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
-    proc = subprocess.run([sys.executable, str(CHILD), *map(str, args)], env=env, capture_output=True, text=True,
+    if preload:
+        env["LD_PRELOAD"] = preload
+    return subprocess.run([sys.executable, str(CHILD), *map(str, args)], env=env, capture_output=True, text=True,
                           timeout=HANG_DEADLINE)
-    assert proc.returncode == 0, proc.stderr[-2000:]
+
+
+def child(*args, preload=None):
+    proc = run_child(*args, preload=preload)
+    assert proc.returncode == 0, (proc.returncode, proc.stderr[-2000:])
     return json.loads(proc.stdout.strip().splitlines()[-1])
 
 
@@ -51,6 +57,15 @@ def test_a_thread_older_than_many_libraries_keeps_their_values(order):
     # and keeps what the thread writes, each at its own address.
     out = child("values", order)
     assert out == {"own values": True, "distinct": True, "claim": {"had": 0, "made": 1, "first_use": 0}}
+
+
+@pytest.mark.skipif(not hasattr(v, "_thread_storage_libc_version_for_tests"), reason="needs a test build")
+def test_a_c_library_release_not_checked_gets_the_loaders_own_first_use():
+    # On a release whose table was not checked the claim writes nothing: the
+    # loader makes the runtime's block as on any first use, and every late
+    # library still reads its own value.
+    out = child("values-unchecked")
+    assert out == {"own values": True, "distinct": True, "claim": {"had": 0, "made": 0, "first_use": 1}}
 
 
 def test_the_runtime_never_has_two_copies_of_a_variable():
@@ -91,3 +106,56 @@ def test_the_module_has_no_thread_local_block_of_its_own():
     # Its per-thread state lives under thread keys: the loader has no block
     # of the module to make on a thread's first use.
     assert thread_local_segment(v.__file__) is None
+
+
+def test_the_loader_failing_on_a_thread_ends_the_process_there():
+    # The preloaded library that the next test relies on bites: an armed
+    # thread's first use of a late library's thread-local variable is a
+    # block the loader cannot make, and the process ends.
+    proc = run_child("oom-probe", preload=libs.LOADER_OOM)
+    assert proc.returncode != 0 and "cannot allocate memory for thread-local data" in proc.stderr, proc
+
+
+@pytest.mark.parametrize("thread", ["new", "old", "after-read"])
+def test_no_road_needs_the_loader_to_allocate_on_a_calling_thread(thread):
+    # A calling thread on which the loader cannot allocate, as when memory
+    # runs out: started after the import, before it, or after reading an
+    # intact file. Every road on a file that must be scanned for its object
+    # headers (no cross-reference data) and on one that is no PDF (every
+    # road throws inside) ends as it does on a thread where the loader can
+    # allocate: no thread-local block of any library the roads reach is
+    # left to the loader to make. (The object-header scan once used a
+    # regular-expression library with a block of its own: the process
+    # ended.) Only the async stream, which cannot run without a thread of its
+    # own, may raise MemoryError there: the loader cannot make a new
+    # thread's storage either, so no thread starts.
+    out = child("oom", thread, preload=libs.LOADER_OOM)
+    assert out["refused"]
+    for road, outcome in out["roads"].items():
+        allowed = {out["unarmed"][road], "MemoryError"} if road.endswith(" async") else {out["unarmed"][road]}
+        assert outcome in allowed, (road, outcome)
+    assert all(o == "result" for k, o in out["unarmed"].items() if k.startswith("no xref")), out["unarmed"]
+    assert all(o == "ValueError" for k, o in out["unarmed"].items() if k.startswith("not a pdf")), out["unarmed"]
+
+
+def test_the_module_loads_no_library_whose_thread_storage_is_made_on_first_use():
+    # Walks the module's dependencies as loaded: besides the C++ runtime,
+    # whose block the claim makes, a library with a thread-local block
+    # made on a thread's first use would be one the loader may fail to make
+    # on a calling thread, ending the process. (Blocks made with the thread,
+    # as the C library's own, are not.)
+    out = child("closure")
+    assert out["runtime in closure"] and "libc.so.6" in out["made with the thread"], out
+    assert out["uncovered"] == [], out
+
+
+@pytest.mark.parametrize("lib, uncovered, with_thread", [
+    # A block of its own, made on first use.
+    (libs.VALUES[0][1], [os.path.basename(libs.VALUES[0][1])], []),
+    # No block of its own, but it loads one whose block is in the static
+    # area, made with every thread.
+    (libs.USER, [], ["libvt_tlsmix.so"]),
+])
+def test_the_closure_walk_tells_blocks_made_on_first_use(lib, uncovered, with_thread):
+    out = child("closure", lib)
+    assert out["uncovered"] == uncovered and out["made with the thread"] == with_thread, out

@@ -46,16 +46,17 @@ void touch_runtime_block() noexcept {
 
 #ifdef VANTREL_MAKE_RUNTIME_BLOCK
 // A thread's blocks are the C library's private data; the claim writes one
-// entry of them, the C++ runtime's, and only where what it reads checks out
-// at run time (the C library's version, and the table agreeing with what the
-// loader reports through dl_iterate_phdr). Everywhere else the block is left
-// to the C library's own first use.
+// entry of them, the C++ runtime's, and only where what it relies on was
+// checked: the C library's release is one whose table layout and freeing
+// were checked (kCheckedReleases), and at run time the table agrees with
+// what the loader reports through dl_iterate_phdr. Everywhere else the
+// block is left to the C library's own first use.
 
 // The C library's table of a thread's blocks (its "dtv"): the entry before
 // entry 0 holds its length, entry m the block of module m and what to free
 // at the thread's end, or a value of -1 while the block is not made yet.
-// Since the C library's 2.26 an entry is that pair; before, the second word
-// was a flag.
+// When the thread ends, the C library passes each entry's second word to
+// free(), the same (possibly replaced) allocator whose malloc made the block.
 union DtvEntry {
   std::size_t counter;
   struct {
@@ -66,13 +67,42 @@ union DtvEntry {
 
 void* const kUnallocated = reinterpret_cast<void*>(-1);
 
-bool entry_layout_known() noexcept {
-  const char* v = gnu_get_libc_version();
+// The releases on which the entry above, and the freeing of its second word
+// at the thread's end, were checked (Debian 12's 2.36): against that
+// release's own definition of the table and of a thread's teardown, and on
+// a running system by the tests of the module's thread storage, which count
+// the blocks the claim made, read every late library's own value on a
+// thread older than them, and find memory flat after thousands of threads
+// that claimed and ended. A release not listed here may lay the table out
+// or free it differently (a wrong guess would corrupt the heap when a
+// thread ends): it gets the loader's own first use.
+struct Release {
+  long major;
+  long minor;
+};
+constexpr Release kCheckedReleases[] = {{2, 36}};
+
+#ifdef VANTREL_TEST_HOOKS
+std::atomic<const char*> g_libc_version_for_tests{nullptr};
+#endif
+
+const char* libc_version() noexcept {
+#ifdef VANTREL_TEST_HOOKS
+  if (const char* v = g_libc_version_for_tests.load(std::memory_order_relaxed)) return v;
+#endif
+  return gnu_get_libc_version();
+}
+
+bool release_checked(const char* v) noexcept {
   char* end = nullptr;
   const long major = std::strtol(v, &end, 10);
   if (end == v || *end != '.') return false;
-  const long minor = std::strtol(end + 1, nullptr, 10);
-  return major > 2 || (major == 2 && minor >= 26);
+  const char* minor_text = end + 1;
+  const long minor = std::strtol(minor_text, &end, 10);
+  if (end == minor_text) return false;
+  for (const Release& r : kCheckedReleases)
+    if (r.major == major && r.minor == minor) return true;
+  return false;
 }
 
 DtvEntry* thread_dtv() noexcept {
@@ -92,22 +122,27 @@ struct TlsIndex {
   unsigned long offset;
 };
 
-// What dl_iterate_phdr tells about the C++ runtime and the calling thread.
+// What a pass of dl_iterate_phdr tells about the C++ runtime and the calling
+// thread. The pass runs with the loader's lock held, so it allocates
+// nothing (an allocator that takes the lock itself would wait forever): the
+// first pass measures the block, the caller allocates it between the
+// passes, and the second pass only copies the image into it.
 struct RuntimeTls {
-  std::uintptr_t code = 0;  // an address in the runtime's code
-  bool make = false;        // make the block when the thread has none
+  std::uintptr_t code = 0;     // an address in the runtime's code
+  std::byte* block = nullptr;  // second pass: where to copy the image
   // Found:
   bool found = false;
   std::size_t modid = 0;
   bool static_tls = false;  // its dynamic section asks for static storage
   void* data = nullptr;     // the calling thread's block, when made
+  ElfW(Addr) base = 0;      // where the runtime is loaded
+  std::size_t memsz = 0;    // its block: size, alignment, image size
+  std::size_t align = 0;
+  std::size_t filesz = 0;
+  bool copied = false;      // second pass: the image is in `block`
   // Another module whose block the thread has, to check the table against.
   std::size_t witness = 0;
   void* witness_data = nullptr;
-  // The block made (make): its address, and the allocation to free.
-  void* block = nullptr;
-  void* raw = nullptr;
-  bool no_memory = false;
 };
 
 bool holds(const dl_phdr_info* info, std::uintptr_t address) noexcept {
@@ -130,27 +165,10 @@ bool asks_static_tls(const dl_phdr_info* info) noexcept {
   return false;
 }
 
-// The block as the loader makes it on first use: the initial image, then
-// zeros. Made here, under the loader's lock, so that the image is read while
-// the module cannot go away.
-void make_block(const dl_phdr_info* info, RuntimeTls& out) noexcept {
-  for (int i = 0; i < info->dlpi_phnum; ++i) {
-    const auto& ph = info->dlpi_phdr[i];
-    if (ph.p_type != PT_TLS) continue;
-    const std::size_t align = ph.p_align > alignof(std::max_align_t) ? ph.p_align : 0;
-    auto* raw = static_cast<std::byte*>(std::malloc(ph.p_memsz + align + (ph.p_memsz == 0 ? 1 : 0)));
-    if (raw == nullptr) {
-      out.no_memory = true;
-      return;
-    }
-    std::byte* block = raw;
-    if (align != 0) block += (align - reinterpret_cast<std::uintptr_t>(raw) % align) % align;
-    if (ph.p_filesz != 0) std::memcpy(block, reinterpret_cast<const void*>(info->dlpi_addr + ph.p_vaddr), ph.p_filesz);
-    std::memset(block + ph.p_filesz, 0, ph.p_memsz - ph.p_filesz);
-    out.raw = raw;
-    out.block = block;
-    return;
-  }
+const ElfW(Phdr)* tls_segment(const dl_phdr_info* info) noexcept {
+  for (int i = 0; i < info->dlpi_phnum; ++i)
+    if (info->dlpi_phdr[i].p_type == PT_TLS) return &info->dlpi_phdr[i];
+  return nullptr;
 }
 
 int visit_module(dl_phdr_info* info, std::size_t, void* data) {
@@ -163,21 +181,32 @@ int visit_module(dl_phdr_info* info, std::size_t, void* data) {
     }
     return 0;
   }
+  const ElfW(Phdr)* tls = tls_segment(info);
+  if (tls == nullptr) return 0;
+  // The second pass copies only into a block measured for this very
+  // module: the runtime cannot go away while the module holds it, but the
+  // check costs nothing.
+  const bool same = !out.found || (out.modid == info->dlpi_tls_modid && out.base == info->dlpi_addr &&
+                                   out.memsz == tls->p_memsz && out.align == tls->p_align &&
+                                   out.filesz == tls->p_filesz);
   out.found = true;
   out.modid = info->dlpi_tls_modid;
   out.data = info->dlpi_tls_data;
   out.static_tls = asks_static_tls(info);
-  if (out.make && out.data == nullptr && !out.static_tls) make_block(info, out);
+  out.base = info->dlpi_addr;
+  out.memsz = tls->p_memsz;
+  out.align = tls->p_align;
+  out.filesz = tls->p_filesz;
+  // The block as the loader makes it on first use: the initial image, then
+  // zeros. Copied here, under the loader's lock, so that the image is read
+  // while the module cannot go away.
+  if (out.block != nullptr && same && out.data == nullptr && out.filesz <= out.memsz) {
+    if (out.filesz != 0)
+      std::memcpy(out.block, reinterpret_cast<const void*>(info->dlpi_addr + tls->p_vaddr), out.filesz);
+    std::memset(out.block + out.filesz, 0, out.memsz - out.filesz);
+    out.copied = true;
+  }
   return 0;
-}
-
-RuntimeTls find_runtime_tls(bool make) noexcept {
-  RuntimeTls r;
-  // The function through which every throw reaches the runtime's block.
-  r.code = reinterpret_cast<std::uintptr_t>(&__cxxabiv1::__cxa_get_globals);
-  r.make = make;
-  dl_iterate_phdr(visit_module, &r);
-  return r;
 }
 
 // The first block of the runtime in the process is the loader's own: the
@@ -189,36 +218,53 @@ std::atomic<bool> g_loader_made_one{false};
 enum class Outcome { kHad, kMade, kFirstUse, kNoMemory };
 
 Outcome make_runtime_block() noexcept {
-  static const bool layout_known = entry_layout_known();
-  if (!layout_known || !g_loader_made_one.load(std::memory_order_acquire)) return Outcome::kFirstUse;
-  RuntimeTls probe = find_runtime_tls(false);
-  if (!probe.found) return Outcome::kFirstUse;  // not a library of its own
-  if (probe.data != nullptr) return Outcome::kHad;
+  if (!g_loader_made_one.load(std::memory_order_acquire) || !release_checked(libc_version()))
+    return Outcome::kFirstUse;
+  RuntimeTls r;
+  // The function through which every throw reaches the runtime's block.
+  r.code = reinterpret_cast<std::uintptr_t>(&__cxxabiv1::__cxa_get_globals);
+  dl_iterate_phdr(visit_module, &r);
+  if (!r.found) return Outcome::kFirstUse;  // not a library of its own
+  if (r.data != nullptr) return Outcome::kHad;
   // A module in the static area has its block in every thread already; the
   // loader only fills in the entry.
-  if (probe.static_tls || probe.witness == 0) return Outcome::kFirstUse;
+  if (r.static_tls || r.witness == 0 || r.filesz > r.memsz) return Outcome::kFirstUse;
 
-  // A thread older than the last module loaded has an older table, which
-  // the loader brings up to date (growing it if need be) on the thread's
-  // next access to any block: that access comes first, to the witness's
-  // block, which is there already, so that the entry written below is not
-  // dropped as stale later.
-  TlsIndex witness{static_cast<unsigned long>(probe.witness), 0};
+  // Outside the loader's lock. The alignment is the segment's: above what
+  // malloc guarantees, the block starts further in.
+  const std::size_t pad = r.align > alignof(std::max_align_t) ? r.align : 0;
+  auto* raw = static_cast<std::byte*>(std::malloc(r.memsz + pad + (r.memsz == 0 ? 1 : 0)));
+  if (raw == nullptr) return Outcome::kNoMemory;
+  r.block = raw;
+  if (pad != 0) r.block += (pad - reinterpret_cast<std::uintptr_t>(raw) % pad) % pad;
+
+  // A thread's table is as old as the thread's last call of the loader's
+  // lookup (__tls_get_addr) that found it older than the newest module; that
+  // call brings it up to date, growing it when it is too short for the
+  // newest module (an allocation the loader cannot report: out of memory
+  // there still ends the process). Accesses in the static model never
+  // update it. The witness's block is there already, so this call only
+  // updates the table: an entry written into a stale table would be
+  // dropped by the next update.
+  TlsIndex witness{static_cast<unsigned long>(r.witness), 0};
   (void)__tls_get_addr(&witness);
 
-  RuntimeTls r = find_runtime_tls(true);
-  if (r.no_memory) return Outcome::kNoMemory;
-  if (r.data != nullptr) return Outcome::kHad;
-  if (r.block == nullptr) return Outcome::kFirstUse;
+  r.witness = 0;
+  r.witness_data = nullptr;
+  dl_iterate_phdr(visit_module, &r);
+  if (!r.copied) {
+    std::free(raw);
+    return r.data != nullptr ? Outcome::kHad : Outcome::kFirstUse;
+  }
   DtvEntry* dtv = thread_dtv();
   const bool fits = dtv != nullptr && r.modid <= dtv[-1].counter && r.witness != 0 &&
                     r.witness <= dtv[-1].counter && dtv[r.witness].pointer.val == r.witness_data &&
                     dtv[r.modid].pointer.val == kUnallocated;
   if (!fits) {
-    std::free(r.raw);
+    std::free(raw);
     return Outcome::kFirstUse;
   }
-  dtv[r.modid].pointer.to_free = r.raw;
+  dtv[r.modid].pointer.to_free = raw;
   dtv[r.modid].pointer.val = r.block;
   // The loader takes the block as its own from here (and frees it when the
   // thread ends). This access checks that it did: had the table still been
@@ -251,6 +297,14 @@ void mark_claimed() noexcept {
 #ifdef VANTREL_TEST_HOOKS
 void set_thread_storage_claims_fail_for_tests(bool fail) noexcept {
   g_storage_claims_fail.store(fail, std::memory_order_relaxed);
+}
+
+void set_thread_storage_libc_version_for_tests(const char* version) noexcept {
+#ifdef VANTREL_MAKE_RUNTIME_BLOCK
+  g_libc_version_for_tests.store(version, std::memory_order_relaxed);
+#else
+  (void)version;
+#endif
 }
 
 ThreadStorageClaims thread_storage_claims_for_tests() noexcept {

@@ -12,10 +12,12 @@ namespace {
 
 // The objects under fetch on this thread, innermost last. The depth cap keeps
 // it small, so a linear search beats a hash set. It lives under a thread
-// key, not in a thread_local: the library then has no thread-local block of
-// its own, which the loader would make on a thread's first use and end the
-// process when it finds no memory (see api::claim_thread_storage). Made on a
-// thread's first fetch, freed when the thread ends.
+// key, not in a thread_local: a thread_local would give the module a block
+// of its own, which the loader makes on a thread's first use and ends the
+// process when it finds no memory, and which the thread-storage claim
+// (api::claim_thread_storage, for the C++ runtime's block only) does not
+// make. Made on a thread's first fetch (an allocation that fails as a
+// bad_alloc), freed when the thread ends.
 struct Resolving {
   const PDFDocument* docs[limits::kMaxFetchDepth];
   std::uint32_t objids[limits::kMaxFetchDepth];

@@ -65,12 +65,33 @@ Ref thread_storage_claims_for_tests(PyObject*) {
   return d;
 }
 
+// Makes the core's thread-storage claims read `version` as the C library's
+// release; None: the real one.
+Ref thread_storage_libc_version_for_tests(PyObject*, Args args) {
+  Bound a = args.bind("_thread_storage_libc_version_for_tests", {"version"}, 1);
+  // The claims read it for as long as it is set: kept here, never freed.
+  static std::string version;
+  PyObject* v = a.raw(0);
+  if (v == Py_None) {
+    api::set_thread_storage_libc_version_for_tests(nullptr);
+    return none();
+  }
+  const char* text = PyUnicode_AsUTF8(v);
+  if (text == nullptr) throw_error();
+  api::set_thread_storage_libc_version_for_tests(nullptr);
+  version = text;
+  api::set_thread_storage_libc_version_for_tests(version.c_str());
+  return none();
+}
+
 PyMethodDef g_def = method<layout_pages_for_tests>("_layout_pages_for_tests",
                                                     "_layout_pages_for_tests(data, laparams=None)\n--\n\n");
 PyMethodDef g_threads_def = method<thread_starts_for_tests>("_thread_starts_for_tests",
                                                             "_thread_starts_for_tests(allowed)\n--\n\n");
 PyMethodDef g_claims_def = method<thread_storage_claims_for_tests>("_thread_storage_claims_for_tests",
                                                                    "_thread_storage_claims_for_tests()\n--\n\n");
+PyMethodDef g_version_def = method<thread_storage_libc_version_for_tests>(
+    "_thread_storage_libc_version_for_tests", "_thread_storage_libc_version_for_tests(version)\n--\n\n");
 
 }  // namespace
 
@@ -81,6 +102,8 @@ void add_layout_test_hook(PyObject* m) {
   check(PyObject_SetAttrString(m, "_thread_starts_for_tests", threads.get()));
   Ref claims = own(PyCFunction_NewEx(&g_claims_def, m, nullptr));
   check(PyObject_SetAttrString(m, "_thread_storage_claims_for_tests", claims.get()));
+  Ref version = own(PyCFunction_NewEx(&g_version_def, m, nullptr));
+  check(PyObject_SetAttrString(m, "_thread_storage_libc_version_for_tests", version.get()));
 }
 
 }  // namespace vantrel::py
