@@ -7,6 +7,7 @@ loads small C libraries (tests/tls) after its thread started."""
 import json
 import os
 import pathlib
+import platform
 import struct
 import subprocess
 import sys
@@ -19,6 +20,8 @@ pytestmark = pytest.mark.skipif(not sys.platform.startswith("linux"), reason="th
 libs = pytest.importorskip("_vantrel_tls_libs", reason="needs the test build's thread-local libraries")
 
 CHILD = pathlib.Path(__file__).with_name("tls_child.py")
+# The release the claim writes the C library's table on (Debian 12's).
+CHECKED_LIBC = os.confstr("CS_GNU_LIBC_VERSION") == "glibc 2.36" and platform.machine() in ("x86_64", "aarch64")
 # Only catches a hang: a child's time depends on the machine, never its verdict.
 HANG_DEADLINE = 600
 
@@ -53,10 +56,12 @@ def test_a_thread_older_than_many_libraries_keeps_their_values(order):
     # More late-loaded libraries with blocks of their own than the thread's
     # table had room for when it started (and, libraries-first, the module
     # loaded after them too): the thread's first call makes the runtime's
-    # block itself, and each library's variable still reads its own value
-    # and keeps what the thread writes, each at its own address.
+    # block itself (on the C library release whose table was checked; on
+    # others the loader makes it), and each library's variable still reads
+    # its own value and keeps what the thread writes, each at its own address.
     out = child("values", order)
-    assert out == {"own values": True, "distinct": True, "claim": {"had": 0, "made": 1, "first_use": 0}}
+    claim = {"had": 0, "made": 1, "first_use": 0} if CHECKED_LIBC else {"had": 0, "made": 0, "first_use": 1}
+    assert out == {"own values": True, "distinct": True, "claim": claim}
 
 
 @pytest.mark.skipif(not hasattr(v, "_thread_storage_libc_version_for_tests"), reason="needs a test build")
@@ -116,6 +121,8 @@ def test_the_loader_failing_on_a_thread_ends_the_process_there():
     assert proc.returncode != 0 and "cannot allocate memory for thread-local data" in proc.stderr, proc
 
 
+# Elsewhere the loader makes the runtime's block on a thread's first call in.
+@pytest.mark.skipif(not CHECKED_LIBC, reason="the claim makes the runtime's block only on the checked release")
 @pytest.mark.parametrize("thread", ["new", "old", "after-read"])
 def test_no_road_needs_the_loader_to_allocate_on_a_calling_thread(thread):
     # A calling thread on which the loader cannot allocate, as when memory
@@ -136,6 +143,16 @@ def test_no_road_needs_the_loader_to_allocate_on_a_calling_thread(thread):
         assert outcome in allowed, (road, outcome)
     assert all(o == "result" for k, o in out["unarmed"].items() if k.startswith("no xref")), out["unarmed"]
     assert all(o == "ValueError" for k, o in out["unarmed"].items() if k.startswith("not a pdf")), out["unarmed"]
+
+
+@pytest.mark.skipif(not CHECKED_LIBC or not hasattr(v, "_thread_storage_claims_for_tests"),
+                    reason="the claim makes the runtime's block only on the checked release, in a test build")
+def test_the_claim_allocates_nothing_while_the_loader_is_locked():
+    # dl_iterate_phdr calls back with the loader's lock held: an allocator
+    # that takes that lock itself (or waits on a thread that holds it) would
+    # hang there. The claim measures the block in one pass, allocates, and
+    # copies the image in another.
+    assert child("locked-allocs", preload=libs.LOADER_OOM) == {"made": 1, "allocations under the lock": 0}
 
 
 def test_the_module_loads_no_library_whose_thread_storage_is_made_on_first_use():

@@ -9,6 +9,7 @@ what the thread then sees of the libraries' variables, as JSON:
     python tls_child.py values-unchecked
     LD_PRELOAD=loader_oom python tls_child.py oom new|old|after-read
     LD_PRELOAD=loader_oom python tls_child.py oom-probe
+    LD_PRELOAD=loader_oom python tls_child.py locked-allocs
     python tls_child.py closure [PATH]
 
 A process of its own, so that the thread is older than the libraries (and,
@@ -229,6 +230,28 @@ def oom(thread):
     return {"roads": out, "unarmed": roads(), "refused": loader.loader_oom_refused() > 0}
 
 
+def locked_allocs():
+    """A thread's first call in, whose claim makes the runtime's block: how
+    many blocks the claims made, and how many allocations the thread made
+    while the loader's lock was held (loader_oom, preloaded, counts them)."""
+    loader = ctypes.CDLL(libs.LOADER_OOM)
+    loader.loader_oom_allocs_while_iterating.restype = ctypes.c_ulong
+    v = importlib.import_module("_vantrel")
+    v.PDFDocument(SMALL)
+
+    def step():
+        before = loader.loader_oom_allocs_while_iterating()
+        v.PDFDocument(SMALL)
+        return loader.loader_oom_allocs_while_iterating() - before
+
+    before = v._thread_storage_claims_for_tests()
+    t = OldThread(step)
+    allocs = t.run(0)
+    t.join()
+    after = v._thread_storage_claims_for_tests()
+    return {"made": after["made"] - before["made"], "allocations under the lock": allocs}
+
+
 def oom_probe():
     """Shows that the preloaded library bites: an armed thread's first use
     of a late-loaded library's thread-local variable ends the process."""
@@ -388,6 +411,8 @@ def main():
         out = values("module-first", libc_version="2.99")
     elif mode == "oom":
         out = oom(sys.argv[2])
+    elif mode == "locked-allocs":
+        out = locked_allocs()
     elif mode == "oom-probe":
         out = oom_probe()
     elif mode == "closure":

@@ -3,9 +3,12 @@
 // while the thread's other allocations go through. The loader reports some
 // of these failures and ends the process on others (a thread-local block it
 // cannot make): tests arm a thread and check that no road of the module
-// reaches one of the latter.
+// reaches one of the latter. It also counts, per thread, the allocations
+// made inside dl_iterate_phdr, which holds the loader's lock while it calls
+// back.
 #define _GNU_SOURCE
 #include <errno.h>
+#include <dlfcn.h>
 #include <link.h>
 #include <stddef.h>
 #include <stdint.h>
@@ -21,8 +24,13 @@ extern void __libc_free(void* p);
 // A preloaded library's variable lives in the static area, made with the
 // thread: reading it never asks the loader for memory.
 static __thread int armed __attribute__((tls_model("initial-exec")));
+static __thread int iterating __attribute__((tls_model("initial-exec")));
+static __thread unsigned long allocs_while_iterating __attribute__((tls_model("initial-exec")));
 static uintptr_t loader_start, loader_end;
 static unsigned long refused;
+
+typedef int (*Callback)(struct dl_phdr_info*, size_t, void*);
+static int (*real_iterate)(Callback, void*);
 
 static int find_loader(struct dl_phdr_info* info, size_t size, void* data) {
   (void)size;
@@ -38,10 +46,21 @@ static int find_loader(struct dl_phdr_info* info, size_t size, void* data) {
   return 1;
 }
 
-__attribute__((constructor)) static void find_loader_code(void) { dl_iterate_phdr(find_loader, NULL); }
+__attribute__((constructor)) static void find_loader_code(void) {
+  real_iterate = (int (*)(Callback, void*))dlsym(RTLD_NEXT, "dl_iterate_phdr");
+  real_iterate(find_loader, NULL);
+}
+
+int dl_iterate_phdr(Callback callback, void* data) {
+  ++iterating;
+  const int r = real_iterate(callback, data);
+  --iterating;
+  return r;
+}
 
 static int refuse(const void* caller) {
   const uintptr_t at = (uintptr_t)caller;
+  if (iterating) ++allocs_while_iterating;
   if (!armed || at < loader_start || at >= loader_end) return 0;
   __atomic_add_fetch(&refused, 1, __ATOMIC_RELAXED);
   errno = ENOMEM;
@@ -58,3 +77,6 @@ void loader_oom_arm(int on) { armed = on; }
 
 // How many of the loader's allocations were refused so far, on any thread.
 unsigned long loader_oom_refused(void) { return __atomic_load_n(&refused, __ATOMIC_RELAXED); }
+
+// How many allocations the calling thread made inside dl_iterate_phdr.
+unsigned long loader_oom_allocs_while_iterating(void) { return allocs_while_iterating; }
