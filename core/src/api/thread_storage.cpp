@@ -238,14 +238,13 @@ Outcome make_runtime_block() noexcept {
   r.block = raw;
   if (pad != 0) r.block += (pad - reinterpret_cast<std::uintptr_t>(raw) % pad) % pad;
 
-  // A thread's table is as old as the thread's last call of the loader's
-  // lookup (__tls_get_addr) that found it older than the newest module; that
-  // call brings it up to date, growing it when it is too short for the
-  // newest module (an allocation the loader cannot report: out of memory
-  // there still ends the process). Accesses in the static model never
-  // update it. The witness's block is there already, so this call only
-  // updates the table: an entry written into a stale table would be
-  // dropped by the next update.
+  // A thread's table can be older than the newest module loaded (accesses
+  // in the static model never look at it); the loader's lookup
+  // (__tls_get_addr) brings it up to date when it finds it so, growing it
+  // when it is too short for the newest module, an allocation the loader
+  // cannot report: out of memory there still ends the process. The
+  // witness's block is there already, so this call only updates the table:
+  // an entry written into a stale table would be dropped by the next update.
   TlsIndex witness{static_cast<unsigned long>(r.witness), 0};
   (void)__tls_get_addr(&witness);
 
