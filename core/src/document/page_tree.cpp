@@ -140,8 +140,11 @@ std::optional<PageNode> PageTreeWalk::next() {
       if (const model::PDFObjRef* r = k->if_ref()) {
         stack_.push_back(Pending{r->objid, chain, top.depth + 1, nullptr});
       } else if (k->is_int()) {
-        stack_.push_back(Pending{static_cast<std::uint32_t>(static_cast<std::uint64_t>(k->as_int())), chain,
-                                 top.depth + 1, nullptr});
+        // An object number; one no object can have is skipped, never wrapped
+        // onto another object.
+        const std::int64_t n = k->as_int();
+        if (n > 0 && n <= std::int64_t{UINT32_MAX})
+          stack_.push_back(Pending{static_cast<std::uint32_t>(n), chain, top.depth + 1, nullptr});
       } else if (const Dict* kid = k->if_dict(); kid && !kid->empty()) {
         // A node written in place, not as an object of its own: a page
         // without a number (0), read like any other.

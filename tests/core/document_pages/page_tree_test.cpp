@@ -82,6 +82,12 @@ TEST(PageWalk, TreesGiveTheirPagesInDocumentOrder) {
        {{2, "<< /Type /Pages /Kids [3 0 R 4 (x) 5] >>"}, {3, kPage}, {4, kPage},
         {5, "<< /type /Page /MediaBox [0 0 1 1] >>"}},
        {3, 4, 5}},
+      // Integers no object number can be name nothing: -4294967290 and
+      // 4294967302 are not object 6 (their low 32 bits).
+      {"integer kids outside the object numbers",
+       {{2, "<< /Type /Pages /Kids [3 0 R -4294967290 4294967302 0 -1 4 0 R] >>"}, {3, kPage}, {4, kPage},
+        {6, kPage}},
+       {3, 4}},
       {"a node typed by a string is skipped with its kids",
        {{2, "<< /Type /Pages /Kids [3 0 R 4 0 R] >>"}, {3, "<< /Type (Pages) /Kids [5 0 R] >>"},
         {4, kPage}, {5, kPage}},
