@@ -16,16 +16,15 @@ using utils::chars::kWhite;
 
 bool hex_bytes(std::string_view s, std::string& out) {
   HexPairs pairs;
-  char byte;
   for (char c : s) {
     const int d = kHexDigit[static_cast<unsigned char>(c)];
     if (d < 0) {
       if (is(c, kWhite)) continue;
       return false;
     }
-    if (pairs.add(static_cast<unsigned>(d), byte)) out.push_back(byte);
+    if (const int byte = pairs.add(static_cast<unsigned>(d)); byte >= 0) out.push_back(static_cast<char>(byte));
   }
-  if (pairs.finish(byte)) out.push_back(byte);
+  if (const int byte = pairs.finish(); byte >= 0) out.push_back(static_cast<char>(byte));
   return true;
 }
 
@@ -127,9 +126,8 @@ std::optional<std::uint32_t> string_token_value(const CMapToken& token) {
   if (token.kind == CMapTokenKind::HexString) {
     // The common case, read without a buffer: hex digits and blanks.
     HexPairs pairs;
-    char byte;
-    const auto take = [&] {
-      v = (v << 8) | static_cast<unsigned char>(byte);
+    const auto take = [&](int byte) {
+      v = (v << 8) | static_cast<std::uint64_t>(byte);
       any = true;
       return v <= 0xFFFFFFFFu;
     };
@@ -139,9 +137,9 @@ std::optional<std::uint32_t> string_token_value(const CMapToken& token) {
         if (is(c, kWhite)) continue;
         return std::nullopt;
       }
-      if (pairs.add(static_cast<unsigned>(d), byte) && !take()) return std::nullopt;
+      if (const int byte = pairs.add(static_cast<unsigned>(d)); byte >= 0 && !take(byte)) return std::nullopt;
     }
-    if (pairs.finish(byte) && !take()) return std::nullopt;
+    if (const int byte = pairs.finish(); byte >= 0 && !take(byte)) return std::nullopt;
   } else {
     std::string bytes;
     if (!string_token_bytes(token, bytes)) return std::nullopt;

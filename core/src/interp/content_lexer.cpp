@@ -579,7 +579,7 @@ bool SegmentedContentLexer::parse_hex_string(PSToken& out, std::size_t start) {
       break;
     }
     if (kClass[c] & kHex) {
-      if (char byte; pairs.add(hex_value(c), byte)) s.push_back(byte);
+      if (const int byte = pairs.add(hex_value(c)); byte >= 0) s.push_back(static_cast<char>(byte));
     } else if (!(kClass[c] & kWhite)) {
       break;  // a stray byte ends the string and starts the next token
     }
@@ -593,7 +593,7 @@ bool SegmentedContentLexer::parse_hex_string(PSToken& out, std::size_t start) {
     }
   }
   r.commit();
-  if (char byte; pairs.finish(byte)) s.push_back(byte);
+  if (const int byte = pairs.finish(); byte >= 0) s.push_back(static_cast<char>(byte));
   set_token(out, PSToken::string(std::move(s)));
   return true;
 }

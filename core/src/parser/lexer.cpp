@@ -260,14 +260,14 @@ void PSBaseParser::read_hex_string(PSToken& token) {
       buf[n++] = static_cast<char>(hex_value(c) << 4 | hex_value(p[1]));
       p += 2;
     } else if (is(c, kHex)) {
-      if (pairs.add(hex_value(c), buf[n])) ++n;
+      if (const int byte = pairs.add(hex_value(c)); byte >= 0) buf[n++] = static_cast<char>(byte);
       ++p;
     } else if (is(c, kWhite)) {
       ++p;
     } else {
       // ">" closes the string; any other byte ends it and starts the next token.
       if (c == '>') ++p;
-      if (pairs.finish(buf[n])) ++n;
+      if (const int byte = pairs.finish(); byte >= 0) buf[n++] = static_cast<char>(byte);
       pos_ = static_cast<std::size_t>(p - base);
       bytes.append(buf, n);
       token.init_string() = std::move(bytes);

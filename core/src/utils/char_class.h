@@ -69,23 +69,20 @@ inline unsigned hex_value(unsigned c) noexcept { return static_cast<unsigned>(kH
 // 0, so <4142434> is "ABC@". White space between digits is the reader's.
 class HexPairs {
  public:
-  // Takes the value of one digit; true when it completed a byte, in `byte`.
-  bool add(unsigned digit, char& byte) noexcept {
+  // Takes the value of one digit: the byte it completed, or -1.
+  int add(unsigned digit) noexcept {
     if (high_ < 0) {
       high_ = static_cast<int>(digit);
-      return false;
+      return -1;
     }
-    byte = static_cast<char>(high_ << 4 | static_cast<int>(digit));
+    const int byte = high_ << 4 | static_cast<int>(digit);
     high_ = -1;
-    return true;
+    return byte;
   }
   // Whether a digit waits for its pair.
   bool pending() const noexcept { return high_ >= 0; }
-  // At the string's end: the byte a waiting digit stands for, in `byte`.
-  bool finish(char& byte) noexcept {
-    if (high_ < 0) return false;
-    return add(0, byte);
-  }
+  // At the string's end: the byte a waiting digit stands for, or -1.
+  int finish() noexcept { return high_ < 0 ? -1 : add(0); }
 
  private:
   int high_ = -1;
