@@ -75,7 +75,8 @@ InheritedNode::Shared parent_chain(const PDFDocument& doc, const Dict& page) {
   }
   if (up.empty()) return nullptr;
   InheritedNode::Shared chain = InheritedNode::from_dict(nullptr, doc.catalog());
-  for (auto it = up.rbegin(); it != up.rend(); ++it) chain = InheritedNode::from_dict(std::move(chain), *(*it)->if_dict());
+  for (auto it = up.rbegin(); it != up.rend(); ++it)
+    chain = InheritedNode::from_dict(std::move(chain), *(*it)->if_dict());
   return chain;
 }
 
