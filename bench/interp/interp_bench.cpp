@@ -1,5 +1,5 @@
-// Content tokenizer throughput on a 10 MB stream of typical text and path
-// operators, and whole-interpreter operator rates with the null device over
+// Content tokenizer throughput on 10 MB streams of typical text and path
+// operators and of text shown as hex strings, and whole-interpreter operator rates with the null device over
 // the pages of the sample corpus.
 #include <benchmark/benchmark.h>
 
@@ -39,8 +39,20 @@ const std::string& typical_content() {
   return s;
 }
 
-void BM_TokenizeTypical(benchmark::State& state) {
-  const std::string& s = typical_content();
+// Text shown as hex strings: digit pairs, spaced digits and odd counts.
+const std::string& hex_content() {
+  static const std::string s = [] {
+    const std::string unit = "BT /F1 12 Tf <48656C6C6F2C20776F726C64> Tj [<0041 0042> -250 <4142434>] TJ "
+                             "<0 1 2 3 4 5 6 7 8 9 a b c> Tj ET\n";
+    std::string out;
+    out.reserve((10u << 20) + unit.size());
+    while (out.size() < (10u << 20)) out += unit;
+    return out;
+  }();
+  return s;
+}
+
+void tokenize(benchmark::State& state, const std::string& s) {
   std::size_t tokens = 0;
   const std::string_view view[] = {s};
   for (auto _ : state) {
@@ -57,7 +69,12 @@ void BM_TokenizeTypical(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * s.size()));
   state.counters["tokens/s"] = benchmark::Counter(static_cast<double>(tokens), benchmark::Counter::kIsRate);
 }
+
+void BM_TokenizeTypical(benchmark::State& state) { tokenize(state, typical_content()); }
 BENCHMARK(BM_TokenizeTypical)->Unit(benchmark::kMillisecond);
+
+void BM_TokenizeHexStrings(benchmark::State& state) { tokenize(state, hex_content()); }
+BENCHMARK(BM_TokenizeHexStrings)->Unit(benchmark::kMillisecond);
 
 // The same content cut into 4 KiB streams: tokens run across boundaries.
 void BM_TokenizeTypicalSegmented(benchmark::State& state) {

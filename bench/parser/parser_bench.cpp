@@ -1,4 +1,4 @@
-// Lexer throughput on content-like and dictionary-heavy input, keyword
+// Lexer throughput on content-like, dictionary-heavy and hex-string input, keyword
 // lookup cost (with an allocation count), and parsing a large array.
 #include <benchmark/benchmark.h>
 
@@ -54,6 +54,18 @@ const std::string& dict_input() {
   return *s;
 }
 
+// About 1 MiB of hex strings as files write them: digit pairs, pairs spaced
+// or broken over lines, and odd counts of digits.
+const std::string& hex_input() {
+  static const std::string* s = [] {
+    auto* out = new std::string;
+    while (out->size() < (1u << 20))
+      *out += "<48656C6C6F2C20776F726C64> <FEFF 0041 0042\n0043> <4142434> <0 1 2 3 4 5 6 7 8 9 a b c>\n";
+    return out;
+  }();
+  return *s;
+}
+
 void lex_all(benchmark::State& state, const std::string& input) {
   std::size_t tokens = 0;
   for (auto _ : state) {
@@ -72,6 +84,9 @@ BENCHMARK(BM_LexMixed);
 
 void BM_LexDictHeavy(benchmark::State& state) { lex_all(state, dict_input()); }
 BENCHMARK(BM_LexDictHeavy);
+
+void BM_LexHexStrings(benchmark::State& state) { lex_all(state, hex_input()); }
+BENCHMARK(BM_LexHexStrings);
 
 // Operators as a content stream uses them, plus some words outside the set.
 std::vector<std::string> words() {

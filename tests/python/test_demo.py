@@ -7,6 +7,9 @@ import sys
 
 import pytest
 
+import pdfbuild  # noqa: F401  (puts the tools on the path)
+from gen_misread_files import public_key_security
+
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 DEMO = ROOT / "tools" / "demo.py"
 ENCRYPTED = ROOT / "tests" / "fixtures" / "document" / "encrypted_rc4.pdf"  # user password "user"
@@ -31,11 +34,14 @@ def test_prints_every_page_of_a_file_given_from_elsewhere(tmp_path):
     ((ENCRYPTED, "wrong"), "Incorrect password"),
     ((ENCRYPTED,), "Incorrect password"),
     (("not-a-pdf",), "Failed to parse PDF: "),
+    (("public-key.pdf",), "Unsupported security handler /Adobe.PubSec (/SubFilter /adbe.pkcs7.s5): only the "
+                          "standard password handler is supported"),
     (("missing.pdf",), "No such file or directory"),
     ((".",), "Is a directory"),
-], ids=["wrong-password", "no-password", "damaged", "missing", "directory"])
+], ids=["wrong-password", "no-password", "damaged", "another-security-handler", "missing", "directory"])
 def test_a_file_that_cannot_be_opened_gives_one_line_and_fails(args, reason, tmp_path):
     (tmp_path / "not-a-pdf").write_bytes(b"%PDF-1.4\nnothing else")
+    (tmp_path / "public-key.pdf").write_bytes(public_key_security())
     run = demo(*args, cwd=tmp_path)
     assert run.returncode == 1
     assert run.stdout == ""

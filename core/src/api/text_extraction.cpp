@@ -65,7 +65,7 @@ std::string extract_text_with_document(const std::shared_ptr<const document::PDF
   // the file states one; a wrong one only changes how many threads run),
   // page_numbers and maxpages bound them.
   std::size_t threads = thread_count.value_or(default_thread_count());
-  if (const std::size_t stated = doc->page_count(); stated > 0) threads = std::min(threads, stated);
+  if (const auto stated = doc->stated_page_count(); stated && *stated > 0) threads = std::min(threads, *stated);
   if (options.page_numbers) threads = std::min<std::size_t>(threads, std::max<std::size_t>(options.page_numbers->size(), 1));
   if (options.maxpages > 0) threads = std::min<std::uint64_t>(threads, options.maxpages);
   WorkerPool pool(threads);

@@ -181,8 +181,13 @@ class PDFDocument final : public model::ValueResolver {
   // The label iterator, never giving more labels than the index has pages.
   // Throws NoPageLabels, TypeError or a resolution error.
   PageLabels get_page_labels() const;
-  // The page tree root's /Count when it is an integer (wrapped to a size, so
-  // -1 gives the largest), else 0. Not the index's length.
+  // The page tree root's /Count when it can be a page count: an integer, not
+  // negative, and no larger than the number of objects the cross-reference
+  // data list. Nothing otherwise; never walks the tree.
+  std::optional<std::size_t> stated_page_count() const;
+  // The stated count when there is one (it may differ from the index's
+  // length), else the number of pages the walk finds (0 when the walk fails).
+  // Never fails.
   std::size_t page_count() const;
 
  private:

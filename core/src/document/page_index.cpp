@@ -47,7 +47,8 @@ std::optional<std::vector<PageRef>> PageIndex::collect_from_page_tree(const PDFD
 std::vector<PageRef> PageIndex::collect_from_fallback(const PDFDocument& doc) {
   PageObjectScan scan(doc);
   std::vector<PageRef> out;
-  while (auto node = scan.next()) out.push_back(PageRef{node->objid, nullptr, std::nullopt, nullptr});
+  while (auto node = scan.next())
+    out.push_back(PageRef{node->objid, std::move(node->inherited), std::nullopt, nullptr});
   attach_labels(doc, out);
   return out;
 }

@@ -19,7 +19,7 @@ class PDFDocument;
 
 struct PageRef {
   std::uint32_t objid = 0;
-  InheritedNode::Shared inherited;  // null for pages the object scan found
+  InheritedNode::Shared inherited;  // null for a scan-found page without a readable parent
   std::optional<std::string> label;
   SharedObject in_place;  // a page written inside /Kids (objid 0), else null
 };

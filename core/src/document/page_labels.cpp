@@ -246,18 +246,33 @@ std::optional<std::string> PageLabels::next() {
   return label;
 }
 
-std::size_t PDFDocument::page_count() const {
+std::optional<std::size_t> PDFDocument::stated_page_count() const {
   const model::ReadValue pages = model::read_entry(catalog_, "Pages", this);
   const Dict* d = pages.dict();
-  if (!d) return 0;
+  if (!d) return std::nullopt;
   const std::optional<std::int64_t> count = model::read_entry(*d, "Count", this).integer();
-  if (!count) return 0;
-  return static_cast<std::size_t>(static_cast<std::uint64_t>(*count));
+  if (!count || *count < 0) return std::nullopt;
+  // Every page is an object of the file, or a dictionary inside one of its
+  // /Kids arrays, which the walk would count the same: a count beyond the
+  // listed objects is made up.
+  std::uint64_t listed = 0;
+  for (const XRef& x : xrefs_) listed += x.offsets.size();
+  if (static_cast<std::uint64_t>(*count) > listed) return std::nullopt;
+  return static_cast<std::size_t>(*count);
+}
+
+std::size_t PDFDocument::page_count() const {
+  if (const std::optional<std::size_t> stated = stated_page_count()) return *stated;
+  try {
+    return page_index().len();
+  } catch (const PdfError&) {
+    return 0;  // no page anywhere: the tree's root cannot be read
+  }
 }
 
 PageLabels PDFDocument::get_page_labels() const {
-  // /Count may say anything (-1 reads as the largest size); the pages that
-  // the index actually found bound the list.
+  // A stated /Count may exceed what the walk finds; the pages that the index
+  // actually found bound the list.
   return PageLabels::open(*this, page_count(), page_index().len());
 }
 

@@ -54,6 +54,32 @@ NodeKind node_kind(const PDFDocument& doc, const Dict& d) {
                                                                                       : NodeKind::Page;
 }
 
+// What a page reached outside the tree's /Kids inherits: the chain of its
+// /Parent links, read as the walk reads the tree (only /Pages nodes, each
+// object once, at most limits::kMaxTreeDepth of them), with the catalog
+// above them as above the tree's root. Null when the page has no readable
+// parent, so that it keeps only its own entries.
+InheritedNode::Shared parent_chain(const PDFDocument& doc, const Dict& page) {
+  std::vector<SharedObject> up;
+  std::unordered_set<std::uint32_t, model::SeededIntHash> seen;
+  const Dict* node = &page;
+  while (up.size() < limits::kMaxTreeDepth) {
+    auto it = node->find(std::string_view("Parent"));
+    if (it == node->end()) break;
+    const model::PDFObjRef* ref = it->second.if_ref();
+    if (!ref || !seen.insert(ref->objid).second) break;
+    SharedObject parent = fetch_dict(doc, ref->objid);
+    if (!parent || node_kind(doc, *parent->if_dict()) != NodeKind::Pages) break;
+    node = parent->if_dict();
+    up.push_back(std::move(parent));
+  }
+  if (up.empty()) return nullptr;
+  InheritedNode::Shared chain = InheritedNode::from_dict(nullptr, doc.catalog());
+  for (auto it = up.rbegin(); it != up.rend(); ++it)
+    chain = InheritedNode::from_dict(std::move(chain), *(*it)->if_dict());
+  return chain;
+}
+
 }  // namespace
 
 PageTreeWalk::PageTreeWalk(const PDFDocument& doc) : doc_(&doc) {
@@ -83,7 +109,13 @@ std::optional<PageNode> PageTreeWalk::next() {
     }
     const Dict& d = *obj->if_dict();
     const NodeKind kind = node_kind(*doc_, d);
-    if (kind == NodeKind::Page) return PageNode{top.objid, std::move(obj), std::move(top.inherited)};
+    if (kind == NodeKind::Page) {
+      // /Pages naming a page: the tree above it is reached through its
+      // /Parent, as for a page the scan finds.
+      if (top.depth == 0)
+        if (auto chain = parent_chain(*doc_, d)) top.inherited = std::move(chain);
+      return PageNode{top.objid, std::move(obj), std::move(top.inherited)};
+    }
     if (kind != NodeKind::Pages) continue;
 
     auto chain = InheritedNode::from_dict(std::move(top.inherited), d);
@@ -109,8 +141,11 @@ std::optional<PageNode> PageTreeWalk::next() {
       if (const model::PDFObjRef* r = k->if_ref()) {
         stack_.push_back(Pending{r->objid, chain, top.depth + 1, nullptr});
       } else if (k->is_int()) {
-        stack_.push_back(Pending{static_cast<std::uint32_t>(static_cast<std::uint64_t>(k->as_int())), chain,
-                                 top.depth + 1, nullptr});
+        // An object number; one no object can have is skipped, never wrapped
+        // onto another object.
+        const std::int64_t n = k->as_int();
+        if (n > 0 && n <= std::int64_t{UINT32_MAX})
+          stack_.push_back(Pending{static_cast<std::uint32_t>(n), chain, top.depth + 1, nullptr});
       } else if (const Dict* kid = k->if_dict(); kid && !kid->empty()) {
         // A node written in place, not as an object of its own: a page
         // without a number (0), read like any other.
@@ -130,15 +165,26 @@ std::optional<PageNode> PageObjectScan::next() {
     const std::uint32_t objid = fallback_objids_[fallback_idx_++];
     SharedObject obj = fetch_dict(*doc_, objid);
     if (!obj) continue;
-    const model::ReadValue kind = model::read_entry(*obj->if_dict(), "Type", doc_);
-    if (kind.name() && *kind.name() == "Page") return PageNode{objid, std::move(obj), nullptr};
+    const Dict& d = *obj->if_dict();
+    const model::ReadValue kind = model::read_entry(d, "Type", doc_);
+    if (!kind.name() || *kind.name() != "Page") continue;
+    // Pages under one parent share its chain.
+    InheritedNode::Shared chain;
+    const auto parent = d.find(std::string_view("Parent"));
+    if (const model::PDFObjRef* ref = parent == d.end() ? nullptr : parent->second.if_ref()) {
+      auto [at, fresh] = chains_.try_emplace(ref->objid);
+      if (fresh) at->second = parent_chain(*doc_, d);
+      chain = at->second;
+    }
+    return PageNode{objid, std::move(obj), std::move(chain)};
   }
   return std::nullopt;
 }
 
 std::optional<PageLabels> walk_labels(const PDFDocument& doc, std::size_t pages) {
   try {
-    return PageLabels::open(doc, doc.page_count(), pages);
+    // Not page_count(): the walk that counts may be the caller.
+    return PageLabels::open(doc, doc.stated_page_count().value_or(pages), pages);
   } catch (const PdfError&) {
     return std::nullopt;
   }

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <tuple>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -23,8 +24,9 @@ namespace vantrel::document {
 class PDFDocument;
 
 // A page node the walk reached: its number (0 for a page written in place
-// inside /Kids), its dictionary and the chain of its parent (null for pages
-// found by the object scan).
+// inside /Kids), its dictionary and the chain of its parent (for pages found
+// by the object scan, the chain of their /Parent links; null without a
+// readable parent).
 struct PageNode {
   std::uint32_t objid = 0;
   SharedObject obj;  // a non-empty dictionary
@@ -65,7 +67,8 @@ class PageTreeWalk {
 
 // The object-scan part: every object number in ascending order; a non-empty
 // dictionary whose /Type (only that key, read like any value) is the name
-// Page is a page.
+// Page is a page. It inherits along its /Parent links with the walk's rules
+// and bounds.
 class PageObjectScan {
  public:
   explicit PageObjectScan(const PDFDocument& doc) : doc_(&doc) {}
@@ -76,6 +79,8 @@ class PageObjectScan {
   bool listed_ = false;
   std::vector<std::uint32_t> fallback_objids_;
   std::size_t fallback_idx_ = 0;
+  // The chain read from each /Parent object met so far.
+  std::unordered_map<std::uint32_t, InheritedNode::Shared, model::SeededIntHash> chains_;
 };
 
 // Yields the pages of a document one by one. An error item (a page that

@@ -325,4 +325,8 @@ inline constexpr std::uint64_t kPageBytesPerMarkedContentLevel = 64;
 // content nests a few dozen levels.
 inline constexpr std::size_t kMaxMarkedContentNesting = 512;
 
+// Bytes of a name from the file that an error message quotes (PDF's own
+// limit on a name's length); a longer one is cut and marked with "...".
+inline constexpr std::size_t kMaxQuotedNameBytes = 127;
+
 }  // namespace vantrel::limits

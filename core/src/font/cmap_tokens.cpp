@@ -8,27 +8,24 @@ namespace vantrel::font {
 
 namespace {
 
+using utils::chars::HexPairs;
 using utils::chars::is;
 using utils::chars::kEnd;
 using utils::chars::kHexDigit;
 using utils::chars::kWhite;
 
 bool hex_bytes(std::string_view s, std::string& out) {
-  int high = -1;
+  HexPairs pairs;
   for (char c : s) {
     const int d = kHexDigit[static_cast<unsigned char>(c)];
     if (d < 0) {
       if (is(c, kWhite)) continue;
       return false;
     }
-    if (high < 0) {
-      high = d;
-    } else {
-      out.push_back(static_cast<char>((high << 4) | d));
-      high = -1;
-    }
+    if (const int byte = pairs.add(static_cast<unsigned>(d)); byte >= 0) out.push_back(static_cast<char>(byte));
   }
-  return high < 0;
+  if (const int byte = pairs.finish(); byte >= 0) out.push_back(static_cast<char>(byte));
+  return true;
 }
 
 bool literal_bytes(std::string_view s, std::string& out) {
@@ -128,19 +125,21 @@ std::optional<std::uint32_t> string_token_value(const CMapToken& token) {
   bool any = false;
   if (token.kind == CMapTokenKind::HexString) {
     // The common case, read without a buffer: hex digits and blanks.
-    std::size_t digits = 0;
+    HexPairs pairs;
+    const auto take = [&](int byte) {
+      v = (v << 8) | static_cast<std::uint64_t>(byte);
+      any = true;
+      return v <= 0xFFFFFFFFu;
+    };
     for (char c : token.text) {
       const int d = kHexDigit[static_cast<unsigned char>(c)];
       if (d < 0) {
         if (is(c, kWhite)) continue;
         return std::nullopt;
       }
-      v = (v << 4) | static_cast<std::uint64_t>(d);
-      if (v > 0xFFFFFFFFu) return std::nullopt;
-      ++digits;
+      if (const int byte = pairs.add(static_cast<unsigned>(d)); byte >= 0 && !take(byte)) return std::nullopt;
     }
-    if (digits % 2 != 0) return std::nullopt;
-    any = digits > 0;
+    if (const int byte = pairs.finish(); byte >= 0 && !take(byte)) return std::nullopt;
   } else {
     std::string bytes;
     if (!string_token_bytes(token, bytes)) return std::nullopt;

@@ -40,8 +40,8 @@ class CMapTokenizer {
 };
 
 // The bytes of a string token: hex digits in pairs, white space between them
-// ignored (an odd count of digits or any other character fails), or a literal
-// string with its escapes read. The bytes are appended to `out`.
+// ignored, a lone last digit followed by 0 (any other character fails), or a
+// literal string with its escapes read. The bytes are appended to `out`.
 bool string_token_bytes(const CMapToken& token, std::string& out);
 
 // A string token's bytes read as one big-endian number; nothing when the

@@ -565,7 +565,7 @@ bool SegmentedContentLexer::parse_hex_string(PSToken& out, std::size_t start) {
   if (hex_tail_ <= start + 1) return false;
   cursor_.advance_one();  // "<"
   std::string s;
-  int hi = -1;
+  utils::chars::HexPairs pairs;
   ByteReader r(cursor_);
   for (;;) {
     const int c = r.peek();
@@ -579,13 +579,7 @@ bool SegmentedContentLexer::parse_hex_string(PSToken& out, std::size_t start) {
       break;
     }
     if (kClass[c] & kHex) {
-      const int v = hex_value(c);
-      if (hi < 0) {
-        hi = v;
-      } else {
-        s.push_back(static_cast<char>(hi * 16 + v));
-        hi = -1;
-      }
+      if (const int byte = pairs.add(hex_value(c)); byte >= 0) s.push_back(static_cast<char>(byte));
     } else if (!(kClass[c] & kWhite)) {
       break;  // a stray byte ends the string and starts the next token
     }
@@ -599,7 +593,7 @@ bool SegmentedContentLexer::parse_hex_string(PSToken& out, std::size_t start) {
     }
   }
   r.commit();
-  if (hi >= 0) s.push_back(static_cast<char>(hi));  // an unpaired last digit is its own value
+  if (const int byte = pairs.finish(); byte >= 0) s.push_back(static_cast<char>(byte));
   set_token(out, PSToken::string(std::move(s)));
   return true;
 }

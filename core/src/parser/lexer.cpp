@@ -249,30 +249,25 @@ void PSBaseParser::read_hex_string(PSToken& token) {
   char buf[128];
   std::size_t n = 0;
   std::string bytes;
-  int high = -1;
+  utils::chars::HexPairs pairs;
   while (p < end) {
     if (n + 1 >= sizeof buf) {
       bytes.append(buf, n);
       n = 0;
     }
     const std::uint8_t c = *p;
-    if (high < 0 && p + 1 < end && is(c, kHex) && is(p[1], kHex)) {
+    if (!pairs.pending() && p + 1 < end && is(c, kHex) && is(p[1], kHex)) {
       buf[n++] = static_cast<char>(hex_value(c) << 4 | hex_value(p[1]));
       p += 2;
     } else if (is(c, kHex)) {
-      if (high < 0) {
-        high = static_cast<int>(hex_value(c));
-      } else {
-        buf[n++] = static_cast<char>(high << 4 | hex_value(c));
-        high = -1;
-      }
+      if (const int byte = pairs.add(hex_value(c)); byte >= 0) buf[n++] = static_cast<char>(byte);
       ++p;
     } else if (is(c, kWhite)) {
       ++p;
     } else {
       // ">" closes the string; any other byte ends it and starts the next token.
       if (c == '>') ++p;
-      if (high >= 0) buf[n++] = static_cast<char>(high);  // a lone last digit is its own value
+      if (const int byte = pairs.finish(); byte >= 0) buf[n++] = static_cast<char>(byte);
       pos_ = static_cast<std::size_t>(p - base);
       bytes.append(buf, n);
       token.init_string() = std::move(bytes);

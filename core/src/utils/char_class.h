@@ -63,6 +63,31 @@ inline constexpr std::array<std::int8_t, 256> kHexDigit = [] {
 // The value of a byte that is a hex digit.
 inline unsigned hex_value(unsigned c) noexcept { return static_cast<unsigned>(kHexDigit[c & 0xFF]); }
 
+// Pairs the digits of a hex string (<...>) into bytes. Every reader of hex
+// strings (objects, page content, CMaps and ToUnicode maps) pairs through
+// it, so that they agree on a lone last digit: PDF reads it as followed by
+// 0, so <4142434> is "ABC@". White space between digits is the reader's.
+class HexPairs {
+ public:
+  // Takes the value of one digit: the byte it completed, or -1.
+  int add(unsigned digit) noexcept {
+    if (high_ < 0) {
+      high_ = static_cast<int>(digit);
+      return -1;
+    }
+    const int byte = high_ << 4 | static_cast<int>(digit);
+    high_ = -1;
+    return byte;
+  }
+  // Whether a digit waits for its pair.
+  bool pending() const noexcept { return high_ >= 0; }
+  // At the string's end: the byte a waiting digit stands for, or -1.
+  int finish() noexcept { return high_ < 0 ? -1 : add(0); }
+
+ private:
+  int high_ = -1;
+};
+
 // Appends what the escape "\e" of a literal string stands for. `peek`
 // gives the next byte (-1 at the end) and `next` consumes it; they are
 // called only for the digits of an octal escape and the LF after CR.

@@ -173,31 +173,54 @@ TEST(PageLabels, Failures) {
   }
 }
 
-TEST(PageCount, OnlyAnIntegerCount) {
+TEST(PageCount, ACountThatCannotBeOneGivesTheWalksCount) {
   struct Case {
     const char* count;
+    std::optional<std::size_t> stated;
     std::size_t expected;
   };
+  // Five objects (1, 2, 9, 100, 101) and two pages that the walk finds.
   const Case cases[] = {
-      {"3", 3}, {"", 0}, {"3.0", 0}, {"9 0 R", 3}, {"8 0 R", 0}, {"-1", SIZE_MAX}, {"0", 0},
+      {"3", 3, 3},
+      {"0", 0, 0},
+      {"5", 5, 5},  // as many as the listed objects
+      {"9 0 R", 3, 3},
+      {"", std::nullopt, 2},
+      {"3.0", std::nullopt, 2},
+      {"8 0 R", std::nullopt, 2},  // names nothing
+      {"/Three", std::nullopt, 2},
+      {"-1", std::nullopt, 2},
+      {"-9223372036854775808", std::nullopt, 2},
+      {"6", std::nullopt, 2},  // more pages than the file has objects
+      {"9223372036854775807", std::nullopt, 2},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.count);
     auto doc = labelled_doc("", 2, c.count, {{9, "3"}});
+    EXPECT_EQ(doc->stated_page_count(), c.stated);
     EXPECT_EQ(doc->page_count(), c.expected);
     EXPECT_EQ(doc->page_index().len(), 2u);  // the index counts what it finds
   }
+  // No page anywhere and a root that cannot be read: 0, not a failure.
   auto doc = pages_test::open_objects({{1, "<< /Type /Catalog /Pages 2 0 R >>"}, {2, "[1]"}});
+  EXPECT_EQ(doc->stated_page_count(), std::nullopt);
   EXPECT_EQ(doc->page_count(), 0u);
 }
 
 TEST(PageLabels, NoMoreLabelsThanTheIndexHasPages) {
-  // /Count -1 reads as the largest size; three pages still give three labels.
+  // /Count -1 is no count: the walk's three pages get three labels, from
+  // the document and from the walker alike.
   auto doc = labelled_doc("<< /Nums [0 << /S /D >>] >>", 3, "-1");
   EXPECT_EQ(all_labels(*doc), (std::vector<std::string>{"1", "2", "3"}));
-  // A tree without /Count gives no label at all.
+  EXPECT_EQ(doc->page_index().pages[2].label, "3");
+  // So is a missing /Count.
   doc = labelled_doc("<< /Nums [0 << /S /D >>] >>", 3, "");
-  EXPECT_TRUE(all_labels(*doc).empty());
+  EXPECT_EQ(all_labels(*doc), (std::vector<std::string>{"1", "2", "3"}));
+  EXPECT_EQ(doc->page_index().pages[2].label, "3");
+  // A stated count below the pages found bounds the labels.
+  doc = labelled_doc("<< /Nums [0 << /S /D >>] >>", 3, "2");
+  EXPECT_EQ(all_labels(*doc), (std::vector<std::string>{"1", "2"}));
+  EXPECT_FALSE(doc->page_index().pages[2].label);
   // Duplicate keys re-enter a range but never add labels beyond the pages.
   doc = labelled_doc("<< /Nums [0 << /S /D >> 1 << /S /r >> 1 << /S /A >> 1 << /S /a >>] >>", 3, "3");
   EXPECT_EQ(all_labels(*doc).size(), 3u);

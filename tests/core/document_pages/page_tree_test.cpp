@@ -82,6 +82,12 @@ TEST(PageWalk, TreesGiveTheirPagesInDocumentOrder) {
        {{2, "<< /Type /Pages /Kids [3 0 R 4 (x) 5] >>"}, {3, kPage}, {4, kPage},
         {5, "<< /type /Page /MediaBox [0 0 1 1] >>"}},
        {3, 4, 5}},
+      // Integers no object number can be name nothing: -4294967290 and
+      // 4294967302 are not object 6 (their low 32 bits).
+      {"integer kids outside the object numbers",
+       {{2, "<< /Type /Pages /Kids [3 0 R -4294967290 4294967302 0 -1 4 0 R] >>"}, {3, kPage}, {4, kPage},
+        {6, kPage}},
+       {3, 4}},
       {"a node typed by a string is skipped with its kids",
        {{2, "<< /Type /Pages /Kids [3 0 R 4 0 R] >>"}, {3, "<< /Type (Pages) /Kids [5 0 R] >>"},
         {4, kPage}, {5, kPage}},
@@ -126,8 +132,9 @@ TEST(PageWalk, ObjectScanWhenTheTreeReachesNoPage) {
     std::vector<Item> items;
   };
   const std::vector<Case> cases = {
-      // No inheritance in the scan (page 4 without a box of its own is US
-      // Letter); page 5's "/type" does not make a page.
+      // A scan-found page without a /Parent inherits nothing (page 4
+      // without a box of its own is US Letter); page 5's "/type" does not
+      // make a page.
       {"direct /Pages dictionary",
        {{1, "<< /Type /Catalog /Pages << /Type /Pages /Kids [4 0 R 3 0 R] /MediaBox [0 0 5 5] >> >>"},
         {3, kPage}, {4, "<< /Type /Page >>"}, {5, "<< /type /Page /MediaBox [0 0 1 1] >>"}},
@@ -188,6 +195,81 @@ TEST(PageWalk, AnUnreadableRootIsAnErrorWhenNoPageIsFoundAnywhere) {
         }
       }
     }
+  }
+}
+
+// Pages that the walk does not reach from /Pages inherit along their /Parent
+// links as the walk would give them, within its bounds; the walker, the
+// index's pages and its media boxes agree.
+TEST(PageWalk, PagesOutsideTheTreeInheritAlongTheirParents) {
+  struct Case {
+    const char* name;
+    std::map<std::uint32_t, std::string> objects;
+    Box mediabox;
+    std::int64_t rotate;
+    bool resources;
+  };
+  const std::string inner = "<< /Type /Pages /Parent 6 0 R /MediaBox [0 0 2 2] /Resources << /Font << >> >> >>";
+  const std::string top = "<< /Type /Pages /MediaBox [0 0 9 9] /Rotate 90 >>";
+  const Box letter{0, 0, 612, 792};
+  std::vector<Case> cases = {
+      {"nearest value wins, the catalog's at the top",
+       {{1, "<< /Type /Catalog /CropBox [0 0 1 1] >>"}, {3, "<< /Type /Page /Parent 5 0 R >>"}, {5, inner}, {6, top}},
+       {0, 0, 2, 2}, 90, true},
+      {"/Pages naming nothing", {{1, "<< /Type /Catalog /Pages 99 0 R >>"}, {3, "<< /Type /Page /Parent 5 0 R >>"},
+                                 {5, inner}, {6, top}},
+       {0, 0, 2, 2}, 90, true},
+      {"/Pages naming the page", {{1, "<< /Type /Catalog /Pages 3 0 R >>"}, {3, "<< /Type /Page /Parent 5 0 R >>"},
+                                  {5, inner}, {6, top}},
+       {0, 0, 2, 2}, 90, true},
+      {"a page's own entries stand", {{1, "<< /Type /Catalog >>"},
+                                      {3, "<< /Type /Page /Parent 5 0 R /MediaBox [0 0 4 4] /Rotate 0 >>"},
+                                      {5, inner}, {6, top}},
+       {0, 0, 4, 4}, 0, true},
+      {"a cycle of parents ends", {{1, "<< /Type /Catalog >>"}, {3, "<< /Type /Page /Parent 5 0 R >>"},
+                                   {5, "<< /Type /Pages /Parent 6 0 R >>"},
+                                   {6, "<< /Type /Pages /Parent 5 0 R /Rotate 180 >>"}},
+       letter, 180, false},
+      {"a parent that is a page gives nothing", {{1, "<< /Type /Catalog /Rotate 90 >>"},
+                                                 {3, "<< /Type /Page /Parent 4 0 R >>"},
+                                                 {4, "<< /Type /Page /MediaBox [0 0 2 2] >>"}},
+       letter, 0, false},
+      {"a parent above a page is not read", {{1, "<< /Type /Catalog >>"}, {3, "<< /Type /Page /Parent 5 0 R >>"},
+                                             {5, "<< /Type /Pages /Parent 4 0 R /Rotate 270 >>"},
+                                             {4, "<< /Type /Page /Parent 6 0 R >>"}, {6, top}},
+       letter, 270, false},
+      {"a parent that names nothing gives nothing, nor the catalog",
+       {{1, "<< /Type /Catalog /Rotate 90 >>"}, {3, "<< /Type /Page /Parent 9 0 R >>"}}, letter, 0, false},
+      {"a parent written in place gives nothing",
+       {{1, "<< /Type /Catalog >>"}, {3, "<< /Type /Page /Parent << /Type /Pages /Rotate 90 >> >>"}}, letter, 0,
+       false},
+  };
+  // A chain deeper than the walk reads: the nearest kMaxTreeDepth parents
+  // count, as a page that deep in a tree would get them.
+  std::map<std::uint32_t, std::string> deep = {{1, "<< /Type /Catalog >>"}, {3, "<< /Type /Page /Parent 100 0 R >>"}};
+  for (std::uint32_t n = 100; n < 100 + 2 * limits::kMaxTreeDepth; ++n)
+    deep[n] = "<< /Type /Pages /Parent " + std::to_string(n + 1) + " 0 R >>";
+  deep[100 + limits::kMaxTreeDepth - 1] = "<< /Type /Pages /Parent 500 0 R /Rotate 90 >>";
+  deep[100 + limits::kMaxTreeDepth] = "<< /Type /Pages /MediaBox [0 0 2 2] /Rotate 180 >>";
+  cases.push_back({"a deep chain of parents is cut", deep, letter, 90, false});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = open_objects(c.objects);
+    PageIterator it(*doc);
+    auto page = it.next();
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->pageid, 3u);
+    EXPECT_EQ(page->mediabox, c.mediabox);
+    EXPECT_EQ(page->rotate, c.rotate);
+    EXPECT_EQ(page->attrs.contains(std::string_view("Resources")), c.resources);
+    // The catalog's box reaches only pages with a readable parent.
+    const bool catalog_box = c.objects.at(1).find("CropBox") != std::string::npos;
+    EXPECT_EQ(page->cropbox, catalog_box ? (Box{0, 0, 1, 1}) : c.mediabox);
+    const PDFPage indexed = PDFPage::get_page_by_index(*doc, 0);
+    EXPECT_EQ(indexed.mediabox, c.mediabox);
+    EXPECT_EQ(indexed.rotate, c.rotate);
+    EXPECT_EQ(indexed.attrs, page->attrs);
+    EXPECT_EQ(doc->page_mediaboxes().front(), c.mediabox);
   }
 }
 

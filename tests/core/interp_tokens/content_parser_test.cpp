@@ -72,7 +72,7 @@ TEST(ContentTokens, NamesStringsAndHex) {
             {{"(a(b)c) (a\\)b) (\\101) (\\0053) (\\q) (a\\\nb) (x\\\r\ny) Tj"},
              "(a(b)c) (a)b) (A) (\\x053) (q) (ab) (xy) kw:Tj"},
             {{"(\\n\\r\\t\\b\\f\\777) Tj"}, "(\\x0a\\x0d\\x09\\x08\\x0c\\xff) kw:Tj"},
-            {{"<48 65> <> <414> <A> Tj"}, "(He) () (A\\x04) (\\x0a) kw:Tj"},
+            {{"<48 65> <> <414> <A> Tj"}, "(He) () (A@) (\\xa0) kw:Tj"},
             {{"<41z> Tj"}, "(A) kw:z kw:> kw:Tj"},
         },
         false);

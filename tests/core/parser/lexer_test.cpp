@@ -82,8 +82,10 @@ const LexCase kCases[] = {
     {"escaped high byte", "/#e9#00", "0:/\\xc3\\xa9\\x00"},
     // hexadecimal strings
     {"pairs with white space", "<41 42\n>", "0:(AB)"},
-    {"odd final digit", "<414>", "0:(A\\x04)"},
-    {"lone digit", "<C>", "0:(\\x0c)"},
+    // A lone last digit is followed by 0: <414> is "A@".
+    {"odd final digit", "<414>", "0:(A@)"},
+    {"lone digit", "<C>", "0:(\\xc0)"},
+    {"odd final digit after white space", "<41 4\n>", "0:(A@)"},
     {"mixed case", "<6a6B>", "0:(jk)"},
     {"foreign byte ends it", "<41Z", "0:(A) 3:kw:Unknown([90])"},
     {"unclosed hex string", "<41", "!unexpected end of input@0"},
@@ -191,7 +193,7 @@ TEST(PSBaseParser, LongHexAndLiteralStrings) {
   PSBaseParser lexer{std::string_view(input)};
   auto h = lexer.next_token();
   ASSERT_TRUE(h && h->second.if_string());
-  EXPECT_EQ(*h->second.if_string(), bytes + "\x0a");
+  EXPECT_EQ(*h->second.if_string(), bytes + "\xa0");
   auto l = lexer.next_token();
   ASSERT_TRUE(l && l->second.if_string());
   EXPECT_EQ(*l->second.if_string(), bytes);

@@ -11,6 +11,7 @@
 #include "document/security/standard_handler.h"
 #include "document/security/standard_handler_v5.h"
 #include "error/error.h"
+#include "error/input_limits.h"
 #include "fixture_reader.h"
 #include "handler_util.h"
 #include "test_util.h"
@@ -77,6 +78,40 @@ TEST(HandlerSelection, ErrorsAndUnsupportedPairs) {
   };
   for (const Case& c : cases) EXPECT_EQ(error_of(c.encrypt, {}, "pw"), c.error);
   EXPECT_EQ(create_security_handler(Dict{}, {}, "anything"), nullptr);
+}
+
+TEST(HandlerSelection, AnotherSecurityHandlerIsRefusedByName) {
+  const std::string only = ": only the standard password handler is supported";
+  struct Case {
+    Dict encrypt;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      // Public-key security: its /R is no revision of the standard handler.
+      {Dict{{"Filter", PDFObject::name("Adobe.PubSec")}, {"SubFilter", PDFObject::name("adbe.pkcs7.s5")},
+            {"V", PDFObject(4)}, {"R", PDFObject(131105)}},
+       "encryption error: Unsupported security handler /Adobe.PubSec (/SubFilter /adbe.pkcs7.s5)" + only},
+      // Refused before the standard handler's entries are looked for.
+      {Dict{{"Filter", PDFObject::name("Adobe.PubSec")}},
+       "encryption error: Unsupported security handler /Adobe.PubSec" + only},
+      {Dict{{"Filter", PDFObject::name("Adobe.PubSec")}, {"SubFilter", PDFObject::string("s5")}, {"V", PDFObject(2)},
+            {"R", PDFObject(3)}},
+       "encryption error: Unsupported security handler /Adobe.PubSec" + only},
+      // Names are quoted as a file writes them, and cut.
+      {Dict{{"Filter", PDFObject::name("\xFF#a b\n")}},
+       "encryption error: Unsupported security handler /#FF#23a#20b#0A" + only},
+      {Dict{{"Filter", PDFObject::name(std::string(200, 'x'))}},
+       "encryption error: Unsupported security handler /" + std::string(limits::kMaxQuotedNameBytes, 'x') + "..." +
+           only},
+      // The standard handler, or a /Filter that is no name, reads as before.
+      {Dict{{"Filter", PDFObject::name("Standard")}, {"V", PDFObject(3)}, {"R", PDFObject(3)}},
+       "encryption error: Unsupported encryption: V=3, R=3"},
+      {Dict{{"Filter", PDFObject::string("Adobe.PubSec")}, {"V", PDFObject(3)}, {"R", PDFObject(3)}},
+       "encryption error: Unsupported encryption: V=3, R=3"},
+      {Dict{{"Filter", PDFObject::name("Standard")}, {"V", PDFObject(2)}, {"R", PDFObject(3)}},
+       "encryption error: Missing O in /Encrypt"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(error_of(c.encrypt, {}, "pw"), c.error);
 }
 
 TEST(HandlerSelection, OversizedPasswordEntriesAreRefused) {

@@ -1,5 +1,6 @@
 // Turns a document's encryption dictionary into its decryptor: picks the
 // standard handler by /V and /R and authenticates the password on the way.
+// A /Filter naming another security handler is refused by name.
 #pragma once
 
 #include <memory>
@@ -15,9 +16,11 @@ namespace vantrel::document::security {
 // `doc_id` the string elements of the same trailer's /ID array, in order;
 // `password` the caller's password (UTF-8 text, empty by default).
 // Returns null for an empty dictionary (read the document as unencrypted),
-// otherwise an authenticated handler. Throws PdfError: "Missing R in
-// /Encrypt" or a TypeError for /R, "Unsupported encryption: V={}, R={}",
-// the handlers' dictionary errors and "Incorrect password".
+// otherwise an authenticated handler. Throws PdfError: "Unsupported
+// security handler /{Filter} (/SubFilter /{SubFilter}): only the standard
+// password handler is supported" for a /Filter name other than Standard,
+// "Missing R in /Encrypt" or a TypeError for /R, "Unsupported encryption:
+// V={}, R={}", the handlers' dictionary errors and "Incorrect password".
 std::unique_ptr<PDFSecurityHandler> create_security_handler(const model::Dict& encrypt,
                                                             std::span<const model::Bytes> doc_id,
                                                             std::string_view password);
