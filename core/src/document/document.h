@@ -191,9 +191,11 @@ class PDFDocument final : public model::ValueResolver {
   friend class PDFDocumentTestPeer;
 
   // Parses the indirect object whose header is at `offset`. A stream's data
-  // are its /Length when "endstream" follows them, else they end at the
-  // "endstream" that the search finds. In fallback mode (and for /XRef and
-  // /ObjStm streams) only a direct /Length counts.
+  // begin after the end of the keyword's line and are its /Length when
+  // "endstream" (or "endobj") follows them; else they end at the
+  // "endstream" nearest to where the length lands, or else at the one the
+  // search finds. In fallback mode (and for /XRef and /ObjStm streams) only
+  // a direct /Length counts.
   model::PDFObject parse_object_at(std::size_t offset, bool fallback) const;
   // Where stream data end: the first "endstream", less the white space
   // before it; nullopt when there is none.
