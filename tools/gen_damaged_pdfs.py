@@ -436,6 +436,48 @@ def length_off(by=0, after_data=b"\n", two_pages=False):
     return classic_pdf(objects)
 
 
+SUBSECTION_TEXT = b"Damaged subsection text"
+
+
+def damaged_table(kind):
+    """A classic table that loses entries, the objects intact in the file:
+    kind names the damage (DAMAGED_TABLES)."""
+    pdf = classic_pdf(text_pages([SUBSECTION_TEXT]))
+    at = pdf.rindex(b"xref\n0 ")
+    offs = {int(m.group(1)): m.start() for m in re.finditer(rb"(?m)^(\d+) 0 obj", pdf[:at])}
+
+    def rows(nums):
+        return b"".join(b"%010d 00000 n \n" % offs[n] for n in nums)
+
+    free = b"0000000000 65535 f \n"
+    table, size = {
+        # The start cut to 32 bits lands the entries on objects 0-3.
+        "start past 32 bits": (b"0 2\n" + free + rows([1]) + b"00000004294967296 4\n" + rows([2, 3, 4, 5]), 6),
+        "start past 31 bits": (b"0 4\n" + free + rows([1, 2, 3]) + b"2147483652 2\n" + rows([4, 5]), 6),
+        "subsection past /Size": (b"0 4\n" + free + rows([1, 2, 3]) + b"40 2\n" + rows([4, 5]), 6),
+        "table short of /Size": (b"0 4\n" + free + rows([1, 2, 3]), 6),
+        "count running past the section": (b"0 8\n" + free + rows([1, 2, 3, 4, 5]), 6),
+        # Object 3's entry leads to object 4's header; 4 and 5 are unlisted.
+        "entry on another object's header": (b"0 4\n" + free + rows([1, 2, 4]), 4),
+    }[kind]
+    return pdf[:at] + b"xref\n" + table + b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, at)
+
+
+DAMAGED_TABLES = ["start past 32 bits", "start past 31 bits", "subsection past /Size", "table short of /Size",
+                  "count running past the section", "entry on another object's header"]
+FOUR_PAGES = [b"Page one", b"Page two", b"Page three", b"Page four"]
+
+
+def cut_xref_stream_file(cut):
+    """A file whose trailer is a cross-reference stream, cut `cut` bytes
+    before its end, or inside that stream's dictionary ("in the dictionary"):
+    its startxref number, if any, leads nowhere readable."""
+    pdf = xref_stream_pdf(text_pages(FOUR_PAGES), [1, 2, 3, 4, 5, 6])
+    if cut == "in the dictionary":
+        return pdf[:pdf.rindex(b"<< /Type /XRef") + 1]
+    return pdf[:-cut]
+
+
 def intact(texts):
     return lambda: classic_pdf(text_pages(texts))
 
@@ -493,6 +535,14 @@ RECOVERABLE.update({
     "endstream misspelt": (lambda: length_off(0, b"\nendstrea\nendobj", True), intact(ONE_TWO_PAGES), "pdftotext",
                            "Page one\n\n\fPage two\n\n\f"),
 })
+RECOVERABLE.update({"cross-reference table: " + kind: (lambda kind=kind: damaged_table(kind), intact([SUBSECTION_TEXT]),
+                                                        "pdftotext", "Damaged subsection text\n\n\f")
+                    for kind in DAMAGED_TABLES})
+FOUR_TEXT = "Page one\n\n\fPage two\n\n\fPage three\n\n\fPage four\n\n\f"
+RECOVERABLE.update({"cut %s" % (cut if isinstance(cut, str) else "%d bytes before the end" % cut):
+                    (lambda cut=cut: cut_xref_stream_file(cut),
+                     lambda: xref_stream_pdf(text_pages(FOUR_PAGES), [1, 2, 3, 4, 5, 6]), "mutool", FOUR_TEXT)
+                    for cut in (8, 9, 10, 11, "in the dictionary")})
 RECOVERABLE.update({"trailer with " + kind: (lambda kind=kind: trailer_error(kind), intact([b"Hello"]), "pdftotext",
                                              "Hello\n\n\f")
                     for kind in TRAILER_ERRORS})

@@ -122,6 +122,24 @@ std::optional<std::size_t> length_near(std::string_view d, std::size_t start, st
   return at - start;
 }
 
+// The number in the object header at `offset` (after white space and
+// comments, as a fetch reads it), when there is a header there.
+std::optional<std::uint32_t> header_number_at(std::string_view d, std::size_t offset) {
+  if (offset >= d.size()) return std::nullopt;
+  std::size_t pos = detail::skip_white_and_comments(d, offset, limits::kMaxObjectOffsetSkip);
+  try {
+    auto [num, n1] = read_number(d.substr(pos, 24));
+    pos = detail::skip_header_space(d, pos + n1);
+    auto [gen, n2] = read_number(d.substr(pos, 24));
+    (void)gen;
+    pos = detail::skip_header_space(d, pos + n2);
+    if (num < 0 || !detail::starts_with_at(d, pos, "obj")) return std::nullopt;
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(num));
+  } catch (const PdfError&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 SharedObject PDFDocument::getobj_shared(std::uint32_t objid) const {
@@ -184,7 +202,7 @@ SharedObject PDFDocument::fetch_uncached(std::uint32_t objid) const {
   // Listed, but no entry led to the object: the tables are off (an offset a
   // byte early, a number another object's), so its header in the file
   // serves; so it does for an object of sections the chain never reached.
-  if ((listed || state_->tables_incomplete) && !scanned) {
+  if ((listed || tables_damaged()) && !scanned) {
     if (const XRefEntry* e = scanned_headers().get_pos(objid))
       if (SharedObject obj = fetch_at(objid, e->offset, e->genno, true)) return obj;
   }
@@ -245,8 +263,28 @@ SharedObject PDFDocument::fetch_at(std::uint32_t objid, std::size_t offset, std:
   return shared;
 }
 
+bool PDFDocument::tables_damaged() const {
+  if (state_->tables_incomplete) return true;
+  state_->entries_checked_once.call([this] {
+    const std::string_view d = data_.as_slice();
+    for (const XRef& x : xrefs_) {
+      if (x.is_fallback) continue;
+      for (const auto& [objid, e] : x.offsets) {
+        if (e.in_stream) continue;
+        const std::optional<std::uint32_t> there = header_number_at(d, e.offset);
+        if (there && *there != objid) {
+          state_->entries_misplaced = true;
+          return;
+        }
+      }
+    }
+  });
+  return state_->entries_misplaced;
+}
+
 const XRef& PDFDocument::scanned_headers() const {
   state_->scan_once.call([this] {
+    state_->header_scans.fetch_add(1, std::memory_order_relaxed);
     for_each_object_header(data_.as_slice(), 0xFFFFFFFFu, [&](std::size_t at, std::uint32_t objid, std::uint32_t gen) {
       state_->scan.offsets[objid] = XRefEntry{at, gen, false, std::nullopt};
     });
