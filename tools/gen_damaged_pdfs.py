@@ -543,6 +543,11 @@ RECOVERABLE.update({"cut %s" % (cut if isinstance(cut, str) else "%d bytes befor
                     (lambda cut=cut: cut_xref_stream_file(cut),
                      lambda: xref_stream_pdf(text_pages(FOUR_PAGES), [1, 2, 3, 4, 5, 6]), "mutool", FOUR_TEXT)
                     for cut in (8, 9, 10, 11, "in the dictionary")})
+# The cases above that pdfminer.six reads too, with the same text.
+PDFMINER_READS = (["%s after stream, %s" % (kind, where) for kind in BLANK_LINES
+                   for where in ("Flate content", "object and cross-reference streams")]
+                  + ["/Length 3 too short, the word in the data", "junk line before endstream",
+                     "comment before endstream", "endstream missing", "endstream misspelt"])
 RECOVERABLE.update({"trailer with " + kind: (lambda kind=kind: trailer_error(kind), intact([b"Hello"]), "pdftotext",
                                              "Hello\n\n\f")
                     for kind in TRAILER_ERRORS})
