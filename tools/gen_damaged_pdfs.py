@@ -478,6 +478,18 @@ def cut_xref_stream_file(cut):
     return pdf[:-cut]
 
 
+def flate_length_short(by):
+    """Flate content whose /Length is `by` bytes short; a comment of random
+    letters before the text makes the data longer than the window around
+    where a length lands is looked at."""
+    rng = random.Random(SEED)
+    noise = bytes(rng.choice(b"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") for _ in range(4000))
+    data = zlib.compress(b"% " + noise + b"\nBT /F1 12 Tf 72 700 Td (Hello world) Tj ET")
+    objects = text_pages([b"Hello world"])
+    objects[4] = b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % (len(data) - by) + data + b"\nendstream"
+    return classic_pdf(objects)
+
+
 def intact(texts):
     return lambda: classic_pdf(text_pages(texts))
 
@@ -526,6 +538,10 @@ RECOVERABLE.update({
                                                   WORD_TEXT),
     "/Length 3 too short, the word in the data": (lambda: length_off(-3), intact([WORD_INSIDE]), "pdftotext",
                                                   WORD_TEXT),
+    "/Length 10 too short for Flate data": (lambda: flate_length_short(10), intact([b"Hello world"]), "pdftotext",
+                                            "Hello world\n\n\f"),
+    "/Length 3,000 too short for Flate data": (lambda: flate_length_short(3000), intact([b"Hello world"]),
+                                               "mutool", "Hello world\n\n\f"),
     "junk line before endstream": (lambda: length_off(0, b"\njunk line\n"), intact([WORD_INSIDE]), "pdftotext",
                                    WORD_TEXT),
     "comment before endstream": (lambda: length_off(0, b"\n% a comment\n"), intact([WORD_INSIDE]), "pdftotext",
