@@ -473,6 +473,8 @@ def cut_xref_stream_file(cut):
     before its end, or inside that stream's dictionary ("in the dictionary"):
     its startxref number, if any, leads nowhere readable."""
     pdf = xref_stream_pdf(text_pages(FOUR_PAGES), [1, 2, 3, 4, 5, 6])
+    if cut == "startxref leading nowhere":
+        return pdf.replace(b"startxref\n", b"startxref\n9")
     if cut == "in the dictionary":
         return pdf[:pdf.rindex(b"<< /Type /XRef") + 1]
     return pdf[:-cut]
@@ -555,10 +557,11 @@ RECOVERABLE.update({"cross-reference table: " + kind: (lambda kind=kind: damaged
                                                         "pdftotext", "Damaged subsection text\n\n\f")
                     for kind in DAMAGED_TABLES})
 FOUR_TEXT = "Page one\n\n\fPage two\n\n\fPage three\n\n\fPage four\n\n\f"
-RECOVERABLE.update({"cut %s" % (cut if isinstance(cut, str) else "%d bytes before the end" % cut):
+RECOVERABLE.update({(cut if cut == "startxref leading nowhere" else
+                     "cut %s" % (cut if isinstance(cut, str) else "%d bytes before the end" % cut)):
                     (lambda cut=cut: cut_xref_stream_file(cut),
                      lambda: xref_stream_pdf(text_pages(FOUR_PAGES), [1, 2, 3, 4, 5, 6]), "mutool", FOUR_TEXT)
-                    for cut in (8, 9, 10, 11, "in the dictionary")})
+                    for cut in (8, 9, 10, 11, "in the dictionary", "startxref leading nowhere")})
 # The cases above that pdfminer.six reads too, with the same text.
 PDFMINER_READS = (["%s after stream, %s" % (kind, where) for kind in BLANK_LINES
                    for where in ("Flate content", "object and cross-reference streams")]
