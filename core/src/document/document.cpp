@@ -236,8 +236,14 @@ bool PDFDocument::find_catalog_in_object_streams() {
   // streams, latest first, are read once each for it.
   const std::vector<ObjectHeader>& headers = object_headers();
   for (auto h = headers.rbegin(); h != headers.rend(); ++h) {
-    SharedObject obj = fetch_at(h->objid, h->at, h->genno, true);
-    const model::PDFStream* s = obj ? obj->if_stream() : nullptr;
+    // Read as stored: the stream's data are decrypted with its decoding.
+    PDFObject obj;
+    try {
+      obj = parse_object_at(h->at, true);
+    } catch (const PdfError&) {
+      continue;
+    }
+    const model::PDFStream* s = obj.if_stream();
     const PDFObject* type = s ? model::entry_as_written(s->attrs, "Type") : nullptr;
     if (!type || !type->if_name() || *type->if_name() != "ObjStm") continue;
     std::optional<ObjStmContents> contents;
