@@ -18,9 +18,11 @@ writes the committed fixtures (one per fault the sweeps found).
     python3 tools/gen_damaged_pdfs.py --recoverable OUTDIR
 
 writes small files with one recoverable defect each (RECOVERABLE: junk
-before a linearized file, /Prev loops, short /Length, trailers with syntax
-errors, page trees without /Type, ...), which the tests build in memory and
-compare with their intact twins and the referees' text.
+before a linearized file, /Prev loops, /Length off around data that hold
+"endstream", blanks after the keyword "stream", tables that lose entries,
+startxref cut short, trailers with syntax errors, page trees without /Type,
+...), which the tests build in memory and compare with their intact twins
+and the referees' text.
 """
 
 import os
