@@ -18,9 +18,11 @@ writes the committed fixtures (one per fault the sweeps found).
     python3 tools/gen_damaged_pdfs.py --recoverable OUTDIR
 
 writes small files with one recoverable defect each (RECOVERABLE: junk
-before a linearized file, /Prev loops, short /Length, trailers with syntax
-errors, page trees without /Type, ...), which the tests build in memory and
-compare with their intact twins and the referees' text.
+before a linearized file, /Prev loops, /Length off around data that hold
+"endstream", blanks after the keyword "stream", tables that lose entries,
+startxref cut short, trailers with syntax errors, page trees without /Type,
+...), which the tests build in memory and compare with their intact twins
+and the referees' text.
 """
 
 import os
@@ -206,10 +208,11 @@ def text_pages(texts, page_type=b"/Type /Page", pages_type=b"/Type /Pages", extr
 
 
 def xref_stream_pdf(objects, in_stream, objstm_filter=b"/FlateDecode", xref_filter=b"/FlateDecode",
-                    tiff_predictor=False, tail=b""):
+                    tiff_predictor=False, tail=b"", keyword_line=b"stream\n"):
     """The objects numbered in `in_stream` in one object stream, the rest as
     plain objects, and a cross-reference stream (W [1 2 1]) giving /Root 1 0 R;
-    `tiff_predictor` encodes its rows with predictor 2. `tail` follows %%EOF."""
+    `tiff_predictor` encodes its rows with predictor 2. `tail` follows %%EOF.
+    `keyword_line` ends both streams' dictionaries up to their data."""
     def packed(data, name):
         # Flate data stand in for those of any other filter, which no reader
         # here decodes.
@@ -228,8 +231,9 @@ def xref_stream_pdf(objects, in_stream, objstm_filter=b"/FlateDecode", xref_filt
     stm = max(objects) + 1
     offs[stm] = len(out)
     data = packed(header + body, objstm_filter)
-    out += (b"%d 0 obj\n<< /Type /ObjStm /N %d /First %d /Filter %s /Length %d >>\nstream\n"
-            % (stm, len(in_stream), len(header), objstm_filter, len(data)) + data + b"\nendstream\nendobj\n")
+    out += (b"%d 0 obj\n<< /Type /ObjStm /N %d /First %d /Filter %s /Length %d >>\n"
+            % (stm, len(in_stream), len(header), objstm_filter, len(data)) + keyword_line + data
+            + b"\nendstream\nendobj\n")
     xnum, at = stm + 1, len(out)
     offs[xnum] = at
     rows = bytearray()
@@ -245,8 +249,8 @@ def xref_stream_pdf(objects, in_stream, objstm_filter=b"/FlateDecode", xref_filt
         rows += row
     parms = b" /DecodeParms << /Predictor 2 /Colors 1 /BitsPerComponent 8 /Columns 4 >>" if tiff_predictor else b""
     data = packed(bytes(rows), xref_filter)
-    out += (b"%d 0 obj\n<< /Type /XRef /Size %d /W [1 2 1] /Root 1 0 R /Filter %s%s /Length %d >>\nstream\n"
-            % (xnum, xnum + 1, xref_filter, parms, len(data)) + data + b"\nendstream\nendobj\n")
+    out += (b"%d 0 obj\n<< /Type /XRef /Size %d /W [1 2 1] /Root 1 0 R /Filter %s%s /Length %d >>\n"
+            % (xnum, xnum + 1, xref_filter, parms, len(data)) + keyword_line + data + b"\nendstream\nendobj\n")
     out += b"startxref\n%d\n%%%%EOF\n" % at + tail
     return bytes(out)
 
@@ -389,6 +393,107 @@ def abbreviated_flate(where):
     return xref_stream_pdf(text_pages([b"Hello"]), [1, 2, 3], xref_filter=b"/Fl")
 
 
+def flate_text_stream(text, keyword_line=b"stream\n"):
+    data = zlib.compress(b"BT /F1 12 Tf 72 700 Td (" + text + b") Tj ET")
+    return b"<< /Length %d /Filter /FlateDecode >>\n" % len(data) + keyword_line + data + b"\nendstream"
+
+
+def flate_pages(texts, keyword_line=b"stream\n"):
+    objects = text_pages(texts)
+    for i, text in enumerate(texts):
+        objects[3 + len(texts) + i] = flate_text_stream(text, keyword_line)
+    return objects
+
+
+def blanks_after_stream(line, where):
+    """Blanks between the keyword "stream" and its line end, before Flate
+    content, or before the object and cross-reference streams too, as an
+    invoice writer puts them."""
+    if where == "content":
+        return classic_pdf(flate_pages([b"Hello"], line))
+    return xref_stream_pdf(flate_pages([b"Hello"], line), [1, 2, 3], keyword_line=line)
+
+
+def flate_twin(texts, in_stream=None):
+    if in_stream is None:
+        return lambda: classic_pdf(flate_pages(texts))
+    return lambda: xref_stream_pdf(flate_pages(texts), in_stream)
+
+
+# Content that shows the word that ends stream data.
+WORD_INSIDE = b"Before endstream after"
+
+
+def length_off(by=0, after_data=b"\n", two_pages=False):
+    """The content's /Length off by `by` bytes, or right with `after_data`
+    between the data and "endstream" (a junk line, a comment), or with the
+    keyword missing or cut short before the next object."""
+    texts = [b"Page one", b"Page two"] if two_pages else [WORD_INSIDE]
+    objects = text_pages(texts)
+    content = 3 + len(texts)
+    data = b"BT /F1 12 Tf 72 700 Td (" + texts[0] + b") Tj ET"
+    objects[content] = b"<< /Length %d >>\nstream\n" % (len(data) + by) + data + after_data + b"endstream"
+    if after_data.endswith(b"endobj"):  # the keyword missing, or misspelt
+        objects[content] = objects[content][:-len(b"endstream")]
+    return classic_pdf(objects)
+
+
+SUBSECTION_TEXT = b"Damaged subsection text"
+
+
+def damaged_table(kind):
+    """A classic table that loses entries, the objects intact in the file:
+    kind names the damage (DAMAGED_TABLES)."""
+    pdf = classic_pdf(text_pages([SUBSECTION_TEXT]))
+    at = pdf.rindex(b"xref\n0 ")
+    offs = {int(m.group(1)): m.start() for m in re.finditer(rb"(?m)^(\d+) 0 obj", pdf[:at])}
+
+    def rows(nums):
+        return b"".join(b"%010d 00000 n \n" % offs[n] for n in nums)
+
+    free = b"0000000000 65535 f \n"
+    table, size = {
+        # The start cut to 32 bits lands the entries on objects 0-3.
+        "start past 32 bits": (b"0 2\n" + free + rows([1]) + b"00000004294967296 4\n" + rows([2, 3, 4, 5]), 6),
+        "start past 31 bits": (b"0 4\n" + free + rows([1, 2, 3]) + b"2147483652 2\n" + rows([4, 5]), 6),
+        "subsection past /Size": (b"0 4\n" + free + rows([1, 2, 3]) + b"40 2\n" + rows([4, 5]), 6),
+        "table short of /Size": (b"0 4\n" + free + rows([1, 2, 3]), 6),
+        "count running past the section": (b"0 8\n" + free + rows([1, 2, 3, 4, 5]), 6),
+        # Object 3's entry leads to object 4's header; 4 and 5 are unlisted.
+        "entry on another object's header": (b"0 4\n" + free + rows([1, 2, 4]), 4),
+    }[kind]
+    return pdf[:at] + b"xref\n" + table + b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (size, at)
+
+
+DAMAGED_TABLES = ["start past 32 bits", "start past 31 bits", "subsection past /Size", "table short of /Size",
+                  "count running past the section", "entry on another object's header"]
+FOUR_PAGES = [b"Page one", b"Page two", b"Page three", b"Page four"]
+
+
+def cut_xref_stream_file(cut):
+    """A file whose trailer is a cross-reference stream, cut `cut` bytes
+    before its end, or inside that stream's dictionary ("in the dictionary"):
+    its startxref number, if any, leads nowhere readable."""
+    pdf = xref_stream_pdf(text_pages(FOUR_PAGES), [1, 2, 3, 4, 5, 6])
+    if cut == "startxref leading nowhere":
+        return pdf.replace(b"startxref\n", b"startxref\n9")
+    if cut == "in the dictionary":
+        return pdf[:pdf.rindex(b"<< /Type /XRef") + 1]
+    return pdf[:-cut]
+
+
+def flate_length_short(by):
+    """Flate content whose /Length is `by` bytes short; a comment of random
+    letters before the text makes the data longer than the window around
+    where a length lands is looked at."""
+    rng = random.Random(SEED)
+    noise = bytes(rng.choice(b"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") for _ in range(4000))
+    data = zlib.compress(b"% " + noise + b"\nBT /F1 12 Tf 72 700 Td (Hello world) Tj ET")
+    objects = text_pages([b"Hello world"])
+    objects[4] = b"<< /Length %d /Filter /FlateDecode >>\nstream\n" % (len(data) - by) + data + b"\nendstream"
+    return classic_pdf(objects)
+
+
 def intact(texts):
     return lambda: classic_pdf(text_pages(texts))
 
@@ -398,6 +503,7 @@ def intact_xref_stream():
 
 
 ONE_TWO = [b"One", b"Two"]
+ONE_TWO_PAGES = [b"Page one", b"Page two"]
 # Name: (the damaged file, its intact twin, the referee whose text is given
 # (pdftotext where it reads the file, else mutool), that text).
 RECOVERABLE = {
@@ -420,6 +526,49 @@ RECOVERABLE = {
     "/Fl on the cross-reference stream": (lambda: abbreviated_flate("xref stream"), intact_xref_stream, "pdftotext",
                                           "Hello\n\n\f"),
 }
+BLANK_LINES = {"space LF": b"stream \n", "two spaces CR LF": b"stream  \r\n", "tab LF": b"stream\t\n",
+               "space CR": b"stream \r", "form feed LF": b"stream\x0c\n", "space CR LF": b"stream \r\n"}
+RECOVERABLE.update({"%s after stream, Flate content" % kind: (lambda line=line: blanks_after_stream(line, "content"),
+                                                              flate_twin([b"Hello"]), "pdftotext", "Hello\n\n\f")
+                    for kind, line in BLANK_LINES.items()})
+RECOVERABLE.update({"%s after stream, object and cross-reference streams" % kind:
+                    (lambda line=line: blanks_after_stream(line, "streams"), flate_twin([b"Hello"], [1, 2, 3]),
+                     "pdftotext", "Hello\n\n\f")
+                    for kind, line in BLANK_LINES.items()})
+WORD_TEXT = "Before endstream after\n\n\f"
+RECOVERABLE.update({
+    "/Length 5 too long, the word in the data": (lambda: length_off(5), intact([WORD_INSIDE]), "pdftotext", WORD_TEXT),
+    "/Length 20 too long, the word in the data": (lambda: length_off(20), intact([WORD_INSIDE]), "pdftotext",
+                                                  WORD_TEXT),
+    "/Length 3 too short, the word in the data": (lambda: length_off(-3), intact([WORD_INSIDE]), "pdftotext",
+                                                  WORD_TEXT),
+    "/Length 10 too short for Flate data": (lambda: flate_length_short(10), intact([b"Hello world"]), "pdftotext",
+                                            "Hello world\n\n\f"),
+    "/Length 3,000 too short for Flate data": (lambda: flate_length_short(3000), intact([b"Hello world"]),
+                                               "mutool", "Hello world\n\n\f"),
+    "junk line before endstream": (lambda: length_off(0, b"\njunk line\n"), intact([WORD_INSIDE]), "pdftotext",
+                                   WORD_TEXT),
+    "comment before endstream": (lambda: length_off(0, b"\n% a comment\n"), intact([WORD_INSIDE]), "pdftotext",
+                                 WORD_TEXT),
+    "endstream missing": (lambda: length_off(0, b"\nendobj", True), intact(ONE_TWO_PAGES), "pdftotext",
+                          "Page one\n\n\fPage two\n\n\f"),
+    "endstream misspelt": (lambda: length_off(0, b"\nendstrea\nendobj", True), intact(ONE_TWO_PAGES), "pdftotext",
+                           "Page one\n\n\fPage two\n\n\f"),
+})
+RECOVERABLE.update({"cross-reference table: " + kind: (lambda kind=kind: damaged_table(kind), intact([SUBSECTION_TEXT]),
+                                                        "pdftotext", "Damaged subsection text\n\n\f")
+                    for kind in DAMAGED_TABLES})
+FOUR_TEXT = "Page one\n\n\fPage two\n\n\fPage three\n\n\fPage four\n\n\f"
+RECOVERABLE.update({(cut if cut == "startxref leading nowhere" else
+                     "cut %s" % (cut if isinstance(cut, str) else "%d bytes before the end" % cut)):
+                    (lambda cut=cut: cut_xref_stream_file(cut),
+                     lambda: xref_stream_pdf(text_pages(FOUR_PAGES), [1, 2, 3, 4, 5, 6]), "mutool", FOUR_TEXT)
+                    for cut in (8, 9, 10, 11, "in the dictionary", "startxref leading nowhere")})
+# The cases above that pdfminer.six reads too, with the same text.
+PDFMINER_READS = (["%s after stream, %s" % (kind, where) for kind in BLANK_LINES
+                   for where in ("Flate content", "object and cross-reference streams")]
+                  + ["/Length 3 too short, the word in the data", "junk line before endstream",
+                     "comment before endstream", "endstream missing", "endstream misspelt"])
 RECOVERABLE.update({"trailer with " + kind: (lambda kind=kind: trailer_error(kind), intact([b"Hello"]), "pdftotext",
                                              "Hello\n\n\f")
                     for kind in TRAILER_ERRORS})

@@ -282,9 +282,6 @@ NO_CATALOG = {
     "no /Root": (no_root(), True),
     # pdfminer.six finds the page by its /Type and reads it at US Letter
     "/Root names a missing object": (classic_pdf(one_page(), trailer=b"/Root 9 0 R"), False),
-    # only a cross-reference stream names the catalog, and startxref misses it
-    "lost cross-reference stream": (
-        xref_stream_pdf(one_page(), [1, 2, 3, 5]).replace(b"startxref\n", b"startxref\n9"), True),
 }
 
 

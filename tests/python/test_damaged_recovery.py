@@ -10,7 +10,7 @@ import pytest
 
 import _vantrel as v
 import pdfbuild  # noqa: F401  (puts the tools on the path)
-from gen_damaged_pdfs import RECOVERABLE, unreadable_tree_root
+from gen_damaged_pdfs import PDFMINER_READS, RECOVERABLE, unreadable_tree_root
 from test_damaged_opening import pdfminer_text, roads as opening_roads
 from test_indirect_twin import roads as every_road
 
@@ -78,6 +78,25 @@ def test_pdftotext_reads_the_damaged_file_alike(tmp_path, name):
     done = subprocess.run(["pdftotext", str(path), "-"], capture_output=True, timeout=60)
     assert done.returncode == 0, done.stderr
     assert done.stdout.decode() == text
+
+
+@pytest.mark.parametrize("name", [n for n, case in RECOVERABLE.items() if case[2] == "mutool"])
+def test_mutool_reads_the_damaged_file_alike(tmp_path, name):
+    if not shutil.which("mutool"):
+        pytest.skip("mutool not installed")
+    make, _, _, text = RECOVERABLE[name]
+    path = tmp_path / "damaged.pdf"
+    path.write_bytes(make())
+    done = subprocess.run(["mutool", "draw", "-F", "txt", str(path)], capture_output=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    # mutool ends each page with a form feed and a line break.
+    assert [p.split() for p in done.stdout.decode().split("\f")] == [p.split() for p in text.split("\f")]
+
+
+@pytest.mark.parametrize("name", PDFMINER_READS)
+def test_pdfminer_reads_the_damaged_file_alike(name):
+    make, _, _, text = RECOVERABLE[name]
+    assert pdfminer_text(make()) == text
 
 
 def test_unreadable_page_tree_root_is_an_error_on_every_road(tmp_path):

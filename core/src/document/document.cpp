@@ -7,6 +7,7 @@
 
 #include "document/byte_scan.h"
 #include "document/object_scan.h"
+#include "document/object_stream.h"
 #include "document/security/create_security_handler.h"
 #include "error/error.h"
 #include "parser/pdf_parser.h"
@@ -77,12 +78,14 @@ void PDFDocument::parse(std::string_view password) {
     // A broken chain keeps the sections read before the break.
     state_->tables_incomplete = true;
   }
+  if (sections_short_of_size()) state_->tables_incomplete = true;
   if (xrefs_.empty()) {
     xrefs_.push_back(load_xref_fallback());
-    // A file that ends without a startxref (junk after its end, a cut) may
-    // keep its trailers in cross-reference streams only: the latest of them
-    // gives what the scan's trailer lacks.
-    if (!start && !xrefs_.back().trailer.contains(std::string_view("Root"))) {
+    // A file that ends without a startxref, or with one that leads nowhere
+    // readable (junk after its end, a cut), may keep its trailers in
+    // cross-reference streams only: the latest of them gives what the
+    // scan's trailer lacks.
+    if (!xrefs_.back().trailer.contains(std::string_view("Root"))) {
       if (std::optional<Dict> t = latest_xref_stream_trailer())
         for (auto& [key, value] : *t) xrefs_.back().trailer.try_emplace(key, std::move(value));
     }
@@ -127,11 +130,23 @@ void PDFDocument::parse(std::string_view password) {
   if (!have_catalog && std::none_of(xrefs_.begin(), xrefs_.end(), [](const XRef& x) {
         return x.trailer.contains(std::string_view("Root"));
       }))
-    have_catalog = find_catalog_object();
+    have_catalog = find_catalog_object() || find_catalog_in_object_streams();
   // Nothing to read pages from: an error, never an empty document.
   if (!have_catalog) throw PdfError::syntax("no catalog found: no trailer's /Root leads to a dictionary");
   // The sections are final: what none of them finds stays missing.
   state_->lookups.remember_failed_fetches();
+}
+
+bool PDFDocument::sections_short_of_size() const {
+  std::uint64_t size = 0;
+  std::uint64_t listed = 0;
+  for (const XRef& x : xrefs_) {
+    auto it = x.trailer.find(std::string_view("Size"));
+    if (it != x.trailer.end() && it->second.is_int() && it->second.as_int() > 0)
+      size = std::max(size, static_cast<std::uint64_t>(it->second.as_int()));
+    listed = std::max(listed, x.listed_end);
+  }
+  return listed < size;
 }
 
 bool PDFDocument::read_catalog(const PDFObject& root) {
@@ -214,6 +229,45 @@ bool PDFDocument::find_catalog_object() {
     return true;
   });
   return found;
+}
+
+bool PDFDocument::find_catalog_in_object_streams() {
+  // Compressed, the catalog's /Type is in no byte of the file: the object
+  // streams, latest first, are read once each for it.
+  const std::vector<ObjectHeader>& headers = object_headers();
+  for (auto h = headers.rbegin(); h != headers.rend(); ++h) {
+    // Read as stored: the stream's data are decrypted with its decoding.
+    PDFObject obj;
+    try {
+      obj = parse_object_at(h->at, true);
+    } catch (const PdfError&) {
+      continue;
+    }
+    const model::PDFStream* s = obj.if_stream();
+    const PDFObject* type = s ? model::entry_as_written(s->attrs, "Type") : nullptr;
+    if (!type || !type->if_name() || *type->if_name() != "ObjStm") continue;
+    std::optional<ObjStmContents> contents;
+    try {
+      contents.emplace(*s, decode_stream_with_objid(*s, h->objid, static_cast<std::uint16_t>(h->genno)));
+    } catch (const PdfError&) {
+      continue;
+    }
+    for (std::size_t k = contents->listed_objids().size(); k-- > 0;) {
+      PDFObject member;
+      try {
+        member = contents->parse(k);
+      } catch (const PdfError&) {
+        continue;
+      }
+      const Dict* d = member.if_dict();
+      if (!d) continue;
+      const model::ReadValue t = model::read_entry(*d, "Type", this);
+      if (!t.name() || *t.name() != "Catalog") continue;
+      catalog_ = *d;
+      return true;
+    }
+  }
+  return false;
 }
 
 Dict PDFDocument::encryption_entries(const Dict& encrypt) {
@@ -422,6 +476,10 @@ Dict trailer_at(std::string_view d, std::size_t pos) {
 XRef PDFDocument::load_traditional_xref(std::size_t offset) const {
   const std::string_view d = data_.as_slice();
   XRef x;
+  // Evidence that the table lost entries: the objects that it does not
+  // list are then looked for by the object scan.
+  bool damaged = false;
+  std::vector<std::uint64_t> subsection_ends;
   std::size_t pos = detail::skip_header_space(d, offset + 4);
   while (pos < d.size()) {
     pos = detail::skip_header_space(d, pos);
@@ -434,9 +492,21 @@ XRef PDFDocument::load_traditional_xref(std::size_t offset) const {
     auto [count, n2] = read_number(d.substr(pos));
     pos = skip_line(d, pos + n2);
     if (count <= 0) continue;
+    // Object numbers have 31 bits; a start or count beyond them was cut or
+    // mangled, and the numbers the entries get say nothing.
+    constexpr std::uint64_t kObjectNumbers = std::uint64_t{1} << 31;
+    const bool fits = first >= 0 && static_cast<std::uint64_t>(first) < kObjectNumbers &&
+                      static_cast<std::uint64_t>(count) <= kObjectNumbers - static_cast<std::uint64_t>(first);
+    damaged = damaged || !fits;
     // Object numbers wrap in 32 bits, as the table's numbers are cut to them.
     auto base = static_cast<std::uint64_t>(first);
     for (std::uint64_t i = 0; i < static_cast<std::uint64_t>(count); ++i) {
+      // A count running past the section's entries: the trailer keeps what
+      // the entries before it say.
+      if (detail::starts_with_at(d, detail::skip_header_space(d, pos), "trailer")) {
+        damaged = true;
+        break;
+      }
       auto [off, k1] = read_number(d.substr(pos));
       pos = skip_spaces(d, pos + k1);
       auto [gen, k2] = read_number(d.substr(pos));
@@ -454,13 +524,26 @@ XRef PDFDocument::load_traditional_xref(std::size_t offset) const {
                                      std::nullopt};
       }
     }
+    if (fits) subsection_ends.push_back(base + static_cast<std::uint64_t>(count));
   }
   x.trailer = trailer_at(d, pos);
+  // A subsection past the trailer's /Size does not fit either.
+  const auto size = x.trailer.find(std::string_view("Size"));
+  const std::uint64_t entries =
+      size != x.trailer.end() && size->second.is_int() && size->second.as_int() > 0
+          ? static_cast<std::uint64_t>(size->second.as_int())
+          : std::numeric_limits<std::uint64_t>::max();
+  for (std::uint64_t end : subsection_ends) {
+    if (end > entries) damaged = true;
+    x.listed_end = std::max(x.listed_end, end);
+  }
+  if (damaged) state_->tables_incomplete = true;
   return x;
 }
 
 const std::vector<ObjectHeader>& PDFDocument::object_headers() const {
   state_->headers_once.call([this] {
+    state_->header_scans.fetch_add(1, std::memory_order_relaxed);
     for_each_object_header(data_.as_slice(), 0xFFFFFFFFu, [&](std::size_t at, std::uint32_t objid, std::uint32_t gen) {
       state_->headers.push_back(ObjectHeader{at, objid, gen});
     });

@@ -196,9 +196,11 @@ class PDFDocument final : public model::ValueResolver {
   friend class PDFDocumentTestPeer;
 
   // Parses the indirect object whose header is at `offset`. A stream's data
-  // are its /Length when "endstream" follows them, else they end at the
-  // "endstream" that the search finds. In fallback mode (and for /XRef and
-  // /ObjStm streams) only a direct /Length counts.
+  // begin after the end of the keyword's line and are its /Length when
+  // "endstream" (or "endobj") follows them; else they end at the
+  // "endstream" nearest to where the length lands, or else at the one the
+  // search finds. In fallback mode (and for /XRef and /ObjStm streams) only
+  // a direct /Length counts.
   model::PDFObject parse_object_at(std::size_t offset, bool fallback) const;
   // Where stream data end: the first "endstream", less the white space
   // before it; nullopt when there is none.
@@ -260,6 +262,13 @@ class PDFDocument final : public model::ValueResolver {
   XRef load_xref_fallback() const;
   // Every object header in the file, in file order, scanned once.
   const std::vector<ObjectHeader>& object_headers() const;
+  // Whether no section covers the numbers up to the largest trailer /Size:
+  // a table that stops early, a cross-reference stream cut short.
+  bool sections_short_of_size() const;
+  // Whether the tables are known to miss objects: the chain broke, a
+  // section does not fit, or an entry leads to another object's header
+  // (checked once, on the first object that no section finds).
+  bool tables_damaged() const;
   // The catalog from `root` when it resolves to a dictionary.
   bool read_catalog(const model::PDFObject& root);
   // When no trailer of the tables leads to a catalog: the object scan's
@@ -276,6 +285,8 @@ class PDFDocument final : public model::ValueResolver {
   std::optional<model::Dict> latest_xref_stream_trailer();
   // The latest object whose /Type is /Catalog becomes the catalog.
   bool find_catalog_object();
+  // The same among the members of object streams, the latest stream first.
+  bool find_catalog_in_object_streams();
 
   // parse_object_at that also reports the object number of the header and,
   // unless `expected_objid` is 0, fails (SyntaxError) when the header names

@@ -96,10 +96,17 @@ struct DocumentState {
   utils::Once headers_once;
   std::vector<ObjectHeader> headers;
 
-  // Set while opening when the chain of sections broke off or looped: an
-  // object that no section lists may then be in the sections never read,
-  // and the scan is asked before it counts as absent.
+  // Set while opening when the chain of sections broke off or looped, or a
+  // section shows lost entries (a subsection that does not fit, sections
+  // short of /Size): an object that no section lists may then be in the
+  // sections never read, and the scan is asked before it counts as absent.
   bool tables_incomplete = false;
+  // Whether an entry of the tables leads to another object's header;
+  // checked once, on the first object that no section leads to.
+  utils::Once entries_checked_once;
+  bool entries_misplaced = false;
+  // Object-header scans made (for tests: a sound file never makes one).
+  std::atomic<std::size_t> header_scans{0};
 
   // The index of object-stream contents (documents rebuilt by the scan).
   std::shared_mutex objstm_index_mutex;

@@ -58,6 +58,88 @@ std::string undecoded_filter(const model::PDFStream& stream, const model::ValueR
   return "a filter chain";
 }
 
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\0'; }
+
+bool is_white(char c) { return is_blank(c) || c == '\r' || c == '\n'; }
+
+std::size_t skip_white(std::string_view d, std::size_t pos) {
+  while (pos < d.size() && is_white(d[pos])) ++pos;
+  return pos;
+}
+
+// Where a stream's data begin, `pos` being right after the keyword: past
+// the end of the keyword's line (CR LF, LF or a lone CR). Blanks before that
+// end belong to the line ("stream \r\n" is common); without a line end after
+// them the data begin right after the keyword.
+std::size_t data_start_after_keyword(std::string_view d, std::size_t pos) {
+  std::size_t at = pos;
+  const std::size_t stop = std::min(d.size(), pos + limits::kMaxStreamLineBlanks);
+  while (at < stop && is_blank(d[at])) ++at;
+  if (at == d.size() || (d[at] != '\r' && d[at] != '\n')) at = pos;
+  if (at < d.size() && d[at] == '\r') ++at;
+  if (at < d.size() && d[at] == '\n') ++at;
+  return at;
+}
+
+// The data's length as the /Length `n` of the data at `start` gives it, or
+// nullopt where it says nothing. It stands when "endstream" follows where it
+// lands (after white space), and when "endobj" does (the keyword missing)
+// unless the length took the keyword in. Otherwise the "endstream" nearest
+// to where it lands ends the data, looked for within kStreamLengthSlack on
+// either side, and on the far side no further than the object's "endobj":
+// data that hold the word, or a length a little off either way, then still
+// end where the length says. Ties go to the later keyword, which cuts
+// nothing. With no keyword near, a length that "endobj" follows on the next
+// line (after a misspelt keyword) stands.
+std::optional<std::size_t> length_near(std::string_view d, std::size_t start, std::size_t n) {
+  const std::size_t lands = start + n;
+  const std::size_t word = skip_white(d, lands);
+  if (detail::starts_with_at(d, word, "endstream")) return n;
+  // "endobj" is this object's end only when no "endstream" ends just
+  // before it, inside what the length counted.
+  std::size_t before = lands;
+  while (before > start && is_white(d[before - 1])) --before;
+  const bool keyword_counted = before - start >= 9 && d.substr(before - 9, 9) == "endstream";
+  if (!keyword_counted && detail::starts_with_at(d, word, "endobj")) return n;
+  const std::size_t slack = limits::kStreamLengthSlack;
+  const std::string_view after = d.substr(lands, std::min(d.size() - lands, slack + 9));
+  std::size_t line_end = word - lands;
+  while (line_end < after.size() && after[line_end] != '\r' && after[line_end] != '\n') ++line_end;
+  const std::size_t endobj = detail::find_bytes(after, "endobj");
+  const std::size_t later = detail::find_bytes(after.substr(0, std::min(endobj, after.size())), "endstream");
+  const std::size_t from = lands - std::min(n, slack);
+  // Occurrences starting before where the length lands.
+  const std::size_t earlier = d.substr(from, lands - from + 8).rfind("endstream");
+  std::optional<std::size_t> end;
+  if (earlier != std::string_view::npos) end = from + earlier;
+  if (later != std::string_view::npos && (!end || later <= lands - *end)) end = lands + later;
+  if (!end) {
+    if (!keyword_counted && endobj != std::string_view::npos && endobj <= skip_white(after, line_end)) return n;
+    return std::nullopt;
+  }
+  std::size_t at = *end;
+  while (at > start && detail::is_header_space(d[at - 1])) --at;
+  return at - start;
+}
+
+// The number in the object header at `offset` (after white space and
+// comments, as a fetch reads it), when there is a header there.
+std::optional<std::uint32_t> header_number_at(std::string_view d, std::size_t offset) {
+  if (offset >= d.size()) return std::nullopt;
+  std::size_t pos = detail::skip_white_and_comments(d, offset, limits::kMaxObjectOffsetSkip);
+  try {
+    auto [num, n1] = read_number(d.substr(pos, 24));
+    pos = detail::skip_header_space(d, pos + n1);
+    auto [gen, n2] = read_number(d.substr(pos, 24));
+    (void)gen;
+    pos = detail::skip_header_space(d, pos + n2);
+    if (num < 0 || !detail::starts_with_at(d, pos, "obj")) return std::nullopt;
+    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(num));
+  } catch (const PdfError&) {
+    return std::nullopt;
+  }
+}
+
 }  // namespace
 
 SharedObject PDFDocument::getobj_shared(std::uint32_t objid) const {
@@ -120,7 +202,7 @@ SharedObject PDFDocument::fetch_uncached(std::uint32_t objid) const {
   // Listed, but no entry led to the object: the tables are off (an offset a
   // byte early, a number another object's), so its header in the file
   // serves; so it does for an object of sections the chain never reached.
-  if ((listed || state_->tables_incomplete) && !scanned) {
+  if ((listed || tables_damaged()) && !scanned) {
     if (const XRefEntry* e = scanned_headers().get_pos(objid))
       if (SharedObject obj = fetch_at(objid, e->offset, e->genno, true)) return obj;
   }
@@ -181,8 +263,28 @@ SharedObject PDFDocument::fetch_at(std::uint32_t objid, std::size_t offset, std:
   return shared;
 }
 
+bool PDFDocument::tables_damaged() const {
+  if (state_->tables_incomplete) return true;
+  state_->entries_checked_once.call([this] {
+    const std::string_view d = data_.as_slice();
+    for (const XRef& x : xrefs_) {
+      if (x.is_fallback) continue;
+      for (const auto& [objid, e] : x.offsets) {
+        if (e.in_stream) continue;
+        const std::optional<std::uint32_t> there = header_number_at(d, e.offset);
+        if (there && *there != objid) {
+          state_->entries_misplaced = true;
+          return;
+        }
+      }
+    }
+  });
+  return state_->entries_misplaced;
+}
+
 const XRef& PDFDocument::scanned_headers() const {
   state_->scan_once.call([this] {
+    state_->header_scans.fetch_add(1, std::memory_order_relaxed);
     for_each_object_header(data_.as_slice(), 0xFFFFFFFFu, [&](std::size_t at, std::uint32_t objid, std::uint32_t gen) {
       state_->scan.offsets[objid] = XRefEntry{at, gen, false, std::nullopt};
     });
@@ -231,16 +333,15 @@ PDFObject PDFDocument::parse_object_at_impl(std::size_t offset, bool fallback, s
   if (!dict) return obj;
   pos = detail::skip_header_space(d, pos + consumed);
   if (!detail::starts_with_at(d, pos, "stream")) return obj;
-  pos += 6;
-  if (pos < d.size() && d[pos] == '\r') ++pos;
-  if (pos < d.size() && d[pos] == '\n') ++pos;
-  const std::size_t start = pos;
+  const std::size_t start = data_start_after_keyword(d, pos + 6);
   const std::size_t rest = d.size() - start;
 
-  // A /Length counts only when "endstream" follows it (after white space):
-  // a length that is short would otherwise cut the data with no sign of it,
-  // and one that is long take "endstream" into them. Where the length says
-  // nothing, the data end at the "endstream" that the search finds.
+  // A /Length counts as written only when "endstream" (or, the keyword
+  // missing, "endobj") follows it: a length that is short would otherwise
+  // cut the data with no sign of it, and one that is long take "endstream"
+  // into them. A length a little off still says where the data end: the
+  // keyword nearest to it. Where the length says nothing, the data end at
+  // the "endstream" that the search finds.
   std::optional<std::int64_t> n;
   if (auto it = dict->find("Length"); it != dict->end()) {
     if (it->second.is_int()) {
@@ -254,11 +355,7 @@ PDFObject PDFDocument::parse_object_at_impl(std::size_t offset, bool fallback, s
     }
   }
   std::optional<std::size_t> len;
-  if (n && *n >= 1 && static_cast<std::uint64_t>(*n) <= rest) {
-    std::size_t after = start + static_cast<std::size_t>(*n);
-    while (after < d.size() && std::string_view(" \t\r\n\f\0", 6).find(d[after]) != std::string_view::npos) ++after;
-    if (detail::starts_with_at(d, after, "endstream")) len = static_cast<std::size_t>(*n);
-  }
+  if (n && *n >= 1 && static_cast<std::uint64_t>(*n) <= rest) len = length_near(d, start, static_cast<std::size_t>(*n));
   if (!len) len = find_endstream_from(start).value_or(rest);
   model::PDFStream s(std::move(*dict), data_.as_bytes(start, *len));
   return PDFObject(std::move(s));

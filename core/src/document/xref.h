@@ -34,6 +34,10 @@ struct XRef {
   // Empty when the section has no readable trailer.
   model::Dict trailer;
   bool is_fallback = false;
+  // One past the highest object number the section's subsections or ranges
+  // cover, free entries included: a chain whose sections all stop short of
+  // its /Size has lost entries.
+  std::uint64_t listed_end = 0;
 
   const XRefEntry* get_pos(std::uint32_t objid) const {
     auto it = offsets.find(objid);

@@ -1,4 +1,5 @@
 // Cross-reference streams: binary entries of /W widths over /Index ranges.
+#include <algorithm>
 #include <limits>
 
 #include "document/document.h"
@@ -76,6 +77,7 @@ XRef PDFDocument::load_xref_stream(std::size_t pos, std::uint32_t* header_objid)
     for (std::uint64_t i = 0; i < count; ++i) {
       if (data.size() - at < entry || read == limits::kMaxXRefEntries) break;
       ++read;
+      x.listed_end = std::max(x.listed_end, std::uint64_t{first} + i + 1);
       const unsigned char* p = bytes + at;
       const std::uint64_t type = widths[0] == 0 ? 1 : field(p, widths[0]);
       const std::uint64_t f2 = field(p + widths[0], widths[1]);

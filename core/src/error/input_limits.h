@@ -27,6 +27,19 @@ inline constexpr std::size_t kMaxObjectOffsetSkip = 1024;
 // likely inside another file's data than this file's header.
 inline constexpr std::size_t kMaxHeaderSearch = 1024;
 
+// Blanks (space, tab, form feed, NUL) read after the keyword "stream" while
+// looking for the end of its line, where the data begin. Writers put one or
+// two; past the cap the data begin right after the keyword, as they do when
+// no line end follows the blanks.
+inline constexpr std::size_t kMaxStreamLineBlanks = 1024;
+
+// How far on either side of where a stream's /Length lands the reader looks
+// for the "endstream" nearest to it, when the length does not land on the
+// keyword. Lengths seen off are off by a few bytes (a line end counted or
+// not, a writer's rounding); a window much wider would reach into the next
+// objects and take another stream's end for this one's.
+inline constexpr std::size_t kStreamLengthSlack = 1024;
+
 // Nested indirect-object fetches on one thread (/Length references, object streams).
 inline constexpr std::size_t kMaxFetchDepth = 64;
 

@@ -135,6 +135,22 @@ TEST(ParseObjectAt, StreamDataBoundaries) {
       {"CR LF after stream", "<< /Length 3 >>\nstream\r\nabc\nendstream", "abc"},
       {"LF after stream", "<< /Length 3 >>\nstream\nabc\nendstream", "abc"},
       {"CR after stream", "<< /Length 3 >>\nstream\rabc\nendstream", "abc"},
+      {"space CR LF after stream", "<< /Length 3 >>\nstream \r\nabc\nendstream", "abc"},
+      {"two spaces LF after stream", "<< /Length 3 >>\nstream  \nabc\nendstream", "abc"},
+      {"tab LF after stream", "<< /Length 3 >>\nstream\t\nabc\nendstream", "abc"},
+      {"form feed LF after stream", "<< /Length 3 >>\nstream\f\nabc\nendstream", "abc"},
+      {"space CR after stream", "<< /Length 3 >>\nstream \rabc\nendstream", "abc"},
+      {"NUL LF after stream", std::string("<< /Length 3 >>\nstream\0\nabc\nendstream", 36), "abc"},
+      {"blanks without a line end are data", "<< /Length 4 >>\nstream abc\nendstream", " abc"},
+      {"blanks then no line end, without length", "<< >>\nstream\tabc\nendstream", "\tabc"},
+      {"length too long takes the nearest endstream, not the word in the data",
+       "<< /Length 20 >>\nstream\nab endstream cd\nendstream", "ab endstream cd"},
+      {"length too short takes the nearest endstream, not the word in the data",
+       "<< /Length 12 >>\nstream\nab endstream cd\nendstream", "ab endstream cd"},
+      {"right length, a junk line before endstream", "<< /Length 3 >>\nstream\nabc\njunk\nendstream", "abc\njunk"},
+      {"length that endobj follows stands", "<< /Length 3 >>\nstream\nabc", "abc"},
+      {"length that a misspelt endstream and endobj follow stands", "<< /Length 3 >>\nstream\nabc\nendstrea", "abc"},
+      {"length that takes endstream in before endobj searches", "<< /Length 13 >>\nstream\nabc\nendstream", "abc"},
       {"length that endstream follows", "<< /Length 2 >>\nstream\nab \r\n\t\f\nendstream", "ab"},
       {"length short of endstream searches", "<< /Length 2 >>\nstream\nabc\nendstream", "abc"},
       {"length past endstream searches", "<< /Length 14 >>\nstream\nabc\nendstream\nendobj", "abc"},
@@ -372,4 +388,51 @@ TEST(ObjectStreams, DocumentsWithTablesDoNotScanObjectStreams) {
 }
 
 }  // namespace
+TEST(Lookup, ObjectsADamagedTableLeavesOutAreFoundByOneScan) {
+  // The table of each case is written in place of a sound one; objects 3
+  // and 4 are intact in the file, and 9 is in no table and no header.
+  BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"}, {2, "(two)"}, {3, "(three)"}, {4, "(four)"}});
+  auto rows = [&](std::initializer_list<std::uint32_t> nums) {
+    std::string out;
+    char line[32];
+    for (std::uint32_t n : nums) {
+      std::snprintf(line, sizeof line, "%010zu 00000 n \n", p.offsets[n]);
+      out += line;
+    }
+    return out;
+  };
+  const std::string free = "0000000000 65535 f \n";
+  struct Case {
+    const char* name;
+    std::string table;
+    int size;
+    bool damaged;
+  };
+  const Case cases[] = {
+      {"sound table, a dangling reference", "0 5\n" + free + rows({1, 2, 3, 4}), 5, false},
+      {"start past 32 bits lands entries on 0 and 1", "0 3\n" + free + rows({1, 2}) + "4294967296 2\n" + rows({3, 4}),
+       5, true},
+      {"start past 31 bits", "0 3\n" + free + rows({1, 2}) + "2147483651 2\n" + rows({3, 4}), 5, true},
+      {"subsection past /Size", "0 3\n" + free + rows({1, 2}) + "40 2\n" + rows({3, 4}), 5, true},
+      {"table short of /Size", "0 3\n" + free + rows({1, 2}), 5, true},
+      {"count running past the section", "0 9\n" + free + rows({1, 2, 3}), 5, true},
+      {"entry on another object's header", "0 4\n" + free + rows({1, 2, 4}), 4, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string data = p.bytes.substr(0, p.xref_at) + "xref\n" + c.table + "trailer\n<< /Size " +
+                             std::to_string(c.size) + " /Root 1 0 R >>\nstartxref\n" +
+                             std::to_string(p.xref_at) + "\n%%EOF\n";
+    for (std::size_t cache : {std::size_t{1024}, std::size_t{0}}) {
+      auto doc = open_pdf(data, cache);
+      EXPECT_EQ(doc->getobj(3).as_string(), "three");
+      EXPECT_EQ(doc->getobj(4).as_string(), "four");
+      for (int k = 0; k < 3; ++k) EXPECT_THROW(doc->getobj(9), PdfError);
+      // A sound table never pays for the scan, a damaged one once.
+      EXPECT_EQ(Peer::header_scans(*doc), c.damaged ? 1u : 0u);
+      EXPECT_EQ(doc->xrefs().size(), 1u);
+    }
+  }
+}
+
 }  // namespace vantrel::document

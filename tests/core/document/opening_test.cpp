@@ -248,15 +248,23 @@ TEST(Trailers, LatestCatalogObjectServesAndARootNamingNothingIsRefused) {
 }
 
 TEST(Trailers, CatalogTheTablesCannotReachComesFromTheScan) {
-  // The table's /Root names an object it does not list; the scan lists it,
-  // and joins the table as a section of its own.
+  // The table's /Root names an object it does not list, though the table
+  // covers its /Size; the scan lists it, and joins the table as a section
+  // of its own.
   BuiltPdf p = sample();
-  const std::string cut = p.bytes.substr(0, p.xref_at) + "xref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" +
-                          std::to_string(p.xref_at) + "\n%%EOF\n";
-  auto doc = open_pdf(cut);
+  auto with_size = [&](const char* size) {
+    return p.bytes.substr(0, p.xref_at) + "xref\n0 1\n0000000000 65535 f \ntrailer\n<< /Size " + size +
+           " /Root 1 0 R >>\nstartxref\n" + std::to_string(p.xref_at) + "\n%%EOF\n";
+  };
+  auto doc = open_pdf(with_size("1"));
   ASSERT_EQ(doc->xrefs().size(), 2u);
   EXPECT_FALSE(doc->xrefs()[0].is_fallback);
   EXPECT_TRUE(doc->xrefs()[1].is_fallback);
+  EXPECT_EQ(doc->catalog().at("Type").as_name(), "Catalog");
+  // A table short of its /Size misses objects: the scan finds each one
+  // that it does not list, and the table stays the only section.
+  doc = open_pdf(with_size("4"));
+  EXPECT_EQ(doc->xrefs().size(), 1u);
   EXPECT_EQ(doc->catalog().at("Type").as_name(), "Catalog");
 }
 
