@@ -306,6 +306,8 @@ CMap CodeRangeCMap::to_cmap() const {
     add_base(*m);
   } else if (const PredefinedCMap* p = std::get_if<PredefinedCMap>(&base_.value)) {
     add_base(*p->map);
+  } else if (const SharedCodeRangeCMap* shared = std::get_if<SharedCodeRangeCMap>(&base_.value)) {
+    add_base(shared->map->to_cmap());
   } else if (std::holds_alternative<IdentityCMap>(base_.value)) {
     out.add_cid_range(std::string_view("\0\0", 2), "\xFF\xFF", 0);
   } else if (std::holds_alternative<IdentityCMapByte>(base_.value)) {

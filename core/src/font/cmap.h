@@ -168,7 +168,8 @@ struct DynCMap {
 };
 
 // A composite font's map from an embedded CMap stream: its ranges, then,
-// for a code they do not hold, what the CMap it uses (by name) maps.
+// for a code they do not hold, what the CMap it uses maps (by name, or the
+// shared reading of a stream it uses).
 class CodeRangeCMap {
  public:
   CodeRangeCMap(CodeRanges codes, DynCMap base, std::optional<std::string> name, bool vertical);
@@ -182,7 +183,8 @@ class CodeRangeCMap {
   const std::optional<std::string>& name() const noexcept { return name_; }
   const CodeRanges& codes() const noexcept { return codes_; }
   const DynCMap& base() const noexcept { return base_; }
-  // Estimated bytes held (a predefined base is the process's, not counted).
+  // Estimated bytes held (a predefined base is the process's and a shared
+  // one its own: neither is counted).
   std::size_t bytes() const noexcept;
   // The same map as a table CMap: a range of one code as an explicit code,
   // the base's explicit codes where no range holds them, its ranges last.
