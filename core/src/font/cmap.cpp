@@ -271,7 +271,9 @@ CodeRangeCMap::CodeRangeCMap(CodeRanges codes, DynCMap base, std::optional<std::
       base_(std::move(base)),
       name_(std::move(name)),
       vertical_(vertical),
-      lengths_(codes_.lengths() | base_.code_lengths()) {}
+      lengths_(codes_.lengths() | base_.code_lengths()) {
+  if (const auto* shared = std::get_if<SharedCodeRangeCMap>(&base_.value)) used_ = shared->map.get();
+}
 
 std::size_t CodeRangeCMap::bytes() const noexcept {
   std::size_t n = sizeof(CodeRangeCMap) + codes_.bytes() + (name_ ? name_->size() : 0);

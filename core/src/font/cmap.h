@@ -175,7 +175,8 @@ class CodeRangeCMap {
   CodeRangeCMap(CodeRanges codes, DynCMap base, std::optional<std::string> name, bool vertical);
 
   bool lookup(std::string_view code, std::uint32_t& cid) const noexcept {
-    return codes_.lookup(code, cid) || base_.lookup(code, cid);
+    if (codes_.lookup(code, cid)) return true;
+    return used_ ? used_->lookup(code, cid) : base_.lookup(code, cid);
   }
   unsigned code_lengths() const noexcept { return lengths_; }
   bool maps_anything() const noexcept { return !codes_.empty() || base_.maps_anything(); }
@@ -193,6 +194,9 @@ class CodeRangeCMap {
  private:
   CodeRanges codes_;
   DynCMap base_;
+  // The base when it is another stream's reading: looked up directly, a
+  // code the font's own ranges miss costs no dispatch on the base's kind.
+  const CodeRangeCMap* used_ = nullptr;
   std::optional<std::string> name_;
   bool vertical_ = false;
   unsigned lengths_ = 0;
