@@ -64,9 +64,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: %s [-max_len=N] DIR_OR_FILE...\n", argv[0]);
     return 2;
   }
+  // An exception escaping the target fails the replay, naming the input
+  // (and the exception, when it says something).
   std::set_terminate([] {
-    std::fprintf(stderr, "replay: ended on %s (read as %zu bytes)\n", current.c_str(), current_size);
-    std::abort();
+    const char* what = "";
+    try {
+      if (std::exception_ptr e = std::current_exception()) std::rethrow_exception(e);
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+    }
+    std::fprintf(stderr, "replay: ended on %s (read as %zu bytes): %s\n", current.c_str(), current_size, what);
+    std::_Exit(EXIT_FAILURE);
   });
   std::size_t runs = 0;
   int a = 1;
