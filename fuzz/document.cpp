@@ -110,7 +110,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const PdfError&) {
     return 0;
   }
-  const document::PageIndex& index = doc->page_index();
+  // A page tree whose root cannot be read refuses the pages, not the
+  // document: the rest is still read.
+  std::size_t pages = 0;
+  try {
+    pages = doc->page_index().len();
+  } catch (const PdfError&) {
+  }
   try {
     auto labels = doc->get_page_labels();
     for (std::size_t i = 0; i < kMaxPages && labels.next(); ++i) {
@@ -121,7 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)doc->page_mediaboxes();
   } catch (const PdfError&) {
   }
-  for (std::size_t i = 0; i < index.len() && i < kMaxPages; ++i) {
+  for (std::size_t i = 0; i < pages && i < kMaxPages; ++i) {
     try {
       read_page(*doc, i);
     } catch (const PdfError&) {

@@ -84,6 +84,16 @@ def main(out, srcs):
                 write(out, "lexer", data[:8192])
                 write(out, "stack_parser", data[:8192])
                 write(out, "content", b"\x01" + data[:8192])
+    # A whole document whose page tree's root cannot be read: it opens, and
+    # only its pages are refused.
+    pdf = bytearray(b"%PDF-1.7\n")
+    at = len(pdf)
+    pdf += b"1 0 obj\n<< /Type /Catalog /Pages 9 0 R >>\nendobj\n"
+    xref = len(pdf)
+    pdf += b"xref\n0 2\n0000000000 65535 f \n%010d 00000 n \ntrailer\n<< /Size 2 /Root 1 0 R >>\n" % at
+    pdf += b"startxref\n%d\n%%%%EOF\n" % xref
+    for target in ("document", "page", "layout"):
+        write(out, target, bytes(pdf))
     # Hand-made inputs for the codecs.
     text = b"The quick brown fox jumps over the lazy dog. " * 8
     write(out, "ascii85", b"87cURD]i,\"Ebo80~>")

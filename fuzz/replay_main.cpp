@@ -5,20 +5,40 @@
 // abort or an escaping exception fails the run. A directory without files
 // fails too, so that a target whose seeds went missing is noticed.
 //
-//   replay_<target> DIR_OR_FILE...
+// A fuzzer reads its seeds cut at its input cap (-max_len): an input that
+// passes whole may abort cut, and then every fuzzing run spends itself on
+// that one abort. With -max_len=N, an input longer than N is fed cut to N
+// bytes as well, and the run fails on any abort there too.
+//
+//   replay_<target> [-max_len=N] DIR_OR_FILE...
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace {
+
+std::size_t max_len = 0;  // 0: inputs whole only
+// The input being run, named when the target ends the process.
+std::string current;
+std::size_t current_size = 0;
+
+void run_bytes(const std::string& bytes) {
+  // A copy of exactly the input's size, so that reads past its end are
+  // caught by the sanitizers when the build has them.
+  std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
+  LLVMFuzzerTestOneInput(data.data(), data.size());
+}
 
 bool run_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -27,10 +47,13 @@ bool run_file(const std::filesystem::path& path) {
     return false;
   }
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  // A copy of exactly the input's size, so that reads past its end are
-  // caught by the sanitizers when the build has them.
-  std::vector<std::uint8_t> data(bytes.begin(), bytes.end());
-  LLVMFuzzerTestOneInput(data.data(), data.size());
+  current = path.string();
+  current_size = bytes.size();
+  run_bytes(bytes);
+  if (max_len != 0 && bytes.size() > max_len) {
+    current_size = max_len;
+    run_bytes(bytes.substr(0, max_len));
+  }
   return true;
 }
 
@@ -38,11 +61,33 @@ bool run_file(const std::filesystem::path& path) {
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: %s DIR_OR_FILE...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s [-max_len=N] DIR_OR_FILE...\n", argv[0]);
     return 2;
   }
+  // An exception escaping the target fails the replay, naming the input
+  // (and the exception, when it says something).
+  std::set_terminate([] {
+    const char* what = "";
+    try {
+      if (std::exception_ptr e = std::current_exception()) std::rethrow_exception(e);
+    } catch (const std::exception& e) {
+      what = e.what();
+    } catch (...) {
+    }
+    std::fprintf(stderr, "replay: ended on %s (read as %zu bytes): %s\n", current.c_str(), current_size, what);
+    std::_Exit(EXIT_FAILURE);
+  });
   std::size_t runs = 0;
-  for (int a = 1; a < argc; ++a) {
+  int a = 1;
+  if (const std::string_view opt = argv[a]; opt.starts_with("-max_len=")) {
+    max_len = std::strtoull(argv[a] + 9, nullptr, 10);
+    ++a;
+  }
+  if (a >= argc) {
+    std::fprintf(stderr, "usage: %s [-max_len=N] DIR_OR_FILE...\n", argv[0]);
+    return 2;
+  }
+  for (; a < argc; ++a) {
     const std::filesystem::path arg = argv[a];
     std::error_code ec;
     if (std::filesystem::is_directory(arg, ec)) {

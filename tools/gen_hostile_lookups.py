@@ -22,6 +22,16 @@ and the tests build small copies of the same shapes.
   missing_400.pdf        400 incremental sections that each list one object
                          at an offset holding 1,000 blanks and no object;
                          a composite font's /W names it 65,536 times
+  objstm_blank_member.pdf
+                         a cross-reference stream lists object 9 as member 0
+                         of an object stream whose data inflate to "9 0"
+                         and 4 MiB of blanks, with no object; a composite
+                         font's /W names it 10,000 times
+  objstm_blank_member_long.pdf
+                         the same with 32 MiB of blanks and 100,000 names
+  usecmap_1000.pdf       1,000 Type0 fonts, each with its own one-line
+                         embedded CMap stream whose /UseCMap names one
+                         stream of 50,000 one-code cidranges
 
 --measure prints, for each file, road and CPU count (1: taskset -c 0, and
 8), the wall seconds and peak RSS that /usr/bin/time -v reports.
@@ -163,8 +173,95 @@ def missing_400(sections=400, references=65536):
     return bytes(out)
 
 
+def xref_stream_pdf(objects, members, root=1):
+    """objects: {number: body}, written in number order; members: {number:
+    (object stream number, index)}, listed by a cross-reference stream
+    (without filter) as members of object streams."""
+    out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
+    offsets = {}
+    for num in sorted(objects):
+        offsets[num] = len(out)
+        out += b"%d 0 obj\n" % num + objects[num] + b"\nendobj\n"
+    xref = max(list(offsets) + list(members)) + 1
+    offsets[xref] = len(out)
+    rows = bytearray(b"\x00\x00\x00\x00\x00\xff\xff")
+    for num in range(1, xref + 1):
+        if num in offsets:
+            rows += b"\x01" + offsets[num].to_bytes(4, "big") + b"\x00\x00"
+        elif num in members:
+            stream, index = members[num]
+            rows += b"\x02" + stream.to_bytes(4, "big") + index.to_bytes(2, "big")
+        else:
+            rows += b"\x00\x00\x00\x00\x00\x00\x00"
+    out += (b"%d 0 obj\n<< /Type /XRef /Size %d /W [1 4 2] /Root %d 0 R /Length %d >>\nstream\n"
+            % (xref, xref + 1, root, len(rows)) + bytes(rows) + b"\nendstream\nendobj\n")
+    out += b"startxref\n%d\n%%%%EOF\n" % offsets[xref]
+    return bytes(out)
+
+
+def objstm_blank_member(blank_mib=4, references=10000):
+    """Object 9 is member 0 of object stream 20, whose member data are blanks."""
+    data = b"9 0\n" + b" " * (blank_mib << 20)
+    packed = zlib.compress(data, 9)
+    objs = {
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        2: b"<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        3: b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 5 0 R >> >> "
+           b"/Contents 4 0 R >>",
+        4: plain_stream(b"BT /F1 12 Tf 72 700 Td <00410042> Tj ET"),
+        5: b"<< /Type /Font /Subtype /Type0 /BaseFont /W /Encoding /Identity-H /DescendantFonts [6 0 R] >>",
+        6: b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /W /CIDSystemInfo << /Registry (Adobe) "
+           b"/Ordering (Identity) /Supplement 0 >> /DW 1000 /W [0 [" + b" ".join([b"9 0 R"] * references) + b"]] >>",
+        20: b"<< /Type /ObjStm /N 1 /First 4 /Filter /FlateDecode /Length %d >>\nstream\n" % len(packed)
+            + packed + b"\nendstream",
+    }
+    return xref_stream_pdf(objs, {9: (20, 0)})
+
+
+def objstm_blank_member_long():
+    return objstm_blank_member(32, 100000)
+
+
+def cmap_stream(lines, kind, extra):
+    """An embedded CMap program of `lines` (bytes each) in one `kind` block
+    (cidchar or cidrange), Flate-packed, with `extra` dictionary entries."""
+    program = (b"/CIDInit /ProcSet findresource begin\n12 dict begin\nbegincmap\n"
+               b"1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n"
+               b"%d begin%s\n" % (len(lines), kind) + b"".join(lines) + b"end%s\n" % kind +
+               b"endcmap\nCMapName currentdict /CMap defineresource pop\nend\nend\n")
+    return flate_stream(program, b" /Type /CMap " + extra)
+
+
+def usecmap_fonts(count=1000, used_ranges=50000):
+    """`count` Type0 fonts, each with its own embedded CMap stream mapping
+    <0042> to CID 9 and using (/UseCMap) one stream of `used_ranges`
+    one-code cidranges, code c to CID 2c + 1; the page shows <00410042> in
+    each font."""
+    used = FONT0 + 4 * count
+    objs = {used: cmap_stream([b"<%04X> <%04X> %d\n" % (c, c, 2 * c + 1) for c in range(used_ranges)], b"cidrange",
+                              b"/CMapName /Used-H")}
+    fonts, shows = [], []
+    for i in range(count):
+        n = FONT0 + 4 * i
+        objs[n] = (b"<< /Type /Font /Subtype /Type0 /BaseFont /F%d /Encoding %d 0 R /DescendantFonts [%d 0 R] >>"
+                   % (i, n + 3, n + 1))
+        objs[n + 1] = (b"<< /Type /Font /Subtype /CIDFontType0 /BaseFont /F%d /CIDSystemInfo << /Registry (Adobe) "
+                       b"/Ordering (Identity) /Supplement 0 >> /FontDescriptor %d 0 R /DW 500 >>" % (i, n + 2))
+        objs[n + 2] = (b"<< /Type /FontDescriptor /FontName /F%d /Flags 4 /FontBBox [0 0 1000 1000] /ItalicAngle 0 "
+                       b"/Ascent 800 /Descent -200 /CapHeight 700 /StemV 80 >>" % i)
+        objs[n + 3] = cmap_stream([b"<0042> 9\n"], b"cidchar", b"/CMapName /Own%d-H /UseCMap %d 0 R" % (i, used))
+        fonts.append(b"/F%d %d 0 R" % (i, n))
+        shows.append(b"/F%d 10 Tf <00410042> Tj" % i)
+    content = b"BT 72 700 Td " + b" ".join(shows) + b" ET"
+    return page_doc(b"/Font << " + b" ".join(fonts) + b" >>", content, objs)
+
+
+def usecmap_1000():
+    return usecmap_fonts()
+
+
 GENERATORS = (cmap_shared_100, cmap_shared_1000, cmap_copies_1000, widths_chain, widths_chain_long, w_chain,
-              missing_400)
+              missing_400, objstm_blank_member, objstm_blank_member_long, usecmap_1000)
 
 # Every road but pdfminer.six's, as the shared-font generator spells them.
 ROADS = {road: code for road, code in shared_font_aliases.ROADS.items() if road != "pdfminer"}

@@ -211,6 +211,27 @@ void BM_DecodeEmbeddedFullRanges(benchmark::State& state) {
 }
 BENCHMARK(BM_DecodeEmbeddedFullRanges);
 
+// The subset program's codes through a font whose own CMap maps one code
+// and uses the subset program (/UseCMap): Arg 0 with the used ranges copied
+// into the font's own table, Arg 1 with the font's range over the shared
+// reading of the used stream, as a document reads it.
+void BM_DecodeEmbeddedOverUsedCMap(benchmark::State& state) {
+  std::vector<std::uint32_t> codes;
+  for (std::uint32_t c = 0x1000; c < 0x1000 + 16000; ++c) codes.push_back(c);
+  for (std::uint32_t c = 0x8000; c < 0x8000 + 4000; ++c) codes.push_back(c);
+  std::vector<EmbeddedCMap> chain;
+  chain.push_back(parse_embedded_cmap("1 begincidchar <0042> 9 endcidchar"));
+  DynCMap map;
+  if (state.range(0) == 0) {
+    chain.push_back(parse_embedded_cmap(subset_cmap_program()));
+    map = DynCMap(SharedCodeRangeCMap{combine_embedded_cmaps(chain, std::nullopt)});
+  } else {
+    map = DynCMap(SharedCodeRangeCMap{combine_embedded_cmaps(chain, embedded_map(subset_cmap_program()))});
+  }
+  decode_codes_bench(state, map, shown_codes(2, codes));
+}
+BENCHMARK(BM_DecodeEmbeddedOverUsedCMap)->Arg(0)->Arg(1);
+
 // 1,000 two-byte codes of a shown string.
 std::string two_byte_text() {
   std::string s;

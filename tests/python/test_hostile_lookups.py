@@ -2,10 +2,13 @@
 (tools/gen_hostile_lookups.py): fonts naming one embedded CMap whose ranges
 name 262,144 codes, /Widths and /W arrays whose elements each name the head
 of a long chain of references, and an object that hundreds of
-cross-reference sections list at a blank place, named 65,536 times. Each
-road reads them in a child process under an address-space limit that one
-reading per font, or per code, would pass, and within a deadline that
-walking every chain once per element would pass by minutes.
+cross-reference sections list at a blank place, named 65,536 times; an
+object-stream member of megabytes of blanks named 10,000 and 100,000
+times, and 1,000 fonts whose own CMaps use one stream of 50,000 ranges.
+Each road reads them in a child process, on one CPU and on eight, under an
+address-space limit that one reading per font, or per code, would pass,
+and within a deadline that walking every chain once per element, or
+parsing the member once per name, would pass by minutes.
 
 A /Widths array is read only as far as /FirstChar..LastChar name codes."""
 import os
@@ -35,9 +38,15 @@ TEXT = {
     "widths_chain_long": "Hello",
     "w_chain": "(cid:65)(cid:66)",
     "missing_400": "(cid:65)(cid:66)",
+    "objstm_blank_member": "(cid:65)(cid:66)",
+    "objstm_blank_member_long": "(cid:65)(cid:66)",
+    "usecmap_1000": "(cid:131)(cid:9)" * 1000,
 }
 
 LIMIT_MIB = 1024
+# Files whose cost was memory get a tighter limit: 1,000 fonts each copying
+# the 50,000 ranges of the CMap they use took 600 MB.
+LIMIT_MIB_OF = {"usecmap_1000": 512}
 DEADLINE = 60  # seconds, against a hang only: each file takes well under one
 
 
@@ -46,25 +55,30 @@ def files(tmp_path_factory):
     return generated_files(tmp_path_factory.mktemp("hostile_lookups"), hostile.GENERATORS)
 
 
-def run_road(road, path, check=""):
+def run_road(road, path, check="", cpus=None, limit_mib=LIMIT_MIB):
+    """Runs the road in a child process under an address-space limit, on its
+    first `cpus` CPUs when given."""
     code = "import _vantrel as v\nDATA = open(%r, 'rb').read()\n%s\n%s" % (str(path), hostile.ROADS[road], check)
 
     def limit():
-        n = LIMIT_MIB << 20
+        n = limit_mib << 20
         resource.setrlimit(resource.RLIMIT_AS, (n, n))
+        if cpus:
+            os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:cpus])
 
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
     return subprocess.run([sys.executable, "-c", code], preexec_fn=limit, env=env, capture_output=True, text=True,
                           timeout=DEADLINE)
 
 
+@pytest.mark.parametrize("cpus", [1, 8])
 @pytest.mark.parametrize("name", sorted(TEXT))
 @pytest.mark.parametrize("road", sorted(hostile.ROADS))
-def test_every_road_reads_the_file_in_bounded_memory(files, name, road):
+def test_every_road_reads_the_file_in_bounded_memory(files, name, road, cpus):
     check = ""
     if road == "extract_text":
         check = "assert v.extract_text(DATA).split() == [%r], v.extract_text(DATA)[:200]" % TEXT[name]
-    proc = run_road(road, files[name], check)
+    proc = run_road(road, files[name], check, cpus, LIMIT_MIB_OF.get(name, LIMIT_MIB))
     assert proc.returncode == 0, proc.stderr[-2000:]
 
 

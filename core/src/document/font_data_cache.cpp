@@ -23,7 +23,9 @@ std::size_t FontDataKeyHash::operator()(const FontDataKey& k) const noexcept {
 
 // The two newest stay whatever their size: fonts alternating between two
 // large streams, with nothing else holding either, read each once.
-FontDataCache::FontDataCache(std::size_t max_bytes) : kept_(limits::kMaxFontDataCacheEntries, max_bytes, 2) {}
+FontDataCache::FontDataCache(std::size_t max_bytes)
+    : kept_(limits::kMaxFontDataCacheEntries, max_bytes, 2),
+      embedded_cmaps_(std::make_shared<utils::ByteBudget>(limits::kMaxEmbeddedCMapBytes)) {}
 
 FontDataCache::FontDataCache() : FontDataCache(limits::kMaxFontDataCacheBytes) {}
 

@@ -31,6 +31,7 @@
 #include "font/encoding_db.h"
 #include "model/objects.h"
 #include "utils/bounded_cache.h"
+#include "utils/byte_budget.h"
 
 namespace vantrel::font {
 class CodeRangeCMap;
@@ -133,7 +134,10 @@ class FontDataCache {
   // kept and returned. While one thread builds a key, others asking for it
   // wait and then take its value; when the build throws (out of memory),
   // the exception goes to its own caller and a waiting thread builds in its
-  // place. A build must not ask this cache for anything itself.
+  // place. A build may ask this cache for other keys only where no chain of
+  // such asks can lead back to a key being built (it would wait on itself):
+  // an embedded CMap asks only for the streams it uses whose own chains
+  // never lead back above them.
   template <FontDataKind K, class Build>
   FontData<K> get_or_build(FontDataStream stream, Build&& build) {
     static_assert(std::is_same_v<std::invoke_result_t<Build&>, FontDataBuilt<K>>,
@@ -145,6 +149,14 @@ class FontDataCache {
     return std::static_pointer_cast<const typename FontDataType<K>::type>(
         get_or_build_erased({stream.objid, stream.genno, K}, thunk, &build));
   }
+
+  // What the document's embedded CMap readings keep, wherever they are
+  // held (limits::kMaxEmbeddedCMapBytes).
+  const std::shared_ptr<utils::ByteBudget>& embedded_cmap_budget() const noexcept { return embedded_cmaps_; }
+#ifdef VANTREL_TEST_HOOKS
+  // Test builds only: a smaller budget, before anything is read.
+  void limit_embedded_cmaps(std::size_t bytes) { embedded_cmaps_ = std::make_shared<utils::ByteBudget>(bytes); }
+#endif
 
   // Entries kept and their estimated bytes.
   std::size_t size() const;
@@ -175,6 +187,7 @@ class FontDataCache {
   std::unordered_map<FontDataKey, Held, FontDataKeyHash> held_;
   std::size_t held_sweep_at_ = 64;
   std::size_t readings_ = 0;
+  std::shared_ptr<utils::ByteBudget> embedded_cmaps_;
 };
 
 // What `read(stream)` makes of the stream that `entry` names (a reference

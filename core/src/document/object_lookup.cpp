@@ -188,12 +188,18 @@ SharedObject PDFDocument::fetch_uncached(std::uint32_t objid) const {
     listed = true;
     if (e->in_stream) {
       if (!e->stream_objid) continue;
+      std::shared_ptr<const ObjStmContents> contents;
       try {
         // Objects in object streams were decrypted with their stream.
-        return objstm_contents(*e->stream_objid)->parse_member_shared(objid, e->offset);
+        contents = objstm_contents(*e->stream_objid);
+        return contents->parse_member_shared(objid, e->offset);
       } catch (const PdfError& err) {
         if (err.kind() == ErrorKind::ObjectNotFound && !err.text().empty()) why = err.text();
-        settled = false;
+        // A stream that decoded and whose header read fails a member for
+        // the member's bytes alone, which never change; anything else (the
+        // stream refused while this thread fetches it, or for the inflate
+        // budget) may read another time.
+        if (!contents || !contents->header_read()) settled = false;
         continue;
       }
     }
@@ -412,7 +418,8 @@ void PDFDocument::build_endstream_blocks() const {
 }
 
 PDFObject PDFDocument::parse_object_from_stream(std::uint32_t stream_objid, std::size_t index) const {
-  return objstm_contents(stream_objid)->parse(index);
+  // Shared, so that a member that did not parse fails again at once.
+  return *objstm_contents(stream_objid)->parse_shared(index);
 }
 
 std::size_t ObjStmKeyHash::operator()(const ObjStmKey& k) const noexcept {

@@ -82,6 +82,7 @@ void ObjStmContents::construct(const model::PDFStream& stream) {
     slot_.push_back(static_cast<std::uint32_t>(next - starts.begin() - 1));
   }
   memo_.resize(starts.size());
+  failed_.resize(starts.size());
 }
 
 PDFObject ObjStmContents::parse(std::size_t index) const {
@@ -103,8 +104,19 @@ std::shared_ptr<const PDFObject> ObjStmContents::parse_shared(std::size_t index)
   if (index < slot_.size()) {
     std::lock_guard lock(memo_mutex_);
     if (auto same = memo_[slot_[index]].lock()) return same;
+    if (failed_[slot_[index]])
+      throw PdfError::syntax(fmt::format("object stream member at offset {} did not parse", offsets_[index]));
   }
-  auto obj = std::make_shared<const PDFObject>(parse(index));  // throws for a bad index first
+  std::shared_ptr<const PDFObject> obj;
+  try {
+    obj = std::make_shared<const PDFObject>(parse(index));  // throws for a bad index first
+  } catch (const PdfError&) {
+    if (index < slot_.size()) {
+      std::lock_guard lock(memo_mutex_);
+      failed_[slot_[index]] = true;
+    }
+    throw;
+  }
   std::lock_guard lock(memo_mutex_);
   std::weak_ptr<const PDFObject>& held = memo_[slot_[index]];
   if (auto same = held.lock()) return same;  // another thread parsed it meanwhile

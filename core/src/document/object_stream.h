@@ -34,6 +34,9 @@ class ObjStmContents {
   model::PDFObject parse(std::size_t index) const;
   // The same, shared: indices listing one start share one parsed object
   // while anyone holds it, so that many numbers naming one place parse it once.
+  // A start that did not parse fails again at once: the bytes never change,
+  // and one member of megabytes that hold no object would otherwise cost
+  // that parse for every reference to it.
   std::shared_ptr<const model::PDFObject> parse_shared(std::size_t index) const;
 
   // Object `objid` as the header lists it. `hint` is the index a
@@ -46,6 +49,10 @@ class ObjStmContents {
   // the first that fails (a fetch refuses the whole header then, while the
   // scan of a damaged file takes what it can).
   const std::vector<std::uint32_t>& listed_objids() const noexcept { return objids_; }
+
+  // Whether /N, /First and the header read, so that a member's failure is
+  // the member's own.
+  bool header_read() const noexcept { return !stream_error_ && !header_error_; }
 
   // Bytes this entry holds, for the cache's budget.
   std::size_t footprint() const noexcept {
@@ -77,6 +84,9 @@ class ObjStmContents {
   mutable std::unordered_map<std::uint32_t, std::size_t, model::SeededIntHash> by_objid_;
   mutable std::mutex memo_mutex_;
   mutable std::vector<std::weak_ptr<const model::PDFObject>> memo_;
+  // By distinct start, whether its parse failed (a bit each, so that a
+  // header of millions of starts costs no more for failing).
+  mutable std::vector<bool> failed_;
 };
 
 }  // namespace vantrel::document

@@ -57,8 +57,17 @@ inline constexpr std::size_t kMaxWidthEntries = std::size_t{1} << 18;
 // Code assignments the cidrange lines of one ToUnicode CMap may make in
 // total; later cidrange codes are skipped. Each line is already capped at
 // kMaxCodeRange codes, but a 25-byte line can still ask for all 65,536, so
-// without a total a few kilobytes of lines filled gigabytes.
+// without a total a few kilobytes of lines filled gigabytes. A fuzzing build
+// (fuzz/, VANTREL_FUZZING) takes a smaller total: nearly every input the
+// fuzzer makes from a CMap with one such line reaches the total, and at
+// 2^18 assignments each run took tens of milliseconds, so the CMap readers
+// were hardly fuzzed; the paths are the same, only the point where the
+// total stops them comes sooner.
+#ifdef VANTREL_FUZZING
+inline constexpr std::size_t kMaxCidRangeEntries = std::size_t{1} << 12;
+#else
 inline constexpr std::size_t kMaxCidRangeEntries = std::size_t{1} << 18;
+#endif
 
 // Codes, segments and subheaders one TrueType 'cmap' table may make the
 // reader visit, summed over subtables. An honest table visits a few times
@@ -128,6 +137,16 @@ inline constexpr std::uint64_t kMaxImageExportBytes = std::uint64_t{1} << 30;
 // (the newest stays whatever its size) and are read again when named again.
 inline constexpr std::size_t kMaxFontDataCacheEntries = 4096;
 inline constexpr std::size_t kMaxFontDataCacheBytes = std::size_t{64} << 20;
+
+// Estimated bytes that one document's readings of embedded CMap streams
+// (a composite font's /Encoding stream and those it uses) keep at once,
+// wherever they are held: the font-data cache, fonts, pages. A stream used
+// by many fonts is read once and shared beneath each font's own ranges,
+// so a font costs its own lines only; this bounds what no sharing covers,
+// such as thousands of fonts each with a stream of their own. A reading
+// that does not fit maps nothing (the font reads its /CMapName as a name)
+// until others are dropped.
+inline constexpr std::size_t kMaxEmbeddedCMapBytes = std::size_t{64} << 20;
 
 // References one DecodeParms value or one property list may have resolved
 // (and values the property-list conversion may visit) in total. Besides the

@@ -271,7 +271,9 @@ CodeRangeCMap::CodeRangeCMap(CodeRanges codes, DynCMap base, std::optional<std::
       base_(std::move(base)),
       name_(std::move(name)),
       vertical_(vertical),
-      lengths_(codes_.lengths() | base_.code_lengths()) {}
+      lengths_(codes_.lengths() | base_.code_lengths()) {
+  if (const auto* shared = std::get_if<SharedCodeRangeCMap>(&base_.value)) used_ = shared->map.get();
+}
 
 std::size_t CodeRangeCMap::bytes() const noexcept {
   std::size_t n = sizeof(CodeRangeCMap) + codes_.bytes() + (name_ ? name_->size() : 0);
@@ -306,6 +308,8 @@ CMap CodeRangeCMap::to_cmap() const {
     add_base(*m);
   } else if (const PredefinedCMap* p = std::get_if<PredefinedCMap>(&base_.value)) {
     add_base(*p->map);
+  } else if (const SharedCodeRangeCMap* shared = std::get_if<SharedCodeRangeCMap>(&base_.value)) {
+    add_base(shared->map->to_cmap());
   } else if (std::holds_alternative<IdentityCMap>(base_.value)) {
     out.add_cid_range(std::string_view("\0\0", 2), "\xFF\xFF", 0);
   } else if (std::holds_alternative<IdentityCMapByte>(base_.value)) {

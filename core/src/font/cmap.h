@@ -168,13 +168,15 @@ struct DynCMap {
 };
 
 // A composite font's map from an embedded CMap stream: its ranges, then,
-// for a code they do not hold, what the CMap it uses (by name) maps.
+// for a code they do not hold, what the CMap it uses maps (by name, or the
+// shared reading of a stream it uses).
 class CodeRangeCMap {
  public:
   CodeRangeCMap(CodeRanges codes, DynCMap base, std::optional<std::string> name, bool vertical);
 
   bool lookup(std::string_view code, std::uint32_t& cid) const noexcept {
-    return codes_.lookup(code, cid) || base_.lookup(code, cid);
+    if (codes_.lookup(code, cid)) return true;
+    return used_ ? used_->lookup(code, cid) : base_.lookup(code, cid);
   }
   unsigned code_lengths() const noexcept { return lengths_; }
   bool maps_anything() const noexcept { return !codes_.empty() || base_.maps_anything(); }
@@ -182,7 +184,8 @@ class CodeRangeCMap {
   const std::optional<std::string>& name() const noexcept { return name_; }
   const CodeRanges& codes() const noexcept { return codes_; }
   const DynCMap& base() const noexcept { return base_; }
-  // Estimated bytes held (a predefined base is the process's, not counted).
+  // Estimated bytes held (a predefined base is the process's and a shared
+  // one its own: neither is counted).
   std::size_t bytes() const noexcept;
   // The same map as a table CMap: a range of one code as an explicit code,
   // the base's explicit codes where no range holds them, its ranges last.
@@ -191,6 +194,9 @@ class CodeRangeCMap {
  private:
   CodeRanges codes_;
   DynCMap base_;
+  // The base when it is another stream's reading: looked up directly, a
+  // code the font's own ranges miss costs no dispatch on the base's kind.
+  const CodeRangeCMap* used_ = nullptr;
   std::optional<std::string> name_;
   bool vertical_ = false;
   unsigned lengths_ = 0;

@@ -122,10 +122,14 @@ EmbeddedCMap parse_embedded_cmap(std::string_view data) { return Reader().run(da
 std::shared_ptr<const CodeRangeCMap> combine_embedded_cmaps(const std::vector<EmbeddedCMap>& chain,
                                                             const std::optional<std::string>& base_name) {
   if (chain.empty()) return nullptr;
+  return combine_embedded_cmaps(chain, base_name ? named_cmap(*base_name, true) : DynCMap());
+}
+
+std::shared_ptr<const CodeRangeCMap> combine_embedded_cmaps(const std::vector<EmbeddedCMap>& chain, DynCMap base) {
+  if (chain.empty()) return nullptr;
   // Each reading over those it uses: the farthest first, the font's own last.
   CodeRanges::Builder builder;
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) builder.assign(it->codes);
-  DynCMap base = base_name ? named_cmap(*base_name, true) : DynCMap();
   const std::optional<std::string>& name = chain.front().name;
   const bool vertical = chain.front().vertical.value_or(name && CMapDB::is_vertical(*name));
   auto map = std::make_shared<const CodeRangeCMap>(std::move(builder).finish(), std::move(base), name, vertical);

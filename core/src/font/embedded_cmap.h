@@ -37,4 +37,8 @@ EmbeddedCMap parse_embedded_cmap(std::string_view data);
 std::shared_ptr<const CodeRangeCMap> combine_embedded_cmaps(const std::vector<EmbeddedCMap>& chain,
                                                             const std::optional<std::string>& base_name);
 
+// The same over `base`: what the rest of the chain maps, a reading shared
+// with other fonts (held, not copied), or a named CMap.
+std::shared_ptr<const CodeRangeCMap> combine_embedded_cmaps(const std::vector<EmbeddedCMap>& chain, DynCMap base);
+
 }  // namespace vantrel::font

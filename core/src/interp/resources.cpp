@@ -19,6 +19,7 @@
 #include "font/truetype_encoding.h"
 #include "font/type1_encoding.h"
 #include "font/value_reader.h"
+#include "utils/byte_budget.h"
 
 namespace vantrel::interp {
 
@@ -230,50 +231,134 @@ font::SharedUnicodeMapPtr shared_truetype_map(const Dict& font_dict, const PDFDo
       });
 }
 
+// A reading of embedded CMaps and its charge to the document's budget,
+// given back when the last holder drops the reading.
+struct ChargedCMap {
+  std::shared_ptr<const font::CodeRangeCMap> map;
+  utils::ByteCharge charge;
+};
+
+// `map`, charged to the document's budget for embedded CMaps while anyone
+// holds it; null when it does not fit.
+std::shared_ptr<const font::CodeRangeCMap> charged(std::shared_ptr<const font::CodeRangeCMap> map,
+                                                   const PDFDocument* doc) {
+  if (!map || !doc) return map;
+  std::optional<utils::ByteCharge> charge =
+      utils::ByteCharge::make(doc->font_data().embedded_cmap_budget(), map->bytes());
+  if (!charge) return nullptr;
+  auto holder = std::make_shared<const ChargedCMap>(ChargedCMap{std::move(map), std::move(*charge)});
+  const font::CodeRangeCMap* p = holder->map.get();
+  return std::shared_ptr<const font::CodeRangeCMap>(std::move(holder), p);
+}
+
+// One stream of a chain of embedded CMaps: what keeps it, the number it is
+// named by (0 when direct) and the /UseCMap entry, as written, that named
+// it (null for the first).
+struct CMapLink {
+  const PDFStream* stream = nullptr;
+  SharedObject holder;
+  std::uint32_t objid = 0;
+  const PDFObject* named_by = nullptr;
+};
+
+// The reading of one stream of a chain, its dictionary's entries over its
+// program's.
+font::EmbeddedCMap read_cmap_link(const PDFStream& stream, const PDFDocument* doc) {
+  std::optional<model::Bytes> data = doc ? decode(stream, *doc) : model::Bytes(stream.get_data());
+  font::EmbeddedCMap e = data ? font::parse_embedded_cmap(*data) : font::EmbeddedCMap{};
+  if (const std::optional<std::int64_t> w = read_entry(stream, "WMode", doc).integer()) e.vertical = *w == 1;
+  const ReadValue cmap_name = read_entry(stream, "CMapName", doc);
+  if (const std::string* n = cmap_name.name()) e.name = *n;
+  return e;
+}
+
+std::shared_ptr<const font::CodeRangeCMap> read_embedded_cmap(const PDFStream& head, std::optional<std::uint32_t> objid,
+                                                              const PDFDocument* doc);
+
+// The shared reading of the stream `link` names, as every font and chain
+// naming it reads it (once per document).
+std::shared_ptr<const font::CodeRangeCMap> shared_used_cmap(const CMapLink& link, const PDFDocument& doc) {
+  const std::uint32_t objid = link.objid;
+  return document::shared_font_data<document::FontDataKind::EmbeddedCMap>(
+      doc, *link.named_by, [objid, &doc](const PDFStream& s) {
+        std::pair<std::shared_ptr<const font::CodeRangeCMap>, std::size_t> out;
+        out.first = read_embedded_cmap(s, objid, &doc);
+        out.second = out.first ? out.first->bytes() : 0;
+        return out;
+      });
+}
+
 // The readings of a composite font's embedded CMap stream and of the
 // streams it uses in turn, through /UseCMap (another stream, or a name) or
 // its program's usecmap, combined over what a name used last maps. A chain
 // of streams stops at one met before (`objid` is the font's own, when it is
-// known) or past limits::kMaxTreeDepth streams. Null when the chain maps no
-// code: the font then reads /CMapName as a name.
+// known) or past limits::kMaxTreeDepth streams. With a document, the first
+// stream used whose own chain is the rest of this one (not cut by the depth
+// cap, not leading back above it) is read once for the document and shared
+// beneath this chain's own ranges, never copied into them; the result is
+// charged to the document's budget for embedded CMaps. Null when the chain
+// maps no code (the font then reads /CMapName as a name) or does not fit
+// the budget.
 std::shared_ptr<const font::CodeRangeCMap> read_embedded_cmap(const PDFStream& head, std::optional<std::uint32_t> objid,
                                                               const PDFDocument* doc) {
-  std::vector<std::uint32_t> seen;
-  if (objid) seen.push_back(*objid);
-  std::vector<font::EmbeddedCMap> chain;
-  std::optional<std::string> base_name;
-  SharedObject stream_holder;
-  const PDFStream* stream = &head;
-  while (stream && chain.size() < limits::kMaxTreeDepth) {
-    std::optional<model::Bytes> data = doc ? decode(*stream, *doc) : model::Bytes(stream->get_data());
-    font::EmbeddedCMap e = data ? font::parse_embedded_cmap(*data) : font::EmbeddedCMap{};
-    // The stream dictionary's entries over the program's.
-    if (const std::optional<std::int64_t> w = read_entry(*stream, "WMode", doc).integer()) e.vertical = *w == 1;
-    const ReadValue cmap_name = read_entry(*stream, "CMapName", doc);
-    if (const std::string* n = cmap_name.name()) e.name = *n;
+  // The streams of the chain first, none of them read.
+  std::vector<CMapLink> links(1);
+  links[0].stream = &head;
+  links[0].objid = objid.value_or(0);
+  std::optional<std::string> end_name;   // the name the last stream's /UseCMap gives
+  std::size_t cycle_to = links.max_size();  // the stream the last one names again
+  bool capped = false;
+  for (;;) {
     // Taken as written: a stream met before is known by its number.
-    const PDFObject* use = model::entry_as_written(stream->attrs, "UseCMap");
-    stream = nullptr;
-    if (use && use->is_ref()) {
-      const std::uint32_t next = use->if_ref()->objid;
-      if (std::find(seen.begin(), seen.end(), next) == seen.end()) {
-        seen.push_back(next);
-        stream_holder = read_value(*use, doc).holder();
-        use = stream_holder.get();
-      } else {
-        use = nullptr;
+    const PDFObject* use = model::entry_as_written(links.back().stream->attrs, "UseCMap");
+    if (!use) break;
+    CMapLink next;
+    next.named_by = use;
+    if (const model::PDFObjRef* ref = use->if_ref()) {
+      next.objid = ref->objid;
+      auto seen = std::find_if(links.begin(), links.end(), [&](const CMapLink& l) { return l.objid == next.objid; });
+      if (seen != links.end()) {
+        cycle_to = static_cast<std::size_t>(seen - links.begin());
+        break;
       }
+      next.holder = read_value(*use, doc).holder();
+      use = next.holder.get();
     }
     if (use && use->if_name()) {
-      base_name = *use->if_name();
-    } else if (use && use->if_stream()) {
-      stream = use->if_stream();
-    } else if (e.usecmap) {
-      base_name = e.usecmap;
+      end_name = *use->if_name();
+      break;
     }
-    chain.push_back(std::move(e));
+    next.stream = use ? use->if_stream() : nullptr;
+    if (!next.stream) break;
+    if (links.size() >= limits::kMaxTreeDepth) {
+      capped = true;
+      break;
+    }
+    links.push_back(std::move(next));
   }
-  return font::combine_embedded_cmaps(chain, base_name);
+  // A stream whose own chain is the rest of this one reads the same for
+  // every chain that reaches it.
+  std::size_t shared_at = links.size();
+  if (doc && !capped) {
+    for (std::size_t i = 1; i < links.size(); ++i) {
+      if (links[i].objid != 0 && (cycle_to == links.max_size() || cycle_to >= i)) {
+        shared_at = i;
+        break;
+      }
+    }
+  }
+  std::vector<font::EmbeddedCMap> chain;
+  chain.reserve(shared_at);
+  for (std::size_t i = 0; i < shared_at; ++i) chain.push_back(read_cmap_link(*links[i].stream, doc));
+  if (shared_at < links.size()) {
+    font::DynCMap base;
+    if (std::shared_ptr<const font::CodeRangeCMap> used = shared_used_cmap(links[shared_at], *doc))
+      base = font::DynCMap(font::SharedCodeRangeCMap{std::move(used)});
+    return charged(font::combine_embedded_cmaps(chain, std::move(base)), doc);
+  }
+  std::optional<std::string> base_name = end_name;
+  if (!base_name && !capped) base_name = chain.back().usecmap;
+  return charged(font::combine_embedded_cmaps(chain, base_name), doc);
 }
 
 // The code-to-CID map of a composite font whose /Encoding (`entry`, as

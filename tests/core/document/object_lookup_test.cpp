@@ -1,6 +1,9 @@
 // Fetching objects: section order, stream data boundaries, object streams and
 // the index of object streams that documents rebuilt by the scan use.
+#include <array>
+#include <map>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -350,6 +353,106 @@ TEST(ObjectStreams, MembersAreFoundByTheirNumberInTheHeader) {
       EXPECT_THROW(contents.parse_member_shared(c.objid, c.hint), PdfError);
     }
   }
+}
+
+// `objects` in number order and a cross-reference stream (unfiltered, the
+// last object) listing each at its offset and each of `members` (number,
+// object stream, index) inside its object stream.
+std::string xref_stream_pdf(const std::map<std::uint32_t, std::string>& objects,
+                            const std::vector<std::array<std::uint32_t, 3>>& members) {
+  std::string out = "%PDF-1.7\n";
+  std::map<std::uint32_t, std::array<std::uint32_t, 3>> rows;  // type, field 2, field 3
+  std::uint32_t last = 0;
+  for (const auto& [num, text] : objects) {
+    rows[num] = {1, static_cast<std::uint32_t>(out.size()), 0};
+    out += std::to_string(num) + " 0 obj\n" + text + "\nendobj\n";
+    last = std::max(last, num);
+  }
+  for (const auto& [num, stream, index] : members) {
+    rows[num] = {2, stream, index};
+    last = std::max(last, num);
+  }
+  const std::uint32_t xref = last + 1;
+  rows[xref] = {1, static_cast<std::uint32_t>(out.size()), 0};
+  std::string data;
+  for (std::uint32_t n = 0; n <= xref; ++n) {
+    const auto it = rows.find(n);
+    const std::array<std::uint32_t, 3> row = it == rows.end() ? std::array<std::uint32_t, 3>{0, 0, 0} : it->second;
+    data += static_cast<char>(row[0]);
+    for (int shift = 24; shift >= 0; shift -= 8) data += static_cast<char>(row[1] >> shift & 0xFF);
+    data += static_cast<char>(row[2] >> 8 & 0xFF);
+    data += static_cast<char>(row[2] & 0xFF);
+  }
+  const std::size_t at = out.size();
+  out += std::to_string(xref) + " 0 obj\n" +
+         stream_body(data, "/Type /XRef /W [1 4 2] /Root 1 0 R /Size " + std::to_string(xref + 1)) + "\nendobj\n";
+  return out + "startxref\n" + std::to_string(at) + "\n%%EOF\n";
+}
+
+TEST(Lookup, MembersThatDoNotParseAreRememberedOnceTheirStreamDecoded) {
+  // Object 9 is member 0 of object stream 20. A member whose bytes hold no
+  // object fails every later fetch at once (its stream decoded, its header
+  // read), so that an array naming it thousands of times does not parse
+  // its bytes for each name; a stream that does not read is not the
+  // member's failure and is left as it was.
+  const std::string blanks(1 << 16, ' ');
+  const std::string objstm = "/Type /ObjStm /N 1 /First 4";
+  struct Case {
+    const char* name;
+    std::string stream;  // object 20
+    const char* found;   // null: object 9 is not found
+    std::size_t remembered;
+  };
+  const Case cases[] = {
+      {"blank member", stream_body("9 0\n" + blanks, objstm), nullptr, 1},
+      {"unclosed array", stream_body("9 0\n[1 2" + blanks, objstm), nullptr, 1},
+      {"blank member, packed", stream_body(testing::zlib_compress("9 0\n" + blanks), objstm + " /Filter /FlateDecode"),
+       nullptr, 1},
+      {"a member", stream_body("9 0\n(nine)", objstm), "nine", 0},
+      {"no /First", stream_body("9 0\n(nine)", "/Type /ObjStm /N 1"), nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto doc = open_pdf(xref_stream_pdf({{1, "<< /Type /Catalog >>"}, {20, c.stream}}, {{9, 20, 0}}));
+    for (int i = 0; i < 3; ++i) {
+      if (c.found) {
+        EXPECT_EQ(doc->getobj(9).as_string(), c.found);
+      } else {
+        try {
+          doc->getobj(9);
+          ADD_FAILURE() << "object 9 found";
+        } catch (const PdfError& e) {
+          EXPECT_EQ(e.kind(), ErrorKind::ObjectNotFound);
+        }
+      }
+      EXPECT_EQ(Peer::failed_fetches(*doc), c.remembered);
+    }
+  }
+}
+
+TEST(ObjectStreams, AStartThatDidNotParseFailsAgainWithoutParsing) {
+  // Two numbers share the start of a member that does not parse, a third
+  // has one that does: the second number's failure names the start.
+  const std::string head = "7 0 8 0 9 4 ";
+  model::Dict attrs;
+  attrs.emplace("N", model::PDFObject(std::int64_t{3}));
+  attrs.emplace("First", model::PDFObject(static_cast<std::int64_t>(head.size())));
+  const model::PDFStream stream(attrs, model::Bytes{});
+  const ObjStmContents contents(stream, head + "[1  (ok) ");
+  std::string first, again;
+  try {
+    contents.parse_member_shared(7, 0);
+  } catch (const PdfError& e) {
+    first = e.what();
+  }
+  try {
+    contents.parse_member_shared(8, 1);
+  } catch (const PdfError& e) {
+    again = e.what();
+  }
+  EXPECT_FALSE(first.empty());
+  EXPECT_EQ(again, "PDF syntax error: object stream member at offset 0 did not parse");
+  EXPECT_EQ(contents.parse_member_shared(9, 2)->as_string(), "ok");
 }
 
 TEST(ObjectStreams, StreamClaimingToHoldItselfIsCircular) {

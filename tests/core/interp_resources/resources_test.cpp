@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "document/font_cache.h"
 #include "document/font_data_cache.h"
@@ -315,6 +317,140 @@ TEST(InitResources, FontsNamingOneEmbeddedCMapShareOneReadingOfIt) {
   EXPECT_NE(embedded_map(r.fontmap.at("C5")), embedded_map(r.fontmap.at("C0")));
   EXPECT_EQ(d.doc->font_data().readings(), 2u);
 }
+
+// An embedded CMap program of two-byte codes: `block` is a whole
+// begincidchar or begincidrange block.
+std::string cmap_program(const std::string& block) {
+  return "/CIDInit /ProcSet findresource begin 12 dict begin begincmap\n"
+         "1 begincodespacerange <0000> <FFFF> endcodespacerange\n" +
+         block + "\nendcmap CMapName currentdict /CMap defineresource pop end end\n";
+}
+
+// The readings a font's embedded map holds beneath its own ranges, the
+// nearest first.
+std::vector<const font::CodeRangeCMap*> used_maps(const FontHandle& f) {
+  std::vector<const font::CodeRangeCMap*> out;
+  for (const font::CodeRangeCMap* m = embedded_map(f); m;) {
+    const auto* used = std::get_if<font::SharedCodeRangeCMap>(&m->base().value);
+    m = used ? used->map.get() : nullptr;
+    if (m) out.push_back(m);
+  }
+  return out;
+}
+
+// Fonts whose embedded CMaps use, through /UseCMap, one stream of 2,000
+// one-code ranges (code c is CID 2c + 1); each maps <0042> to CID 9 itself.
+// `chains` gives each font's streams below its own: a font names its own
+// stream 200 + 10 i, which uses the next of the list, and so on; the last
+// uses stream 30 (by its number, or "31" through an alias of it).
+std::map<std::uint32_t, std::string> fonts_using_one_cmap(const std::vector<std::vector<std::uint32_t>>& chains) {
+  std::string ranges = "2000 begincidrange\n";
+  for (int c = 0; c < 2000; ++c) {
+    char line[40];
+    std::snprintf(line, sizeof line, "<%04X> <%04X> %d\n", c, c, 2 * c + 1);
+    ranges += line;
+  }
+  std::map<std::uint32_t, std::string> objects{
+      {30, stream_body(deflate(cmap_program(ranges + "endcidrange")), "/Filter /FlateDecode /Type /CMap")},
+      {31, "30 0 R"}};
+  const std::string own = cmap_program("1 begincidchar <0042> 9 endcidchar");
+  std::string fonts;
+  for (std::uint32_t i = 0; i < chains.size(); ++i) {
+    const std::uint32_t n = 100 + 2 * i, head = 200 + 10 * i;
+    std::vector<std::uint32_t> streams{head};
+    streams.insert(streams.end(), chains[i].begin(), chains[i].end());
+    for (std::size_t k = 0; k + 1 < streams.size(); ++k)
+      objects.emplace(streams[k], stream_body(own, "/UseCMap " + std::to_string(streams[k + 1]) + " 0 R"));
+    if (streams.back() != 30 && streams.back() != 31)
+      objects.emplace(streams.back(), stream_body(own, "/UseCMap 30 0 R"));
+    objects.emplace(n, "<< /Subtype /Type0 /Encoding " + std::to_string(head) + " 0 R /DescendantFonts [" +
+                           std::to_string(n + 1) + " 0 R] >>");
+    objects.emplace(n + 1, "<< /Subtype /CIDFontType0 /DW 500 >>");
+    fonts += "/C" + std::to_string(i) + " " + std::to_string(n) + " 0 R ";
+  }
+  objects.emplace(2, "<< /Font << " + fonts + ">> >>");
+  return objects;
+}
+
+TEST(InitResources, AStreamManyFontsUseIsReadOnceAndSharedBeneathEach) {
+  // Fonts 0-3 use 30 directly, 4 through the alias 31, 5 and 6 through a
+  // shared middle stream 50, 7 through a middle stream of its own (57).
+  const std::vector<std::vector<std::uint32_t>> chains{{30}, {30}, {30}, {30}, {31}, {50}, {50}, {57}};
+  auto d = make_doc(fonts_using_one_cmap(chains));
+  const PageResources r = init_resources(d.dict(2), d.doc.get());
+  ASSERT_EQ(r.fontmap.size(), chains.size());
+  const std::string shown("\x00\x41\x00\x42\x07\xCF", 6);
+  const font::CodeRangeCMap* large = used_maps(r.fontmap.at("C0")).back();
+  EXPECT_EQ(large->codes().size(), 2000u);
+  for (const auto& [name, f] : r.fontmap) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(f->cmap.decode_all(shown), (std::vector<std::uint32_t>{131, 9, 3999}));
+    ASSERT_NE(embedded_map(f), nullptr);
+    EXPECT_EQ(embedded_map(f)->codes().size(), 1u);  // its own range only, nothing copied
+    const std::vector<const font::CodeRangeCMap*> used = used_maps(f);
+    ASSERT_EQ(used.size(), name == "C5" || name == "C6" || name == "C7" ? 2u : 1u);
+    EXPECT_EQ(used.back(), large);
+  }
+  EXPECT_EQ(used_maps(r.fontmap.at("C5")).front(), used_maps(r.fontmap.at("C6")).front());
+  EXPECT_NE(used_maps(r.fontmap.at("C5")).front(), used_maps(r.fontmap.at("C7")).front());
+  // As a table, a font's map holds what the readings beneath it map.
+  const font::CMap table = embedded_map(r.fontmap.at("C5"))->to_cmap();
+  for (const auto& [code, cid] : {std::pair<std::string, std::uint32_t>{std::string("\x00\x41", 2), 131},
+                                  {std::string("\x00\x42", 2), 9}, {std::string("\x07\xCF", 2), 3999}}) {
+    std::uint32_t got = 0;
+    EXPECT_TRUE(table.lookup(code, got));
+    EXPECT_EQ(got, cid);
+  }
+  // Each stream read once: 8 fonts' own, 50, 57 and 30.
+  EXPECT_EQ(d.doc->font_data().readings(), 11u);
+  // What the document keeps of them: the large reading once, not per font.
+  const std::size_t kept = d.doc->font_data().embedded_cmap_budget()->used();
+  EXPECT_GE(kept, large->bytes());
+  EXPECT_LT(kept, 2 * large->bytes());
+}
+
+TEST(InitResources, ChainsOfUsedCMapsThatComeBackEnd) {
+  // Stream 60 uses 61 and 61 uses 60; 70 uses 71, which uses itself.
+  const std::string own60 = cmap_program("1 begincidrange <0041> <005A> 65 endcidrange");
+  const std::string own61 = cmap_program("1 begincidrange <0020> <007E> 32 endcidrange");
+  auto d = make_doc({
+      {60, stream_body(own60, "/UseCMap 61 0 R")},
+      {61, stream_body(own61, "/UseCMap 60 0 R")},
+      {70, stream_body(own60, "/UseCMap 71 0 R")},
+      {71, stream_body(own61, "/UseCMap 71 0 R")},
+      {100, "<< /Subtype /Type0 /Encoding 60 0 R /DescendantFonts [104 0 R] >>"},
+      {101, "<< /Subtype /Type0 /Encoding 61 0 R /DescendantFonts [104 0 R] >>"},
+      {102, "<< /Subtype /Type0 /Encoding 70 0 R /DescendantFonts [104 0 R] >>"},
+      {104, "<< /Subtype /CIDFontType0 /DW 500 >>"},
+      {2, "<< /Font << /A 100 0 R /B 101 0 R /C 102 0 R >> >>"},
+  });
+  const PageResources r = init_resources(d.dict(2), d.doc.get());
+  const std::string shown("\x00\x41\x00\x21", 4);
+  for (const char* name : {"A", "B", "C"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(r.fontmap.at(name)->cmap.decode_all(shown), (std::vector<std::uint32_t>{65, 33}));
+  }
+}
+
+#ifdef VANTREL_TEST_HOOKS
+TEST(InitResources, EmbeddedCMapsKeepNoMoreThanTheDocumentsBudget) {
+  // Room for the large reading and a few fonts' own, not for all eight:
+  // the fonts past it read no map of their own (nor the one beneath).
+  const std::vector<std::vector<std::uint32_t>> chains(8, std::vector<std::uint32_t>{30});
+  auto d = make_doc(fonts_using_one_cmap(chains));
+  const PageResources probe = init_resources(d.dict(2), d.doc.get());
+  const std::size_t large = used_maps(probe.fontmap.at("C0")).back()->bytes();
+  const std::size_t own = embedded_map(probe.fontmap.at("C0"))->bytes();
+
+  auto small = make_doc(fonts_using_one_cmap(chains));
+  small.doc->font_data().limit_embedded_cmaps(large + 3 * own + own / 2);
+  const PageResources r = init_resources(small.dict(2), small.doc.get());
+  std::size_t mapped = 0;
+  for (const auto& [name, f] : r.fontmap) mapped += embedded_map(f) != nullptr;
+  EXPECT_EQ(mapped, 3u);
+  EXPECT_LE(small.doc->font_data().embedded_cmap_budget()->used(), large + 3 * own + own / 2);
+}
+#endif
 
 // A stream is one whatever name reaches it: `30 7 R` reads object 30 (the
 // generation a reference gives does not choose the object), and so does an
