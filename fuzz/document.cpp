@@ -13,7 +13,7 @@
 #include "document/page.h"
 #include "document/page_index.h"
 #include "document/page_labels.h"
-#include "document/repair.h"
+#include "document/page_box_repair.h"
 #include "error/error.h"
 #include "font/pdf_font.h"
 #include "model/objects.h"
@@ -103,7 +103,7 @@ void read_page(const document::PDFDocument& doc, std::size_t i) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  (void)document::repair::repair_bytes(input);
+  (void)document::page_box_repair::repair_bytes(input);
   std::shared_ptr<document::PDFDocument> doc;
   try {
     doc = document::PDFDocument::new_with_cache(input, "", 64);

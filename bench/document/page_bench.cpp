@@ -12,7 +12,7 @@
 #include "document/page.h"
 #include "document/page_index.h"
 #include "document/page_tree.h"
-#include "document/repair.h"
+#include "document/page_box_repair.h"
 
 namespace vantrel::document {
 namespace {
@@ -115,7 +115,7 @@ void BM_PageWalk(benchmark::State& state) {
 BENCHMARK(BM_PageWalk)->Unit(benchmark::kMillisecond);
 
 void BM_RepairBytes(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(repair::repair_bytes(file()));
+  for (auto _ : state) benchmark::DoNotOptimize(page_box_repair::repair_bytes(file()));
   state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(file().size()));
 }
 BENCHMARK(BM_RepairBytes)->Unit(benchmark::kMillisecond);

@@ -4,11 +4,49 @@
 
 #include <fmt/format.h>
 
+#include "error/error.h"
 #include "parser/pdf_parser.h"
 #include "utils/char_class.h"
 #include "utils/text.h"
 
 namespace vantrel::document::detail {
+
+namespace {
+
+// The entries of the dictionary that `in` starts with, up to the first one
+// that does not parse: a syntax error late in a trailer (a key without a
+// value, a bad string, a stray word) must not lose the /Root before it.
+model::Dict leading_entries(std::string_view in) {
+  model::Dict out;
+  parser::PDFParser p(in);
+  try {
+    std::optional<parser::PositionedToken> open = p.lexer().next_token();
+    if (!open || !open->second.is_keyword(parser::Keyword::DictStart)) return out;
+    for (;;) {
+      model::PDFObject key = p.parse_object();
+      const std::string* name = key.if_name();
+      if (!name) break;
+      model::PDFObject value = p.parse_object();
+      out.insert_or_assign(*name, std::move(value));
+    }
+  } catch (const PdfError&) {
+  }
+  return out;
+}
+
+}  // namespace
+
+model::Dict trailer_at(std::string_view d, std::size_t pos) {
+  pos = detail::skip_header_space(d, pos);
+  if (!detail::starts_with_at(d, pos, "<<")) return {};
+  try {
+    model::PDFObject t = detail::parse_one(d.substr(pos));
+    if (model::Dict* dict = std::get_if<model::Dict>(&t.value())) return std::move(*dict);
+  } catch (const PdfError&) {
+  }
+  return leading_entries(d.substr(pos));
+}
+
 
 std::size_t find_bytes(std::string_view hay, std::string_view needle) noexcept {
   if (needle.empty()) return 0;

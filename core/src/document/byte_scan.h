@@ -20,6 +20,19 @@ inline std::size_t skip_header_space(std::string_view s, std::size_t pos) noexce
   return pos;
 }
 
+// Space, tab, form feed and NUL: the blanks that may stand on the line of
+// the keyword "stream" before its end.
+inline bool is_line_blank(char c) noexcept { return c == ' ' || c == '\t' || c == '\f' || c == '\0'; }
+
+// Those blanks and the ends of lines: what may stand between stream data
+// and "endstream" or "endobj".
+inline bool is_blank_or_eol(char c) noexcept { return is_line_blank(c) || c == '\r' || c == '\n'; }
+
+inline std::size_t skip_blanks_and_eols(std::string_view s, std::size_t pos) noexcept {
+  while (pos < s.size() && is_blank_or_eol(s[pos])) ++pos;
+  return pos;
+}
+
 // Moves past PDF white space and comments ("%" to the end of its line): a
 // cross-reference offset a few bytes early, at the line break before an
 // object or a table, or into blank padding, still finds what it names.
@@ -36,6 +49,12 @@ std::size_t find_bytes(std::string_view hay, std::string_view needle) noexcept;
 // Parses one PDF object from the start of `in`; `consumed` receives the
 // bytes read up to the parser's position. Throws the parser's PdfError.
 model::PDFObject parse_one(std::string_view in, std::size_t* consumed = nullptr);
+
+// The trailer dictionary at `pos` (after optional white space), or empty.
+// A syntax error late in it (a key without a value, a bad string, a stray
+// word) keeps the entries before the error, so that the /Root before it is
+// not lost.
+model::Dict trailer_at(std::string_view d, std::size_t pos);
 
 // `bytes` as text, invalid UTF-8 replaced by U+FFFD, quoted and escaped
 // ("\"", "\\", "\n", "\r", "\t", "\0", other controls as "\u{..}").

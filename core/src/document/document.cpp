@@ -6,11 +6,8 @@
 #include <limits>
 
 #include "document/byte_scan.h"
-#include "document/object_scan.h"
-#include "document/object_stream.h"
 #include "document/security/create_security_handler.h"
 #include "error/error.h"
-#include "parser/pdf_parser.h"
 
 namespace vantrel::document {
 
@@ -137,137 +134,12 @@ void PDFDocument::parse(std::string_view password) {
   state_->lookups.remember_failed_fetches();
 }
 
-bool PDFDocument::sections_short_of_size() const {
-  std::uint64_t size = 0;
-  std::uint64_t listed = 0;
-  for (const XRef& x : xrefs_) {
-    auto it = x.trailer.find(std::string_view("Size"));
-    if (it != x.trailer.end() && it->second.is_int() && it->second.as_int() > 0)
-      size = std::max(size, static_cast<std::uint64_t>(it->second.as_int()));
-    listed = std::max(listed, x.listed_end);
-  }
-  return listed < size;
-}
-
 bool PDFDocument::read_catalog(const PDFObject& root) {
   const model::ReadValue c = model::read_value(root, this);
   const Dict* d = c.dict();
   if (!d) return false;
   catalog_ = *d;
   return true;
-}
-
-bool PDFDocument::find_catalog_by_scan() {
-  // A document opened by the scan has read its trailer already.
-  if (std::any_of(xrefs_.begin(), xrefs_.end(), [](const XRef& x) { return x.is_fallback; })) return false;
-  // The tables do not lead to a catalog, so they cannot be trusted for the
-  // rest either: the objects the scan finds serve after them, as in a file
-  // opened by the scan, and every trailer's /Root is tried again.
-  XRef scan;
-  scan.is_fallback = true;
-  scan.offsets = scanned_headers().offsets;
-  if (scan.offsets.empty()) return false;
-  scan.trailer = find_trailer();
-  xrefs_.push_back(std::move(scan));
-  for (const XRef& x : xrefs_) {
-    auto root = x.trailer.find("Root");
-    if (root != x.trailer.end() && read_catalog(root->second)) return true;
-  }
-  return false;
-}
-
-void PDFDocument::for_each_latest_object_with(std::string_view token,
-                                              const std::function<bool(std::size_t, std::uint32_t, std::uint32_t)>& fn) {
-  const std::string_view d = data_.as_slice();
-  const std::vector<ObjectHeader>& headers = object_headers();
-  std::vector<std::size_t> hits;
-  for (std::size_t pos = 0; pos < d.size();) {
-    const std::size_t at = detail::find_bytes(d.substr(pos), token);
-    if (at == std::string_view::npos) break;
-    hits.push_back(pos + at);
-    pos += at + token.size();
-  }
-  // Latest first; an object holding the token many times is tried once, so
-  // the whole search reads each object at most once.
-  std::size_t tried = std::numeric_limits<std::size_t>::max();
-  for (auto hit = hits.rbegin(); hit != hits.rend(); ++hit) {
-    auto after = std::upper_bound(headers.begin(), headers.end(), *hit,
-                                  [](std::size_t pos, const ObjectHeader& h) { return pos < h.at; });
-    if (after == headers.begin()) continue;
-    const ObjectHeader& h = *std::prev(after);
-    const auto index = static_cast<std::size_t>(std::prev(after) - headers.begin());
-    if (index == tried) continue;
-    tried = index;
-    if (fn(h.at, h.objid, h.genno)) return;
-  }
-}
-
-std::optional<Dict> PDFDocument::latest_xref_stream_trailer() {
-  std::optional<Dict> out;
-  for_each_latest_object_with("/XRef", [&](std::size_t at, std::uint32_t, std::uint32_t) {
-    try {
-      out = load_recorded_xref_stream(at).trailer;
-    } catch (const PdfError&) {
-      return false;
-    }
-    return out->contains(std::string_view("Root"));
-  });
-  if (out && !out->contains(std::string_view("Root"))) return std::nullopt;
-  return out;
-}
-
-bool PDFDocument::find_catalog_object() {
-  bool found = false;
-  for_each_latest_object_with("/Catalog", [&](std::size_t at, std::uint32_t objid, std::uint32_t genno) {
-    SharedObject obj = fetch_at(objid, at, genno, true);
-    const Dict* d = obj ? obj->if_dict() : nullptr;
-    if (!d) return false;
-    const model::ReadValue type = model::read_entry(*d, "Type", this);
-    if (!type.name() || *type.name() != "Catalog") return false;
-    catalog_ = *d;
-    found = true;
-    return true;
-  });
-  return found;
-}
-
-bool PDFDocument::find_catalog_in_object_streams() {
-  // Compressed, the catalog's /Type is in no byte of the file: the object
-  // streams, latest first, are read once each for it.
-  const std::vector<ObjectHeader>& headers = object_headers();
-  for (auto h = headers.rbegin(); h != headers.rend(); ++h) {
-    // Read as stored: the stream's data are decrypted with its decoding.
-    PDFObject obj;
-    try {
-      obj = parse_object_at(h->at, true);
-    } catch (const PdfError&) {
-      continue;
-    }
-    const model::PDFStream* s = obj.if_stream();
-    const PDFObject* type = s ? model::entry_as_written(s->attrs, "Type") : nullptr;
-    if (!type || !type->if_name() || *type->if_name() != "ObjStm") continue;
-    std::optional<ObjStmContents> contents;
-    try {
-      contents.emplace(*s, decode_stream_with_objid(*s, h->objid, static_cast<std::uint16_t>(h->genno)));
-    } catch (const PdfError&) {
-      continue;
-    }
-    for (std::size_t k = contents->listed_objids().size(); k-- > 0;) {
-      PDFObject member;
-      try {
-        member = contents->parse(k);
-      } catch (const PdfError&) {
-        continue;
-      }
-      const Dict* d = member.if_dict();
-      if (!d) continue;
-      const model::ReadValue t = model::read_entry(*d, "Type", this);
-      if (!t.name() || *t.name() != "Catalog") continue;
-      catalog_ = *d;
-      return true;
-    }
-  }
-  return false;
 }
 
 Dict PDFDocument::encryption_entries(const Dict& encrypt) {
@@ -438,39 +310,6 @@ std::size_t skip_spaces(std::string_view d, std::size_t pos) {
   return pos;
 }
 
-// The entries of the dictionary that `in` starts with, up to the first one
-// that does not parse: a syntax error late in a trailer (a key without a
-// value, a bad string, a stray word) must not lose the /Root before it.
-Dict leading_entries(std::string_view in) {
-  Dict out;
-  parser::PDFParser p(in);
-  try {
-    std::optional<parser::PositionedToken> open = p.lexer().next_token();
-    if (!open || !open->second.is_keyword(parser::Keyword::DictStart)) return out;
-    for (;;) {
-      PDFObject key = p.parse_object();
-      const std::string* name = key.if_name();
-      if (!name) break;
-      PDFObject value = p.parse_object();
-      out.insert_or_assign(*name, std::move(value));
-    }
-  } catch (const PdfError&) {
-  }
-  return out;
-}
-
-// The trailer dictionary at `pos` (after optional white space), or empty.
-Dict trailer_at(std::string_view d, std::size_t pos) {
-  pos = detail::skip_header_space(d, pos);
-  if (!detail::starts_with_at(d, pos, "<<")) return {};
-  try {
-    PDFObject t = detail::parse_one(d.substr(pos));
-    if (Dict* dict = std::get_if<Dict>(&t.value())) return std::move(*dict);
-  } catch (const PdfError&) {
-  }
-  return leading_entries(d.substr(pos));
-}
-
 }  // namespace
 
 XRef PDFDocument::load_traditional_xref(std::size_t offset) const {
@@ -526,7 +365,7 @@ XRef PDFDocument::load_traditional_xref(std::size_t offset) const {
     }
     if (fits) subsection_ends.push_back(base + static_cast<std::uint64_t>(count));
   }
-  x.trailer = trailer_at(d, pos);
+  x.trailer = detail::trailer_at(d, pos);
   // A subsection past the trailer's /Size does not fit either.
   const auto size = x.trailer.find(std::string_view("Size"));
   const std::uint64_t entries =
@@ -539,35 +378,6 @@ XRef PDFDocument::load_traditional_xref(std::size_t offset) const {
   }
   if (damaged) state_->tables_incomplete = true;
   return x;
-}
-
-const std::vector<ObjectHeader>& PDFDocument::object_headers() const {
-  state_->headers_once.call([this] {
-    state_->header_scans.fetch_add(1, std::memory_order_relaxed);
-    for_each_object_header(data_.as_slice(), 0xFFFFFFFFu, [&](std::size_t at, std::uint32_t objid, std::uint32_t gen) {
-      state_->headers.push_back(ObjectHeader{at, objid, gen});
-    });
-  });
-  return state_->headers;
-}
-
-XRef PDFDocument::load_xref_fallback() const {
-  XRef x;
-  x.is_fallback = true;
-  for (const ObjectHeader& h : object_headers())
-    x.offsets[h.objid] = XRefEntry{h.at, h.genno, false, std::nullopt};
-  x.trailer = find_trailer();
-  if (x.offsets.empty()) throw PdfError::no_valid_xref();
-  return x;
-}
-
-Dict PDFDocument::find_trailer() const {
-  const std::string_view d = data_.as_slice();
-  if (d.size() < 8) return {};
-  // The last occurrence that ends at least one byte before the end.
-  const std::size_t at = d.substr(0, d.size() - 1).rfind("trailer");
-  if (at == std::string_view::npos) return {};
-  return trailer_at(d, at + 7);
 }
 
 }  // namespace vantrel::document

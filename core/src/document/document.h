@@ -7,6 +7,8 @@
 // The member functions are spread over several sources by concern:
 // document.cpp (opening and cross-reference tables), xref_stream.cpp,
 // object_lookup.cpp (fetching objects from the file), object_stream.cpp,
+// recovery.cpp (reading a damaged file: the object scan, damaged tables, a
+// catalog without a trailer, stream ends that /Length misses),
 // resolve.cpp (resolution, decryption, listings), stream_decode.cpp, and for
 // the pages page_index.cpp, page_cache.cpp and page_labels.cpp.
 #pragma once
@@ -22,7 +24,7 @@
 #include <vector>
 
 #include "document/handles.h"
-#include "document/object_scan.h"
+#include "document/recovery.h"
 #include "document/pdf_bytes.h"
 #include "document/xref.h"
 #include "model/objects.h"

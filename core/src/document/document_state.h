@@ -22,7 +22,7 @@
 #include "document/handles.h"
 #include "document/lookup_memo.h"
 #include "document/object_cache.h"
-#include "document/object_scan.h"
+#include "document/recovery.h"
 #include "document/page_cache.h"
 #include "document/xref.h"
 #include "error/input_limits.h"

@@ -10,7 +10,7 @@
 #include "document/document.h"
 #include "document/document_state.h"
 #include "document/fetch_guard.h"
-#include "document/object_scan.h"
+#include "document/recovery.h"
 #include "document/object_stream.h"
 #include "error/error.h"
 #include "error/input_limits.h"
@@ -58,15 +58,6 @@ std::string undecoded_filter(const model::PDFStream& stream, const model::ValueR
   return "a filter chain";
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\f' || c == '\0'; }
-
-bool is_white(char c) { return is_blank(c) || c == '\r' || c == '\n'; }
-
-std::size_t skip_white(std::string_view d, std::size_t pos) {
-  while (pos < d.size() && is_white(d[pos])) ++pos;
-  return pos;
-}
-
 // Where a stream's data begin, `pos` being right after the keyword: past
 // the end of the keyword's line (CR LF, LF or a lone CR). Blanks before that
 // end belong to the line ("stream \r\n" is common); without a line end after
@@ -74,70 +65,11 @@ std::size_t skip_white(std::string_view d, std::size_t pos) {
 std::size_t data_start_after_keyword(std::string_view d, std::size_t pos) {
   std::size_t at = pos;
   const std::size_t stop = std::min(d.size(), pos + limits::kMaxStreamLineBlanks);
-  while (at < stop && is_blank(d[at])) ++at;
+  while (at < stop && detail::is_line_blank(d[at])) ++at;
   if (at == d.size() || (d[at] != '\r' && d[at] != '\n')) at = pos;
   if (at < d.size() && d[at] == '\r') ++at;
   if (at < d.size() && d[at] == '\n') ++at;
   return at;
-}
-
-// The data's length as the /Length `n` of the data at `start` gives it, or
-// nullopt where it says nothing. It stands when "endstream" follows where it
-// lands (after white space), and when "endobj" does (the keyword missing)
-// unless the length took the keyword in. Otherwise the "endstream" nearest
-// to where it lands ends the data, looked for within kStreamLengthSlack on
-// either side, and on the far side no further than the object's "endobj":
-// data that hold the word, or a length a little off either way, then still
-// end where the length says. Ties go to the later keyword, which cuts
-// nothing. With no keyword near, a length that "endobj" follows on the next
-// line (after a misspelt keyword) stands.
-std::optional<std::size_t> length_near(std::string_view d, std::size_t start, std::size_t n) {
-  const std::size_t lands = start + n;
-  const std::size_t word = skip_white(d, lands);
-  if (detail::starts_with_at(d, word, "endstream")) return n;
-  // "endobj" is this object's end only when no "endstream" ends just
-  // before it, inside what the length counted.
-  std::size_t before = lands;
-  while (before > start && is_white(d[before - 1])) --before;
-  const bool keyword_counted = before - start >= 9 && d.substr(before - 9, 9) == "endstream";
-  if (!keyword_counted && detail::starts_with_at(d, word, "endobj")) return n;
-  const std::size_t slack = limits::kStreamLengthSlack;
-  const std::string_view after = d.substr(lands, std::min(d.size() - lands, slack + 9));
-  std::size_t line_end = word - lands;
-  while (line_end < after.size() && after[line_end] != '\r' && after[line_end] != '\n') ++line_end;
-  const std::size_t endobj = detail::find_bytes(after, "endobj");
-  const std::size_t later = detail::find_bytes(after.substr(0, std::min(endobj, after.size())), "endstream");
-  const std::size_t from = lands - std::min(n, slack);
-  // Occurrences starting before where the length lands.
-  const std::size_t earlier = d.substr(from, lands - from + 8).rfind("endstream");
-  std::optional<std::size_t> end;
-  if (earlier != std::string_view::npos) end = from + earlier;
-  if (later != std::string_view::npos && (!end || later <= lands - *end)) end = lands + later;
-  if (!end) {
-    if (!keyword_counted && endobj != std::string_view::npos && endobj <= skip_white(after, line_end)) return n;
-    return std::nullopt;
-  }
-  std::size_t at = *end;
-  while (at > start && detail::is_header_space(d[at - 1])) --at;
-  return at - start;
-}
-
-// The number in the object header at `offset` (after white space and
-// comments, as a fetch reads it), when there is a header there.
-std::optional<std::uint32_t> header_number_at(std::string_view d, std::size_t offset) {
-  if (offset >= d.size()) return std::nullopt;
-  std::size_t pos = detail::skip_white_and_comments(d, offset, limits::kMaxObjectOffsetSkip);
-  try {
-    auto [num, n1] = read_number(d.substr(pos, 24));
-    pos = detail::skip_header_space(d, pos + n1);
-    auto [gen, n2] = read_number(d.substr(pos, 24));
-    (void)gen;
-    pos = detail::skip_header_space(d, pos + n2);
-    if (num < 0 || !detail::starts_with_at(d, pos, "obj")) return std::nullopt;
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(num));
-  } catch (const PdfError&) {
-    return std::nullopt;
-  }
 }
 
 }  // namespace
@@ -269,35 +201,6 @@ SharedObject PDFDocument::fetch_at(std::uint32_t objid, std::size_t offset, std:
   return shared;
 }
 
-bool PDFDocument::tables_damaged() const {
-  if (state_->tables_incomplete) return true;
-  state_->entries_checked_once.call([this] {
-    const std::string_view d = data_.as_slice();
-    for (const XRef& x : xrefs_) {
-      if (x.is_fallback) continue;
-      for (const auto& [objid, e] : x.offsets) {
-        if (e.in_stream) continue;
-        const std::optional<std::uint32_t> there = header_number_at(d, e.offset);
-        if (there && *there != objid) {
-          state_->entries_misplaced = true;
-          return;
-        }
-      }
-    }
-  });
-  return state_->entries_misplaced;
-}
-
-const XRef& PDFDocument::scanned_headers() const {
-  state_->scan_once.call([this] {
-    state_->header_scans.fetch_add(1, std::memory_order_relaxed);
-    for_each_object_header(data_.as_slice(), 0xFFFFFFFFu, [&](std::size_t at, std::uint32_t objid, std::uint32_t gen) {
-      state_->scan.offsets[objid] = XRefEntry{at, gen, false, std::nullopt};
-    });
-  });
-  return state_->scan;
-}
-
 bool PDFDocument::exempt_from_decryption(std::uint32_t objid, const PDFObject& obj) const {
   if (state_->plain_objids.contains(objid)) return true;
   // Cross-reference streams are never encrypted, whichever chain they are in.
@@ -361,60 +264,10 @@ PDFObject PDFDocument::parse_object_at_impl(std::size_t offset, bool fallback, s
     }
   }
   std::optional<std::size_t> len;
-  if (n && *n >= 1 && static_cast<std::uint64_t>(*n) <= rest) len = length_near(d, start, static_cast<std::size_t>(*n));
+  if (n && *n >= 1 && static_cast<std::uint64_t>(*n) <= rest) len = detail::length_near(d, start, static_cast<std::size_t>(*n));
   if (!len) len = find_endstream_from(start).value_or(rest);
   model::PDFStream s(std::move(*dict), data_.as_bytes(start, *len));
   return PDFObject(std::move(s));
-}
-
-std::optional<std::size_t> PDFDocument::find_endstream(std::string_view bytes) {
-  if (bytes.size() < 9) return std::nullopt;
-  std::size_t at = detail::find_bytes(bytes, "endstream");
-  if (at == std::string_view::npos) return std::nullopt;
-  while (at > 0 && detail::is_header_space(bytes[at - 1])) --at;
-  return at;
-}
-
-std::optional<std::size_t> PDFDocument::find_endstream_from(std::size_t start) const {
-  const std::string_view rest = data_.as_slice().substr(start);
-  if (rest.size() < 9) return std::nullopt;
-  // Nearby first: stream data are usually short. Beyond the window the
-  // block table answers, so that many streams without "endstream" cannot
-  // make every search run to the end of the file.
-  const std::string_view window = rest.substr(0, DocumentState::kEndstreamBlock + 9);
-  std::size_t at = detail::find_bytes(window, "endstream");
-  if (at == std::string_view::npos) {
-    if (window.size() == rest.size()) return std::nullopt;
-    state_->endstream_once.call([this] { build_endstream_blocks(); });
-    // The window covered every occurrence starting before the next block.
-    const std::size_t block = start / DocumentState::kEndstreamBlock + 1;
-    if (block >= state_->endstream_blocks.size()) return std::nullopt;
-    const std::size_t found = state_->endstream_blocks[block];
-    if (found == DocumentState::kNoEndstream) return std::nullopt;
-    at = found - start;
-  }
-  while (at > 0 && detail::is_header_space(rest[at - 1])) --at;
-  return at;
-}
-
-void PDFDocument::build_endstream_blocks() const {
-  const std::string_view d = data_.as_slice();
-  const std::size_t blocks = d.size() / DocumentState::kEndstreamBlock + 1;
-  std::vector<std::size_t> first(blocks, DocumentState::kNoEndstream);
-  // The first occurrence starting in each block, then each block's next
-  // occurrence at or after its start, from the back.
-  std::size_t pos = 0;
-  while (pos < d.size()) {
-    const std::size_t at = detail::find_bytes(d.substr(pos), "endstream");
-    if (at == std::string_view::npos) break;
-    const std::size_t abs = pos + at;
-    std::size_t& slot = first[abs / DocumentState::kEndstreamBlock];
-    if (slot == DocumentState::kNoEndstream) slot = abs;
-    pos = abs + 9;
-  }
-  for (std::size_t b = blocks - 1; b-- > 0;)
-    if (first[b] == DocumentState::kNoEndstream) first[b] = first[b + 1];
-  state_->endstream_blocks = std::move(first);
 }
 
 PDFObject PDFDocument::parse_object_from_stream(std::uint32_t stream_objid, std::size_t index) const {
@@ -470,59 +323,6 @@ std::shared_ptr<const ObjStmContents> PDFDocument::objstm_contents(std::uint32_t
   std::lock_guard lock(state_->objstm_mutex);
   state_->objstm_by_objid.insert(stream_objid, contents);
   return contents;
-}
-
-std::optional<PDFObject> PDFDocument::find_obj_in_objstms(std::uint32_t objid) const {
-  std::optional<std::pair<std::uint32_t, std::size_t>> where;
-  bool built = false;
-  {
-    std::shared_lock lock(state_->objstm_index_mutex);
-    if (state_->objstm_index) {
-      built = true;
-      auto it = state_->objstm_index->where.find(objid);
-      if (it != state_->objstm_index->where.end()) where = it->second;
-    }
-  }
-  if (!built) {
-    ObjStmIndex index = build_objstm_index();
-    auto it = index.where.find(objid);
-    if (it != index.where.end()) where = it->second;
-    std::unique_lock lock(state_->objstm_index_mutex);
-    state_->objstm_index = std::move(index);
-  }
-  if (!where) return std::nullopt;
-  return parse_object_from_stream(where->first, where->second);
-}
-
-ObjStmIndex PDFDocument::build_objstm_index() const {
-  ObjStmIndex index;
-  for_each_object_header(data_.as_slice(), 0xFFFFu, [&](std::size_t at, std::uint32_t num, std::uint32_t gen) {
-    if (index.where.size() >= limits::kMaxXRefEntries) return;
-    PDFObject obj;
-    try {
-      obj = parse_object_at(at, true);
-    } catch (const PdfError&) {
-      return;
-    }
-    const model::PDFStream* s = obj.if_stream();
-    if (!s || type_of(s->attrs) != "ObjStm") return;
-    std::string decoded;
-    try {
-      decoded = decode_stream_with_objid(*s, num, static_cast<std::uint16_t>(gen));
-    } catch (const PdfError&) {
-      return;
-    }
-    // The header read as a fetch reads it; the pairs before the first that
-    // does not parse count.
-    const ObjStmContents contents(*s, std::move(decoded));
-    const std::vector<std::uint32_t>& listed = contents.listed_objids();
-    for (std::size_t k = 0; k < listed.size(); ++k) {
-      // As many entries as a cross-reference section may have.
-      if (index.where.size() >= limits::kMaxXRefEntries) return;
-      index.where.try_emplace(listed[k], num, k);
-    }
-  });
-  return index;
 }
 
 }  // namespace vantrel::document

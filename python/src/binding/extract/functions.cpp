@@ -17,7 +17,7 @@
 #include "api/options.h"
 #include "document/document.h"
 #include "binding/document/inputs.h"
-#include "document/repair.h"
+#include "document/page_box_repair.h"
 #include "binding/extract/common.h"
 #include "image/image_writer.h"
 #include "binding/layout/to_python.h"
@@ -120,7 +120,7 @@ Ref repair_pdf(PyObject*, Args args) {
   // Its own errors stand alone, not as an argument's.
   std::string input = read_bytes_and_path(a.raw(0)).first;
   std::string repaired =
-      with_prefix("repair failed: ", [&] { return without_gil([&] { return document::repair::repair_bytes(input); }); });
+      with_prefix("repair failed: ", [&] { return without_gil([&] { return document::page_box_repair::repair_bytes(input); }); });
   return own(PyBytes_FromStringAndSize(repaired.data(), static_cast<Py_ssize_t>(repaired.size())));
 }
 

@@ -3,13 +3,13 @@
 
 #include "document/page.h"
 #include "document/page_index.h"
-#include "document/repair.h"
+#include "document/page_box_repair.h"
 #include "pages_pdf.h"
 
 namespace vantrel::document {
 namespace {
 
-using repair::repair_bytes;
+using page_box_repair::repair_bytes;
 
 TEST(Repair, BoxesGetTheirCornersInOrder) {
   struct Case {
@@ -63,12 +63,12 @@ TEST(Repair, BoxesGetTheirCornersInOrder) {
 }
 
 TEST(Repair, TokensAndSeparators) {
-  auto [tokens, separators, trailing] = repair::parse_tokens(" 1\t22  (a b) \n");
+  auto [tokens, separators, trailing] = page_box_repair::parse_tokens(" 1\t22  (a b) \n");
   EXPECT_EQ(tokens, (std::vector<std::string>{"1", "22", "(a", "b)"}));
   EXPECT_EQ(separators, (std::vector<std::string>{" ", "\t", "  ", " "}));
   EXPECT_EQ(trailing, " \n");
-  EXPECT_EQ(repair::reorder_box_content("1 2 3 4"), "1 2 3 4");  // nothing to swap: same text
-  EXPECT_EQ(repair::reorder_box_content("1 2 3"), std::nullopt);
+  EXPECT_EQ(page_box_repair::reorder_box_content("1 2 3 4"), "1 2 3 4");  // nothing to swap: same text
+  EXPECT_EQ(page_box_repair::reorder_box_content("1 2 3"), std::nullopt);
 }
 
 TEST(Repair, FixtureKeepsItsOffsetsAndOpensWithOrderedBoxes) {

@@ -1,4 +1,4 @@
-#include "document/repair.h"
+#include "document/page_box_repair.h"
 
 #include <algorithm>
 #include <charconv>
@@ -7,7 +7,7 @@
 
 #include "utils/char_class.h"
 
-namespace vantrel::document::repair {
+namespace vantrel::document::page_box_repair {
 
 namespace {
 
@@ -190,4 +190,4 @@ std::string repair_bytes(std::string_view input) {
   return out;
 }
 
-}  // namespace vantrel::document::repair
+}  // namespace vantrel::document::page_box_repair

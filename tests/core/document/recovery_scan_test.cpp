@@ -6,7 +6,7 @@
 #include <tuple>
 #include <vector>
 
-#include "document/object_scan.h"
+#include "document/recovery.h"
 
 namespace vantrel::document {
 namespace {

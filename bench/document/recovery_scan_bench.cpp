@@ -8,7 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "document/object_scan.h"
+#include "document/recovery.h"
 
 namespace vantrel::document {
 namespace {

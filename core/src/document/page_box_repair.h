@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-namespace vantrel::document::repair {
+namespace vantrel::document::page_box_repair {
 
 // A repaired copy of `input` (identical when nothing needed repair). Never fails.
 std::string repair_bytes(std::string_view input);
@@ -27,4 +27,4 @@ std::tuple<std::vector<std::string>, std::vector<std::string>, std::string> pars
 // numbers. Token texts move unchanged, so the length is kept.
 std::optional<std::string> reorder_box_content(std::string_view content);
 
-}  // namespace vantrel::document::repair
+}  // namespace vantrel::document::page_box_repair
