@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the core, its tests and the extension module
 # in one build tree, then runs every test: CTest (C++) and pytest (Python).
-# The first run builds everything (about 10 minutes on 8 cores); later runs
+# The first run builds everything (minutes: see README.md); later runs
 # reuse the build tree and rebuild only what changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -17,7 +17,7 @@ bash scripts/configure.sh "$BUILD" "$PY" -DCMAKE_BUILD_TYPE=Release \
 if [ -f "$BUILD/.ninja_log" ]; then
   step "build $BUILD with $JOBS jobs: what changed since the last run"
 else
-  step "build $BUILD with $JOBS jobs: everything, the first time (about 10 minutes on 8 cores)"
+  step "build $BUILD with $JOBS jobs: everything, the first time (some minutes)"
 fi
 cmake --build "$BUILD" -j "$JOBS"
 
