@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Configures a CMake build tree of vantrel for one Python interpreter:
 #   bash scripts/configure.sh BUILD_DIR PYTHON [CMAKE_ARG...]
-# BUILD_DIR is taken from the top of the tree; cmake and ninja are the first
-# on PATH (scripts/setup.sh puts the pinned ones there).
+# A relative BUILD_DIR is taken from the top of the tree; cmake and ninja are
+# the first on PATH (scripts/setup.sh puts the pinned ones there).
 #
 # CMake keeps what it found of Python (its headers, the extension suffix) in
 # the tree's cache under the interpreter's path, and the scripts' environment
