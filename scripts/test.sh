@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds the core, its tests and the extension module
 # in one build tree, then runs every test: CTest (C++) and pytest (Python).
+# The first run builds everything (minutes: see README.md); later runs
+# reuse the build tree and rebuild only what changed.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,20 +11,28 @@ PY=$VENV_PY
 BUILD=${BUILD_DIR:-build/test}
 JOBS=${JOBS:-$(nproc)}
 
-# The pinned cmake (first on PATH now) is told the pinned ninja too: a build
-# tree made before keeps the ninja it found then otherwise.
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_MAKE_PROGRAM="$VENV/bin/ninja" \
-  -DVANTREL_BUILD_TESTS=ON -DVANTREL_BUILD_PYTHON=ON -DVANTREL_TEST_HOOKS=ON \
-  -DPython_EXECUTABLE="$PY"
+step "configure $BUILD for $("$PY" -c 'import platform; print(platform.python_version())')"
+bash scripts/configure.sh "$BUILD" "$PY" -DCMAKE_BUILD_TYPE=Release \
+  -DVANTREL_BUILD_TESTS=ON -DVANTREL_BUILD_PYTHON=ON -DVANTREL_TEST_HOOKS=ON
+if [ -f "$BUILD/.ninja_log" ]; then
+  step "build $BUILD with $JOBS jobs: what changed since the last run"
+else
+  step "build $BUILD with $JOBS jobs: everything, the first time (some minutes)"
+fi
 cmake --build "$BUILD" -j "$JOBS"
 
 status=0
-echo "== C++ tests (ctest)"
+step "C++ tests (ctest)"
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" || status=1
 
-echo "== Python tests (pytest)"
+step "Python tests (pytest)"
 # Tests import the module built above, not an installed copy. Any failure
-# fails the run, "no tests collected" (exit 5) included.
+# fails the run, "no tests collected" (exit 5) included. A tree without the
+# module for this interpreter says so once, not once per test file.
+suffix=$("$PY" -c 'import sysconfig; print(sysconfig.get_config_var("EXT_SUFFIX"))')
+if [ ! -f "$BUILD/python/_vantrel$suffix" ]; then
+  echo "test: $BUILD/python holds no _vantrel$suffix, the module $PY can import" >&2
+  exit 1
+fi
 PYTHONPATH="$PWD/$BUILD/python${PYTHONPATH:+:$PYTHONPATH}" "$PY" -m pytest -q -rs tests/python || status=1
 exit $status

@@ -97,7 +97,9 @@ TEST(ReadingRule, NumbersOfBoxesAndMatrices) {
     std::array<double, 4> got{};
     const bool ok = read_numbers(c.array, got, &objects);
     EXPECT_EQ(ok, c.want.has_value());
-    if (ok && c.want) EXPECT_EQ(got, *c.want);
+    if (ok && c.want) {
+      EXPECT_EQ(got, *c.want);
+    }
   }
 }
 
