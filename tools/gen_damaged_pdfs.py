@@ -355,6 +355,12 @@ def unreadable_tree_root():
     return xref_stream_pdf(text_pages([b"Hello"]), [2, 3], objstm_filter=b"/BrotliDecode")
 
 
+def unreadable_page_tree_kids():
+    """The page tree root reads, but its only kid, the page, is inside an
+    object stream of a filter no reader knows."""
+    return xref_stream_pdf(text_pages([b"Hello"]), [3], objstm_filter=b"/BrotliDecode")
+
+
 def tiff_predicted_xref_stream():
     return xref_stream_pdf(text_pages([b"Hello"]), [1, 2, 3], tiff_predictor=True)
 

@@ -10,8 +10,8 @@ import pytest
 
 import _vantrel as v
 import pdfbuild  # noqa: F401  (puts the tools on the path)
-from gen_damaged_pdfs import PDFMINER_READS, RECOVERABLE, unreadable_tree_root
-from test_damaged_opening import pdfminer_text, roads as opening_roads
+from gen_damaged_pdfs import PDFMINER_READS, RECOVERABLE, unreadable_page_tree_kids, unreadable_tree_root
+from test_damaged_opening import pdfminer_text, roads as opening_roads, run_pdftotext
 from test_indirect_twin import roads as every_road
 
 STACKED = {"initial_doctop": 0.0, "force_crop": False}
@@ -99,10 +99,19 @@ def test_pdfminer_reads_the_damaged_file_alike(name):
     assert pdfminer_text(make()) == text
 
 
-def test_unreadable_page_tree_root_is_an_error_on_every_road(tmp_path):
+@pytest.mark.parametrize("make, why", [
     # /Pages names an object inside an object stream under /BrotliDecode, and
     # no page is an object of its own: pdftotext and pdfminer.six fail too.
-    data = unreadable_tree_root()
+    (unreadable_tree_root, r"page tree root \(object 2\) cannot be read: .*BrotliDecode"),
+    # The root reads, but the page is in such a stream: no page, and the
+    # reason is the node that could not be read, never an empty document.
+    (unreadable_page_tree_kids, r"no page can be read: the page tree's node 3 cannot be read: .*BrotliDecode"),
+])
+def test_a_page_tree_that_cannot_be_read_is_an_error_on_every_road(tmp_path, make, why):
+    data = make()
+    # pdftotext refuses the file or gives a blank page, saying why on stderr.
+    referee = run_pdftotext(tmp_path, data)
+    assert referee.stdout.strip() == b"" and b"BrotliDecode" in referee.stderr
     with pytest.raises(Exception, match="BrotliDecode"):
         pdfminer_text(data)
     path = tmp_path / "in.pdf"
@@ -117,6 +126,6 @@ def test_unreadable_page_tree_root_is_an_error_on_every_road(tmp_path):
         "table stream": lambda: list(v.extract_tables_stream_from_document(doc, [])),
     })
     for road, call in calls.items():
-        with pytest.raises(ValueError, match=r"page tree root \(object 2\) cannot be read: .*BrotliDecode") as err:
+        with pytest.raises(ValueError, match=why) as err:
             call()
         assert "not supported" in str(err.value), road

@@ -31,7 +31,7 @@ void attach_labels(const PDFDocument& doc, std::vector<PageRef>& pages) {
 }  // namespace
 
 std::optional<std::vector<PageRef>> PageIndex::collect_from_page_tree(const PDFDocument& doc,
-                                                                      std::optional<PdfError>* root_error) {
+                                                                      std::optional<PdfError>* unread_node_error) {
   PageTreeWalk walk(doc);
   if (!walk.has_tree()) return std::nullopt;
   std::vector<PageRef> out;
@@ -39,7 +39,7 @@ std::optional<std::vector<PageRef>> PageIndex::collect_from_page_tree(const PDFD
     SharedObject in_place = node->objid == 0 ? std::move(node->obj) : nullptr;
     out.push_back(PageRef{node->objid, std::move(node->inherited), std::nullopt, std::move(in_place)});
   }
-  if (root_error) *root_error = walk.root_error();
+  if (unread_node_error) *unread_node_error = walk.unread_node_error();
   attach_labels(doc, out);
   return out;
 }
@@ -54,15 +54,15 @@ std::vector<PageRef> PageIndex::collect_from_fallback(const PDFDocument& doc) {
 }
 
 PageIndex::PageIndex(const PDFDocument& doc) {
-  std::optional<PdfError> root_error;
-  auto tree = collect_from_page_tree(doc, &root_error);
+  std::optional<PdfError> unread_node_error;
+  auto tree = collect_from_page_tree(doc, &unread_node_error);
   if (tree && !tree->empty()) {
     pages = std::move(*tree);
     return;
   }
   pages = collect_from_fallback(doc);
-  // As the walker: no page anywhere because the root cannot be read.
-  if (pages.empty() && root_error) throw *root_error;
+  // As the walker: no page anywhere because the tree cannot be read.
+  if (pages.empty() && unread_node_error) throw *unread_node_error;
 }
 
 namespace {

@@ -35,9 +35,10 @@ class PageIndex {
   std::size_t len() const noexcept { return pages.size(); }
 
   // Nothing when the catalog's /Pages is missing or not a reference.
-  // `root_error` receives why the tree's root could not be read, if so.
+  // `unread_node_error` receives why the first node of the tree that could
+  // not be read (the root, or one below it) failed, if one did.
   static std::optional<std::vector<PageRef>> collect_from_page_tree(const PDFDocument& doc,
-                                                                    std::optional<PdfError>* root_error = nullptr);
+                                                                    std::optional<PdfError>* unread_node_error = nullptr);
   static std::vector<PageRef> collect_from_fallback(const PDFDocument& doc);
   // The labels of `pages` page nodes (the list the collection found).
   static std::optional<PageLabels> labels_iter(const PDFDocument& doc, std::size_t pages);

@@ -101,10 +101,15 @@ std::optional<PageNode> PageTreeWalk::next() {
     SharedObject obj = std::move(top.in_place);
     if (!obj) {
       if (!visited_.insert(top.objid).second) continue;
+      // Why the first node that cannot be read failed is kept: should the
+      // walk and the scan find no page at all, that is the reason.
       std::string why;
-      obj = fetch_dict(*doc_, top.objid, top.depth == 0 ? &why : nullptr);
-      if (!obj && top.depth == 0)
-        root_error_ = PdfError::syntax(fmt::format("the page tree root (object {}) cannot be read: {}", top.objid, why));
+      obj = fetch_dict(*doc_, top.objid, unread_node_error_ ? nullptr : &why);
+      if (!obj && !unread_node_error_)
+        unread_node_error_ = PdfError::syntax(
+            top.depth == 0 ? fmt::format("the page tree root (object {}) cannot be read: {}", top.objid, why)
+                           : fmt::format("no page can be read: the page tree's node {} cannot be read: {}",
+                                         top.objid, why));
       if (!obj) continue;
     }
     const Dict& d = *obj->if_dict();
@@ -225,11 +230,11 @@ std::optional<PDFPage> PageIterator::next() {
     node = scan_.next();
     if (node) {
       pages_yielded_ = true;
-    } else if (!pages_yielded_ && !root_reported_ && tree_.root_error()) {
-      // No page anywhere because the tree's root cannot be read: a failure,
+    } else if (!pages_yielded_ && !unread_node_reported_ && tree_.unread_node_error()) {
+      // No page anywhere because the tree cannot be read: a failure,
       // never an empty document. Reported once, then the walk is over.
-      root_reported_ = true;
-      throw *tree_.root_error();
+      unread_node_reported_ = true;
+      throw *tree_.unread_node_error();
     }
   }
   if (!node) return std::nullopt;

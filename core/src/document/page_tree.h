@@ -34,7 +34,7 @@ struct PageNode {
 };
 
 // The tree part of the walk. Unreadable nodes are skipped silently (the
-// root's failure is kept, for the walk that finds no page at all); every
+// first one's failure is kept, for the walk that finds no page at all); every
 // object number is visited once, and /Pages nodes deeper than
 // limits::kMaxTreeDepth contribute no kids, so cycles and chains a file
 // makes up cannot loop or nest without end.
@@ -46,8 +46,9 @@ class PageTreeWalk {
   bool has_tree() const noexcept { return has_tree_; }
   // The next page node in document order, or nothing once the tree is done.
   std::optional<PageNode> next();
-  // Why the root that /Pages names could not be read, once the walk met it.
-  const std::optional<PdfError>& root_error() const noexcept { return root_error_; }
+  // Why the first node the walk met that could not be read failed: the
+  // root that /Pages names, or else a node below it.
+  const std::optional<PdfError>& unread_node_error() const noexcept { return unread_node_error_; }
 
  private:
   struct Pending {
@@ -59,7 +60,7 @@ class PageTreeWalk {
 
   const PDFDocument* doc_;
   bool has_tree_ = false;
-  std::optional<PdfError> root_error_;
+  std::optional<PdfError> unread_node_error_;
   std::vector<Pending> stack_;
   std::unordered_set<std::uint32_t, model::SeededIntHash> visited_;
   std::size_t kids_read_ = 0;  // Kids entries read so far, against kMaxPageTreeKids
@@ -104,7 +105,7 @@ class PageIterator {
   std::optional<PageLabels> labels_;
   bool fallback_mode_;
   bool pages_yielded_ = false;
-  bool root_reported_ = false;
+  bool unread_node_reported_ = false;
 };
 
 // The document's label iterator for a walk that reaches `pages` page nodes
