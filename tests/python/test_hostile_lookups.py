@@ -11,16 +11,14 @@ and within a deadline that walking every chain once per element, or
 parsing the member once per name, would pass by minutes.
 
 A /Widths array is read only as far as /FirstChar..LastChar name codes."""
-import os
 import pathlib
-import resource
-import subprocess
 import sys
 
 import pytest
 
 import _vantrel as v
 from layoutpdf import layout_chars as chars, page_pdf
+from limited_child import run_limited_python
 
 ROOT = pathlib.Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tools"))
@@ -59,16 +57,7 @@ def run_road(road, path, check="", cpus=None, limit_mib=LIMIT_MIB):
     """Runs the road in a child process under an address-space limit, on its
     first `cpus` CPUs when given."""
     code = "import _vantrel as v\nDATA = open(%r, 'rb').read()\n%s\n%s" % (str(path), hostile.ROADS[road], check)
-
-    def limit():
-        n = limit_mib << 20
-        resource.setrlimit(resource.RLIMIT_AS, (n, n))
-        if cpus:
-            os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:cpus])
-
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
-    return subprocess.run([sys.executable, "-c", code], preexec_fn=limit, env=env, capture_output=True, text=True,
-                          timeout=DEADLINE)
+    return run_limited_python(code, limit_mib, cpus, DEADLINE)
 
 
 @pytest.mark.parametrize("cpus", [1, 8])

@@ -34,6 +34,7 @@ import gen_heavy_drawing as heavy_drawing  # noqa: E402
 import gen_hostile_pages as hostile  # noqa: E402
 import gen_shared_font_aliases as aliases  # noqa: E402
 import gen_shared_font_data as shared_fonts  # noqa: E402
+from limited_child import run_limited_python  # noqa: E402
 from pdfwriter import generated_files  # noqa: E402
 
 ROADS = {
@@ -76,16 +77,7 @@ def run_limited(road, path, limit_mib, cpus=None, check=""):
     """Runs the road, then `check`, in a child process under an address-space
     limit and on its first `cpus` CPUs (all when None)."""
     code = "DATA = open(%r, 'rb').read()\n" % str(path) + ALL_ROADS[road] + check
-
-    def limit():
-        n = limit_mib << 20
-        resource.setrlimit(resource.RLIMIT_AS, (n, n))
-        if cpus:
-            os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:cpus])
-
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
-    proc = subprocess.run([sys.executable, "-c", code], preexec_fn=limit, env=env, capture_output=True, text=True,
-                          timeout=300)
+    proc = run_limited_python(code, limit_mib, cpus, timeout=300)
     lines = proc.stderr.strip().splitlines()
     return proc.returncode, lines[-1] if lines else ""
 
