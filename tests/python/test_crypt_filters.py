@@ -77,3 +77,16 @@ def test_pdftotext_reads_it_so(tmp_path, case):
         assert done.returncode == 0, done.stderr
         assert done.stdout.decode().split() == MUTOOL_TEXT.split()
     assert b"Incorrect password" in referee(["pdftotext", "-upw", "wrong"], data, tmp_path).stderr
+
+
+@pytest.mark.parametrize("handler", ["R4 /AESV2", "R5 /AESV3"])
+def test_a_name_cf_lacks_makes_that_stream_unreadable(tmp_path, handler):
+    # The error of a /StmF that /CF lacks, for that stream alone: the page
+    # keeps its other stream, as mutool's does.
+    data = crypt_filter_file(f"{handler}, /Crypt /Name /StdCF", own_name=b"Nowhere")
+    doc = v.PDFDocument(data, "user")
+    with pytest.raises(ValueError, match="encryption error: Crypt filter 'Nowhere' not found in CF$"):
+        doc.getobj(5)
+    assert v.extract_text(data, password="user") == "Hello\n\n\f"
+    done = referee(["mutool", "draw", "-q", "-F", "txt", "-p", "user"], data, tmp_path)
+    assert done.stdout.decode().replace("\f\n", "\f") == "Hello\n\n\f"
