@@ -22,6 +22,7 @@ using model::Dict;
 using model::PDFObject;
 using test_refs::MapResolver;
 using test_refs::ref;
+using testutil::content_of;
 
 namespace {
 
@@ -30,12 +31,6 @@ const std::string kContent = "BT /F1 12 Tf 72 720 Td (Hello vantrel) Tj ET\n";
 PDFObject name(const char* n) { return PDFObject::name(n); }
 
 Dict parms(PDFObject filter_name) { return Dict{{"Name", std::move(filter_name)}}; }
-
-// The content stream of a fixture: number and stored bytes.
-std::pair<std::uint32_t, std::string> content_of(const fixture::Fixture& fx) {
-  const std::uint32_t n = fx.find([](const PDFObject& o) { return o.is_stream() && o.as_stream().attrs.size() == 1; });
-  return {n, std::string(fx.objects.at(n).as_stream().get_rawdata())};
-}
 
 Dict crypt_named(const char* filter_name) {
   return Dict{{"Filter", name("Crypt")}, {"DecodeParms", PDFObject(parms(name(filter_name)))}};
@@ -69,8 +64,8 @@ TEST(OwnCryptFilter, NamedByTheFirstFilterAndItsParameters) {
       {"/Crypt, no parameters", Dict{{"Filter", name("Crypt")}}, "Identity"},
       {"/Name /Identity", crypt_named("Identity"), "Identity"},
       {"/Name of /CF", crypt_named("StdCF"), "StdCF"},
-      {"a /Name that is no name", Dict{{"Filter", name("Crypt")}, {"DecodeParms", PDFObject(parms(PDFObject::string("StdCF")))}},
-       "Identity"},
+      {"a /Name that is no name",
+       Dict{{"Filter", name("Crypt")}, {"DecodeParms", PDFObject(parms(PDFObject::string("StdCF")))}}, "Identity"},
       {"parameters without /Name", Dict{{"Filter", name("Crypt")}, {"DecodeParms", PDFObject(Dict{})}}, "Identity"},
       {"a chain, parameters paired",
        Dict{{"Filter", PDFObject(Array{name("Crypt"), name("FlateDecode")})},
@@ -120,7 +115,8 @@ TEST(OwnCryptFilter, GovernsTheStreamUnderEachHandler) {
     }
     EXPECT_EQ(h->decrypt_stream(num, 0, raw, Dict{{"Filter", name("Crypt")}}), raw) << c.file;
     EXPECT_EQ(h->decrypt_stream(num, 0, raw, crypt_named("Identity")), raw) << c.file;
-    EXPECT_EQ(error_of_stream(*h, num, raw, crypt_named("Gone")), "encryption error: Crypt filter 'Gone' not found in CF")
+    EXPECT_EQ(error_of_stream(*h, num, raw, crypt_named("Gone")),
+              "encryption error: Crypt filter 'Gone' not found in CF")
         << c.file;
     // Strings keep /StrF (/StdCF, the same method and key here).
     EXPECT_EQ(h->decrypt_string(num, 0, raw), kContent) << c.file;
@@ -139,7 +135,8 @@ TEST(OwnCryptFilter, ANameOfCFOtherThanStmF) {
   const std::string stored = Arcfour(object_key(testutil::file_key(*h), num, 0, false)).process(kContent);
   EXPECT_EQ(h->decrypt_stream(num, 0, stored, crypt_named("Mine")), kContent);
   EXPECT_NE(h->decrypt_stream(num, 0, stored, Dict{}), kContent);
-  EXPECT_EQ(error_of_stream(*h, num, stored, crypt_named("Bad")), "encryption error: Unknown crypt filter method: Nonsense");
+  EXPECT_EQ(error_of_stream(*h, num, stored, crypt_named("Bad")),
+            "encryption error: Unknown crypt filter method: Nonsense");
   // /EncryptMetadata false still leaves metadata streams alone.
   fixture::Fixture clear = fixture::load("r4_aes_128_clear_metadata.pdf");
   clear.encrypt["CF"] = PDFObject(cf);
@@ -153,7 +150,8 @@ TEST(OwnCryptFilter, AFilterThatNeedsTheKeyAWrongPasswordDidNotGive) {
   // opens the document; a stream that names the AES filter cannot be read.
   const fixture::Fixture fx = fixture::load("r4_identity_attachments_only.pdf");
   const auto wrong = create_security_handler(fx.encrypt, fx.ids, "wrong");
-  EXPECT_EQ(error_of_stream(*wrong, 11, std::string(32, 'x'), crypt_named("StdCF")), "encryption error: Incorrect password");
+  EXPECT_EQ(error_of_stream(*wrong, 11, std::string(32, 'x'), crypt_named("StdCF")),
+            "encryption error: Incorrect password");
   EXPECT_EQ(wrong->decrypt_stream(11, 0, "plain", Dict{{"Filter", name("Crypt")}}), "plain");
   const auto right = create_security_handler(fx.encrypt, fx.ids, "user");
   EXPECT_EQ(error_of_stream(*right, 11, std::string(32, 'x'), crypt_named("StdCF")), "no error");
