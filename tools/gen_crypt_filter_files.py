@@ -3,7 +3,9 @@
 governed by its own crypt filter, each beside its plain twin (the same
 objects unencrypted), which it must read as on every road:
 
-    python3 tools/gen_crypt_filter_files.py [OUTDIR]
+    .venv/bin/python tools/gen_crypt_filter_files.py [OUTDIR]
+
+(it needs the venv's `cryptography`, as tools/gen_password_fixtures.py does).
 
 Handlers: revision 4 with the crypt filters /V2 (RC4) and /AESV2, and
 revision 5 with /AESV3; user password "user", owner password "owner". The
@@ -18,10 +20,11 @@ whose first filter is /Crypt, in one of these forms (FORMS):
   no other crypt filter names than /Identity and /StdCF, in /StmF and
   /StrF as in streams; pdftotext decrypts such a stream under /StmF,
   whatever it names.)
-The catalog's page label prefix is a string under /StrF. mutool and
-pdftotext read every file "Hello" / "world!" with either password and
-refuse a wrong one; the tests (tests/python/test_crypt_filters.py) build
-the files in memory and check that too.
+The catalog's page label prefix is a string under /StrF. mutool reads
+every file "Hello" / "world!" with either password and refuses a wrong
+one; so does pdftotext, but for the files whose stream names /StdCF. The
+salts and keys are fixed, so the files come out the same on every run. The
+tests (tests/python/test_crypt_filters.py) build the files in memory.
 """
 
 import hashlib
@@ -62,8 +65,8 @@ FORMS = {
 
 CASES = {f"{h}, {f}": (h, f) for h in HANDLERS for f in FORMS}
 
-# What mutool draw -F txt reads with either password (and pdftotext, but
-# for its page break), the same for every case.
+# What mutool draw -F txt reads of every case with either password, its
+# line break after the form feed left out (pdftotext: the same words).
 MUTOOL_TEXT = "Hello\n\nworld!\n\n\f"
 
 
@@ -101,21 +104,18 @@ def crypt_filter_file(case, plain=False, own_name=None):
     handler, form = CASES[case]
     v, method = HANDLERS[handler]
     filter_entry, parms, referred, names_filter, flate = FORMS[form]
-    name = b"StdCF"
-    stmf = b"Identity" if names_filter else b"StdCF"
-    cf = b"/StdCF << /CFM /%s /Length %d >>" % (method, 32 if v == 5 else 16)
-    methods = {b"StdCF": method, b"Identity": None}
+    named = own_name or b"StdCF"
     own_data = zlib.compress(CONTENT[1]) if flate else CONTENT[1]
     own_attrs = b"/Filter " + filter_entry
     if parms is not None:
-        own_attrs += b" /DecodeParms " + (parms % (own_name or name) if b"%s" in parms else parms)
+        own_attrs += b" /DecodeParms " + (parms % named if b"%s" in parms else parms)
     objects = {
         1: b"<< /Type /Catalog /Pages 2 0 R /PageLabels << /Nums [0 << /S /D /P %s >>] >> >>",
         2: b"<< /Type /Pages /Kids [3 0 R] /Count 1 /MediaBox [0 0 612 792] >>",
         3: b"<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 6 0 R >> >> /Contents [4 0 R 5 0 R] >>",
         6: HELVETICA,
     }
-    objects.update({n: (body % (own_name or name) if b"%s" in body else body) for n, body in referred.items()})
+    objects.update({n: (body % named if b"%s" in body else body) for n, body in referred.items()})
     if plain:
         objects[1] %= b"(" + LABEL + b")"
         objects[4] = stream(b"", CONTENT[0])
@@ -130,11 +130,13 @@ def crypt_filter_file(case, plain=False, own_name=None):
         key = hashlib.sha256(b"the file key of a crypt filter fixture").digest()
         entries = b" ".join(b"/%s %s" % (k, hexstr(val)) for k, val in r5_entries(key).items())
     objects[1] %= hexstr(sealed(method, key, 1, LABEL))
-    objects[4] = stream(b"", sealed(methods[stmf], key, 4, CONTENT[0]))
-    own = methods[name] if names_filter else None
-    objects[5] = stream(own_attrs, sealed(own, key, 5, own_data))
-    objects[ENCRYPT] = (b"<< /Filter /Standard /V %d /R %d /Length %d /CF << %s >> /StmF /%s /StrF /StdCF %s /P %d >>"
-                        % (v, v, 256 if v == 5 else 128, cf, stmf, entries, P))
+    # Where the stream names /StdCF, /StmF is /Identity.
+    objects[4] = stream(b"", sealed(None if names_filter else method, key, 4, CONTENT[0]))
+    objects[5] = stream(own_attrs, sealed(method if names_filter else None, key, 5, own_data))
+    objects[ENCRYPT] = (b"<< /Filter /Standard /V %d /R %d /Length %d /CF << /StdCF << /CFM /%s /Length %d >> >>"
+                        b" /StmF /%s /StrF /StdCF %s /P %d >>"
+                        % (v, v, 256 if v == 5 else 128, method, 32 if v == 5 else 16,
+                           b"Identity" if names_filter else b"StdCF", entries, P))
     return classic_pdf(objects, b"/Root 1 0 R /Encrypt %d 0 R /ID [%s %s]" % (ENCRYPT, hexstr(DOC_ID),
                                                                               hexstr(DOC_ID)), version=b"1.7")
 
