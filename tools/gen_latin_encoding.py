@@ -11,6 +11,8 @@ Sources (`pip install fonttools`):
 - WinAnsiEncoding: Python's cp1252 codec; soft hyphen (173) has no row:
   the standard's note gives that code the hyphen as well as 45, which the
   second table (codes an encoding gives a glyph besides its row's) holds.
+  Another note there gives the bullet (149) to every code above 32 that the
+  encoding leaves unused (127, 129, 141, 143, 144, 157); so does that table.
 - PDFDocEncoding: Latin-1 with the PDF-specific codes 24..31 and 128..160,
   given below; 127, 159 and 173 are undefined.
 Glyph names for code points come from the first two encodings, then from
@@ -21,7 +23,7 @@ Usage: python3 tools/gen_latin_encoding.py > core/src/font/latin_encoding_data.c
 import sys
 
 from fontTools import agl
-from gen_glyph_list import entries as glyph_list
+from font_sources import glyph_list
 from fontTools.encodings.MacRoman import MacRoman
 from fontTools.encodings.StandardEncoding import StandardEncoding
 
@@ -49,7 +51,8 @@ EXPECTED = {"rows": 230, "std": 149, "mac": 208, "win": 217, "pdf": 229}
 
 # (glyph name, column, code): a second code of a glyph in one encoding.
 # Columns: 0 Standard, 1 MacRoman, 2 WinAnsi, 3 PDFDoc.
-EXTRA_CODES = [("hyphen", 2, 0xAD)]
+WIN_UNUSED = (0x7F, 0x81, 0x8D, 0x8F, 0x90, 0x9D)
+EXTRA_CODES = [("hyphen", 2, 0xAD)] + [("bullet", 2, code) for code in WIN_UNUSED]
 
 
 def build():
@@ -115,6 +118,9 @@ def check(rows):
     for name, col, code in EXTRA_CODES:
         if name not in rows or any(r[col] == code for r in rows.values()):
             sys.exit(f"extra code {code} of {name} clashes with the table")
+    win = {r[2] for r in rows.values()} | {code for _, col, code in EXTRA_CODES if col == 2}
+    if set(range(33, 256)) - win:
+        sys.exit(f"WinAnsiEncoding leaves codes above 32 without a glyph: {sorted(set(range(33, 256)) - win)}")
 
 
 def main():

@@ -91,7 +91,9 @@ def object_key(key, num, aes=False):
     return md5(key + num.to_bytes(3, "little") + b"\0\0" + (b"sAlT" if aes else b""))[:min(len(key) + 5, 16)]
 
 
-def aes128_encrypt(key, data, iv):
+def aes_cbc_with_iv(key, data, iv):
+    """The IV, then `data` padded and encrypted with AES-CBC under a 16- or
+    32-byte key: a string or stream under an AES crypt filter."""
     n = 16 - len(data) % 16
     enc = Cipher(algorithms.AES(key), modes.CBC(iv)).encryptor()
     return iv + enc.update(data + bytes([n]) * n) + enc.finalize()
@@ -150,7 +152,7 @@ def attachments_only_file(name, user, owner):
     o = owner_entry(owner, user, 4, 16)
     key = file_key(user, o, 4, 16)
     attachment = b"attached words, readable with the password\n"
-    sealed = aes128_encrypt(object_key(key, 11, aes=True), attachment, bytes(range(16)))
+    sealed = aes_cbc_with_iv(object_key(key, 11, aes=True), attachment, bytes(range(16)))
     objects[1] = objects[1].replace(b" >>", b" /Names << /EmbeddedFiles 9 0 R >> >>", 1)
     objects[9] = b"<< /Names [(note.txt) 10 0 R] >>"
     objects[10] = b"<< /Type /Filespec /F (note.txt) /EF << /F 11 0 R >> >>"

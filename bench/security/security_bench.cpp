@@ -120,6 +120,38 @@ void DecryptShortString(benchmark::State& st) {
 }
 BENCHMARK(DecryptShortString);
 
+// A whole decrypt call on a short stream under revision 4 and AES-128,
+// where the stream's own filters decide the crypt filter: range(0) 0 = a
+// stream under /FlateDecode (/StmF governs), 1 = one whose first filter is
+// /Crypt naming /StdCF.
+void DecryptShortStream(benchmark::State& st) {
+  StandardKeyParams k{4, 16, "", "", 0xFFFFFFFC, "docid", false};
+  const std::string o(32, 'O');
+  k.o = o;
+  const std::string u = compute_u_value(k, compute_encryption_key(k, "pw")) + std::string(16, '\0');
+  using model::PDFObject;
+  const model::Dict std_cf{{"CFM", PDFObject::name("AESV2")}};
+  const model::Dict d{{"V", PDFObject(4)},
+                      {"R", PDFObject(4)},
+                      {"O", PDFObject::string(o)},
+                      {"U", PDFObject::string(u)},
+                      {"P", PDFObject(-4)},
+                      {"CF", PDFObject(model::Dict{{"StdCF", PDFObject(std_cf)}})},
+                      {"StmF", PDFObject::name("StdCF")},
+                      {"StrF", PDFObject::name("StdCF")}};
+  const std::vector<model::Bytes> ids{"docid"};
+  auto h = create_security_handler(d, ids, "pw");
+  model::Dict attrs{{"Length", PDFObject(64)}, {"Filter", PDFObject::name("FlateDecode")}};
+  if (st.range(0) != 0) {
+    attrs["Filter"] = PDFObject::name("Crypt");
+    attrs["DecodeParms"] = PDFObject(model::Dict{{"Name", PDFObject::name("StdCF")}});
+  }
+  const std::string s = payload(64);
+  std::uint32_t objid = 1;
+  for (auto _ : st) benchmark::DoNotOptimize(h->decrypt_stream(objid++, 0, s, attrs));
+}
+BENCHMARK(DecryptShortStream)->Arg(0)->Arg(1);
+
 // Revision 6 dictionary made by qpdf (user "user", owner "owner").
 model::Dict r6_dict() {
   auto s = [](const char* h) { return model::PDFObject::string(unhex(h)); };

@@ -160,6 +160,37 @@ def test_winansi_173_is_the_hyphen():
     assert text_of(pdf) == "co-op" == peer_text(pdf)
 
 
+TOUNICODE_127 = stream(b"/CIDInit /ProcSet findresource begin 12 dict begin begincmap /CMapName /T def\n"
+                       b"1 begincodespacerange <00> <FF> endcodespacerange\n1 beginbfchar <7F> <0078> endbfchar\n"
+                       b"endcmap CMapName currentdict /CMap defineresource pop end end")
+WIN_ANSI = b" /Encoding /WinAnsiEncoding"
+
+# (font entries, the code shown, the text): WinAnsiEncoding's unused codes
+# above 32, then codes the encoding uses, /Differences and ToUnicode over
+# 127, and StandardEncoding, which leaves 127 unused and unmapped.
+WIN_ANSI_UNUSED = [
+    *[(WIN_ANSI, b"\\%03o" % code, "\u2022") for code in (0x7F, 0x81, 0x8D, 0x8F, 0x90, 0x9D)],
+    (WIN_ANSI, b"\\225", "\u2022"),
+    (WIN_ANSI, b"A", "A"),
+    (b" /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [127 /Euro] >>", b"\\177", "\u20ac"),
+    (WIN_ANSI + b" /ToUnicode 6 0 R", b"\\177", "x"),
+    (b"", b"\\177", "(cid:127)"),
+]
+
+
+@pdftotext
+@pytest.mark.parametrize("font_extra, shown, want", WIN_ANSI_UNUSED,
+                         ids=[f"{f.decode().strip() or 'no Encoding'}-{s.decode()}" for f, s, _ in WIN_ANSI_UNUSED])
+def test_winansi_unused_codes_are_the_bullet(font_extra, shown, want):
+    pdf = page_pdf(b"BT /F1 12 Tf 72 720 Td (" + shown + b") Tj ET", extra={
+        4: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica" + font_extra + HELVETICA_WIDTHS + b" >>",
+        6: TOUNICODE_127,
+    })
+    assert text_of(pdf) == want
+    if not want.startswith("(cid:"):  # pdftotext writes an unmapped code as nothing
+        assert peer_text(pdf) == want
+
+
 @pdftotext
 @pytest.mark.parametrize("basefont, shown, want", [
     (b"Symbol", b"a b c \\267 W D m q", "\u03b1 \u03b2 \u03c7 \u2022 \u2126 \u2206 \u00b5 \u03b8"),

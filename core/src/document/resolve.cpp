@@ -105,27 +105,28 @@ PDFObject PDFDocument::resolve(const PDFObject& obj) const {
 
 namespace {
 
+// `resolver` reads the entries by which a stream names its own crypt filter.
 void decrypt_in_place(const security::PDFSecurityHandler& h, PDFObject& obj, std::uint32_t objid,
-                      std::uint16_t genno) {
+                      std::uint16_t genno, const model::ValueResolver* resolver) {
   auto& v = obj.value();
   if (auto* s = std::get_if<model::StringT>(&v)) {
     s->bytes = h.decrypt_string(objid, genno, s->bytes);
   } else if (auto* a = std::get_if<model::Array>(&v)) {
-    for (PDFObject& e : *a) decrypt_in_place(h, e, objid, genno);
+    for (PDFObject& e : *a) decrypt_in_place(h, e, objid, genno, resolver);
   } else if (auto* d = std::get_if<Dict>(&v)) {
-    for (auto& [k, e] : *d) decrypt_in_place(h, e, objid, genno);
+    for (auto& [k, e] : *d) decrypt_in_place(h, e, objid, genno, resolver);
   } else if (auto* box = std::get_if<model::StreamBox>(&v)) {
     model::PDFStream& st = box->get();
-    for (auto& [k, e] : st.attrs) decrypt_in_place(h, e, objid, genno);
+    for (auto& [k, e] : st.attrs) decrypt_in_place(h, e, objid, genno, resolver);
     st.set_objid(objid, genno);
-    st.set_rawdata_decrypted(h.decrypt_stream(objid, genno, st.get_rawdata(), st.attrs));
+    st.set_rawdata_decrypted(h.decrypt_stream(objid, genno, st.get_rawdata(), st.attrs, resolver));
   }
 }
 
 }  // namespace
 
 PDFObject PDFDocument::decrypt_object(PDFObject obj, std::uint32_t objid, std::uint16_t genno) const {
-  if (security_handler_) decrypt_in_place(*security_handler_, obj, objid, genno);
+  if (security_handler_) decrypt_in_place(*security_handler_, obj, objid, genno, this);
   return obj;
 }
 

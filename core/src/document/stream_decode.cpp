@@ -29,7 +29,7 @@ model::Bytes PDFDocument::decrypted_data(const model::PDFStream& stream, std::ui
   const PDFObject* type = model::entry_as_written(stream.attrs, "Type");
   const bool xref = type != nullptr && type->if_name() != nullptr && *type->if_name() == "XRef";
   if (!stream.rawdata_decrypted() && security_handler_ && !xref)
-    return security_handler_->decrypt_stream(objid, genno, stream.get_rawdata(), stream.attrs);
+    return security_handler_->decrypt_stream(objid, genno, stream.get_rawdata(), stream.attrs, this);
   return model::Bytes(stream.get_rawdata());
 }
 

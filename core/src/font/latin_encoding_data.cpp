@@ -236,8 +236,14 @@ const std::array<LatinRow, 230> LATIN_ENCODING = {{
     {"zero", 48, 48, 48, 48},
 }};
 
-const std::array<LatinExtraCode, 1> LATIN_EXTRA_CODES = {{
+const std::array<LatinExtraCode, 7> LATIN_EXTRA_CODES = {{
     {"hyphen", 2, 173},
+    {"bullet", 2, 127},
+    {"bullet", 2, 129},
+    {"bullet", 2, 141},
+    {"bullet", 2, 143},
+    {"bullet", 2, 144},
+    {"bullet", 2, 157},
 }};
 
 }  // namespace vantrel::font

@@ -31,10 +31,13 @@ TEST(LatinTable, ColumnCountsAndOrder) {
   EXPECT_EQ(counts[2], 217);
   EXPECT_EQ(counts[3], 229);
   // Every code at most once per column, so each map has one entry per row,
-  // and WinAnsiEncoding one more: the hyphen again at 173.
+  // and WinAnsiEncoding seven more: the hyphen again at 173, the bullet at
+  // its six unused codes above 32. It leaves no code above 32 unmapped.
   EXPECT_EQ(EncodingDB::get_encoding("StandardEncoding").size(), 149u);
   EXPECT_EQ(EncodingDB::get_encoding("MacRomanEncoding").size(), 208u);
-  EXPECT_EQ(EncodingDB::get_encoding("WinAnsiEncoding").size(), 218u);
+  EXPECT_EQ(EncodingDB::get_encoding("WinAnsiEncoding").size(), 224u);
+  const EncodingMap win = EncodingDB::get_encoding("WinAnsiEncoding");
+  for (int code = 33; code < 256; ++code) EXPECT_TRUE(win.contains(static_cast<std::uint8_t>(code))) << code;
   EXPECT_EQ(EncodingDB::get_encoding("PDFDocEncoding").size(), 229u);
 }
 
@@ -50,7 +53,17 @@ TEST(LatinEncodings, Codes) {
       {"WinAnsiEncoding", 39, "'"},
       {"WinAnsiEncoding", 173, "-"},
       {"WinAnsiEncoding", 45, "-"},
-      {"WinAnsiEncoding", 129, std::nullopt},
+      {"WinAnsiEncoding", 127, "\xE2\x80\xA2"},
+      {"WinAnsiEncoding", 129, "\xE2\x80\xA2"},
+      {"WinAnsiEncoding", 141, "\xE2\x80\xA2"},
+      {"WinAnsiEncoding", 143, "\xE2\x80\xA2"},
+      {"WinAnsiEncoding", 144, "\xE2\x80\xA2"},
+      {"WinAnsiEncoding", 157, "\xE2\x80\xA2"},
+      {"WinAnsiEncoding", 149, "\xE2\x80\xA2"},
+      {"WinAnsiEncoding", 32, " "},
+      {"WinAnsiEncoding", 31, std::nullopt},
+      {"StandardEncoding", 127, std::nullopt},
+      {"MacRomanEncoding", 127, std::nullopt},
       {"StandardEncoding", 39, "\xE2\x80\x99"},
       {"StandardEncoding", 96, "\xE2\x80\x98"},
       {"StandardEncoding", 196, "\xCB\x9C"},
@@ -94,6 +107,11 @@ TEST(LatinEncodings, DifferencesWalk) {
     EncodingMap m = EncodingDB::get_encoding("StandardEncoding", &c.diff);
     for (const auto& [code, text] : c.want) EXPECT_EQ(at(m, code), text) << c.what << " code " << code;
   }
+  // Over WinAnsiEncoding's bullets as over any of its codes.
+  const std::vector<DiffEntry> over_127 = {D::code(127), D::name("Euro")};
+  const EncodingMap win = EncodingDB::get_encoding("WinAnsiEncoding", &over_127);
+  EXPECT_EQ(at(win, 127), "\xE2\x82\xAC");
+  EXPECT_EQ(at(win, 129), "\xE2\x80\xA2");
 }
 
 }  // namespace

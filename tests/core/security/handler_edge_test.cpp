@@ -21,17 +21,12 @@ using namespace vantrel::document::security;
 using model::Dict;
 using model::PDFObject;
 using testutil::error_of;
+using testutil::content_of;
 using testutil::hex;
 
 namespace {
 
 const std::string kContent = "BT /F1 12 Tf 72 720 Td (Hello vantrel) Tj ET\n";
-
-// The content stream of a fixture: number and stored bytes.
-std::pair<std::uint32_t, std::string> content_of(const fixture::Fixture& fx) {
-  const std::uint32_t n = fx.find([](const PDFObject& o) { return o.is_stream() && o.as_stream().attrs.size() == 1; });
-  return {n, std::string(fx.objects.at(n).as_stream().get_rawdata())};
-}
 
 Dict filter(const char* cfm) {
   Dict f;

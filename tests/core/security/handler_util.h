@@ -2,14 +2,17 @@
 // and the file key it derived.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "document/security/create_security_handler.h"
 #include "document/security/standard_handler.h"
 #include "document/security/standard_handler_v5.h"
 #include "error/error.h"
+#include "fixture_reader.h"
 
 namespace testutil {
 
@@ -22,6 +25,15 @@ inline std::string error_of(const vantrel::model::Dict& encrypt, const std::vect
     return e.what();
   }
   return "no error";
+}
+
+// The content stream of a fixture (its one stream with /Length alone):
+// number and stored bytes.
+inline std::pair<std::uint32_t, std::string> content_of(const fixture::Fixture& fx) {
+  const std::uint32_t n = fx.find([](const vantrel::model::PDFObject& o) {
+    return o.is_stream() && o.as_stream().attrs.size() == 1;
+  });
+  return {n, std::string(fx.objects.at(n).as_stream().get_rawdata())};
 }
 
 inline std::string file_key(const vantrel::document::security::PDFSecurityHandler& h) {

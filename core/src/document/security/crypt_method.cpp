@@ -23,6 +23,25 @@ CryptMethod resolve_crypt_method(const model::Dict& cf, std::string_view name) {
   throw PdfError::encryption("Unknown crypt filter method: " + std::string(method));
 }
 
+std::optional<std::string> own_crypt_filter(const model::Dict& attrs, const model::ValueResolver* resolver) {
+  const model::ReadValue filter = model::read_entry(attrs, "Filter", resolver);
+  model::ReadValue first;
+  if (const model::Array* chain = filter.array(); chain && !chain->empty())
+    first = model::read_element(*chain, 0, resolver);
+  const std::string* name = filter.name() ? filter.name() : first.name();
+  if (name == nullptr || *name != "Crypt") return std::nullopt;
+  // A single dictionary of parameters, or the first of an array of them,
+  // goes with the first filter.
+  const model::ReadValue parms = model::read_entry(attrs, "DecodeParms", resolver);
+  model::ReadValue first_parms;
+  if (const model::Array* all = parms.array(); all && !all->empty())
+    first_parms = model::read_element(*all, 0, resolver);
+  const model::Dict* own = parms.dict() ? parms.dict() : first_parms.dict();
+  if (own == nullptr) return std::string("Identity");
+  const model::ReadValue named = model::read_entry(*own, "Name", resolver);
+  return std::string(named.name() ? std::string_view(*named.name()) : std::string_view("Identity"));
+}
+
 bool is_metadata_stream(const model::Dict* attrs) noexcept {
   if (attrs == nullptr) return false;
   // Read while the stream's object is being fetched and decrypted, where no

@@ -2,9 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
 
 #include "model/objects.h"
+#include "model/resolver.h"
 
 namespace vantrel::document::security {
 
@@ -19,6 +22,14 @@ enum class CryptMethod : std::uint8_t {
 // never consults cf. Throws PdfError EncryptionError "Crypt filter '{}' not
 // found in CF" or "Unknown crypt filter method: {}".
 CryptMethod resolve_crypt_method(const model::Dict& cf, std::string_view name);
+
+// The crypt filter a stream names for itself: when its first filter is
+// /Crypt, the /Name of the parameters paired with that filter, "Identity"
+// when they name none. Nothing when the first filter is another one (or
+// none): the encryption dictionary's /StmF governs such a stream. The
+// entries, the first elements and /Name are read through `resolver`; one
+// that does not resolve reads as absent.
+std::optional<std::string> own_crypt_filter(const model::Dict& attrs, const model::ValueResolver* resolver);
 
 // True for a stream dictionary whose /Type is the name Metadata.
 bool is_metadata_stream(const model::Dict* attrs) noexcept;

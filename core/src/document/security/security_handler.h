@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "model/objects.h"
+#include "model/resolver.h"
 
 namespace vantrel::document::security {
 
@@ -24,12 +25,25 @@ class PDFSecurityHandler {
   model::Bytes decrypt_string(std::uint32_t objid, std::uint16_t genno, std::string_view data) const {
     return decrypt(objid, genno, data, nullptr);
   }
+  // The one place that decides how a stream's data are decrypted: under the
+  // crypt filter the stream names for itself (own_crypt_filter, its entries
+  // read through `resolver`) when it names one, else as decrypt does.
+  // Throws PdfError EncryptionError when the filter it names is not in /CF
+  // (resolve_crypt_method's errors) or needs the key that a wrong password
+  // did not give ("Incorrect password").
   model::Bytes decrypt_stream(std::uint32_t objid, std::uint16_t genno, std::string_view data,
-                              const model::Dict& attrs) const {
+                              const model::Dict& attrs, const model::ValueResolver* resolver = nullptr) const;
+
+ protected:
+  // Stream data under crypt filter `filter` of the encryption dictionary's
+  // /CF ("Identity": as stored). A handler without crypt filters decrypts
+  // them as any stream.
+  virtual model::Bytes decrypt_under(std::string_view filter, std::uint32_t objid, std::uint16_t genno,
+                                     std::string_view data, const model::Dict& attrs) const {
+    (void)filter;
     return decrypt(objid, genno, data, &attrs);
   }
 
- protected:
   PDFSecurityHandler() = default;
   PDFSecurityHandler(const PDFSecurityHandler&) = default;
   PDFSecurityHandler& operator=(const PDFSecurityHandler&) = default;

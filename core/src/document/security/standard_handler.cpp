@@ -211,7 +211,7 @@ PDFStandardSecurityHandlerV4::PDFStandardSecurityHandlerV4(const model::Dict& en
   check_entry_size("U", u);
   const std::string str_name = get_name_default(encrypt, "StrF", "Identity");
   const std::string stm_name = get_name_default(encrypt, "StmF", "Identity");
-  const model::Dict cf = get_dict(encrypt, "CF").value_or(model::Dict{});
+  cf = get_dict(encrypt, "CF").value_or(model::Dict{});
   strf = resolve_crypt_method(cf, str_name);
   stmf = resolve_crypt_method(cf, stm_name);
   encrypt_metadata = get_bool_default(encrypt, "EncryptMetadata", true);
@@ -237,7 +237,24 @@ PDFStandardSecurityHandlerV4::PDFStandardSecurityHandlerV4(const model::Dict& en
 model::Bytes PDFStandardSecurityHandlerV4::decrypt(std::uint32_t objid, std::uint16_t genno,
                                                    std::string_view data, const model::Dict* attrs) const {
   if (!encrypt_metadata && is_metadata_stream(attrs)) return model::Bytes(data);
-  switch (attrs != nullptr ? stmf : strf) {
+  return apply(attrs != nullptr ? stmf : strf, objid, genno, data);
+}
+
+model::Bytes PDFStandardSecurityHandlerV4::decrypt_under(std::string_view filter, std::uint32_t objid,
+                                                         std::uint16_t genno, std::string_view data,
+                                                         const model::Dict& attrs) const {
+  if (!encrypt_metadata && is_metadata_stream(&attrs)) return model::Bytes(data);
+  return apply(resolve_crypt_method(cf, filter), objid, genno, data);
+}
+
+model::Bytes PDFStandardSecurityHandlerV4::apply(CryptMethod method, std::uint32_t objid, std::uint16_t genno,
+                                                 std::string_view data) const {
+  // No key: the document opened without the right password because /StmF
+  // and /StrF store everything in the clear, yet a stream names a filter
+  // that needs one.
+  const bool keyed = method == CryptMethod::V2 || method == CryptMethod::AESV2;
+  if (keyed && key.empty()) throw PdfError::encryption("Incorrect password");
+  switch (method) {
     case CryptMethod::V2:
       return decrypt_rc4(key, objid, genno, data);
     case CryptMethod::AESV2:

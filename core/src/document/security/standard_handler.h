@@ -85,13 +85,20 @@ class PDFStandardSecurityHandlerV4 final : public PDFSecurityHandler {
   }
   const std::string& file_key() const noexcept { return key; }
 
+ protected:
+  model::Bytes decrypt_under(std::string_view filter, std::uint32_t objid, std::uint16_t genno,
+                             std::string_view data, const model::Dict& attrs) const override;
+
  private:
+  model::Bytes apply(CryptMethod method, std::uint32_t objid, std::uint16_t genno, std::string_view data) const;
+
   std::string key;
   std::int64_t r = 4;
   model::Bytes o;
   model::Bytes u;
   std::uint32_t p = 0;
   model::Bytes docid;
+  model::Dict cf;  // the crypt filters that streams may name
   CryptMethod strf = CryptMethod::Identity;
   CryptMethod stmf = CryptMethod::Identity;
   bool encrypt_metadata = true;

@@ -58,7 +58,7 @@ PDFStandardSecurityHandlerV5::PDFStandardSecurityHandlerV5(const model::Dict& en
   u_key_salt = u.substr(40, 8);
   const std::string str_name = get_name_default(encrypt, "StrF", "Identity");
   const std::string stm_name = get_name_default(encrypt, "StmF", "Identity");
-  const model::Dict cf = get_dict(encrypt, "CF").value_or(model::Dict{});
+  cf = get_dict(encrypt, "CF").value_or(model::Dict{});
   strf = resolve_crypt_method(cf, str_name);
   stmf = resolve_crypt_method(cf, stm_name);
   encrypt_metadata = get_bool_default(encrypt, "EncryptMetadata", true);
@@ -151,8 +151,22 @@ std::optional<std::string> PDFStandardSecurityHandlerV5::authenticate(std::strin
 model::Bytes PDFStandardSecurityHandlerV5::decrypt(std::uint32_t, std::uint16_t, std::string_view data,
                                                    const model::Dict* attrs) const {
   if (!encrypt_metadata && is_metadata_stream(attrs)) return model::Bytes(data);
-  if ((attrs != nullptr ? stmf : strf) == CryptMethod::AESV3) return aes::decrypt_with_iv(key, data);
-  return model::Bytes(data);
+  return apply(attrs != nullptr ? stmf : strf, data);
+}
+
+model::Bytes PDFStandardSecurityHandlerV5::decrypt_under(std::string_view filter, std::uint32_t, std::uint16_t,
+                                                         std::string_view data, const model::Dict& attrs) const {
+  if (!encrypt_metadata && is_metadata_stream(&attrs)) return model::Bytes(data);
+  return apply(resolve_crypt_method(cf, filter), data);
+}
+
+model::Bytes PDFStandardSecurityHandlerV5::apply(CryptMethod method, std::string_view data) const {
+  if (method != CryptMethod::AESV3) return model::Bytes(data);
+  // No key: the document opened without the right password because /StmF
+  // and /StrF store everything in the clear, yet a stream names a filter
+  // that needs one.
+  if (key.empty()) throw PdfError::encryption("Incorrect password");
+  return aes::decrypt_with_iv(key, data);
 }
 
 }  // namespace vantrel::document::security

@@ -39,7 +39,13 @@ class PDFStandardSecurityHandlerV5 final : public PDFSecurityHandler {
 
   const std::string& file_key() const noexcept { return key; }
 
+ protected:
+  model::Bytes decrypt_under(std::string_view filter, std::uint32_t objid, std::uint16_t genno,
+                             std::string_view data, const model::Dict& attrs) const override;
+
  private:
+  model::Bytes apply(CryptMethod method, std::string_view data) const;
+
   std::optional<std::string> authenticate(std::string_view password) const;
 
   std::string key;
@@ -53,6 +59,7 @@ class PDFStandardSecurityHandlerV5 final : public PDFSecurityHandler {
   model::Bytes u_validation_salt;
   model::Bytes u_key_salt;
   model::Bytes u;
+  model::Dict cf;  // the crypt filters that streams may name
   CryptMethod strf = CryptMethod::Identity;
   CryptMethod stmf = CryptMethod::Identity;
   bool encrypt_metadata = true;
