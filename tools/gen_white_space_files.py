@@ -12,6 +12,8 @@ on every road:
 - that byte between ">>" and "stream" for a page content stream, and for
   an object stream and a cross-reference stream;
 - the same bodies with no cross-reference data, read by the object scan;
+- that byte after the keyword "trailer" of an encrypted file, whose
+  encryption is lost with its trailer;
 - a vertical tab in those places, which PDF does not count as white space:
   no reader takes its headers, nor the keyword after it.
 
@@ -24,7 +26,7 @@ import os
 import re
 import sys
 
-from gen_damaged_pdfs import flate_pages, text_pages, xref_stream_pdf
+from gen_damaged_pdfs import flate_pages, xref_stream_pdf
 from pdfwriter import classic_pdf, save
 
 TEXTS = [b"Page one", b"Page two"]
@@ -32,10 +34,11 @@ TWO_PAGES = "Page one\n\n\fPage two\n\n\f"
 
 # The white space that writers put where a space or a line feed usually is.
 SEPARATORS = {"tab": b"\t", "form feed": b"\x0c", "NUL": b"\0"}
-VERTICAL_TAB = b"\x0b"
+VERTICAL_TAB_BYTE = b"\x0b"
+ENCRYPTED = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "fixtures", "encryption",
+                         "r6_aes_256_empty_user.pdf")
 
 HEADER = re.compile(rb"(?m)^(\d+) (\d+) obj\n")
-KEYWORD = b">>\nstream\n"
 
 
 def classic():
@@ -77,41 +80,67 @@ def without_table(pdf):
     return re.sub(rb"startxref\n\d+\n", b"", pdf)
 
 
-# Name: (the file, its twin, what it reads as: the twin's text, or None
-# where it must not read at all, and the referees that were checked).
+def encrypted():
+    """A committed one-page file under AES-256 with an empty user password,
+    whose trailer names its encryption dictionary."""
+    with open(ENCRYPTED, "rb") as f:
+        return f.read()
+
+
+def with_trailer(pdf, sep):
+    """`sep` between the keyword "trailer" and its dictionary."""
+    return pdf.replace(b"trailer <<", b"trailer" + sep + b"<<")
+
+
+ALL = ("pdftotext", "mutool", "pdfminer.six")
+
+
 def _cases():
+    """Name: (the file, its twin, the referees that read it as its twin,
+    their text). pdftotext and pdfminer.six give up on some of the files
+    without a table (the scan's territory), or with NULs in them."""
     cases = {}
     for kind, sep in SEPARATORS.items():
-        cases["headers with %s" % kind] = (lambda sep=sep: with_headers(classic(), sep), classic)
-        cases["%s before stream, page content" % kind] = (lambda sep=sep: with_keywords(classic(), sep), classic)
+        nul = sep == b"\0"
+        cases["headers with %s" % kind] = (lambda sep=sep: with_headers(classic(), sep), classic, ALL)
+        cases["%s before stream, page content" % kind] = (lambda sep=sep: with_keywords(classic(), sep), classic,
+                                                          ALL)
         cases["%s before stream, object and cross-reference streams" % kind] = (
-            lambda sep=sep: with_keywords(compressed(), sep, [b"ObjStm", b"XRef"]), compressed)
+            lambda sep=sep: with_keywords(compressed(), sep, [b"ObjStm", b"XRef"]), compressed, ALL)
         cases["headers with %s, no table" % kind] = (lambda sep=sep: without_table(with_headers(classic(), sep)),
-                                                      classic)
+                                                      classic, ("mutool",) if nul else ALL)
         cases["%s before stream, page content, no table" % kind] = (
-            lambda sep=sep: without_table(with_keywords(classic(), sep)), classic)
+            lambda sep=sep: without_table(with_keywords(classic(), sep)), classic, ALL)
         cases["%s before stream, object and cross-reference streams, no table" % kind] = (
-            lambda sep=sep: without_table(with_keywords(compressed(), sep, [b"ObjStm", b"XRef"])), compressed)
+            lambda sep=sep: without_table(with_keywords(compressed(), sep, [b"ObjStm", b"XRef"])), compressed,
+            ("mutool",))
+        # A trailer that is not read leaves an encrypted file undecrypted.
+        cases["%s after trailer, encrypted" % kind] = (lambda sep=sep: with_trailer(encrypted(), sep), encrypted,
+                                                       ("pdftotext", "mutool") if nul else ALL)
     return cases
 
 
 WHITE_SPACE = _cases()
+TEXT = {classic: TWO_PAGES, compressed: TWO_PAGES, encrypted: "Hello vantrel\n\n\f"}
+
+# A vertical tab in the same places: (the file, what pdftotext and mutool
+# give: None where they refuse it). Its headers are none, and a stream's
+# dictionary before it is a dictionary alone, whose page shows nothing.
+VERTICAL_TAB = {
+    "headers with vertical tab": (lambda: with_headers(classic(), VERTICAL_TAB_BYTE), None),
+    "headers with vertical tab, no table": (lambda: without_table(with_headers(classic(), VERTICAL_TAB_BYTE)),
+                                            None),
+    "vertical tab before stream, page content": (lambda: with_keywords(classic(), VERTICAL_TAB_BYTE), "\f\f"),
+    "vertical tab before stream, page content, no table": (
+        lambda: without_table(with_keywords(classic(), VERTICAL_TAB_BYTE)), "\f\f"),
+}
 
 
 def main():
     outdir = sys.argv[1] if len(sys.argv) > 1 else "/tmp/white_space"
     os.makedirs(outdir, exist_ok=True)
-    for name, (make, _) in WHITE_SPACE.items():
+    for name, (make, *_) in list(WHITE_SPACE.items()) + list(VERTICAL_TAB.items()):
         save(outdir, re.sub(r"[^A-Za-z0-9]+", "_", name).strip("_") + ".pdf", make())
-    for name, make in (("vertical_tab_headers", lambda: with_headers(classic(), VERTICAL_TAB)),
-                       ("vertical_tab_before_stream", lambda: with_keywords(classic(), VERTICAL_TAB)),
-                       ("vertical_tab_headers_no_table",
-                        lambda: without_table(with_headers(classic(), VERTICAL_TAB))),
-                       ("vertical_tab_before_stream_no_table",
-                        lambda: without_table(with_keywords(classic(), VERTICAL_TAB)))):
-        save(outdir, name + ".pdf", make())
-    save(outdir, "twin_classic.pdf", classic())
-    save(outdir, "twin_compressed.pdf", compressed())
 
 
 if __name__ == "__main__":
