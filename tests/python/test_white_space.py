@@ -14,8 +14,7 @@ import _vantrel as v
 import pdfbuild  # noqa: F401  (puts the tools on the path)
 from every_road import roads as every_road
 from gen_white_space_files import TEXT, VERTICAL_TAB, WHITE_SPACE
-from test_damaged_recovery import opened, streamed
-from test_misread_files import referee_text
+from test_misread_files import assert_reads_as_twin, referee_text
 
 DEADLINE = 60  # against a hang only
 
@@ -26,13 +25,7 @@ def test_reads_as_its_twin_on_every_road(tmp_path, name):
     data, twin = make(), make_twin()
     assert data != twin and len(data) <= len(twin)
     assert v.extract_text(data) == TEXT[make_twin]
-    want = every_road(twin, tmp_path / "twin")
-    got = every_road(data, tmp_path / "file")
-    assert [road for road in want if want[road] != got[road]] == []
-    assert streamed(data) == streamed(twin)
-    (tmp_path / "a").mkdir()
-    (tmp_path / "b").mkdir()
-    assert opened(data, tmp_path / "a") == opened(twin, tmp_path / "b")
+    assert_reads_as_twin(data, twin, tmp_path)
 
 
 @pytest.mark.parametrize("name, referee", [(name, referee) for name, case in WHITE_SPACE.items()
