@@ -39,11 +39,9 @@ def referee_text(referee, data, tmp_path):
     return done.stdout.decode().replace("\f\n", "\f") if referee == "mutool" else done.stdout.decode()
 
 
-@pytest.mark.parametrize("name", MISREAD)
-def test_reads_as_its_intact_twin_on_every_road(tmp_path, name):
-    make, make_twin, _, _, text = MISREAD[name]
-    data, twin = make(), make_twin()
-    assert v.extract_text(data) == text
+def assert_reads_as_twin(data, twin, tmp_path):
+    """`data` reads as `twin` on every road, the page and table streams and
+    the opening roads included."""
     want = every_road(twin, tmp_path / "twin")
     got = every_road(data, tmp_path / "file")
     assert [road for road in want if want[road] != got[road]] == []
@@ -51,6 +49,14 @@ def test_reads_as_its_intact_twin_on_every_road(tmp_path, name):
     (tmp_path / "a").mkdir()
     (tmp_path / "b").mkdir()
     assert opened(data, tmp_path / "a") == opened(twin, tmp_path / "b")
+
+
+@pytest.mark.parametrize("name", MISREAD)
+def test_reads_as_its_intact_twin_on_every_road(tmp_path, name):
+    make, make_twin, _, _, text = MISREAD[name]
+    data, twin = make(), make_twin()
+    assert v.extract_text(data) == text
+    assert_reads_as_twin(data, twin, tmp_path)
 
 
 @pytest.mark.parametrize("name", MISREAD)

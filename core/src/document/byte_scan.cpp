@@ -37,7 +37,7 @@ model::Dict leading_entries(std::string_view in) {
 }  // namespace
 
 model::Dict trailer_at(std::string_view d, std::size_t pos) {
-  pos = detail::skip_header_space(d, pos);
+  pos = detail::skip_white(d, pos);
   if (!detail::starts_with_at(d, pos, "<<")) return {};
   try {
     model::PDFObject t = detail::parse_one(d.substr(pos));

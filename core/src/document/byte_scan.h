@@ -8,21 +8,28 @@
 #include <utility>
 
 #include "model/objects.h"
+#include "utils/char_class.h"
 
 namespace vantrel::document::detail {
 
-// Space, carriage return and line feed: the white space that headers,
-// classic tables and stream keywords are separated by.
-inline bool is_header_space(char c) noexcept { return c == ' ' || c == '\r' || c == '\n'; }
+// PDF's white space (NUL, tab, LF, FF, CR, space; not the vertical tab), the
+// lexer's byte class: what the parts of object headers, classic tables and
+// trailers, and a stream's dictionary and its keyword, are separated by.
+inline bool is_white(char c) noexcept { return utils::chars::is(c, utils::chars::kWhite); }
 
-inline std::size_t skip_header_space(std::string_view s, std::size_t pos) noexcept {
-  while (pos < s.size() && is_header_space(s[pos])) ++pos;
+inline std::size_t skip_white(std::string_view s, std::size_t pos) noexcept {
+  while (pos < s.size() && is_white(s[pos])) ++pos;
   return pos;
 }
 
-// Space, tab, form feed and NUL: the blanks that may stand on the line of
-// the keyword "stream" before its end.
-inline bool is_line_blank(char c) noexcept { return c == ' ' || c == '\t' || c == '\f' || c == '\0'; }
+// Space, carriage return and line feed: what the search for "endstream"
+// steps back over before the keyword.
+inline bool is_header_space(char c) noexcept { return c == ' ' || c == '\r' || c == '\n'; }
+
+// White space other than the ends of lines (space, tab, form feed and NUL):
+// the blanks that may stand on the line of the keyword "stream" before its
+// end.
+inline bool is_line_blank(char c) noexcept { return is_white(c) && c != '\r' && c != '\n'; }
 
 // Those blanks and the ends of lines: what may stand between stream data
 // and "endstream" or "endobj".

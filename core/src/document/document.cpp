@@ -192,7 +192,7 @@ std::optional<std::size_t> PDFDocument::find_startxref() const {
   const std::size_t window_at = d.size() > 1024 ? d.size() - 1024 : 0;
   const std::size_t at = d.substr(window_at).rfind("startxref");
   if (at == std::string_view::npos) return std::nullopt;
-  std::size_t pos = detail::skip_header_space(d, window_at + at + 9);
+  std::size_t pos = detail::skip_white(d, window_at + at + 9);
   if (pos >= d.size()) return std::nullopt;
   std::size_t value = 0;
   const std::size_t digits_at = pos;
@@ -319,15 +319,15 @@ XRef PDFDocument::load_traditional_xref(std::size_t offset) const {
   // list are then looked for by the object scan.
   bool damaged = false;
   std::vector<std::uint64_t> subsection_ends;
-  std::size_t pos = detail::skip_header_space(d, offset + 4);
+  std::size_t pos = detail::skip_white(d, offset + 4);
   while (pos < d.size()) {
-    pos = detail::skip_header_space(d, pos);
+    pos = detail::skip_white(d, pos);
     if (detail::starts_with_at(d, pos, "trailer")) {
       pos += 7;
       break;
     }
     auto [first, n1] = read_number(d.substr(pos));
-    pos = detail::skip_header_space(d, pos + n1);
+    pos = detail::skip_white(d, pos + n1);
     auto [count, n2] = read_number(d.substr(pos));
     pos = skip_line(d, pos + n2);
     if (count <= 0) continue;
@@ -342,7 +342,7 @@ XRef PDFDocument::load_traditional_xref(std::size_t offset) const {
     for (std::uint64_t i = 0; i < static_cast<std::uint64_t>(count); ++i) {
       // A count running past the section's entries: the trailer keeps what
       // the entries before it say.
-      if (detail::starts_with_at(d, detail::skip_header_space(d, pos), "trailer")) {
+      if (detail::starts_with_at(d, detail::skip_white(d, pos), "trailer")) {
         damaged = true;
         break;
       }

@@ -10,6 +10,7 @@
 #include "document/document.h"
 #include "document/document_state.h"
 #include "document/fetch_guard.h"
+#include "document/object_header.h"
 #include "document/recovery.h"
 #include "document/object_stream.h"
 #include "error/error.h"
@@ -219,28 +220,29 @@ PDFObject PDFDocument::parse_object_at_impl(std::size_t offset, bool fallback, s
     throw PdfError::syntax(fmt::format("object offset {} exceeds file size {}", offset, d.size()));
   // An offset that lands on the line break or the comment before the header
   // still names the object there.
-  std::size_t pos = detail::skip_white_and_comments(d, offset, limits::kMaxObjectOffsetSkip);
-  auto [num, n1] = read_number(d.substr(pos));
-  pos = detail::skip_header_space(d, pos + n1);
-  auto [gen, n2] = read_number(d.substr(pos));
-  (void)gen;
-  pos = detail::skip_header_space(d, pos + n2);
-  if (!detail::starts_with_at(d, pos, "obj")) {
-    throw PdfError::syntax(
-        fmt::format("expected 'obj' at offset {}, got {}", offset, detail::quoted_lossy(d.substr(pos, 10))));
+  const ObjectHeaderRead header =
+      read_object_header(d, detail::skip_white_and_comments(d, offset, limits::kMaxObjectOffsetSkip));
+  switch (header.fault) {
+    case HeaderFault::None: break;
+    case HeaderFault::NoNumber: throw PdfError::syntax("expected number");
+    case HeaderFault::NumberTooLarge: throw PdfError::syntax("invalid number");
+    case HeaderFault::NoObj:
+      throw PdfError::syntax(fmt::format("expected 'obj' at offset {}, got {}", offset,
+                                         detail::quoted_lossy(d.substr(header.end, 10))));
   }
+  const std::int64_t num = header.objid;
   const auto found = static_cast<std::uint32_t>(static_cast<std::uint64_t>(num));
   // Checked before the body is parsed: an entry naming another object's
   // place costs only its header.
   if (expected_objid != 0 && num != static_cast<std::int64_t>(expected_objid))
     throw PdfError::syntax(fmt::format("object {} at offset {} is not object {}", num, offset, expected_objid));
   if (header_objid) *header_objid = found;
-  pos = detail::skip_header_space(d, pos + 3);
+  std::size_t pos = detail::skip_white(d, header.end);
   std::size_t consumed = 0;
   PDFObject obj = detail::parse_one(d.substr(pos), &consumed);
   Dict* dict = std::get_if<Dict>(&obj.value());
   if (!dict) return obj;
-  pos = detail::skip_header_space(d, pos + consumed);
+  pos = detail::skip_white(d, pos + consumed);
   if (!detail::starts_with_at(d, pos, "stream")) return obj;
   const std::size_t start = data_start_after_keyword(d, pos + 6);
   const std::size_t rest = d.size() - start;

@@ -9,6 +9,7 @@
 #include "document/byte_scan.h"
 #include "document/document.h"
 #include "document/document_state.h"
+#include "document/object_header.h"
 #include "document/object_stream.h"
 #include "error/error.h"
 #include "error/input_limits.h"
@@ -21,33 +22,12 @@ using model::PDFObject;
 
 namespace {
 
-// The white space between the numbers is the table's ASCII white space
-// (tab, line feed, vertical tab, form feed, carriage return and space),
-// not PDF's, which counts NUL and leaves out the vertical tab.
-bool is_space(char c) { return utils::chars::is(c, utils::chars::kAsciiSpace); }
-
 bool is_digit(char c) { return utils::chars::is(c, utils::chars::kDigit); }
 
 // A byte that would continue "obj" into a longer word: ASCII letters,
 // digits and the underscore.
 bool is_word(char c) {
   return is_digit(c) || c == '_' || static_cast<unsigned>((c | 0x20) - 'a') < 26;
-}
-
-// The digit run at s[pos..] as a value no larger than `max`; pos moves past it.
-std::optional<std::uint64_t> digits_value(std::string_view s, std::size_t& pos, std::uint64_t max) {
-  std::uint64_t v = 0;
-  bool fits = true;
-  for (; pos < s.size() && is_digit(s[pos]); ++pos) {
-    const auto d = static_cast<std::uint64_t>(s[pos] - '0');
-    if (!fits || v > (max - d) / 10) {
-      fits = false;
-      continue;
-    }
-    v = v * 10 + d;
-  }
-  if (!fits) return std::nullopt;
-  return v;
 }
 
 // Where a header ending just before `end` starts: a digit run, white space,
@@ -58,7 +38,7 @@ std::size_t header_start(std::string_view s, std::size_t end) {
   for (int part = 0; part < 4; ++part) {
     const bool digits = part % 2 == 1;
     const std::size_t from = i;
-    while (i > 0 && (digits ? is_digit(s[i - 1]) : is_space(s[i - 1]))) --i;
+    while (i > 0 && (digits ? is_digit(s[i - 1]) : detail::is_white(s[i - 1]))) --i;
     if (i == from) return std::string_view::npos;
   }
   return i;
@@ -88,22 +68,22 @@ std::size_t next_obj(const char* base, std::size_t pos, std::size_t end) {
 void for_each_object_header(std::string_view data, std::uint32_t max_genno,
                             const std::function<void(std::size_t, std::uint32_t, std::uint32_t)>& fn) {
   // Every header ends in "obj", so the search looks for its "j" (a rare
-  // byte in text) and reads the numbers backwards from there. What it reads
-  // back is only digits and white space, which cannot hold the "j" of an
-  // earlier "obj": each byte is read back at most once, and headers come in
-  // file order and never overlap.
+  // byte in text) and finds backwards from there where the numbers start.
+  // What it reads back is only digits and white space, which cannot hold
+  // the "j" of an earlier "obj": each byte is read back at most once, and
+  // forwards once more by the header's reader, which a fetch reads it with.
+  // Headers come in file order and never overlap.
   const char* const base = data.data();
   const std::size_t size = data.size();
   for (std::size_t j = next_obj(base, 2, size); j < size; j = next_obj(base, j + 1, size)) {
     if (j + 1 < size && is_word(base[j + 1])) continue;
     const std::size_t start = header_start(data, j - 2);
     if (start == std::string_view::npos) continue;
-    std::size_t i = start;
-    const auto objid = digits_value(data, i, 0xFFFFFFFFu);
-    while (is_space(data[i])) ++i;
-    const auto gen = digits_value(data, i, max_genno);
-    if (!objid || !gen) continue;
-    fn(start, static_cast<std::uint32_t>(*objid), static_cast<std::uint32_t>(*gen));
+    const ObjectHeaderRead h = read_object_header(data, start);
+    if (h.fault != HeaderFault::None || h.end != j + 1) continue;
+    if (static_cast<std::uint64_t>(h.objid) > 0xFFFFFFFFu || static_cast<std::uint64_t>(h.genno) > max_genno)
+      continue;
+    fn(start, static_cast<std::uint32_t>(h.objid), static_cast<std::uint32_t>(h.genno));
   }
 }
 
@@ -155,18 +135,10 @@ bool is_object_stream(const model::PDFStream& s) {
 // comments, as a fetch reads it), when there is a header there.
 std::optional<std::uint32_t> header_number_at(std::string_view d, std::size_t offset) {
   if (offset >= d.size()) return std::nullopt;
-  std::size_t pos = detail::skip_white_and_comments(d, offset, limits::kMaxObjectOffsetSkip);
-  try {
-    auto [num, n1] = read_number(d.substr(pos, 24));
-    pos = detail::skip_header_space(d, pos + n1);
-    auto [gen, n2] = read_number(d.substr(pos, 24));
-    (void)gen;
-    pos = detail::skip_header_space(d, pos + n2);
-    if (num < 0 || !detail::starts_with_at(d, pos, "obj")) return std::nullopt;
-    return static_cast<std::uint32_t>(static_cast<std::uint64_t>(num));
-  } catch (const PdfError&) {
-    return std::nullopt;
-  }
+  const ObjectHeaderRead h =
+      read_object_header(d, detail::skip_white_and_comments(d, offset, limits::kMaxObjectOffsetSkip));
+  if (h.fault != HeaderFault::None) return std::nullopt;
+  return static_cast<std::uint32_t>(static_cast<std::uint64_t>(h.objid));
 }
 
 }  // namespace

@@ -23,7 +23,8 @@ struct ObjectHeader {
 };
 
 // Calls `fn(offset, objid, genno)` for every non-overlapping header in file
-// order: digits, white space, digits, white space, "obj" at a word boundary.
+// order: digits, white space, digits, white space, "obj" at a word boundary,
+// each read as a fetch reads it (read_object_header, PDF's white space).
 // Headers whose number does not fit in 32 bits, or whose generation exceeds
 // `max_genno`, are skipped. One linear pass.
 void for_each_object_header(std::string_view data, std::uint32_t max_genno,

@@ -22,6 +22,13 @@ inline constexpr std::uint64_t kMaxXRefEntries = 8388607;
 // entries into one blank region each read, never what is found.
 inline constexpr std::size_t kMaxObjectOffsetSkip = 1024;
 
+// Bytes of one object header ("N G obj"), from its first digit to the end of
+// "obj". Writers put a few digits and a space or two; a header longer than
+// this is none, for the fetch and the object scan alike, so that many
+// entries leading into one long run of digits or white space each read no
+// more than this.
+inline constexpr std::size_t kMaxObjectHeaderBytes = 256;
+
 // Bytes searched for "%PDF-" at the start of a file: offsets of a file with
 // bytes before its header count from there. Further on, a "%PDF-" is more
 // likely inside another file's data than this file's header.

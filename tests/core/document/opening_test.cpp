@@ -45,7 +45,9 @@ TEST(Startxref, WhichKeywordAndNumberAreRead) {
       {"later keyword wins (bad)", p.bytes + "startxref\n1\n%%EOF\n", true},
       {"later keyword wins (good)", replaced(p.bytes, "startxref", "startxref\n1\nstartxref"), false},
       {"keyword before the final 1024 bytes", p.bytes + "%" + std::string(1100, 'x') + "\n", true},
-      {"tab before the number", replaced(p.bytes, "startxref\n", "startxref\t"), true},
+      {"tab before the number", replaced(p.bytes, "startxref\n", "startxref\t"), false},
+      {"form feed and NUL before the number", replaced(p.bytes, "startxref\n", std::string("startxref\f\0", 11)), false},
+      {"vertical tab before the number", replaced(p.bytes, "startxref\n", "startxref\v"), true},
       {"no digits", replaced(p.bytes, "startxref\n" + good, "startxref\nx"), true},
       {"number overflows", replaced(p.bytes, "startxref\n" + good, "startxref\n99999999999999999999999"), true},
       {"offset beyond the data", replaced(p.bytes, "startxref\n" + good, "startxref\n999999"), true},
@@ -83,13 +85,16 @@ TEST(Opening, ScanKeepsTheLastHeaderAndFindsTheLastTrailer) {
   EXPECT_EQ(doc->xrefs()[0].trailer.at("Root").as_ref().objid, 1u);
 }
 
-TEST(Opening, ScanReadsHeadersSeparatedByAnyAsciiWhiteSpace) {
-  // Header white space of the scan: tab, LF, VT, FF, CR, space; "obj" must
-  // end at a word boundary, and numbers must fit in 32 bits.
+TEST(Opening, ScanReadsHeadersSeparatedByPdfWhiteSpace) {
+  // Header white space of the scan: PDF's NUL, tab, LF, FF, CR and space,
+  // never a vertical tab; "obj" must end at a word boundary, and numbers
+  // must fit in 32 bits.
   std::string data =
-      "%PDF-1.4\n"
-      "1\t0\x0b" "obj (one) endobj\n"
+      std::string("%PDF-1.4\n"
+                  "1\t0\x0c") + '\0' +
+      "obj (one) endobj\n"
       "2 0 objx (two) endobj\n"
+      "6 0\x0bobj (six) endobj\n"
       "4294967296 0 obj (big) endobj\n"
       "3 4294967295 obj (three) endobj\n"
       "5 0 obj << /Type /Catalog >> endobj\n"
@@ -97,7 +102,9 @@ TEST(Opening, ScanReadsHeadersSeparatedByAnyAsciiWhiteSpace) {
   auto doc = open_pdf(data);
   const XRef& x = doc->xrefs().at(0);
   EXPECT_NE(x.get_pos(1), nullptr);
+  EXPECT_EQ(doc->getobj(1).as_string(), "one");
   EXPECT_EQ(x.get_pos(2), nullptr);
+  EXPECT_EQ(x.get_pos(6), nullptr);
   EXPECT_EQ(x.offsets.size(), 3u);  // 1, 3 and the catalog 5
   ASSERT_NE(x.get_pos(3), nullptr);
   EXPECT_EQ(x.get_pos(3)->genno, 4294967295u);

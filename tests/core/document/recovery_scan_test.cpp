@@ -21,15 +21,15 @@ std::vector<Hit> scan(std::string_view data, std::uint32_t max_genno = 65535) {
   return hits;
 }
 
-// The numbers may be separated by any run of ASCII white space (vertical tab
-// included), but not by NUL, which PDF syntax counts as white space.
-TEST(ObjectScan, SeparatorsAreAsciiWhiteSpace) {
-  for (const char sep : {' ', '\t', '\n', '\v', '\f', '\r'}) {
+// The numbers may be separated by any run of PDF's white space (NUL
+// included), but not by a vertical tab, which only C counts as white space.
+TEST(ObjectScan, SeparatorsArePdfWhiteSpace) {
+  for (const char sep : {' ', '\t', '\n', '\0', '\f', '\r'}) {
     SCOPED_TRACE(static_cast<int>(sep));
     const std::string data = std::string("x 12") + sep + "3" + sep + sep + "obj <<>>";
     EXPECT_EQ(scan(data), (std::vector<Hit>{{2, 12, 3}}));
   }
-  for (const char sep : {'\0', 'a', '/', '\x85', '\xA0'}) {
+  for (const char sep : {'\v', 'a', '/', '\x85', '\xA0'}) {
     SCOPED_TRACE(static_cast<int>(sep));
     const std::string data = std::string("12") + sep + "3 obj";
     EXPECT_TRUE(scan(data).empty());
