@@ -1,0 +1,90 @@
+"""Stream data whose /Length does not say where they end
+(tools/gen_stream_ends.py): a long length over an intact stream, a missing or
+misspelt "endstream", a first /Contents part ending in a comment line, the
+word "endobj" inside data. The data end inside their own object: each file
+reads, on every road, as its intact twin does and as the referee named
+reads it."""
+import re
+import shutil
+import subprocess
+
+import pytest
+
+import _vantrel as v
+import pdfbuild  # noqa: F401  (puts the tools on the path)
+from gen_stream_ends import STREAM_ENDS, images_between
+from test_damaged_recovery import opened, streamed
+from every_road import roads as every_road
+
+DEADLINE = 60  # against a hang only
+
+
+def page_words(text):
+    return [" ".join(page.split()) for page in text.split("\f")[:-1]]
+
+
+def referee_pages(referee, data, tmp_path):
+    if not shutil.which(referee):
+        pytest.skip(f"{referee} not installed")
+    path = tmp_path / "referee.pdf"
+    path.write_bytes(data)
+    cmd = ["pdftotext", str(path), "-"] if referee == "pdftotext" else ["mutool", "draw", "-F", "txt", str(path)]
+    done = subprocess.run(cmd, capture_output=True, timeout=DEADLINE)
+    assert done.returncode == 0, done.stderr
+    return page_words(done.stdout.decode())
+
+
+@pytest.mark.parametrize("name", STREAM_ENDS)
+def test_reads_as_its_intact_twin_on_every_road(tmp_path, name):
+    make, make_twin, _, text = STREAM_ENDS[name]
+    data, twin = make(), make_twin()
+    assert data != twin
+    assert v.extract_text(data) == text
+    want = every_road(twin, tmp_path / "twin")
+    got = every_road(data, tmp_path / "file")
+    assert [road for road in want if want[road] != got[road]] == []
+    assert streamed(data) == streamed(twin)
+    (tmp_path / "a").mkdir()
+    (tmp_path / "b").mkdir()
+    assert opened(data, tmp_path / "a") == opened(twin, tmp_path / "b")
+
+
+@pytest.mark.parametrize("name", STREAM_ENDS)
+def test_the_referee_reads_it_so(tmp_path, name):
+    make, _, referee, text = STREAM_ENDS[name]
+    assert referee_pages(referee, make(), tmp_path) == page_words(text)
+
+
+def drawn_images(data, tmp_path):
+    """The images each page exports, by page."""
+    out = tmp_path / "images"
+    out.mkdir()
+    pages = list(v.extract_pages_with_images(data, str(out)))
+    return [sum(1 for item in walk(page) if isinstance(item, v.LTImage)) for page in pages], len(list(out.iterdir()))
+
+
+def walk(item):
+    yield item
+    if hasattr(item, "__iter__"):
+        for child in item:
+            yield from walk(child)
+
+
+def test_a_long_length_draws_only_its_own_pages_images(tmp_path):
+    counts, files = drawn_images(images_between(), tmp_path)
+    assert counts == [1, 3, 2]
+    assert files == 6
+
+
+def test_mutool_draws_only_the_pages_own_images(tmp_path):
+    if not shutil.which("mutool"):
+        pytest.skip("mutool not installed")
+    path = tmp_path / "in.pdf"
+    path.write_bytes(images_between())
+    counts = []
+    for page in ("1", "2", "3"):
+        done = subprocess.run(["mutool", "draw", "-F", "trace", "-o", "-", str(path), page], capture_output=True,
+                              timeout=DEADLINE)
+        assert done.returncode == 0, done.stderr
+        counts.append(len(re.findall(rb"<fill_image\b", done.stdout)))
+    assert counts == [1, 3, 2]
