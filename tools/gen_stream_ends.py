@@ -190,7 +190,7 @@ def unclosed_strings(size):
     out = bytearray(b"%PDF-1.7\n")
     n = 1
     while len(out) < size:
-        out += b"%d 0 obj\n<< /Type /Annot /V (an open string\nendobj\n" % n
+        out += b"%d 0 obj\n<< /Type /Annot /V (a string that never closes, the word stream in it\nendobj\n" % n
         n += 1
     return bytes(out)
 

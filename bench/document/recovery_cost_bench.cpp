@@ -20,7 +20,7 @@ namespace {
 model::SharedBytes unclosed_strings(std::size_t size, const std::string& head) {
   std::string out = "%PDF-1.7\n" + head;
   for (unsigned n = 2; out.size() < size; ++n)
-    out += std::to_string(n) + " 0 obj\n<< /Type /Annot /V (an open string\nendobj\n";
+    out += std::to_string(n) + " 0 obj\n<< /Type /Annot /V (a string that never closes, the word stream in it\nendobj\n";
   return model::SharedBytes::from_string(std::move(out));
 }
 

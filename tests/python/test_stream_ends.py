@@ -13,6 +13,7 @@ import pytest
 import _vantrel as v
 import pdfbuild  # noqa: F401  (puts the tools on the path)
 from gen_stream_ends import STREAM_ENDS, images_between
+from limited_child import run_limited_python
 from test_damaged_recovery import opened, streamed
 from every_road import roads as every_road
 
@@ -88,3 +89,30 @@ def test_mutool_draws_only_the_pages_own_images(tmp_path):
         assert done.returncode == 0, done.stderr
         counts.append(len(re.findall(rb"<fill_image\b", done.stdout)))
     assert counts == [1, 3, 2]
+
+
+UNCLOSED = """
+import _vantrel as v
+import pdfbuild
+from gen_stream_ends import unclosed_strings
+data = unclosed_strings(4 << 20)
+with_catalog = b"%PDF-1.7\\n1 0 obj\\n<< /Type /Catalog /Pages 99 0 R >>\\nendobj\\n" + data[9:]
+for road in (lambda: v.extract_text(data), lambda: v.PDFDocument(data), lambda: list(v.extract_pages(data)),
+             lambda: v.extract_text(with_catalog), lambda: list(v.extract_pages(with_catalog))):
+    try:
+        road()
+        print("read")
+    except ValueError as exc:
+        print(str(exc).split(": ")[2])
+"""
+
+
+def test_objects_whose_strings_never_close_cost_what_the_file_holds():
+    # 4 MiB of objects that each open a string and never close it, with no
+    # table, trailer or /Root: each header is read once, within its span.
+    # On one CPU every road ends in well under the deadline (which is only
+    # against a hang); reading each header to the end of the file took
+    # minutes.
+    done = run_limited_python(UNCLOSED, 2048, cpus=1, timeout=DEADLINE)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.split("\n")[:-1] == ["no catalog found"] * 3 + ["the page tree root (object 99) cannot be read"] * 2

@@ -174,7 +174,11 @@ SharedObject PDFDocument::fetch_at(std::uint32_t objid, std::size_t offset, std:
   }
   PDFObject obj;
   try {
-    obj = parse_object_at_impl(offset, fallback, nullptr, objid);
+    // An object the scan found is read within its span: one that never
+    // closes (a string left open) must not cost the rest of the file.
+    const std::size_t span_end =
+        fallback ? header_span_end(object_headers(), offset, data_.as_slice().size()) : SIZE_MAX;
+    obj = parse_object_at_impl(offset, fallback, nullptr, objid, span_end);
   } catch (const PdfError&) {
     return nullptr;
   }

@@ -107,8 +107,10 @@ void for_each_object_header(std::string_view data, std::uint32_t max_genno,
   }
 }
 
-std::size_t header_span_end(const std::vector<ObjectHeader>& headers, std::size_t i, std::size_t size) {
-  return i + 1 < headers.size() ? headers[i + 1].at : size;
+std::size_t header_span_end(const std::vector<ObjectHeader>& headers, std::size_t at, std::size_t size) {
+  const auto next = std::upper_bound(headers.begin(), headers.end(), at,
+                                     [](std::size_t pos, const ObjectHeader& h) { return pos < h.at; });
+  return next == headers.end() ? size : next->at;
 }
 
 namespace detail {
@@ -383,17 +385,20 @@ const std::vector<std::pair<ObjectHeader, model::PDFStream>>& PDFDocument::scann
     // closes (a string left open) would otherwise make every header's
     // reading run to the end of the file.
     const std::vector<ObjectHeader>& headers = object_headers();
-    const std::size_t size = data_.as_slice().size();
-    for (std::size_t i = 0; i < headers.size(); ++i) {
+    const std::string_view d = data_.as_slice();
+    for (const ObjectHeader& h : headers) {
+      // Only a span that holds the keyword "stream" can hold a stream.
+      const std::size_t end = header_span_end(headers, h.at, d.size());
+      if (detail::find_bytes(d.substr(h.at, end - h.at), "stream") == std::string_view::npos) continue;
       // Read as stored: the stream's data are decrypted with its decoding.
       PDFObject obj;
       try {
-        obj = parse_object_at_impl(headers[i].at, true, nullptr, 0, header_span_end(headers, i, size));
+        obj = parse_object_at_impl(h.at, true, nullptr, 0, end);
       } catch (const PdfError&) {
         continue;
       }
       const model::PDFStream* s = obj.if_stream();
-      if (s && is_object_stream(*s)) state_->scanned_objstms.emplace_back(headers[i], *s);
+      if (s && is_object_stream(*s)) state_->scanned_objstms.emplace_back(h, *s);
     }
   });
   return state_->scanned_objstms;

@@ -30,11 +30,11 @@ struct ObjectHeader {
 void for_each_object_header(std::string_view data, std::uint32_t max_genno,
                             const std::function<void(std::size_t, std::uint32_t, std::uint32_t)>& fn);
 
-// Where the span of scanned header `i` of `headers` (in file order) ends:
-// where the next header starts, or `size`, the end of the data. What a
+// Where the span of the scanned header at `at` ends: where the next of
+// `headers` (in file order) starts, or `size`, the end of the data. What a
 // reading of that header parses lies in its span: beyond it is another
 // object's.
-std::size_t header_span_end(const std::vector<ObjectHeader>& headers, std::size_t i, std::size_t size);
+std::size_t header_span_end(const std::vector<ObjectHeader>& headers, std::size_t at, std::size_t size);
 
 // Where stream data may end when their /Length does not say, across the
 // whole data: the positions of every "endstream" and "endobj", and of the
