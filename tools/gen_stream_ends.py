@@ -25,12 +25,10 @@ Each case carries the referee whose text it was checked against. The tests build
 files in memory (tests/python/test_stream_ends.py).
 """
 
-import os
-import re
 import sys
 
 from gen_damaged_pdfs import HELVETICA
-from pdfwriter import classic_pdf, save
+from pdfwriter import classic_pdf, save, save_with_twins
 
 PAGE_ONE = b"BT /F1 12 Tf 72 700 Td (Page one) Tj ET"
 PAGE_TWO = b"BT /F1 12 Tf 72 700 Td (Page two) Tj ET"
@@ -197,11 +195,7 @@ def unclosed_strings(size):
 
 def main():
     outdir = sys.argv[1] if len(sys.argv) > 1 else "/tmp/stream_ends"
-    os.makedirs(outdir, exist_ok=True)
-    for name, (make, make_twin, *_) in STREAM_ENDS.items():
-        stem = re.sub(r"[^A-Za-z0-9+-]+", "_", name).strip("_")
-        save(outdir, stem + ".pdf", make())
-        save(outdir, stem + "_twin.pdf", make_twin())
+    save_with_twins(outdir, STREAM_ENDS)
     for mib in (1, 4):
         save(outdir, f"unclosed_strings_{mib}mib.pdf", unclosed_strings(mib << 20))
 

@@ -14,8 +14,8 @@ import _vantrel as v
 import pdfbuild  # noqa: F401  (puts the tools on the path)
 from gen_stream_ends import STREAM_ENDS, images_between
 from limited_child import run_limited_python
-from test_damaged_recovery import opened, streamed
-from every_road import roads as every_road
+from test_damaged_recovery import assert_reads_as_twin
+from test_misread_files import referee_text
 
 DEADLINE = 60  # against a hang only
 
@@ -24,36 +24,19 @@ def page_words(text):
     return [" ".join(page.split()) for page in text.split("\f")[:-1]]
 
 
-def referee_pages(referee, data, tmp_path):
-    if not shutil.which(referee):
-        pytest.skip(f"{referee} not installed")
-    path = tmp_path / "referee.pdf"
-    path.write_bytes(data)
-    cmd = ["pdftotext", str(path), "-"] if referee == "pdftotext" else ["mutool", "draw", "-F", "txt", str(path)]
-    done = subprocess.run(cmd, capture_output=True, timeout=DEADLINE)
-    assert done.returncode == 0, done.stderr
-    return page_words(done.stdout.decode())
-
-
 @pytest.mark.parametrize("name", STREAM_ENDS)
 def test_reads_as_its_intact_twin_on_every_road(tmp_path, name):
     make, make_twin, _, text = STREAM_ENDS[name]
     data, twin = make(), make_twin()
     assert data != twin
     assert v.extract_text(data) == text
-    want = every_road(twin, tmp_path / "twin")
-    got = every_road(data, tmp_path / "file")
-    assert [road for road in want if want[road] != got[road]] == []
-    assert streamed(data) == streamed(twin)
-    (tmp_path / "a").mkdir()
-    (tmp_path / "b").mkdir()
-    assert opened(data, tmp_path / "a") == opened(twin, tmp_path / "b")
+    assert_reads_as_twin(data, twin, tmp_path)
 
 
 @pytest.mark.parametrize("name", STREAM_ENDS)
 def test_the_referee_reads_it_so(tmp_path, name):
     make, _, referee, text = STREAM_ENDS[name]
-    assert referee_pages(referee, make(), tmp_path) == page_words(text)
+    assert page_words(referee_text(referee, make(), tmp_path)) == page_words(text)
 
 
 def drawn_images(data, tmp_path):
