@@ -502,6 +502,44 @@ TEST(ObjectStreams, ScannedDocumentsFindObjectsInsideObjectStreams) {
   EXPECT_THROW(doc->getobj(99), PdfError);
 }
 
+TEST(ObjectStreams, ScannedObjectsAreReadWithinTheirSpan) {
+  // No table: object 2 opens a string that object 3 seems to close. Read
+  // within its span, 2 holds nothing of 3; the object stream after both
+  // still serves its members and the catalog.
+  BuiltPdf p = build_pdf({{2, "<< /A (never closed"},
+                          {3, "x) /B 1 >>"},
+                          {4, "(four)"},
+                          {5, objstm({{1, "<< /Type /Catalog >>"}, {12, "(twelve)"}})}},
+                         "", false);
+  for (std::size_t cache : {std::size_t{0}, std::size_t{1024}}) {
+    auto doc = open_pdf(p.bytes, cache);
+    ASSERT_TRUE(doc->xrefs().at(0).is_fallback);
+    EXPECT_EQ(doc->catalog().at("Type").as_name(), "Catalog");
+    EXPECT_THROW(doc->getobj(2), PdfError);
+    EXPECT_EQ(doc->getobj(4).as_string(), "four");
+    EXPECT_EQ(doc->getobj(12).as_string(), "twelve");
+  }
+}
+
+TEST(ParseObjectAt, ALengthLandingInAnotherObjectNeverTakesItsEndstream) {
+  // Object 2's stream is intact; its /Length lands `before` bytes ahead of
+  // object 3's "endstream", within the nearby window or beyond it.
+  const std::string three = "<< >>\nstream\n" + std::string(2500, 'y') + "\nendstream";
+  for (std::size_t before : {std::size_t{1}, std::size_t{40}, std::size_t{300}, std::size_t{900},
+                             std::size_t{2000}}) {
+    SCOPED_TRACE(before);
+    BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"}, {2, "<< /Length 00000 >>\nstream\nabc\nendstream"},
+                            {3, three}});
+    const std::size_t start = p.bytes.find("stream\n", p.offsets[2]) + 7;
+    const std::size_t end = p.bytes.find("\nendstream", p.offsets[3]);
+    const std::string length = std::to_string(end - before - start);
+    p.bytes.replace(p.bytes.find("00000", p.offsets[2]) + 5 - length.size(), length.size(), length);
+    auto doc = open_pdf(p.bytes);
+    EXPECT_EQ(raw_of(doc->getobj(2)), "abc");
+    EXPECT_EQ(raw_of(doc->getobj(3)), std::string(2500, 'y'));
+  }
+}
+
 TEST(ObjectStreams, DocumentsWithTablesDoNotScanObjectStreams) {
   BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"}, {5, objstm({{12, "(twelve)"}})}});
   auto doc = open_pdf(p.bytes);
