@@ -184,8 +184,10 @@ std::size_t length_in_object(std::string_view d, std::size_t start, std::optiona
     if (end) return data_end_before(d, start, *end) - start;
     // A length that lands at the end of a line, which one more line (a
     // keyword misspelt) and this object's "endobj" follow, stands.
+    // (closing is no blank: the skip stops there at the latest.)
     const std::size_t word = lands <= closing ? skip_blanks_and_eols(d, lands) : closing;
-    const bool at_line_end = d.substr(lands, word - lands).find_first_of("\r\n") != std::string_view::npos;
+    const bool at_line_end =
+        word > lands && d.substr(lands, word - lands).find_first_of("\r\n") != std::string_view::npos;
     if (closed && at_line_end && word < closing && !keyword_counted(d, start, lands)) {
       std::size_t line_end = word;
       while (line_end < closing && line_end - word <= slack && d[line_end] != '\r' && d[line_end] != '\n')
