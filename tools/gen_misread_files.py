@@ -20,12 +20,11 @@ text: of the file itself where a referee reads it, else of its twin.
 The tests build the files in memory (tests/python/test_misread_files.py).
 """
 
-import os
 import re
 import sys
 
 from gen_damaged_pdfs import HELVETICA, text_pages
-from pdfwriter import classic_pdf, save
+from pdfwriter import classic_pdf, save, save_with_twins
 
 
 def one_page(texts=(b"Hello",), count=None, content=None, extra=None):
@@ -154,11 +153,7 @@ MISREAD = {
 
 def main():
     outdir = sys.argv[1] if len(sys.argv) > 1 else "/tmp/misread"
-    os.makedirs(outdir, exist_ok=True)
-    for name, (make, make_twin, *_) in MISREAD.items():
-        stem = re.sub(r"[^A-Za-z0-9]+", "_", name).strip("_")
-        save(outdir, stem + ".pdf", make())
-        save(outdir, stem + "_twin.pdf", make_twin())
+    save_with_twins(outdir, MISREAD)
     save(outdir, "public_key_security.pdf", public_key_security())
 
 

@@ -5,6 +5,7 @@ Python tests' builders, whose committed files must stay byte for byte as
 they are: every knob below keeps one generator's existing layout."""
 
 import os
+import re
 
 BINARY_MARKER = b"%\xe2\xe3\xcf\xd3\n"
 
@@ -67,6 +68,17 @@ def save(outdir, name, data):
     with open(path, "wb") as f:
         f.write(data)
     print(f"{path}: {len(data):,} bytes")
+
+
+def save_with_twins(outdir, cases):
+    """Writes each case of `cases` ({name: (make, make_twin, ...)}) as
+    outdir/<name>.pdf beside its intact twin, outdir/<name>_twin.pdf, the
+    name's runs of other characters than letters and digits made "_"."""
+    os.makedirs(outdir, exist_ok=True)
+    for name, (make, make_twin, *_) in cases.items():
+        stem = re.sub(r"[^A-Za-z0-9]+", "_", name).strip("_")
+        save(outdir, stem + ".pdf", make())
+        save(outdir, stem + "_twin.pdf", make_twin())
 
 
 def generated_files(outdir, generators):

@@ -49,18 +49,24 @@ def opened(data, tmp_path):
     return out
 
 
+def assert_reads_as_twin(data, twin, tmp_path):
+    """Every road, the page and table streams and the opening roads give for
+    `data` what they give for `twin`."""
+    want = every_road(twin, tmp_path / "twin")
+    got = every_road(data, tmp_path / "file")
+    assert [road for road in want if want[road] != got[road]] == []
+    assert streamed(data) == streamed(twin)
+    (tmp_path / "a").mkdir()
+    (tmp_path / "b").mkdir()
+    assert opened(data, tmp_path / "a") == opened(twin, tmp_path / "b")
+
+
 @pytest.mark.parametrize("name", RECOVERABLE)
 def test_damaged_file_reads_as_its_intact_twin_on_every_road(tmp_path, name):
     make, make_intact, _, text = RECOVERABLE[name]
     damaged, intact = make(), make_intact()
     assert v.extract_text(damaged) == text
-    want = every_road(intact, tmp_path / "intact")
-    got = every_road(damaged, tmp_path / "damaged")
-    assert [road for road in want if want[road] != got[road]] == []
-    assert streamed(damaged) == streamed(intact)
-    (tmp_path / "a").mkdir()
-    (tmp_path / "b").mkdir()
-    assert opened(damaged, tmp_path / "a") == opened(intact, tmp_path / "b")
+    assert_reads_as_twin(damaged, intact, tmp_path)
     assert v.PDFDocument(damaged).page_count() == text.count("\f")
     if name == "pages inside /Kids":  # pages that are no objects have no number
         assert [p.pageid for p in v.PDFDocument(damaged).get_pages()] == [0, 0]

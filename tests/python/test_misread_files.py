@@ -17,8 +17,7 @@ from gen_damaged_pdfs import text_pages
 from gen_misread_files import COUNTS, MISREAD, PUBLIC_KEY_REASON, public_key_security
 from pdfwriter import classic_pdf
 from test_damaged_opening import pdfminer_text, roads as opening_roads
-from test_damaged_recovery import opened, page_words, streamed
-from every_road import roads as every_road
+from test_damaged_recovery import assert_reads_as_twin
 
 DEADLINE = 60  # against a hang only
 
@@ -37,18 +36,6 @@ def referee_text(referee, data, tmp_path):
     assert done.returncode == 0, done.stderr
     # mutool puts a line break after each page's form feed.
     return done.stdout.decode().replace("\f\n", "\f") if referee == "mutool" else done.stdout.decode()
-
-
-def assert_reads_as_twin(data, twin, tmp_path):
-    """`data` reads as `twin` on every road, the page and table streams and
-    the opening roads included."""
-    want = every_road(twin, tmp_path / "twin")
-    got = every_road(data, tmp_path / "file")
-    assert [road for road in want if want[road] != got[road]] == []
-    assert streamed(data) == streamed(twin)
-    (tmp_path / "a").mkdir()
-    (tmp_path / "b").mkdir()
-    assert opened(data, tmp_path / "a") == opened(twin, tmp_path / "b")
 
 
 @pytest.mark.parametrize("name", MISREAD)

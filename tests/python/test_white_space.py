@@ -14,7 +14,8 @@ import _vantrel as v
 import pdfbuild  # noqa: F401  (puts the tools on the path)
 from every_road import roads as every_road
 from gen_white_space_files import TEXT, VERTICAL_TAB, WHITE_SPACE
-from test_misread_files import assert_reads_as_twin, referee_text
+from test_damaged_recovery import assert_reads_as_twin
+from test_misread_files import referee_text
 
 DEADLINE = 60  # against a hang only
 

@@ -199,13 +199,13 @@ class PDFDocument final : public model::ValueResolver {
 
   // Parses the indirect object whose header is at `offset`. A stream's data
   // begin after the end of the keyword's line and are its /Length when
-  // "endstream" (or "endobj") follows them; else they end at the
-  // "endstream" nearest to where the length lands, or else at the one the
-  // search finds. In fallback mode (and for /XRef and /ObjStm streams) only
-  // a direct /Length counts.
+  // "endstream" (or "endobj") follows them; else they end inside their own
+  // object, at the "endstream" nearest to where the length lands, or else
+  // at its first one, or else before its "endobj". In fallback mode (and
+  // for /XRef and /ObjStm streams) only a direct /Length counts.
   model::PDFObject parse_object_at(std::size_t offset, bool fallback) const;
-  // Where stream data end: the first "endstream", less the white space
-  // before it; nullopt when there is none.
+  // Where stream data end: the first "endstream", less the blanks of its
+  // line and one end-of-line marker before it; nullopt when there is none.
   static std::optional<std::size_t> find_endstream(std::string_view bytes);
   // Object `index` of object stream `stream_objid`.
   model::PDFObject parse_object_from_stream(std::uint32_t stream_objid, std::size_t index) const;
@@ -293,8 +293,10 @@ class PDFDocument final : public model::ValueResolver {
   // parse_object_at that also reports the object number of the header and,
   // unless `expected_objid` is 0, fails (SyntaxError) when the header names
   // another number.
+  // The object's own bytes end at `span_end` (a scanned header's span):
+  // a value that runs on past it does not parse.
   model::PDFObject parse_object_at_impl(std::size_t offset, bool fallback, std::uint32_t* header_objid,
-                                        std::uint32_t expected_objid) const;
+                                        std::uint32_t expected_objid, std::size_t span_end = SIZE_MAX) const;
   SharedObject fetch_uncached(std::uint32_t objid) const;
   // Object `objid` from the header at `offset`, decrypted; null when no
   // object of that number is there.
@@ -307,10 +309,13 @@ class PDFDocument final : public model::ValueResolver {
   // resolve_shared that also tells the number of the object it read (0 for
   // a direct value); a chain walked before is not walked again.
   SharedObject resolve_to_end(const model::PDFObject& obj, std::uint32_t& end) const;
-  // find_endstream over the data from `start`, in time independent of how
-  // far the next "endstream" is.
-  std::optional<std::size_t> find_endstream_from(std::size_t start) const;
-  void build_endstream_blocks() const;
+  // The length of the stream data at `start` whose /Length is `n` (none
+  // when absent, unusable or past the data): `n` when it stands, else where
+  // the data end inside their own object (detail::length_in_object).
+  std::size_t stream_data_length(std::size_t start, std::optional<std::size_t> n) const;
+  void build_stream_ends() const;
+  // The object streams among the scanned headers, read once per document.
+  const std::vector<std::pair<ObjectHeader, model::PDFStream>>& scanned_object_streams() const;
   // The decoded object stream `stream_objid`, from the caches or inflated.
   std::shared_ptr<const ObjStmContents> objstm_contents(std::uint32_t stream_objid) const;
   ObjStmIndex build_objstm_index() const;

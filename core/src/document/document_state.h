@@ -129,15 +129,18 @@ struct DocumentState {
   std::uint64_t objstm_first_bytes = 0;
   std::uint64_t objstm_again_bytes = 0;
 
-  // For each block of the data, the first "endstream" at or after its start
-  // (kNoEndstream for none); built on the first search that leaves its
-  // nearby window. The block is small because each search still reads up to
-  // a block: with 64 KiB, a file of many short streams without "endstream"
-  // cost that much per stream (10 MB took 11 s to fetch).
-  static constexpr std::size_t kEndstreamBlock = std::size_t{4} << 10;
-  static constexpr std::size_t kNoEndstream = static_cast<std::size_t>(-1);
-  utils::Once endstream_once;
-  std::vector<std::size_t> endstream_blocks;
+  // Stream data without a /Length that says where they end look for
+  // "endstream" this far from their start before the tables below serve
+  // (each search reads up to this: with 64 KiB, a file of many short streams
+  // without "endstream" cost that much per stream).
+  static constexpr std::size_t kEndstreamNearby = (std::size_t{4} << 10) + 9;
+  // Built on the first stream whose end the nearby search cannot settle.
+  utils::Once stream_ends_once;
+  StreamEnds stream_ends;
+  // The object streams that the object-header scan finds, each header's
+  // reading parsed once, within its span (documents rebuilt by the scan).
+  utils::Once scanned_objstms_once;
+  std::vector<std::pair<ObjectHeader, model::PDFStream>> scanned_objstms;
 
   utils::Once page_index_once;
   std::shared_ptr<const PageIndex> page_index;

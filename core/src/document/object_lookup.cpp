@@ -175,7 +175,11 @@ SharedObject PDFDocument::fetch_at(std::uint32_t objid, std::size_t offset, std:
   }
   PDFObject obj;
   try {
-    obj = parse_object_at_impl(offset, fallback, nullptr, objid);
+    // An object the scan found is read within its span: one that never
+    // closes (a string left open) must not cost the rest of the file.
+    const std::size_t span_end =
+        fallback ? header_span_end(object_headers(), offset, data_.as_slice().size()) : SIZE_MAX;
+    obj = parse_object_at_impl(offset, fallback, nullptr, objid, span_end);
   } catch (const PdfError&) {
     return nullptr;
   }
@@ -214,7 +218,7 @@ PDFObject PDFDocument::parse_object_at(std::size_t offset, bool fallback) const 
 }
 
 PDFObject PDFDocument::parse_object_at_impl(std::size_t offset, bool fallback, std::uint32_t* header_objid,
-                                            std::uint32_t expected_objid) const {
+                                            std::uint32_t expected_objid, std::size_t span_end) const {
   const std::string_view d = data_.as_slice();
   if (offset >= d.size())
     throw PdfError::syntax(fmt::format("object offset {} exceeds file size {}", offset, d.size()));
@@ -239,7 +243,7 @@ PDFObject PDFDocument::parse_object_at_impl(std::size_t offset, bool fallback, s
   if (header_objid) *header_objid = found;
   std::size_t pos = detail::skip_white(d, header.end);
   std::size_t consumed = 0;
-  PDFObject obj = detail::parse_one(d.substr(pos), &consumed);
+  PDFObject obj = detail::parse_one(d.substr(pos, span_end - std::min(span_end, pos)), &consumed);
   Dict* dict = std::get_if<Dict>(&obj.value());
   if (!dict) return obj;
   pos = detail::skip_white(d, pos + consumed);
@@ -250,9 +254,8 @@ PDFObject PDFDocument::parse_object_at_impl(std::size_t offset, bool fallback, s
   // A /Length counts as written only when "endstream" (or, the keyword
   // missing, "endobj") follows it: a length that is short would otherwise
   // cut the data with no sign of it, and one that is long take "endstream"
-  // into them. A length a little off still says where the data end: the
-  // keyword nearest to it. Where the length says nothing, the data end at
-  // the "endstream" that the search finds.
+  // into them, or another object's. Otherwise the data end inside their
+  // own object (stream_data_length).
   std::optional<std::int64_t> n;
   if (auto it = dict->find("Length"); it != dict->end()) {
     if (it->second.is_int()) {
@@ -265,10 +268,9 @@ PDFObject PDFDocument::parse_object_at_impl(std::size_t offset, bool fallback, s
       n = model::read_value(it->second, this).integer();
     }
   }
-  std::optional<std::size_t> len;
-  if (n && *n >= 1 && static_cast<std::uint64_t>(*n) <= rest) len = detail::length_near(d, start, static_cast<std::size_t>(*n));
-  if (!len) len = find_endstream_from(start).value_or(rest);
-  model::PDFStream s(std::move(*dict), data_.as_bytes(start, *len));
+  std::optional<std::size_t> usable;
+  if (n && *n >= 1 && static_cast<std::uint64_t>(*n) <= rest) usable = static_cast<std::size_t>(*n);
+  model::PDFStream s(std::move(*dict), data_.as_bytes(start, stream_data_length(start, usable)));
   return PDFObject(std::move(s));
 }
 

@@ -87,37 +87,103 @@ void for_each_object_header(std::string_view data, std::uint32_t max_genno,
   }
 }
 
+std::size_t header_span_end(const std::vector<ObjectHeader>& headers, std::size_t at, std::size_t size) {
+  const auto next = std::upper_bound(headers.begin(), headers.end(), at,
+                                     [](std::size_t pos, const ObjectHeader& h) { return pos < h.at; });
+  return next == headers.end() ? size : next->at;
+}
+
 namespace detail {
 
-std::optional<std::size_t> length_near(std::string_view d, std::size_t start, std::size_t n) {
-  const std::size_t lands = start + n;
-  const std::size_t word = detail::skip_blanks_and_eols(d, lands);
-  if (detail::starts_with_at(d, word, "endstream")) return n;
-  // "endobj" is this object's end only when no "endstream" ends just
-  // before it, inside what the length counted.
+namespace {
+
+// Whether "endstream" ends right before `lands`, past blanks and line ends,
+// inside the data from `start`: a length that took the keyword in.
+bool keyword_counted(std::string_view d, std::size_t start, std::size_t lands) {
   std::size_t before = lands;
-  while (before > start && detail::is_blank_or_eol(d[before - 1])) --before;
-  const bool keyword_counted = before - start >= 9 && d.substr(before - 9, 9) == "endstream";
-  if (!keyword_counted && detail::starts_with_at(d, word, "endobj")) return n;
-  const std::size_t slack = limits::kStreamLengthSlack;
-  const std::string_view after = d.substr(lands, std::min(d.size() - lands, slack + 9));
-  std::size_t line_end = word - lands;
-  while (line_end < after.size() && after[line_end] != '\r' && after[line_end] != '\n') ++line_end;
-  const std::size_t endobj = detail::find_bytes(after, "endobj");
-  const std::size_t later = detail::find_bytes(after.substr(0, std::min(endobj, after.size())), "endstream");
-  const std::size_t from = lands - std::min(n, slack);
-  // Occurrences starting before where the length lands.
-  const std::size_t earlier = d.substr(from, lands - from + 8).rfind("endstream");
-  std::optional<std::size_t> end;
-  if (earlier != std::string_view::npos) end = from + earlier;
-  if (later != std::string_view::npos && (!end || later <= lands - *end)) end = lands + later;
-  if (!end) {
-    if (!keyword_counted && endobj != std::string_view::npos && endobj <= detail::skip_blanks_and_eols(after, line_end)) return n;
-    return std::nullopt;
+  while (before > start && is_blank_or_eol(d[before - 1])) --before;
+  return before - start >= 9 && d.substr(before - 9, 9) == "endstream";
+}
+
+// A line that stands where "endstream" should, written wrong (blanks after
+// it aside): the keyword's length with at most two bytes other than the
+// keyword's, or a word of about its length that begins like it.
+bool misspelt_keyword(std::string_view line) {
+  while (!line.empty() && is_line_blank(line.back())) line.remove_suffix(1);
+  constexpr std::string_view kWord = "endstream";
+  if (line.size() >= 7 && line.size() <= 11 && line.starts_with("endst")) return true;
+  if (line.size() != kWord.size()) return false;
+  int differ = 0;
+  for (std::size_t i = 0; i < kWord.size(); ++i) differ += line[i] != kWord[i] ? 1 : 0;
+  return differ <= 2;
+}
+
+}  // namespace
+
+bool length_stands(std::string_view d, std::size_t start, std::size_t n) {
+  const std::size_t lands = start + n;
+  // No further than a length a little off is: a long run of blanks after
+  // where it lands is not the data's end.
+  const std::size_t word = skip_blanks_and_eols(d.substr(0, lands + limits::kStreamLengthSlack), lands);
+  if (starts_with_at(d, word, "endstream")) return true;
+  return !keyword_counted(d, start, lands) && starts_with_at(d, word, "endobj");
+}
+
+std::size_t data_end_before(std::string_view d, std::size_t start, std::size_t at) {
+  // As many blanks as may stand on the line of "stream": a longer run is data.
+  const std::size_t from = at - std::min(at - start, limits::kMaxStreamLineBlanks);
+  std::size_t line = at;
+  while (line > from && is_line_blank(d[line - 1])) --line;
+  if (line > start && d[line - 1] == '\n') {
+    --line;
+    if (line > start && d[line - 1] == '\r') --line;
+    return line;
   }
-  std::size_t at = *end;
-  while (at > start && detail::is_header_space(d[at - 1])) --at;
-  return at - start;
+  if (line > start && d[line - 1] == '\r') return line - 1;
+  return at;
+}
+
+std::size_t length_in_object(std::string_view d, std::size_t start, std::optional<std::size_t> n,
+                             const StreamEnds& ends) {
+  // The object's own bytes: up to the next object that begins, and there up
+  // to its last "endobj" (a word "endobj" in the data comes before it).
+  const auto next = std::upper_bound(ends.object_starts.begin(), ends.object_starts.end(), start);
+  const std::size_t stop = next == ends.object_starts.end() ? d.size() : *next;
+  const auto endobjs_to = std::lower_bound(ends.endobjs.begin(), ends.endobjs.end(), stop);
+  const bool closed = endobjs_to != ends.endobjs.begin() && *std::prev(endobjs_to) >= start;
+  const std::size_t closing = closed ? *std::prev(endobjs_to) : stop;
+  const auto first = std::lower_bound(ends.endstreams.begin(), ends.endstreams.end(), start);
+  const auto last = std::lower_bound(first, ends.endstreams.end(), closing);
+  if (n) {
+    const std::size_t lands = start + *n;
+    const std::size_t slack = limits::kStreamLengthSlack;
+    const auto after = std::lower_bound(first, last, lands);
+    std::optional<std::size_t> end;
+    if (after != first && lands - *std::prev(after) <= slack) end = *std::prev(after);
+    if (after != last && *after - lands <= slack && (!end || *after - lands <= lands - *end)) end = *after;
+    if (end) return data_end_before(d, start, *end) - start;
+    // A length that lands at the end of a line, which one more line (a
+    // keyword misspelt) and this object's "endobj" follow, stands.
+    // (closing is no blank: the skip stops there at the latest.)
+    const std::size_t word = lands <= closing ? skip_blanks_and_eols(d, lands) : closing;
+    const bool at_line_end =
+        word > lands && d.substr(lands, word - lands).find_first_of("\r\n") != std::string_view::npos;
+    if (closed && at_line_end && word < closing && !keyword_counted(d, start, lands)) {
+      std::size_t line_end = word;
+      while (line_end < closing && line_end - word <= slack && d[line_end] != '\r' && d[line_end] != '\n')
+        ++line_end;
+      if (skip_blanks_and_eols(d, line_end) == closing) return *n;
+    }
+  }
+  if (first != last) return data_end_before(d, start, *first) - start;
+  std::size_t end = data_end_before(d, start, closing);
+  // The last line, looked for only as far back as a keyword's line reaches.
+  const std::size_t from = end - std::min(end - start, 9 + limits::kMaxStreamLineBlanks);
+  std::size_t line = end;
+  while (line > from && d[line - 1] != '\r' && d[line - 1] != '\n') --line;
+  if ((line == start || line > from) && misspelt_keyword(d.substr(line, end - line)))
+    end = data_end_before(d, start, line);
+  return end - start;
 }
 
 }  // namespace detail
@@ -287,23 +353,40 @@ bool PDFDocument::find_catalog_object() {
   return found;
 }
 
+const std::vector<std::pair<ObjectHeader, model::PDFStream>>& PDFDocument::scanned_object_streams() const {
+  state_->scanned_objstms_once.call([this] {
+    // Each header read once, and only within its span: a value that never
+    // closes (a string left open) would otherwise make every header's
+    // reading run to the end of the file.
+    const std::vector<ObjectHeader>& headers = object_headers();
+    const std::string_view d = data_.as_slice();
+    for (const ObjectHeader& h : headers) {
+      // Only a span that holds the keyword "stream" can hold a stream.
+      const std::size_t end = header_span_end(headers, h.at, d.size());
+      if (detail::find_bytes(d.substr(h.at, end - h.at), "stream") == std::string_view::npos) continue;
+      // Read as stored: the stream's data are decrypted with its decoding.
+      PDFObject obj;
+      try {
+        obj = parse_object_at_impl(h.at, true, nullptr, 0, end);
+      } catch (const PdfError&) {
+        continue;
+      }
+      const model::PDFStream* s = obj.if_stream();
+      if (s && is_object_stream(*s)) state_->scanned_objstms.emplace_back(h, *s);
+    }
+  });
+  return state_->scanned_objstms;
+}
+
 bool PDFDocument::find_catalog_in_object_streams() {
   // Compressed, the catalog's /Type is in no byte of the file: the object
   // streams, latest first, are read once each for it.
-  const std::vector<ObjectHeader>& headers = object_headers();
-  for (auto h = headers.rbegin(); h != headers.rend(); ++h) {
-    // Read as stored: the stream's data are decrypted with its decoding.
-    PDFObject obj;
-    try {
-      obj = parse_object_at(h->at, true);
-    } catch (const PdfError&) {
-      continue;
-    }
-    const model::PDFStream* s = obj.if_stream();
-    if (!s || !is_object_stream(*s)) continue;
+  const auto& streams = scanned_object_streams();
+  for (auto it = streams.rbegin(); it != streams.rend(); ++it) {
+    const auto& [h, s] = *it;
     std::optional<ObjStmContents> contents;
     try {
-      contents.emplace(*s, decode_stream_with_objid(*s, h->objid, static_cast<std::uint16_t>(h->genno)));
+      contents.emplace(s, decode_stream_with_objid(s, h.objid, static_cast<std::uint16_t>(h.genno)));
     } catch (const PdfError&) {
       continue;
     }
@@ -349,27 +432,19 @@ std::optional<PDFObject> PDFDocument::find_obj_in_objstms(std::uint32_t objid) c
 
 ObjStmIndex PDFDocument::build_objstm_index() const {
   ObjStmIndex index;
-  for (const ObjectHeader& h : object_headers()) {
+  for (const auto& [h, s] : scanned_object_streams()) {
     // Generations past 16 bits name no object a fetch can ask for.
     if (h.genno > 0xFFFFu) continue;
     if (index.where.size() >= limits::kMaxXRefEntries) break;
-    PDFObject obj;
-    try {
-      obj = parse_object_at(h.at, true);
-    } catch (const PdfError&) {
-      continue;
-    }
-    const model::PDFStream* s = obj.if_stream();
-    if (!s || !is_object_stream(*s)) continue;
     std::string decoded;
     try {
-      decoded = decode_stream_with_objid(*s, h.objid, static_cast<std::uint16_t>(h.genno));
+      decoded = decode_stream_with_objid(s, h.objid, static_cast<std::uint16_t>(h.genno));
     } catch (const PdfError&) {
       continue;
     }
     // The header read as a fetch reads it; the pairs before the first that
     // does not parse count.
-    const ObjStmContents contents(*s, std::move(decoded));
+    const ObjStmContents contents(s, std::move(decoded));
     const std::vector<std::uint32_t>& listed = contents.listed_objids();
     for (std::size_t k = 0; k < listed.size(); ++k) {
       // As many entries as a cross-reference section may have.
@@ -381,53 +456,47 @@ ObjStmIndex PDFDocument::build_objstm_index() const {
 }
 
 std::optional<std::size_t> PDFDocument::find_endstream(std::string_view bytes) {
-  if (bytes.size() < 9) return std::nullopt;
-  std::size_t at = detail::find_bytes(bytes, "endstream");
+  const std::size_t at = detail::find_bytes(bytes, "endstream");
   if (at == std::string_view::npos) return std::nullopt;
-  while (at > 0 && detail::is_header_space(bytes[at - 1])) --at;
-  return at;
+  return detail::data_end_before(bytes, 0, at);
 }
 
-std::optional<std::size_t> PDFDocument::find_endstream_from(std::size_t start) const {
-  const std::string_view rest = data_.as_slice().substr(start);
-  if (rest.size() < 9) return std::nullopt;
-  // Nearby first: stream data are usually short. Beyond the window the
-  // block table answers, so that many streams without "endstream" cannot
-  // make every search run to the end of the file.
-  const std::string_view window = rest.substr(0, DocumentState::kEndstreamBlock + 9);
-  std::size_t at = detail::find_bytes(window, "endstream");
-  if (at == std::string_view::npos) {
-    if (window.size() == rest.size()) return std::nullopt;
-    state_->endstream_once.call([this] { build_endstream_blocks(); });
-    // The window covered every occurrence starting before the next block.
-    const std::size_t block = start / DocumentState::kEndstreamBlock + 1;
-    if (block >= state_->endstream_blocks.size()) return std::nullopt;
-    const std::size_t found = state_->endstream_blocks[block];
-    if (found == DocumentState::kNoEndstream) return std::nullopt;
-    at = found - start;
-  }
-  while (at > 0 && detail::is_header_space(rest[at - 1])) --at;
-  return at;
-}
-
-void PDFDocument::build_endstream_blocks() const {
+std::size_t PDFDocument::stream_data_length(std::size_t start, std::optional<std::size_t> n) const {
   const std::string_view d = data_.as_slice();
-  const std::size_t blocks = d.size() / DocumentState::kEndstreamBlock + 1;
-  std::vector<std::size_t> first(blocks, DocumentState::kNoEndstream);
-  // The first occurrence starting in each block, then each block's next
-  // occurrence at or after its start, from the back.
-  std::size_t pos = 0;
-  while (pos < d.size()) {
-    const std::size_t at = detail::find_bytes(d.substr(pos), "endstream");
-    if (at == std::string_view::npos) break;
-    const std::size_t abs = pos + at;
-    std::size_t& slot = first[abs / DocumentState::kEndstreamBlock];
-    if (slot == DocumentState::kNoEndstream) slot = abs;
-    pos = abs + 9;
+  if (n && detail::length_stands(d, start, *n)) return *n;
+  if (!n) {
+    // Nearby first: stream data are usually short, and an "endstream" with
+    // no "obj" before it (of an "endobj" or of a header) is this object's
+    // own, found without the tables of the whole file.
+    const std::string_view window = d.substr(start, DocumentState::kEndstreamNearby);
+    if (const std::optional<std::size_t> at = find_endstream(window))
+      if (detail::find_bytes(window.substr(0, *at), "obj") == std::string_view::npos) return *at;
   }
-  for (std::size_t b = blocks - 1; b-- > 0;)
-    if (first[b] == DocumentState::kNoEndstream) first[b] = first[b + 1];
-  state_->endstream_blocks = std::move(first);
+  state_->stream_ends_once.call([this] { build_stream_ends(); });
+  return detail::length_in_object(d, start, n, state_->stream_ends);
+}
+
+void PDFDocument::build_stream_ends() const {
+  const std::string_view d = data_.as_slice();
+  StreamEnds& ends = state_->stream_ends;
+  auto all = [d](std::string_view word, std::vector<std::size_t>& out) {
+    for (std::size_t pos = 0; pos < d.size();) {
+      const std::size_t at = detail::find_bytes(d.substr(pos), word);
+      if (at == std::string_view::npos) break;
+      out.push_back(pos + at);
+      pos += at + word.size();
+    }
+  };
+  all("endstream", ends.endstreams);
+  all("endobj", ends.endobjs);
+  // A header begins an object at a line start or right after "endobj";
+  // elsewhere "N G obj" is as likely a string's or the data's.
+  for (const ObjectHeader& h : object_headers()) {
+    std::size_t i = h.at;
+    while (i > 0 && detail::is_line_blank(d[i - 1])) --i;
+    if (i == 0 || d[i - 1] == '\r' || d[i - 1] == '\n' || (i >= 6 && d.substr(i - 6, 6) == "endobj"))
+      ends.object_starts.push_back(h.at);
+  }
 }
 
 }  // namespace vantrel::document

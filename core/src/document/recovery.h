@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 namespace vantrel::document {
 
@@ -30,19 +31,45 @@ struct ObjectHeader {
 void for_each_object_header(std::string_view data, std::uint32_t max_genno,
                             const std::function<void(std::size_t, std::uint32_t, std::uint32_t)>& fn);
 
+// Where the span of the scanned header at `at` ends: where the next of
+// `headers` (in file order) starts, or `size`, the end of the data. What a
+// reading of that header parses lies in its span: beyond it is another
+// object's.
+std::size_t header_span_end(const std::vector<ObjectHeader>& headers, std::size_t at, std::size_t size);
+
+// Where stream data may end when their /Length does not say, across the
+// whole data: the positions of every "endstream" and "endobj", and of the
+// scanned headers that begin an object (at a line start, or right after
+// "endobj"); each list in file order.
+struct StreamEnds {
+  std::vector<std::size_t> endstreams;
+  std::vector<std::size_t> endobjs;
+  std::vector<std::size_t> object_starts;
+};
+
 namespace detail {
 
-// The data's length as the /Length `n` of the stream data at `start` of `d`
-// gives it, or nullopt where it says nothing. It stands when "endstream"
-// follows where it lands (after white space), and when "endobj" does (the
-// keyword missing) unless the length took the keyword in. Otherwise the
-// "endstream" nearest to where it lands ends the data, looked for within
-// kStreamLengthSlack on either side, and on the far side no further than
-// the object's "endobj": data that hold the word, or a length a little off
-// either way, then still end where the length says. Ties go to the later
-// keyword, which cuts nothing. With no keyword near, a length that "endobj"
-// follows on the next line (after a misspelt keyword) stands.
-std::optional<std::size_t> length_near(std::string_view d, std::size_t start, std::size_t n);
+// Whether the /Length `n` of the stream data at `start` of `d` stands:
+// "endstream" follows where it lands (after white space), or "endobj" does
+// (the keyword missing) unless the length took the keyword in.
+bool length_stands(std::string_view d, std::size_t start, std::size_t n);
+
+// The position of stream data's end given the keyword (or the line) that
+// follows them at `at`: blanks on the keyword's own line, and one
+// end-of-line marker (CR LF, LF or CR) before it, are not data; never more.
+std::size_t data_end_before(std::string_view d, std::size_t start, std::size_t at);
+
+// The length of the stream data at `start` of `d` when the /Length `n` (if
+// any) does not stand. The data end inside their own object: before the
+// next object header and before the last "endobj" ahead of it, never in
+// another object's data. There, the "endstream" nearest to where the
+// length lands serves, looked for within kStreamLengthSlack on either side
+// (ties to the later keyword, which cuts nothing); else the first
+// "endstream" of the object serves; else, the keyword missing, the data are
+// the object's lines before "endobj" (or the next header), less a last line
+// that is a misspelt keyword.
+std::size_t length_in_object(std::string_view d, std::size_t start, std::optional<std::size_t> n,
+                             const StreamEnds& ends);
 
 }  // namespace detail
 

@@ -160,10 +160,11 @@ TEST(ParseObjectAt, StreamDataBoundaries) {
       {"indirect length that endstream follows", "<< /Length 3 0 R >>\nstream\nabcd\nendstream", "abcd"},
       {"indirect length short of endstream searches", "<< /Length 3 0 R >>\nstream\nabcdef\nendstream", "abcdef"},
       {"length to a non-integer", "<< /Length 4 0 R >>\nstream\nabc\nendstream", "abc"},
-      {"length zero", "<< /Length 0 >>\nstream\nabc \r\nendstream", "abc"},
+      {"length zero", "<< /Length 0 >>\nstream\nabc \r\nendstream", "abc "},
       {"length beyond the file", "<< /Length 99999 >>\nstream\nabc\nendstream", "abc"},
       {"length refers to itself", "<< /Length 2 0 R >>\nstream\nabc\nendstream", "abc"},
-      {"no length, search drops trailing line ends", "<< >>\nstream\nab\n\n\r\nendstream", "ab"},
+      {"no length, the search takes off one line end", "<< >>\nstream\nab\n\n\r\nendstream", "ab\n\n"},
+      {"no length, the keyword's indentation and one line end", "<< >>\nstream\nab \n\t endstream", "ab "},
       {"xref stream ignores a wrong length", "<< /Type /XRef /Length 1 >>\nstream\nabc\nendstream", "abc"},
       {"object stream ignores a wrong length", "<< /Type /ObjStm /Length 99 >>\nstream\nabc\nendstream", "abc"},
       {"object stream keeps a final CR that its length covers",
@@ -171,22 +172,31 @@ TEST(ParseObjectAt, StreamDataBoundaries) {
       {"xref stream keeps a final space that its length covers",
        "<< /Type /XRef /Length 4 >>\nstream\nabc \t\f\r\nendstream", "abc "},
       {"object stream with an indirect length searches",
-       "<< /Type /ObjStm /Length 3 0 R >>\nstream\nabc\n\nendstream", "abc"},
+       "<< /Type /ObjStm /Length 3 0 R >>\nstream\nabc\n\nendstream", "abc\n"},
       {"object stream with a length short of endstream searches",
        "<< /Type /ObjStm /Length 2 >>\nstream\nabc\nendstream", "abc"},
-      {"no endstream runs to the end", "<< >>\nstream\nabc", ""},
+      {"no endstream ends before the object's endobj", "<< >>\nstream\nabc", "abc"},
+      {"a length past the object ends in it", "<< /Length 40 >>\nstream\nabc\nendstream", "abc"},
+      {"keyword missing, length past the object", "<< /Length 30 >>\nstream\nabc\r\n", "abc\r\n"},
+      {"keyword missing, length short", "<< /Length 1 >>\nstream\nabc", "abc"},
+      {"keyword misspelt, length short", "<< /Length 1 >>\nstream\nabc\nendstre\xa7m", "abc"},
+      {"keyword misspelt, length past the object", "<< /Length 40 >>\nstream\nabc\nEndStream ", "abc"},
+      {"a last line that is no keyword stays", "<< /Length 1 >>\nstream\nabc\nendobxxxx", "abc\nendobxxxx"},
+      {"a length at a line end that one line and endobj follow stands", "<< /Length 3 >>\nstream\nabc\njunk",
+       "abc"},
+      {"a length inside a line that endobj follows does not", "<< /Length 1 >>\nstream\nabc", "abc"},
+      {"the word endobj in the data, length short", "<< /Length 1 >>\nstream\nab\nendobj\ncd\nendstream",
+       "ab\nendobj\ncd"},
+      {"the word endobj in the data, no keyword", "<< /Length 1 >>\nstream\nab endobj cd", "ab endobj cd"},
+      {"a header in the data, length right", "<< /Length 17 >>\nstream\nab\n9 0 obj\nendobj\nendstream",
+       "ab\n9 0 obj\nendobj"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"}, {2, c.body}, {3, "4"}, {4, "(x)"}});
     auto doc = open_pdf(p.bytes);
     auto obj = doc->getobj(2);
-    if (std::string(c.name) == "no endstream runs to the end") {
-      EXPECT_TRUE(raw_of(obj).starts_with("abc\nendobj\n3 0 obj"));
-      EXPECT_TRUE(raw_of(obj).ends_with("%%EOF\n"));
-    } else {
-      EXPECT_EQ(raw_of(obj), c.raw);
-    }
+    EXPECT_EQ(raw_of(obj), c.raw);
     // Raw data are slices of the document's bytes.
     EXPECT_TRUE(obj.as_stream().rawdata_bytes().same_owner(doc->data().buffer()));
   }
@@ -196,10 +206,10 @@ TEST(ParseObjectAt, FallbackModeSearchesForEndstream) {
   BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"}, {2, "<< /Length 3 0 R >>\nstream\nabc\n\nendstream"},
                           {3, "4"}});
   auto doc = open_pdf(p.bytes);
-  // Only a direct length counts in the scan's reading: the search drops
-  // the final line end that the indirect length keeps.
+  // Only a direct length counts in the scan's reading: the search takes
+  // off the one line end before the keyword, as the length does.
   EXPECT_EQ(raw_of(Peer::parse_object_at(*doc, p.offsets[2], false)), "abc\n");
-  EXPECT_EQ(raw_of(Peer::parse_object_at(*doc, p.offsets[2], true)), "abc");
+  EXPECT_EQ(raw_of(Peer::parse_object_at(*doc, p.offsets[2], true)), "abc\n");
   // A length that "endstream" follows is kept, a final line end included.
   BuiltPdf q = build_pdf({{1, "<< /Type /Catalog >>"}, {2, "<< /Length 4 >>\nstream\nabc\n\nendstream"}});
   auto qdoc = open_pdf(q.bytes);
@@ -242,29 +252,34 @@ TEST(ParseObjectAt, Failures) {
   }
 }
 
-TEST(ParseObjectAt, EndstreamFarAwayIsFoundAsByASearch) {
+TEST(ParseObjectAt, StreamsEndInsideTheirOwnObject) {
   // Stream data of sizes around the nearby window, some objects without
-  // "endstream" at all before a far one: every end must be where a plain
-  // search from the data start finds it.
+  // "endstream" at all before one with it: each object's data end in the
+  // object, never at another's keyword.
   std::map<std::uint32_t, std::string> objs{{1, "<< /Type /Catalog >>"}};
+  std::map<std::uint32_t, std::string> data;
   std::uint32_t n = 2;
   for (std::size_t size : {std::size_t{10}, std::size_t{4090}, std::size_t{4096}, std::size_t{4105},
                            std::size_t{8192}, std::size_t{65530}, std::size_t{65536}, std::size_t{65545},
                            std::size_t{131072}, std::size_t{200000}}) {
-    objs[n++] = "<< >>\nstream\n" + std::string(size, 'x') + "\r\nendstream";
-    for (int k = 0; k < 3; ++k) objs[n++] = "<< >>\nstream\n" + std::string(size / 3, 'y');
+    data[n] = std::string(size, 'x');
+    objs[n] = "<< >>\nstream\n" + data[n] + "\r\nendstream";
+    ++n;
+    for (int k = 0; k < 3; ++k) {
+      data[n] = std::string(size / 3, 'y') + (k == 1 ? "\n" : "");
+      objs[n] = "<< >>\nstream\n" + data[n];
+      ++n;
+    }
   }
-  objs[n++] = "<< >>\nstream\nno end at all" + std::string(70000, 'z');
+  data[n] = "no end at all" + std::string(70000, 'z');
+  objs[n] = "<< >>\nstream\n" + data[n];
   const BuiltPdf p = build_pdf(objs);
-  auto doc = open_pdf(p.bytes, 0);
-  for (const auto& [id, off] : p.offsets) {
-    if (id == 1) continue;
-    SCOPED_TRACE(id);
-    const auto obj = doc->getobj(id);
-    const std::string_view raw = obj.as_stream().get_rawdata();
-    const std::size_t start = static_cast<std::size_t>(raw.data() - doc->data().as_slice().data());
-    const std::string_view from = doc->data().as_slice().substr(start);
-    EXPECT_EQ(raw.size(), Peer::find_endstream(from).value_or(from.size()));
+  for (std::size_t cache : {std::size_t{0}, std::size_t{1024}}) {
+    auto doc = open_pdf(p.bytes, cache);
+    for (const auto& [id, want] : data) {
+      SCOPED_TRACE(id);
+      EXPECT_EQ(raw_of(doc->getobj(id)), want);
+    }
   }
 }
 
@@ -272,7 +287,10 @@ TEST(FindEndstream, Positions) {
   EXPECT_EQ(Peer::find_endstream("endstrea"), std::nullopt);
   EXPECT_EQ(Peer::find_endstream("no end here at all"), std::nullopt);
   EXPECT_EQ(Peer::find_endstream("endstream"), 0u);
-  EXPECT_EQ(Peer::find_endstream("ab \r\n endstream endstream"), 2u);
+  // The keyword's own line and one end-of-line marker, never more.
+  EXPECT_EQ(Peer::find_endstream("ab \r\n endstream endstream"), 3u);
+  EXPECT_EQ(Peer::find_endstream("ab\n\nendstream"), 3u);
+  EXPECT_EQ(Peer::find_endstream("ab\r\rendstream"), 3u);
   EXPECT_EQ(Peer::find_endstream("ab\tendstream"), 3u);
 }
 
@@ -482,6 +500,44 @@ TEST(ObjectStreams, ScannedDocumentsFindObjectsInsideObjectStreams) {
   EXPECT_EQ(Peer::find_obj_in_objstms(*doc, 13)->as_string(), "thirteen");
   EXPECT_EQ(Peer::find_obj_in_objstms(*doc, 99), std::nullopt);
   EXPECT_THROW(doc->getobj(99), PdfError);
+}
+
+TEST(ObjectStreams, ScannedObjectsAreReadWithinTheirSpan) {
+  // No table: object 2 opens a string that object 3 seems to close. Read
+  // within its span, 2 holds nothing of 3; the object stream after both
+  // still serves its members and the catalog.
+  BuiltPdf p = build_pdf({{2, "<< /A (never closed"},
+                          {3, "x) /B 1 >>"},
+                          {4, "(four)"},
+                          {5, objstm({{1, "<< /Type /Catalog >>"}, {12, "(twelve)"}})}},
+                         "", false);
+  for (std::size_t cache : {std::size_t{0}, std::size_t{1024}}) {
+    auto doc = open_pdf(p.bytes, cache);
+    ASSERT_TRUE(doc->xrefs().at(0).is_fallback);
+    EXPECT_EQ(doc->catalog().at("Type").as_name(), "Catalog");
+    EXPECT_THROW(doc->getobj(2), PdfError);
+    EXPECT_EQ(doc->getobj(4).as_string(), "four");
+    EXPECT_EQ(doc->getobj(12).as_string(), "twelve");
+  }
+}
+
+TEST(ParseObjectAt, ALengthLandingInAnotherObjectNeverTakesItsEndstream) {
+  // Object 2's stream is intact; its /Length lands `before` bytes ahead of
+  // object 3's "endstream", within the nearby window or beyond it.
+  const std::string three = "<< >>\nstream\n" + std::string(2500, 'y') + "\nendstream";
+  for (std::size_t before : {std::size_t{1}, std::size_t{40}, std::size_t{300}, std::size_t{900},
+                             std::size_t{2000}}) {
+    SCOPED_TRACE(before);
+    BuiltPdf p = build_pdf({{1, "<< /Type /Catalog >>"}, {2, "<< /Length 00000 >>\nstream\nabc\nendstream"},
+                            {3, three}});
+    const std::size_t start = p.bytes.find("stream\n", p.offsets[2]) + 7;
+    const std::size_t end = p.bytes.find("\nendstream", p.offsets[3]);
+    const std::string length = std::to_string(end - before - start);
+    p.bytes.replace(p.bytes.find("00000", p.offsets[2]) + 5 - length.size(), length.size(), length);
+    auto doc = open_pdf(p.bytes);
+    EXPECT_EQ(raw_of(doc->getobj(2)), "abc");
+    EXPECT_EQ(raw_of(doc->getobj(3)), std::string(2500, 'y'));
+  }
 }
 
 TEST(ObjectStreams, DocumentsWithTablesDoNotScanObjectStreams) {
