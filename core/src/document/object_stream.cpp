@@ -1,6 +1,7 @@
 #include "document/object_stream.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <string_view>
 
@@ -63,7 +64,10 @@ void ObjStmContents::construct(const model::PDFStream& stream) {
       if (static_cast<std::uint64_t>(off) > std::numeric_limits<std::size_t>::max())
         throw PdfError::syntax(fmt::format("ObjStm offset out of range: {}", off));
       offsets_.push_back(static_cast<std::uint64_t>(off));
-      objids_.push_back(static_cast<std::uint32_t>(static_cast<std::uint64_t>(objid)));
+      // As in a reference, a number that does not fit 32 bits names no
+      // object (0, which no fetch asks for), never the one its low bits name.
+      const bool fits = objid >= INT32_MIN && objid <= std::int64_t{UINT32_MAX};
+      objids_.push_back(fits ? static_cast<std::uint32_t>(static_cast<std::uint64_t>(objid)) : 0);
     }
   } catch (const PdfError& e) {
     header_error_ = e;
