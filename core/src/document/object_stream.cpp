@@ -128,18 +128,27 @@ std::shared_ptr<const PDFObject> ObjStmContents::parse_shared(std::size_t index)
   return obj;
 }
 
-std::shared_ptr<const PDFObject> ObjStmContents::parse_member_shared(std::uint32_t objid, std::size_t hint) const {
-  if (stream_error_) throw *stream_error_;
-  if (header_error_) throw *header_error_;
-  if (hint < objids_.size() && objids_[hint] == objid) return parse_shared(hint);
+std::optional<std::size_t> ObjStmContents::index_of(std::uint32_t objid) const {
   by_objid_once_.call([this] {
     by_objid_.reserve(objids_.size());
     for (std::size_t k = 0; k < objids_.size(); ++k) by_objid_.try_emplace(objids_[k], k);
   });
   auto it = by_objid_.find(objid);
-  if (it == by_objid_.end())
-    throw PdfError::syntax(fmt::format("object {} is not listed in its object stream", objid));
-  return parse_shared(it->second);
+  if (it == by_objid_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool ObjStmContents::lists(std::uint32_t objid) const {
+  return header_read() && objid != 0 && index_of(objid).has_value();
+}
+
+std::shared_ptr<const PDFObject> ObjStmContents::parse_member_shared(std::uint32_t objid, std::size_t hint) const {
+  if (stream_error_) throw *stream_error_;
+  if (header_error_) throw *header_error_;
+  if (hint < objids_.size() && objids_[hint] == objid) return parse_shared(hint);
+  const std::optional<std::size_t> index = index_of(objid);
+  if (!index) throw PdfError::syntax(fmt::format("object {} is not listed in its object stream", objid));
+  return parse_shared(*index);
 }
 
 }  // namespace vantrel::document
