@@ -218,6 +218,7 @@ const XRef& PDFDocument::scanned_headers() const {
   state_->scan_once.call([this] {
     for (const ObjectHeader& h : object_headers())
       state_->scan.offsets[h.objid] = XRefEntry{h.at, h.genno, false, std::nullopt};
+    state_->scan.offsets.seal();
   });
   return state_->scan;
 }
@@ -227,6 +228,7 @@ XRef PDFDocument::load_xref_fallback() const {
   x.is_fallback = true;
   for (const ObjectHeader& h : object_headers())
     x.offsets[h.objid] = XRefEntry{h.at, h.genno, false, std::nullopt};
+  x.offsets.seal();
   x.trailer = find_trailer();
   if (x.offsets.empty()) throw PdfError::no_valid_xref();
   return x;

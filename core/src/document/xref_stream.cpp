@@ -98,6 +98,7 @@ XRef PDFDocument::load_xref_stream(std::size_t pos, std::uint32_t* header_objid)
     if (k == "Length" || k == "Filter" || k == "DecodeParms" || k == "W" || k == "Index") continue;
     x.trailer.emplace(k, v);
   }
+  x.offsets.seal();
   return x;
 }
 
