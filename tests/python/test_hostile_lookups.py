@@ -43,6 +43,7 @@ TEXT = {
     "usecmap_1000": "(cid:131)(cid:9)" * 1000,
     "announced_8m": "Hello",
     "announced_8m_members": "Hello",
+    "announced_8m_in_content": "Hello",
 }
 
 LIMIT_MIB = 1024

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "document/byte_scan.h"
@@ -156,9 +157,14 @@ bool is_object_stream(const model::PDFStream& s) {
 std::optional<std::uint32_t> header_number_at(std::string_view d, std::size_t offset) {
   if (offset >= d.size()) return std::nullopt;
   std::size_t pos = detail::skip_white_and_comments(d, offset, limits::kMaxObjectOffsetSkip);
+  // Most places that hold no header fail at their first byte: told so
+  // without an exception, as a table may name millions of them.
+  auto digit_at = [d](std::size_t at) { return at < d.size() && is_digit(d[at]); };
+  if (!digit_at(pos)) return std::nullopt;
   try {
     auto [num, n1] = read_number(d.substr(pos, 24));
     pos = detail::skip_header_space(d, pos + n1);
+    if (!digit_at(pos)) return std::nullopt;
     auto [gen, n2] = read_number(d.substr(pos, 24));
     (void)gen;
     pos = detail::skip_header_space(d, pos + n2);
@@ -187,11 +193,16 @@ bool PDFDocument::tables_damaged() const {
   if (state_->tables_incomplete) return true;
   state_->entries_checked_once.call([this] {
     const std::string_view d = data_.as_slice();
+    // Each place without a header is read once, however many entries name
+    // it; a place with one is read again only by an entry of another number,
+    // which that finds misplaced.
+    std::unordered_set<std::size_t, model::SeededIntHash> headerless;
     for (const XRef& x : xrefs_) {
       if (x.is_fallback) continue;
       for (const auto& [objid, e] : x.offsets) {
-        if (e.in_stream) continue;
+        if (e.in_stream || headerless.contains(e.offset)) continue;
         const std::optional<std::uint32_t> there = header_number_at(d, e.offset);
+        if (!there) headerless.insert(e.offset);
         if (there && *there != objid) {
           state_->entries_misplaced = true;
           return;
