@@ -192,9 +192,11 @@ class PDFDocument final : public model::ValueResolver {
   // negative, and no larger than the number of objects the cross-reference
   // data list. Nothing otherwise; never walks the tree.
   std::optional<std::size_t> stated_page_count() const;
-  // The stated count when there is one (it may differ from the index's
-  // length), else the number of pages the walk finds (0 when the walk fails).
-  // Never fails.
+  // The stated count when there is one and the tree gives a page (it may
+  // differ from the index's length), else the number of pages the walk
+  // finds: a tree that gives none leaves them to the object scan, whose
+  // pages every road reads (0 when the walk fails, the stated count when
+  // nothing anywhere is a page). Never fails.
   std::size_t page_count() const;
 
  private:
