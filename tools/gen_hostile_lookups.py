@@ -32,6 +32,17 @@ and the tests build small copies of the same shapes.
   usecmap_1000.pdf       1,000 Type0 fonts, each with its own one-line
                          embedded CMap stream whose /UseCMap names one
                          stream of 50,000 one-code cidranges
+  announced_8m.pdf       a cross-reference stream of tens of kilobytes
+                         announcing 8,388,607 objects, all but six in use
+                         at offset 0, beside a page tree that cannot be
+                         read (the pages are looked for object by object)
+  announced_8m_members.pdf
+                         the same with every such row naming member 0 of
+                         an object stream that holds one other object
+  announced_8m_in_content.pdf
+                         the same with every such row at the page's
+                         content data, where no object header is, and a
+                         /MediaBox naming a number that no row lists
 
 --measure prints, for each file, road and CPU count (1: taskset -c 0, and
 8), the wall seconds and peak RSS that /usr/bin/time -v reports.
@@ -260,8 +271,76 @@ def usecmap_1000():
     return usecmap_fonts()
 
 
+def announced_table(entries=8388607, member_rows=False, in_content=False):
+    """A page whose tree cannot be read (/Pages names object 2, which is
+    nowhere), so that the pages are looked for object by object, and a
+    Flate-packed cross-reference stream announcing `entries` objects: every
+    number the file does not hold is in use at offset 0 (where the header
+    of object 1 follows the comments), or with `in_content` at the page's
+    content data (where no header is; the page's /MediaBox then names a
+    number no row lists, which has every entry's place checked for a
+    header), or with `member_rows` member 0 of object stream 6, which
+    holds object 9 alone.
+    The rows pack to almost nothing: 8,388,607 of them make a file of tens
+    of kilobytes."""
+    content = b"BT /F1 12 Tf 72 700 Td (Hello) Tj ET"
+    members = b"9 0 "
+    member = b"<< /Kind /Member >>"
+    objs = {
+        1: b"<< /Type /Catalog /Pages 2 0 R >>",
+        3: b"<< /Type /Page /MediaBox %s /Resources << /Font << /F1 5 0 R >> >> /Contents 4 0 R >>"
+           % (b"%d 0 R" % (entries + 1) if in_content else b"[0 0 612 792]"),
+        4: plain_stream(content),
+        5: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+        6: b"<< /Type /ObjStm /N 1 /First %d /Length %d >>\nstream\n" % (len(members), len(members + member))
+           + members + member + b"\nendstream",
+    }
+    out = bytearray(b"%PDF-1.7\n%\xe2\xe3\xcf\xd3\n")
+    offsets = {}
+    for num in sorted(objs):
+        offsets[num] = len(out)
+        out += b"%d 0 obj\n" % num + objs[num] + b"\nendobj\n"
+    xref = entries - 1
+    offsets[xref] = len(out)
+    filler = b"\x01\x00\x00\x00\x00\x00"
+    if member_rows:
+        filler = b"\x02\x00\x00\x00\x06\x00"
+    elif in_content:
+        filler = b"\x01" + out.index(b"BT /F1").to_bytes(4, "big") + b"\x00"
+    packer = zlib.compressobj(9)
+    packed = bytearray(packer.compress(b"\x00" * 6))
+    run = 0
+    for num in range(1, entries):
+        if num in offsets:
+            packed += packer.compress(filler * run) + packer.compress(b"\x01" + offsets[num].to_bytes(4, "big") + b"\x00")
+            run = 0
+        else:
+            run += 1
+            if run == 65536:
+                packed += packer.compress(filler * run)
+                run = 0
+    packed += packer.compress(filler * run) + packer.flush()
+    out += (b"%d 0 obj\n<< /Type /XRef /Size %d /W [1 4 1] /Root 1 0 R /Filter /FlateDecode /Length %d >>\nstream\n"
+            % (xref, entries, len(packed)) + bytes(packed) + b"\nendstream\nendobj\n")
+    out += b"startxref\n%d\n%%%%EOF\n" % offsets[xref]
+    return bytes(out)
+
+
+def announced_8m():
+    return announced_table()
+
+
+def announced_8m_members():
+    return announced_table(member_rows=True)
+
+
+def announced_8m_in_content():
+    return announced_table(in_content=True)
+
+
 GENERATORS = (cmap_shared_100, cmap_shared_1000, cmap_copies_1000, widths_chain, widths_chain_long, w_chain,
-              missing_400, objstm_blank_member, objstm_blank_member_long, usecmap_1000)
+              missing_400, objstm_blank_member, objstm_blank_member_long, usecmap_1000, announced_8m,
+              announced_8m_members, announced_8m_in_content)
 
 # Every road but pdfminer.six's, as the shared-font generator spells them.
 ROADS = {road: code for road, code in shared_font_aliases.ROADS.items() if road != "pdfminer"}

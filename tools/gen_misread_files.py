@@ -13,7 +13,12 @@ intact twin that must read the same on every road:
   /Pages naming the page itself) whose font, boxes and rotation come from
   their /Parent;
 - a file under public-key security (/Filter /Adobe.PubSec), which only
-  the standard password handler's files are not.
+  the standard password handler's files are not;
+- references whose object number does not fit 32 bits (or 64) in /Kids,
+  /Contents and a font entry, which name no object rather than the one
+  their low bits name, and an integer too large for 64 bits in a page;
+- a page tree root with empty /Kids and /Count 0, the page naming it as
+  its /Parent: the page count is the page the scan finds.
 
 Each case carries the referee whose text it was checked against and that
 text: of the file itself where a referee reads it, else of its twin.
@@ -112,6 +117,42 @@ def page_as_root(twin=False):
     return classic_pdf(objects)
 
 
+# Numbers that do not fit: a reference whose number does not fit 32 bits
+# (or 64) names no object, however its low bits read; an integer too large
+# for 64 bits is a real. Objects 6 and 7 are a page and its content
+# ("Wrong"), 8 a font mapping R to X, none of which the intact twin names.
+WRONG_OBJECTS = {
+    6: b"<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 5 0 R >> >> /Contents 7 0 R >>",
+    7: b"<< /Length 36 >>\nstream\nBT /F1 12 Tf 72 600 Td (Wrong) Tj ET\nendstream",
+    8: b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences [82 /X] >> >>",
+}
+
+
+def wide_numbers(kids=b"3 0 R", contents=b"4 0 R", font=b"5 0 R", page_extra=b""):
+    """One page reading "REAL", the wrong objects beside it; the page tree's
+    /Kids, the page's /Contents, its font /F1 and further page entries as given."""
+    objects = one_page(texts=(b"REAL",), extra=WRONG_OBJECTS)
+    objects[2] = objects[2].replace(b"[3 0 R]", b"[" + kids + b"]")
+    objects[3] = (b"<< /Type /Page /Parent 2 0 R /Resources << /Font << /F1 " + font + b" >> >> /Contents "
+                  + contents + page_extra + b" >>")
+    return classic_pdf(objects)
+
+
+# A font entry past 32 bits, and its twin naming no font: pdfminer.six
+# shows the codes as R, E, A, L (each on a line of its own, as it places a
+# font it lacks); read as object 8 they would show XEAL.
+WIDE_FONT = (lambda: wide_numbers(font=b"4294967304 0 R"), lambda: wide_numbers(font=b"null"))
+
+
+def empty_kids(twin=False):
+    """The catalog's /Pages has no kids and counts none; the one page names
+    it as its /Parent, which carries its media box."""
+    objects = one_page()
+    if not twin:
+        objects[2] = b"<< /Type /Pages /Kids [] /Count 0 /MediaBox [0 0 612 792] >>"
+    return classic_pdf(objects)
+
+
 def public_key_security():
     """A document under public-key security: its /R is no revision of the
     standard handler (Acrobat writes the handler's version there)."""
@@ -148,6 +189,16 @@ MISREAD = {
                               "pdfminer.six", "twin", TWO_PAGES_TURNED),
     "/Pages naming the page": (page_as_root, lambda: page_as_root(True), "pdfminer.six", "twin",
                                "Only page\n\n\f"),
+    "/Kids naming a page past 32 bits": (lambda: wide_numbers(kids=b"3 0 R 4294967302 0 R"), wide_numbers,
+                                         "pdftotext", "file", "REAL\n\n\f"),
+    "/Contents naming a stream past 32 bits": (lambda: wide_numbers(contents=b"[4 0 R 4294967303 0 R]"),
+                                               wide_numbers, "pdfminer.six", "file", "REAL\n\n\f"),
+    "/Contents naming a stream past 64 bits": (lambda: wide_numbers(contents=b"[18446744073709551623 0 R 4 0 R]"),
+                                               wide_numbers, "pdfminer.six", "file", "REAL\n\n\f"),
+    "an integer past 64 bits in the page": (lambda: wide_numbers(page_extra=b" /Foo 9999999999999999999"),
+                                            lambda: wide_numbers(page_extra=b" /Foo 10000000000000000000.0"),
+                                            "pdftotext", "file", "REAL\n\n\f"),
+    "empty /Kids and a page naming it": (empty_kids, lambda: empty_kids(True), "pdfminer.six", "file", HELLO),
 }
 
 

@@ -4,7 +4,9 @@ name 262,144 codes, /Widths and /W arrays whose elements each name the head
 of a long chain of references, and an object that hundreds of
 cross-reference sections list at a blank place, named 65,536 times; an
 object-stream member of megabytes of blanks named 10,000 and 100,000
-times, and 1,000 fonts whose own CMaps use one stream of 50,000 ranges.
+times, and 1,000 fonts whose own CMaps use one stream of 50,000 ranges;
+a cross-reference stream of kilobytes announcing 8,388,607 objects that
+the file does not hold, beside a page tree that cannot be read.
 Each road reads them in a child process, on one CPU and on eight, under an
 address-space limit that one reading per font, or per code, would pass,
 and within a deadline that walking every chain once per element, or
@@ -39,6 +41,9 @@ TEXT = {
     "objstm_blank_member": "(cid:65)(cid:66)",
     "objstm_blank_member_long": "(cid:65)(cid:66)",
     "usecmap_1000": "(cid:131)(cid:9)" * 1000,
+    "announced_8m": "Hello",
+    "announced_8m_members": "Hello",
+    "announced_8m_in_content": "Hello",
 }
 
 LIMIT_MIB = 1024

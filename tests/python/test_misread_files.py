@@ -1,7 +1,9 @@
 """Small files whose plain reading was once wrong (tools/gen_misread_files.py):
 a /Count that is no page count, hex strings with a lone last digit, pages
 that the object scan finds under a parent carrying their font and boxes,
-and a file under another security handler. Each reads, on every road, as
+a file under another security handler, references whose number does not
+fit 32 bits (or 64), an integer too large for 64 bits, and a page tree with
+empty /Kids beside the page that names it. Each reads, on every road, as
 its intact twin does and as the referee named reads it."""
 import json
 import re
@@ -13,8 +15,9 @@ import pytest
 
 import _vantrel as v
 import pdfbuild  # noqa: F401  (puts the tools on the path)
+from every_road import roads as every_road
 from gen_damaged_pdfs import text_pages
-from gen_misread_files import COUNTS, MISREAD, PUBLIC_KEY_REASON, public_key_security
+from gen_misread_files import COUNTS, MISREAD, PUBLIC_KEY_REASON, WIDE_FONT, public_key_security, wide_numbers
 from pdfwriter import classic_pdf
 from test_damaged_opening import pdfminer_text, roads as opening_roads
 from test_damaged_recovery import assert_reads_as_twin
@@ -130,3 +133,50 @@ def test_the_referees_refuse_that_handler_too(tmp_path, referee, cmd):
     path.write_bytes(public_key_security())
     done = subprocess.run(cmd + [str(path)], capture_output=True, timeout=DEADLINE)
     assert b"Adobe.PubSec" in done.stderr or b"unsupported encryption filter" in done.stderr, done.stderr
+
+
+def test_a_font_past_32_bits_names_no_font_on_every_road(tmp_path):
+    make, make_twin = WIDE_FONT
+    data, twin = make(), make_twin()
+    want = every_road(twin, tmp_path / "twin")
+    got = every_road(data, tmp_path / "file")
+    assert [road for road in want if want[road] != got[road]] == []
+    assert "".join(v.extract_text(data).split()) == "REAL"
+    # pdfminer.six places each code of a font it lacks on a line of its own,
+    # but reads the codes, not object 8's X.
+    with warnings.catch_warnings():
+        warnings.simplefilter("ignore")
+        assert "".join(pdfminer_text(data).split()) == "REAL"
+
+
+@pytest.mark.filterwarnings("ignore:The third argument of PDFObjRef")
+@pytest.mark.parametrize("text, want", [
+    (b"[3 0 R 4294967302 0 R -2147483649 0 R 18446744073709551621 0 R 7]", [3, None, None, None, 7]),
+    (b"<< /Pages 4294967298 0 R /N 99999999999999999999 >>", {"Pages": None, "N": 1e20}),
+])
+def test_references_past_32_bits_are_null_in_the_python_face(text, want):
+    _, got = v.PDFParser(text).nextobject()
+    if isinstance(want, list):
+        assert [g.objid if g is not None and not isinstance(g, int) else g for g in got] == want
+    else:
+        assert {(k if isinstance(k, str) else k.name).decode(): val for k, val in got.items()} == want
+    # The document's objects alike: the tree lists page 3 alone.
+    doc = v.PDFDocument(wide_numbers(kids=b"3 0 R 4294967302 0 R"))
+    assert [k.objid if k is not None else None for k in doc.getobj(2)["Kids"]] == [3, None]
+    assert [p.pageid for p in doc.get_pages()] == [3]
+
+
+@pytest.mark.parametrize("bad", [b"/Foo ]", b"/Foo (open", b"/Foo << 1 >>"])
+def test_an_object_present_but_unparsable_says_so(bad):
+    objects = text_pages([b"Hello"])
+    objects[3] = objects[3].replace(b" >>", b" " + bad + b" >>", 1)
+    data = classic_pdf(objects)
+    doc = v.PDFDocument(data)
+    for _ in range(2):  # also once the failure is remembered
+        with pytest.raises(ValueError, match="PDF object 3 cannot be parsed: ") as err:
+            doc.getobj(3)
+        assert "not found" not in str(err.value)
+    with pytest.raises(ValueError, match="node 3 cannot be read: PDF object 3 cannot be parsed: "):
+        v.extract_text(data)
+    with pytest.raises(ValueError, match="^Failed to resolve object: PDF object not found: 9$"):
+        doc.getobj(9)

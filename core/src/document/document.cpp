@@ -377,6 +377,7 @@ XRef PDFDocument::load_traditional_xref(std::size_t offset) const {
     x.listed_end = std::max(x.listed_end, end);
   }
   if (damaged) state_->tables_incomplete = true;
+  x.offsets.seal();
   return x;
 }
 

@@ -118,6 +118,11 @@ class PDFDocument final : public model::ValueResolver {
 
   // Listings.
   std::vector<std::uint32_t> get_objids() const;
+  // The listed numbers, ascending, whose entries can lead to an object: a
+  // number the object scan found a header of, or a member its object
+  // stream lists. Costs the object scan (once per document) and a lookup
+  // per entry; for the page scan of a damaged file.
+  std::vector<std::uint32_t> get_readable_objids() const;
   std::vector<std::vector<std::uint32_t>> get_xref_objids() const;
   std::vector<std::pair<bool, std::reference_wrapper<const model::Dict>>> get_trailers() const;
 
@@ -187,9 +192,11 @@ class PDFDocument final : public model::ValueResolver {
   // negative, and no larger than the number of objects the cross-reference
   // data list. Nothing otherwise; never walks the tree.
   std::optional<std::size_t> stated_page_count() const;
-  // The stated count when there is one (it may differ from the index's
-  // length), else the number of pages the walk finds (0 when the walk fails).
-  // Never fails.
+  // The stated count when there is one and the tree gives a page (it may
+  // differ from the index's length), else the number of pages the walk
+  // finds: a tree that gives none leaves them to the object scan, whose
+  // pages every road reads (0 when the walk fails, the stated count when
+  // nothing anywhere is a page). Never fails.
   std::size_t page_count() const;
 
  private:
@@ -299,8 +306,11 @@ class PDFDocument final : public model::ValueResolver {
                                         std::uint32_t expected_objid, std::size_t span_end = SIZE_MAX) const;
   SharedObject fetch_uncached(std::uint32_t objid) const;
   // Object `objid` from the header at `offset`, decrypted; null when no
-  // object of that number is there.
-  SharedObject fetch_at(std::uint32_t objid, std::size_t offset, std::uint32_t genno, bool fallback) const;
+  // object of that number is there, or when its header is there but the
+  // object does not parse (`unparsed`, when given and empty, then receives
+  // why).
+  SharedObject fetch_at(std::uint32_t objid, std::size_t offset, std::uint32_t genno, bool fallback,
+                        std::string* unparsed = nullptr) const;
   // The object-header scan of the whole file, made once on first use.
   const XRef& scanned_headers() const;
   // resolve_shared that also lists the numbers it fetched (appended to

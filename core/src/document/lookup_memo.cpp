@@ -2,17 +2,19 @@
 
 namespace vantrel::document {
 
-bool LookupMemo::fetch_failed(std::uint32_t objid) const {
-  if (!any_failed_.load(std::memory_order_acquire)) return false;
+std::optional<LookupMemo::FetchFailure> LookupMemo::fetch_failed(std::uint32_t objid) const {
+  if (!any_failed_.load(std::memory_order_acquire)) return std::nullopt;
   std::lock_guard lock(mutex_);
-  return failed_.find(objid) != nullptr;
+  const FetchFailure* failure = failed_.find(objid);
+  if (failure == nullptr) return std::nullopt;
+  return *failure;
 }
 
-void LookupMemo::remember_failed_fetch(std::uint32_t objid) {
+void LookupMemo::remember_failed_fetch(std::uint32_t objid, FetchFailure failure) {
   if (!failures_final_.load(std::memory_order_acquire)) return;
   std::lock_guard lock(mutex_);
   if (failed_.size() >= limits::kMaxRememberedLookups) return;
-  failed_.insert_or_assign(objid, true);
+  failed_.insert_or_assign(objid, failure);
   any_failed_.store(true, std::memory_order_release);
 }
 

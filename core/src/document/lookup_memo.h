@@ -33,10 +33,13 @@ class LookupMemo {
     bool cycle = false;
   };
 
-  bool fetch_failed(std::uint32_t objid) const;
+  // Why a fetch failed: no object of the number anywhere, or one that is
+  // there but does not parse.
+  enum class FetchFailure : std::uint8_t { Absent, Unparsed };
+  std::optional<FetchFailure> fetch_failed(std::uint32_t objid) const;
   // Does nothing until remember_failed_fetches(): while a document opens,
   // the object scan may still join the sections and find what they miss.
-  void remember_failed_fetch(std::uint32_t objid);
+  void remember_failed_fetch(std::uint32_t objid, FetchFailure failure = FetchFailure::Absent);
   void remember_failed_fetches() noexcept { failures_final_.store(true, std::memory_order_release); }
 
   std::optional<ChainEnd> chain_end(std::uint32_t objid) const;
@@ -56,7 +59,7 @@ class LookupMemo {
   std::atomic<bool> any_failed_{false};
   std::atomic<bool> any_chain_{false};
   std::atomic<bool> failures_final_{false};
-  utils::FlatIntMap<bool> failed_;
+  utils::FlatIntMap<FetchFailure> failed_;
   utils::FlatIntMap<ChainEnd> ends_;
 
   void put(std::uint32_t link, ChainEnd end);

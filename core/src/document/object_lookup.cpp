@@ -107,8 +107,15 @@ std::uint64_t PDFDocument::objstm_inflated_bytes() const {
 }
 
 SharedObject PDFDocument::fetch_uncached(std::uint32_t objid) const {
-  if (state_->lookups.fetch_failed(objid)) throw PdfError::object_not_found(objid);
+  if (const auto failed = state_->lookups.fetch_failed(objid)) {
+    if (*failed == LookupMemo::FetchFailure::Unparsed)
+      throw PdfError::object_unparsed(objid, "it did not parse before");
+    throw PdfError::object_not_found(objid);
+  }
   std::string why;  // the reason an object stream gave for not reading it
+  // Why the object, found where an entry or the scan led, did not parse:
+  // present but unreadable is said so, not "not found".
+  std::string unparsed;
   // Whether the failure is the file's alone: an object stream can fail for
   // what this thread is fetching already, or for the inflate budget.
   bool settled = true;
@@ -128,6 +135,7 @@ SharedObject PDFDocument::fetch_uncached(std::uint32_t objid) const {
         return contents->parse_member_shared(objid, e->offset);
       } catch (const PdfError& err) {
         if (err.kind() == ErrorKind::ObjectNotFound && !err.text().empty()) why = err.text();
+        if (unparsed.empty() && contents && contents->lists(objid)) unparsed = err.what();
         // A stream that decoded and whose header read fails a member for
         // the member's bytes alone, which never change; anything else (the
         // stream refused while this thread fetches it, or for the inflate
@@ -136,14 +144,14 @@ SharedObject PDFDocument::fetch_uncached(std::uint32_t objid) const {
         continue;
       }
     }
-    if (SharedObject obj = fetch_at(objid, e->offset, e->genno, x.is_fallback)) return obj;
+    if (SharedObject obj = fetch_at(objid, e->offset, e->genno, x.is_fallback, &unparsed)) return obj;
   }
   // Listed, but no entry led to the object: the tables are off (an offset a
   // byte early, a number another object's), so its header in the file
   // serves; so it does for an object of sections the chain never reached.
   if ((listed || tables_damaged()) && !scanned) {
     if (const XRefEntry* e = scanned_headers().get_pos(objid))
-      if (SharedObject obj = fetch_at(objid, e->offset, e->genno, true)) return obj;
+      if (SharedObject obj = fetch_at(objid, e->offset, e->genno, true, &unparsed)) return obj;
   }
   const bool all_fallback =
       std::all_of(xrefs_.begin(), xrefs_.end(), [](const XRef& x) { return x.is_fallback; });
@@ -155,13 +163,16 @@ SharedObject PDFDocument::fetch_uncached(std::uint32_t objid) const {
     }
   }
   // Not found anywhere: every later reference fails at once.
-  if (settled) state_->lookups.remember_failed_fetch(objid);
+  if (settled)
+    state_->lookups.remember_failed_fetch(
+        objid, unparsed.empty() ? LookupMemo::FetchFailure::Absent : LookupMemo::FetchFailure::Unparsed);
+  if (!unparsed.empty()) throw PdfError::object_unparsed(objid, unparsed);
   if (!why.empty()) throw PdfError::object_not_found(objid, why);
   throw PdfError::object_not_found(objid);
 }
 
-SharedObject PDFDocument::fetch_at(std::uint32_t objid, std::size_t offset, std::uint32_t genno,
-                                   bool fallback) const {
+SharedObject PDFDocument::fetch_at(std::uint32_t objid, std::size_t offset, std::uint32_t genno, bool fallback,
+                                   std::string* unparsed) const {
   // Without decryption the object at an offset is the same however often it
   // is fetched: in a caching document a large one stays shared while anyone
   // holds it, also after the cache dropped it (without a cache every fetch
@@ -174,13 +185,15 @@ SharedObject PDFDocument::fetch_at(std::uint32_t objid, std::size_t offset, std:
       if (SharedObject same = it->second.second.lock()) return same;
   }
   PDFObject obj;
+  std::uint32_t header = 0;  // set once the header named the object
   try {
     // An object the scan found is read within its span: one that never
     // closes (a string left open) must not cost the rest of the file.
     const std::size_t span_end =
         fallback ? header_span_end(object_headers(), offset, data_.as_slice().size()) : SIZE_MAX;
-    obj = parse_object_at_impl(offset, fallback, nullptr, objid, span_end);
-  } catch (const PdfError&) {
+    obj = parse_object_at_impl(offset, fallback, &header, objid, span_end);
+  } catch (const PdfError& e) {
+    if (header != 0 && unparsed && unparsed->empty()) *unparsed = e.what();
     return nullptr;
   }
   if (security_handler_ && !exempt_from_decryption(objid, obj))

@@ -1,6 +1,7 @@
 #include "document/object_stream.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <limits>
 #include <string_view>
 
@@ -63,7 +64,10 @@ void ObjStmContents::construct(const model::PDFStream& stream) {
       if (static_cast<std::uint64_t>(off) > std::numeric_limits<std::size_t>::max())
         throw PdfError::syntax(fmt::format("ObjStm offset out of range: {}", off));
       offsets_.push_back(static_cast<std::uint64_t>(off));
-      objids_.push_back(static_cast<std::uint32_t>(static_cast<std::uint64_t>(objid)));
+      // As in a reference, a number that does not fit 32 bits names no
+      // object (0, which no fetch asks for), never the one its low bits name.
+      const bool fits = objid >= INT32_MIN && objid <= std::int64_t{UINT32_MAX};
+      objids_.push_back(fits ? static_cast<std::uint32_t>(static_cast<std::uint64_t>(objid)) : 0);
     }
   } catch (const PdfError& e) {
     header_error_ = e;
@@ -124,18 +128,27 @@ std::shared_ptr<const PDFObject> ObjStmContents::parse_shared(std::size_t index)
   return obj;
 }
 
-std::shared_ptr<const PDFObject> ObjStmContents::parse_member_shared(std::uint32_t objid, std::size_t hint) const {
-  if (stream_error_) throw *stream_error_;
-  if (header_error_) throw *header_error_;
-  if (hint < objids_.size() && objids_[hint] == objid) return parse_shared(hint);
+std::optional<std::size_t> ObjStmContents::index_of(std::uint32_t objid) const {
   by_objid_once_.call([this] {
     by_objid_.reserve(objids_.size());
     for (std::size_t k = 0; k < objids_.size(); ++k) by_objid_.try_emplace(objids_[k], k);
   });
   auto it = by_objid_.find(objid);
-  if (it == by_objid_.end())
-    throw PdfError::syntax(fmt::format("object {} is not listed in its object stream", objid));
-  return parse_shared(it->second);
+  if (it == by_objid_.end()) return std::nullopt;
+  return it->second;
+}
+
+bool ObjStmContents::lists(std::uint32_t objid) const {
+  return header_read() && objid != 0 && index_of(objid).has_value();
+}
+
+std::shared_ptr<const PDFObject> ObjStmContents::parse_member_shared(std::uint32_t objid, std::size_t hint) const {
+  if (stream_error_) throw *stream_error_;
+  if (header_error_) throw *header_error_;
+  if (hint < objids_.size() && objids_[hint] == objid) return parse_shared(hint);
+  const std::optional<std::size_t> index = index_of(objid);
+  if (!index) throw PdfError::syntax(fmt::format("object {} is not listed in its object stream", objid));
+  return parse_shared(*index);
 }
 
 }  // namespace vantrel::document

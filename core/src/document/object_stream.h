@@ -50,6 +50,10 @@ class ObjStmContents {
   // scan of a damaged file takes what it can).
   const std::vector<std::uint32_t>& listed_objids() const noexcept { return objids_; }
 
+  // Whether the header read and lists `objid`: a member that then does not
+  // parse is there, unreadable, rather than absent.
+  bool lists(std::uint32_t objid) const;
+
   // Whether /N, /First and the header read, so that a member's failure is
   // the member's own.
   bool header_read() const noexcept { return !stream_error_ && !header_error_; }
@@ -61,6 +65,8 @@ class ObjStmContents {
 
  private:
   void construct(const model::PDFStream& stream);
+  // The first index whose pair lists `objid`.
+  std::optional<std::size_t> index_of(std::uint32_t objid) const;
 
   std::string data_;
   std::size_t n_ = 0;

@@ -5,6 +5,7 @@
 
 #include "document/document.h"
 #include "document/page_index.h"
+#include "document/page_tree.h"
 #include "error/error.h"
 #include "error/input_limits.h"
 #include "utils/text.h"
@@ -262,12 +263,19 @@ std::optional<std::size_t> PDFDocument::stated_page_count() const {
 }
 
 std::size_t PDFDocument::page_count() const {
-  if (const std::optional<std::size_t> stated = stated_page_count()) return *stated;
+  const std::optional<std::size_t> stated = stated_page_count();
+  // The stated count stands beside a tree that gives pages. A tree that
+  // gives none (an empty /Kids, say) leaves the pages to the object scan,
+  // which every road then reads: the count is the scan's too, so that one
+  // document never says both 0 and the pages it yields.
+  std::size_t found = 0;
   try {
-    return page_index().len();
+    if (stated && PageTreeWalk(*this).next()) return *stated;
+    found = page_index().len();
   } catch (const PdfError&) {
-    return 0;  // no page anywhere: the tree's root cannot be read
+    // no page anywhere: the tree's root cannot be read
   }
+  return found == 0 && stated ? *stated : found;
 }
 
 PageLabels PDFDocument::get_page_labels() const {

@@ -163,7 +163,9 @@ std::optional<PageNode> PageTreeWalk::next() {
 
 std::optional<PageNode> PageObjectScan::next() {
   if (!listed_) {
-    fallback_objids_ = doc_->get_objids();
+    // Only numbers whose entries lead to an object: a table may announce
+    // millions that lead nowhere.
+    fallback_objids_ = doc_->get_readable_objids();
     listed_ = true;
   }
   while (fallback_idx_ < fallback_objids_.size()) {

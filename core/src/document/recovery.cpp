@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 #include "document/byte_scan.h"
@@ -225,11 +226,16 @@ bool PDFDocument::tables_damaged() const {
   if (state_->tables_incomplete) return true;
   state_->entries_checked_once.call([this] {
     const std::string_view d = data_.as_slice();
+    // Each place without a header is read once, however many entries name
+    // it; a place with one is read again only by an entry of another number,
+    // which that finds misplaced.
+    std::unordered_set<std::size_t, model::SeededIntHash> headerless;
     for (const XRef& x : xrefs_) {
       if (x.is_fallback) continue;
       for (const auto& [objid, e] : x.offsets) {
-        if (e.in_stream) continue;
+        if (e.in_stream || headerless.contains(e.offset)) continue;
         const std::optional<std::uint32_t> there = header_number_at(d, e.offset);
+        if (!there) headerless.insert(e.offset);
         if (there && *there != objid) {
           state_->entries_misplaced = true;
           return;
@@ -256,6 +262,7 @@ const XRef& PDFDocument::scanned_headers() const {
   state_->scan_once.call([this] {
     for (const ObjectHeader& h : object_headers())
       state_->scan.offsets[h.objid] = XRefEntry{h.at, h.genno, false, std::nullopt};
+    state_->scan.offsets.seal();
   });
   return state_->scan;
 }
@@ -265,6 +272,7 @@ XRef PDFDocument::load_xref_fallback() const {
   x.is_fallback = true;
   for (const ObjectHeader& h : object_headers())
     x.offsets[h.objid] = XRefEntry{h.at, h.genno, false, std::nullopt};
+  x.offsets.seal();
   x.trailer = find_trailer();
   if (x.offsets.empty()) throw PdfError::no_valid_xref();
   return x;

@@ -1,13 +1,16 @@
 // Resolution of references, decryption of fetched objects and the listings
 // of object numbers and trailers.
 #include <algorithm>
+#include <memory>
 #include <span>
+#include <unordered_map>
 #include <unordered_set>
 
 #include <fmt/format.h>
 
 #include "document/document.h"
 #include "document/document_state.h"
+#include "document/object_stream.h"
 #include "document/security/security_handler.h"
 #include "error/error.h"
 
@@ -134,6 +137,38 @@ std::vector<std::uint32_t> PDFDocument::get_objids() const {
   std::vector<std::uint32_t> ids;
   for (const XRef& x : xrefs_)
     for (const auto& [id, e] : x.offsets) ids.push_back(id);
+  std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+  return ids;
+}
+
+std::vector<std::uint32_t> PDFDocument::get_readable_objids() const {
+  // Every object has a header in the file, its own or its object stream's,
+  // and the object scan found the headers: an entry whose number the scan
+  // did not find leads to no object of its own, and a fetch by that number
+  // would fail for each. A table announcing millions of numbers at one
+  // offset so costs a lookup per entry, never a failed fetch per entry.
+  const XRef& scan = scanned_headers();
+  // Object streams by number, each read once; null for one that does not read.
+  std::unordered_map<std::uint32_t, std::shared_ptr<const ObjStmContents>, model::SeededIntHash> streams;
+  auto lists = [&](std::uint32_t stream_objid, std::uint32_t objid) {
+    if (!scan.get_pos(stream_objid)) return false;
+    auto [at, fresh] = streams.try_emplace(stream_objid);
+    if (fresh) {
+      try {
+        at->second = objstm_contents(stream_objid);
+      } catch (const PdfError&) {
+      }
+    }
+    return at->second && at->second->lists(objid);
+  };
+  std::vector<std::uint32_t> ids;
+  for (const XRef& x : xrefs_) {
+    for (const auto& [id, e] : x.offsets) {
+      const bool readable = e.in_stream ? e.stream_objid && lists(*e.stream_objid, id) : scan.get_pos(id) != nullptr;
+      if (readable) ids.push_back(id);
+    }
+  }
   std::sort(ids.begin(), ids.end());
   ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
   return ids;

@@ -69,6 +69,14 @@ XRef PDFDocument::load_xref_stream(std::size_t pos, std::uint32_t* header_objid)
     entry += wd;
   }
   if (entry == 0 || entry > data.size()) readable = false;
+  // As many entries as the rows the data hold, at most: one array, never
+  // grown by copying.
+  if (readable) {
+    std::uint64_t announced = 0;
+    for (const auto& range : ranges) announced += std::min<std::uint64_t>(range.second, limits::kMaxXRefEntries);
+    x.offsets.reserve(static_cast<std::size_t>(
+        std::min({announced, static_cast<std::uint64_t>(data.size() / entry), std::uint64_t{limits::kMaxXRefEntries}})));
+  }
   const auto* bytes = reinterpret_cast<const unsigned char*>(data.data());
   std::size_t at = 0;
   std::uint64_t read = 0;
@@ -98,6 +106,7 @@ XRef PDFDocument::load_xref_stream(std::size_t pos, std::uint32_t* header_objid)
     if (k == "Length" || k == "Filter" || k == "DecodeParms" || k == "W" || k == "Index") continue;
     x.trailer.emplace(k, v);
   }
+  x.offsets.seal();
   return x;
 }
 

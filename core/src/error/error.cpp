@@ -50,6 +50,10 @@ PdfError PdfError::object_not_found(std::uint32_t objid, std::string why) {
   std::string display = fmt::format("PDF object not found: {} ({})", objid, why);
   return PdfError(ErrorKind::ObjectNotFound, std::move(why), objid, std::move(display));
 }
+PdfError PdfError::object_unparsed(std::uint32_t objid, std::string why) {
+  std::string display = fmt::format("PDF object {} cannot be parsed: {}", objid, why);
+  return PdfError(ErrorKind::ObjectNotFound, std::move(why), objid, std::move(display));
+}
 PdfError PdfError::no_valid_xref() {
   return PdfError(ErrorKind::NoValidXRef, {}, 0, "no valid xref table found");
 }

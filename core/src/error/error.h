@@ -49,6 +49,9 @@ class PdfError : public std::exception {
   static PdfError object_not_found(std::uint32_t objid);
   // The same with the reason the object cannot be read (kept in `text`).
   static PdfError object_not_found(std::uint32_t objid, std::string why);
+  // An object that is there but does not parse: the kind of an object not
+  // found (callers treat both alike), the message saying which it is.
+  static PdfError object_unparsed(std::uint32_t objid, std::string why);
   static PdfError no_valid_xref();
   static PdfError syntax(std::string msg);
   static PdfError no_page_labels();

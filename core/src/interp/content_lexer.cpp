@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <optional>
 
 #include "parser/lexer_rules.h"
 #include "utils/char_class.h"
@@ -363,17 +364,20 @@ inline void number_token(PSToken& out, bool neg, std::uint64_t ival, bool has_do
 bool SegmentedContentLexer::parse_number(PSToken& out) {
   // A stream boundary ends a number as white space would: streams are split
   // only between tokens.
-  const std::uint8_t* p = cursor_.slice_begin();
+  const std::uint8_t* const begin = cursor_.slice_begin();
+  const std::uint8_t* p = begin;
   const std::uint8_t* const e = cursor_.slice_end();
   bool neg = false;
   if (p != e && (*p == '+' || *p == '-')) {
     neg = *p == '-';
     ++p;
   }
-  // Unsigned accumulation: an over-long number wraps, never overflows.
+  // Unsigned accumulation: an over-long number wraps, never overflows, and
+  // is read again from its text below.
   std::uint64_t ival = 0;
   const std::uint8_t* const int_begin = p;
   while (p != e && is_digit(*p)) ival = ival * 10 + static_cast<std::uint64_t>(*p++ - '0');
+  const std::uint8_t* const int_end = p;
   const bool int_digits = p != int_begin;
   bool has_dot = false;
   std::uint64_t fval = 0;
@@ -387,6 +391,17 @@ bool SegmentedContentLexer::parse_number(PSToken& out) {
   }
   cursor_.consume_to(p);
   if (!int_digits && nfrac == 0) return false;
+  // Past 18 digits either part may have wrapped: the number's text then
+  // reads as the object lexer reads it, an integer too large for 64 bits
+  // as a real of the same value.
+  if (static_cast<std::size_t>(int_end - int_begin) > 18 || nfrac > 18) {
+    const std::string_view text(reinterpret_cast<const char*>(begin), static_cast<std::size_t>(p - begin));
+    if (const std::optional<std::int64_t> v = has_dot ? std::nullopt : parser::decimal_int(text))
+      set_token(out, *v);
+    else
+      set_token(out, parser::decimal_real(text, 0));
+    return true;
+  }
   number_token(out, neg, ival, has_dot, fval, nfrac);
   return true;
 }

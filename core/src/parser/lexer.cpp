@@ -28,31 +28,6 @@ std::string_view as_view(const std::uint8_t* b, const std::uint8_t* e) noexcept 
   return {reinterpret_cast<const char*>(b), static_cast<std::size_t>(e - b)};
 }
 
-// The general conversion for numbers whose digits overflowed the fast path.
-// Like the usual decimal parsers, a value too large gives an infinity and
-// one too small a zero rather than a failure.
-double fallback_real(std::string_view text, std::size_t start) {
-  bool neg = false;
-  std::string_view t = text;
-  if (!t.empty() && (t[0] == '+' || t[0] == '-')) {
-    neg = t[0] == '-';
-    t.remove_prefix(1);
-  }
-  double v = 0;
-  auto r = std::from_chars(t.data(), t.data() + t.size(), v, std::chars_format::fixed);
-  if (r.ec == std::errc::result_out_of_range) {
-    bool big = false;
-    for (char c : t) {
-      if (c == '.') break;
-      if (c != '0') big = true;
-    }
-    v = big ? std::numeric_limits<double>::infinity() : 0.0;
-  } else if (r.ec != std::errc() || r.ptr != t.data() + t.size()) {
-    throw PdfError::token(start, "invalid real: " + std::string(text));
-  }
-  return neg ? -v : v;
-}
-
 }  // namespace
 
 PSData PSData::borrowed(std::string_view bytes) noexcept {
@@ -320,15 +295,16 @@ inline const std::uint8_t* read_digits(const std::uint8_t* p, const std::uint8_t
       out.init_int(neg ? -ip : ip);
       return;
     }
-    std::string_view text = as_view(base + start, p);
-    std::string_view digits = text[0] == '+' ? text.substr(1) : text;
-    std::int64_t v = 0;
-    auto r = std::from_chars(digits.data(), digits.data() + digits.size(), v);
-    if (r.ec == std::errc() && r.ptr == digits.data() + digits.size()) {
-      out.init_int(v);
+    const std::string_view text = as_view(base + start, p);
+    if (const std::optional<std::int64_t> v = decimal_int(text)) {
+      out.init_int(*v);
       return;
     }
-    throw PdfError::token(start, "invalid int: " + std::string(text));
+    // Too large for 64 bits: a real of the same value, so that one such
+    // number costs only itself, never the object around it. Where an
+    // integer is required, that place finds a real out of its range.
+    out.init_real(decimal_real(text, start));
+    return;
   }
   ++p;  // the "."
   const std::uint8_t* const frac_start = p;
@@ -341,7 +317,7 @@ inline const std::uint8_t* read_digits(const std::uint8_t* p, const std::uint8_t
   }
   pos_ = static_cast<std::size_t>(p - base);
   if (overflow) {
-    out.init_real(fallback_real(as_view(base + start, p), start));
+    out.init_real(decimal_real(as_view(base + start, p), start));
     return;
   }
   double v = static_cast<double>(ip) + static_cast<double>(frac) / pow10_stepwise(nfrac);

@@ -1,5 +1,8 @@
 #include "parser/pdf_parser.h"
 
+#include <climits>
+#include <cmath>
+#include <cstdint>
 #include <string>
 #include <utility>
 
@@ -49,23 +52,41 @@ std::optional<PositionedToken> PDFParser::take_quietly() {
   }
 }
 
-PDFObject PDFParser::finish_int(std::int64_t n) {
+namespace {
+
+// A real that the lexer made of an integer too large for 64 bits (or one
+// written with a point whose value is as large): no number an object or a
+// generation can have.
+bool beyond_64_bits(double v) noexcept { return !(std::fabs(v) < 0x1p63) && !std::isnan(v); }
+
+// Whether `n` is an object number in 32 bits, read as unsigned (the usual)
+// or as signed (-1 is 4294967295). A number outside both would wrap onto
+// an object the reference does not name.
+bool fits_32_bits(std::int64_t n) noexcept { return n >= INT32_MIN && n <= std::int64_t{UINT32_MAX}; }
+
+}  // namespace
+
+PDFObject PDFParser::finish_number(PSToken number) {
+  const std::int64_t* n = number.if_int();
   std::optional<PositionedToken> second = take_quietly();
-  if (!second) return PDFObject(n);
+  if (!second) return n ? PDFObject(*n) : PDFObject(*number.if_real());
   const std::int64_t* g = second->second.if_int();
-  if (!g) {
+  const double* big_gen = second->second.if_real();
+  if (!g && !(big_gen && beyond_64_bits(*big_gen))) {
     lookahead_.push_back(std::move(*second));
-    return PDFObject(n);
+    return n ? PDFObject(*n) : PDFObject(*number.if_real());
   }
-  const std::int64_t gen = *g;
   std::optional<PositionedToken> third = take_quietly();
   if (third && third->second.is_keyword(Keyword::R)) {
-    // Low 32 bits of each, no range check: -1 gives 4294967295.
-    return PDFObject(model::PDFObjRef{static_cast<std::uint32_t>(n), static_cast<std::uint32_t>(gen)});
+    // A reference whose numbers do not fit names no object: null, as a
+    // reference that no table lists reads. Otherwise the low 32 bits of
+    // each: -1 gives 4294967295.
+    if (!n || !g || !fits_32_bits(*n)) return PDFObject();
+    return PDFObject(model::PDFObjRef{static_cast<std::uint32_t>(*n), static_cast<std::uint32_t>(*g)});
   }
   if (third) lookahead_.push_back(std::move(*third));
   lookahead_.push_back(std::move(*second));
-  return PDFObject(n);
+  return n ? PDFObject(*n) : PDFObject(*number.if_real());
 }
 
 PDFObject PDFParser::parse_object() {
@@ -93,10 +114,12 @@ PDFObject PDFParser::parse_object() {
       PSToken* t = &next->second;
       switch (t->kind()) {
         case TokenKind::Int:
-          value = finish_int(*t->if_int());
+          value = finish_number(std::move(*t));
           break;
         case TokenKind::Real:
-          value = PDFObject(*t->if_real());
+          // Only a real as large as no integer can be may start a
+          // reference that names nothing; any other is a number.
+          value = beyond_64_bits(*t->if_real()) ? finish_number(std::move(*t)) : PDFObject(*t->if_real());
           break;
         case TokenKind::Bool:
           value = PDFObject(*t->if_bool());

@@ -63,9 +63,10 @@ class PDFParser {
   std::optional<PositionedToken> take();
   // Like take(), but a lexer error counts as no token.
   std::optional<PositionedToken> take_quietly();
-  // An Int n already taken: "n g R" becomes a reference, else Int n with
-  // the tokens read ahead pushed back in input order.
-  model::PDFObject finish_int(std::int64_t n);
+  // A number already taken (an Int, or a real beyond 64 bits): "n g R"
+  // becomes a reference, or null when n or g does not fit; else the number
+  // with the tokens read ahead pushed back in input order.
+  model::PDFObject finish_number(PSToken number);
 
   PSBaseParser base_;
   std::vector<PositionedToken> lookahead_;

@@ -74,6 +74,23 @@ TEST(XRefStream, RangesAndWidths) {
   }
 }
 
+TEST(XRefStream, RangesOutOfOrderAndRepeated) {
+  // Ranges come in any order and may name a number twice: the entries are
+  // found by number whatever the order, and the later row of a number wins.
+  const std::string data = rows({{1, 100, 0}, {1, 200, 0}, {1, 300, 0}, {1, 400, 0}, {1, 500, 0}}, {1, 2, 1});
+  XRef x = load("/Type /XRef /W [1 2 1] /Size 3 /Index [7 2 3 1 7 1 1 1]", data);
+  EXPECT_EQ(numbers(x), (std::vector<std::uint32_t>{1, 3, 7, 8}));
+  std::vector<std::uint32_t> in_order;
+  for (const auto& [n, e] : x.offsets) in_order.push_back(n);
+  EXPECT_EQ(in_order, numbers(x));
+  EXPECT_EQ(x.get_pos(7)->offset, 400u);
+  EXPECT_EQ(x.get_pos(8)->offset, 200u);
+  EXPECT_EQ(x.get_pos(3)->offset, 300u);
+  EXPECT_EQ(x.get_pos(1)->offset, 500u);
+  EXPECT_EQ(x.get_pos(2), nullptr);
+  EXPECT_EQ(x.offsets.size(), 4u);
+}
+
 TEST(XRefStream, EntryTypes) {
   const std::string data = rows({{0, 7, 1}, {1, 1234, 3}, {2, 9, 4}, {3, 1, 1}, {255, 1, 1}}, {1, 2, 1});
   XRef x = load("/W [1 2 1] /Size 5", data);

@@ -61,7 +61,11 @@ TEST(ContentTokens, PositionsAndNumbers) {
             {{"q +. Q"}, "0:kw:q 3:kw:. 5:kw:Q"},
             {{"5a 1.2.3 1e5"}, "0:i5 1:kw:a 3:r1.2 6:r0.3 9:i1 10:kw:e5"},
             {{"true false null"}, "0:true 5:false 11:kw:null"},
-            {{"99999999999999999999 w"}, "0:i7766279631452241919 21:kw:w"},
+            // Numbers too long for 64 bits read as the object lexer reads
+            // them, never wrapped: an integer becomes a real of its value.
+            {{"99999999999999999999 w"}, "0:r1e+20 21:kw:w"},
+            {{"-9223372036854775808 9223372036854775807 w"}, "0:i-9223372036854775808 21:i9223372036854775807 41:kw:w"},
+            {{"0.1234567890123456789012 w"}, "0:r0.12345678901234568 25:kw:w"},
         },
         true);
 }

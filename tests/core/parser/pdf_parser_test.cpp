@@ -54,6 +54,13 @@ const ParseCase kCases[] = {
     {"object header is not an object", "1 0 obj",
      "1 0 !invalid token at position 7: unexpected keyword: Obj@7"},
     {"negative numbers wrap", "-1 0 R -2 -1 R", "4294967295_0_R 4294967294_4294967295_R !eof"},
+    // A reference whose number does not fit 32 bits (or 64) names no
+    // object: null, never the object its low bits name; the rest stays.
+    {"numbers past 32 bits name nothing", "[3 0 R 4294967302 0 R -2147483649 0 R 4]", "[3_0_R null null 4] !eof"},
+    {"numbers past 64 bits name nothing", "[4 0 R 18446744073709551621 0 R 5 99999999999999999999 R]",
+     "[4_0_R null null] !eof"},
+    {"a number past 64 bits alone is a real", "[18446744073709551621 0] 9223372036854775808.0 1",
+     "[r18446744073709551616 0] r9223372036854775808 1 !eof"},
     {"reference needs two integers", "1 2.0 R", "1 r2 !invalid token at position 7: unexpected keyword: R@7 !eof"},
     {"integers at the end", "1 0", "1 0 !eof"},
     {"integer before an error", "1 -.", "1 !invalid token at position 2: invalid number@2"},

@@ -66,13 +66,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, StackTable, ::testing::ValuesIn(kCases), vantrel
 }  // namespace
 
 TEST(PSStackParser, ValueIsReturnedOnlyWhenComplete) {
-  // An error inside an open container leaves the container as it was.
+  // An integer too large for 64 bits is a real inside its container, and
+  // costs nothing else of it.
   PSStackParser parser = PSStackParser::from_bytes("[1 9223372036854775808 2] 3");
-  EXPECT_THROW(parser.next_object(), PdfError);
   auto v = parser.next_object();
   ASSERT_TRUE(v);
   EXPECT_EQ(v->first, 0u);
-  EXPECT_EQ(dump(v->second), "[i1 i2]");
+  EXPECT_EQ(dump(v->second), "[i1 r9223372036854775808 i2]");
   EXPECT_EQ(dump(parser.next_object()->second), "i3");
   EXPECT_FALSE(parser.next_object());
 }
