@@ -194,9 +194,17 @@ def words_of(name):
     return [aliases.WORDS[name.split("_")[0]]] * count
 
 
+@pytest.fixture
+def many_workers():
+    """The module's pools start WORKERS workers, however many CPUs exist."""
+    v._thread_count_for_tests(WORKERS)
+    yield
+    v._thread_count_for_tests(None)
+
+
 @pytest.mark.skipif(not hasattr(v, "_font_data_readings_for_tests"), reason="needs a test build")
 @pytest.mark.parametrize("name", aliases.NAMES)
-def test_every_name_of_one_font_stream_finds_its_one_reading(alias_files, name):
+def test_every_name_of_one_font_stream_finds_its_one_reading(alias_files, name, many_workers):
     # `5 0 R` from every font, `5 i R` (object 5 is read whatever the
     # generation) or an alias object each: one reading per document on the
     # page road and the table road, however many threads build the fonts;
@@ -224,7 +232,7 @@ def test_every_name_of_one_large_font_stream_is_read_once(tmp_path):
             continue
         paths[name] = tmp_path / name
         paths[name].write_bytes(data)
-    cases = [(road, path, 2048, None,
+    cases = [(road, path, 2048, WORKERS,
               "\nimport _vantrel as v\nassert v.extract_text(DATA).split() == %r\n" % words_of(name))
              for road in ("text", "pages", "tables") for name, path in paths.items()]
     for (road, path, *_), (code, last) in run_all(cases).items():
