@@ -22,6 +22,10 @@ fi
 cmake --build "$BUILD" -j "$JOBS"
 
 status=0
+# CTest rewrites its list of failed tests only when some fail: one left by an
+# earlier run must not be taken for this run's.
+ctest_failed="$BUILD/Testing/Temporary/LastTestsFailed.log"
+rm -f "$ctest_failed"
 step "C++ tests (ctest)"
 ctest --test-dir "$BUILD" --output-on-failure -j "$JOBS" || status=1
 
@@ -34,5 +38,11 @@ if [ ! -f "$BUILD/python/_vantrel$suffix" ]; then
   echo "test: $BUILD/python holds no _vantrel$suffix, the module $PY can import" >&2
   exit 1
 fi
-PYTHONPATH="$PWD/$BUILD/python${PYTHONPATH:+:$PYTHONPATH}" "$PY" -m pytest -q -rs tests/python || status=1
+# A red run names what failed in its last lines: pytest's summary lists skips,
+# then failures and errors (-rsfE), just above its count; C++ tests that
+# failed, listed by CTest far above, are named once more after it.
+PYTHONPATH="$PWD/$BUILD/python${PYTHONPATH:+:$PYTHONPATH}" "$PY" -m pytest -q -rsfE tests/python || status=1
+if [ -s "$ctest_failed" ]; then
+  step "C++ tests that failed (output above, under ctest): $(cut -d: -f2- "$ctest_failed" | paste -sd' ')"
+fi
 exit $status

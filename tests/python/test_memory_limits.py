@@ -13,7 +13,7 @@ its one reading.
 
 A technical drawing whose forms each name every form
 (tools/gen_heavy_drawing.py): each road holds about what pdfminer.six holds
-for it, on one CPU and on all of them, measured as the child's peak
+for it, with one worker and with eight, measured as the child's peak
 resident memory above its own after importing and reading the file; forms
 naming one shared XObject dictionary keep their loaded resources within a
 budget."""
@@ -34,7 +34,7 @@ import gen_heavy_drawing as heavy_drawing  # noqa: E402
 import gen_hostile_pages as hostile  # noqa: E402
 import gen_shared_font_aliases as aliases  # noqa: E402
 import gen_shared_font_data as shared_fonts  # noqa: E402
-from limited_child import run_limited_python  # noqa: E402
+from limited_child import keep_to_cpus, run_limited_python, workers_prelude  # noqa: E402
 from pdfwriter import generated_files  # noqa: E402
 
 ROADS = {
@@ -62,6 +62,11 @@ def files(tmp_path_factory):
     return generated_files(tmp_path_factory.mktemp("hostile_pages"), hostile.GENERATORS)
 
 
+# Workers in the cases of many threads: as many as the machine the limits
+# were set on has CPUs, on any machine (one CPU included), so that a verdict
+# never rests on the CPU count.
+WORKERS = 8
+
 # Every road, the HTML converter's too (the hostile pages leave it out: it
 # reads what the XML converter reads).
 ALL_ROADS = dict(ROADS, html="""
@@ -73,9 +78,9 @@ conv.close()
 """)
 
 
-def run_limited(road, path, limit_mib, cpus=None, check=""):
+def run_limited(road, path, limit_mib, cpus=WORKERS, check=""):
     """Runs the road, then `check`, in a child process under an address-space
-    limit and on its first `cpus` CPUs (all when None)."""
+    limit, on its first `cpus` CPUs with `cpus` workers."""
     code = "DATA = open(%r, 'rb').read()\n" % str(path) + ALL_ROADS[road] + check
     proc = run_limited_python(code, limit_mib, cpus, timeout=300)
     lines = proc.stderr.strip().splitlines()
@@ -137,25 +142,22 @@ def test_shared_font_streams_are_read_once_for_every_font_and_thread(font_files)
     # Up to eight threads (one per page) build the fonts at once; each
     # reading the stream for itself needed over 2 GB.
     names = ("type0_fontfile2", "shared_tounicode")
-    cases = [(road, font_files[name], 1536, None, text_check(name)) for road in ALL_ROADS for name in names]
+    cases = [(road, font_files[name], 1536, WORKERS, text_check(name)) for road in ALL_ROADS for name in names]
     for (road, path, *_), (code, last) in run_all(cases).items():
         assert code == 0, (road, path.name, code, last)
 
 
 def peak_growth_mib(road, path, cpus):
     """The road's peak resident memory in a child process on its first
-    `cpus` CPUs (all when None), less the child's peak before the road ran."""
-    code = ("import resource, _vantrel\nDATA = open(%r, 'rb').read()\n"
+    `cpus` CPUs with `cpus` workers, less the child's peak before the road
+    ran."""
+    code = (workers_prelude(cpus) + "import resource, _vantrel\nDATA = open(%r, 'rb').read()\n"
             "before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss\n" % str(path) + ALL_ROADS[road]
             + "\nprint((resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before) // 1024)\n")
 
-    def limit():
-        if cpus:
-            os.sched_setaffinity(0, sorted(os.sched_getaffinity(0))[:cpus])
-
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
-    proc = subprocess.run([sys.executable, "-c", code], preexec_fn=limit, env=env, capture_output=True, text=True,
-                          timeout=300)
+    proc = subprocess.run([sys.executable, "-c", code], preexec_fn=lambda: keep_to_cpus(cpus), env=env,
+                          capture_output=True, text=True, timeout=300)
     assert proc.returncode == 0, (road, cpus, proc.stderr[-2000:])
     return int(proc.stdout.split()[-1])
 
@@ -166,7 +168,7 @@ def test_forms_naming_every_form_hold_memory_like_pdfminer(tmp_path):
     # resources took 820 MB on one CPU and 1.6 GB on eight.
     path = tmp_path / "heavy_drawing.pdf"
     path.write_bytes(heavy_drawing.heavy_drawing())
-    cases = [(road, cpus) for road in ALL_ROADS for cpus in (1, None)]
+    cases = [(road, cpus) for road in ALL_ROADS for cpus in (1, WORKERS)]
     with ThreadPoolExecutor(max_workers=3) as pool:
         grown = dict(zip(cases, pool.map(lambda c: peak_growth_mib(c[0], path, c[1]), cases)))
     assert all(mib < 128 for mib in grown.values()), grown
@@ -192,9 +194,17 @@ def words_of(name):
     return [aliases.WORDS[name.split("_")[0]]] * count
 
 
+@pytest.fixture
+def many_workers():
+    """The module's pools start WORKERS workers, however many CPUs exist."""
+    v._thread_count_for_tests(WORKERS)
+    yield
+    v._thread_count_for_tests(None)
+
+
 @pytest.mark.skipif(not hasattr(v, "_font_data_readings_for_tests"), reason="needs a test build")
 @pytest.mark.parametrize("name", aliases.NAMES)
-def test_every_name_of_one_font_stream_finds_its_one_reading(alias_files, name):
+def test_every_name_of_one_font_stream_finds_its_one_reading(alias_files, name, many_workers):
     # `5 0 R` from every font, `5 i R` (object 5 is read whatever the
     # generation) or an alias object each: one reading per document on the
     # page road and the table road, however many threads build the fonts;
@@ -222,7 +232,7 @@ def test_every_name_of_one_large_font_stream_is_read_once(tmp_path):
             continue
         paths[name] = tmp_path / name
         paths[name].write_bytes(data)
-    cases = [(road, path, 2048, None,
+    cases = [(road, path, 2048, WORKERS,
               "\nimport _vantrel as v\nassert v.extract_text(DATA).split() == %r\n" % words_of(name))
              for road in ("text", "pages", "tables") for name, path in paths.items()]
     for (road, path, *_), (code, last) in run_all(cases).items():

@@ -1,7 +1,6 @@
 """The table functions, the settings and geometry parsers and the table
 stream, checked against pdfplumber where it reads the same pages."""
 import gc
-import os
 import pathlib
 import re
 import subprocess
@@ -330,31 +329,22 @@ def test_stream_page_error_then_end():
         v.extract_tables_from_document(doc, g)
 
 
-THREADS_SCRIPT = r"""
-import os, sys, json
-import _vantrel as v
-data = open(sys.argv[1], 'rb').read()
-g = json.loads(sys.argv[2])
-doc = v.PDFDocument(data)
-print(json.dumps([v.extract_tables_from_document(doc, g),
-                  [t for _, t in v.extract_tables_stream_from_document(doc, g)]]))
-"""
-
-
-@pytest.mark.skipif(not hasattr(os, "sched_setaffinity"), reason="needs CPU affinity")
-def test_thread_count_independence(tmp_path):
-    import json
+@pytest.mark.skipif(not hasattr(v, "_thread_count_for_tests"), reason="needs a test build")
+def test_thread_count_independence():
+    # One worker and eight, whatever CPUs this machine has: the same tables,
+    # from the batch and from the stream. Each count reads a document of its
+    # own, so that no page is taken from a cache the other count filled.
     data = many_page_doc(30)
-    path = tmp_path / "many.pdf"
-    path.write_bytes(data)
-    g = json.dumps(geometries_of(data))
+    g = geometries_of(data)
     results = []
-    for cpus in ({0}, os.sched_getaffinity(0)):
-        env = dict(os.environ)
-        out = subprocess.run([sys.executable, "-c", "import os,sys; os.sched_setaffinity(0, %r); exec(%r)"
-                              % (sorted(cpus), THREADS_SCRIPT), str(path), g],
-                             capture_output=True, text=True, env=env, check=True)
-        results.append(json.loads(out.stdout))
+    try:
+        for count in (1, 8):
+            v._thread_count_for_tests(count)
+            doc = v.PDFDocument(data)
+            results.append([v.extract_tables_from_document(doc, g),
+                            [t for _, t in v.extract_tables_stream_from_document(doc, g)]])
+    finally:
+        v._thread_count_for_tests(None)
     assert results[0] == results[1]
     assert results[0][0] == results[0][1] == plumber_tables(data)
 

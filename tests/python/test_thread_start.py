@@ -55,6 +55,9 @@ async def drain_async():
 def test_threads_that_cannot_start_leave_the_work_to_those_that_did(allowed):
     want = roads()
     want_async = asyncio.run(drain_async())
+    # Pools that ask for more workers than may start, however few CPUs this
+    # machine has (on one, a pool of one would start all it asks for).
+    v._thread_count_for_tests(4)
     v._thread_starts_for_tests(allowed)
     try:
         assert roads() == want
@@ -67,6 +70,7 @@ def test_threads_that_cannot_start_leave_the_work_to_those_that_did(allowed):
                 asyncio.run(drain_async())
     finally:
         v._thread_starts_for_tests(None)
+        v._thread_count_for_tests(None)
     assert asyncio.run(drain_async()) == want_async
 
 

@@ -26,16 +26,25 @@ CHECKED_LIBC = os.confstr("CS_GNU_LIBC_VERSION") == "glibc 2.36" and platform.ma
 HANG_DEADLINE = 600
 
 
-def run_child(*args, preload=None):
+def run_child(*args, preload=None, fresh_stacks=False):
     env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
     if preload:
         env["LD_PRELOAD"] = preload
+    if fresh_stacks:
+        # The C library keeps the stacks of threads that ended and hands one
+        # to the next thread started, with the storage the loader made for it
+        # then: whether a thread start asks the loader for memory would
+        # depend on whether an earlier thread had finished ending, which is
+        # up to the scheduler (on one CPU it nearly always has). With no
+        # stacks kept, every thread start asks.
+        tunables = [t for t in env.get("GLIBC_TUNABLES", "").split(":") if t]
+        env["GLIBC_TUNABLES"] = ":".join(tunables + ["glibc.pthread.stack_cache_size=0"])
     return subprocess.run([sys.executable, str(CHILD), *map(str, args)], env=env, capture_output=True, text=True,
                           timeout=HANG_DEADLINE)
 
 
-def child(*args, preload=None):
-    proc = run_child(*args, preload=preload)
+def child(*args, preload=None, fresh_stacks=False):
+    proc = run_child(*args, preload=preload, fresh_stacks=fresh_stacks)
     assert proc.returncode == 0, (proc.returncode, proc.stderr[-2000:])
     return json.loads(proc.stdout.strip().splitlines()[-1])
 
@@ -135,8 +144,11 @@ def test_no_road_needs_the_loader_to_allocate_on_a_calling_thread(thread):
     # regular-expression library with a block of its own: the process
     # ended.) Only the async stream, which cannot run without a thread of its
     # own, may raise MemoryError there: the loader cannot make a new
-    # thread's storage either, so no thread starts.
-    out = child("oom", thread, preload=libs.LOADER_OOM)
+    # thread's storage either, so no thread starts. Every thread start asks
+    # the loader (no stack of an ended thread is reused), so the roads that
+    # start workers meet its refusal whatever the scheduling, and the
+    # refusal shows the preloaded library bit on the armed thread.
+    out = child("oom", thread, preload=libs.LOADER_OOM, fresh_stacks=True)
     assert out["refused"]
     for road, outcome in out["roads"].items():
         allowed = {out["unarmed"][road], "MemoryError"} if road.endswith(" async") else {out["unarmed"][road]}

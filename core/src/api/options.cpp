@@ -3,6 +3,7 @@
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <fstream>
 #include <string_view>
@@ -131,7 +132,21 @@ std::optional<std::size_t> cgroup_cpu_limit(std::string_view proc_self_cgroup, c
 
 }  // namespace quota
 
+#ifdef VANTREL_TEST_HOOKS
+namespace {
+// The count a test asked for; 0: none, the CPUs decide.
+std::atomic<std::size_t> g_thread_count_for_tests{0};
+}  // namespace
+
+void set_thread_count_for_tests(std::optional<std::size_t> count) noexcept {
+  g_thread_count_for_tests.store(count ? std::max<std::size_t>(*count, 1) : 0, std::memory_order_relaxed);
+}
+#endif
+
 std::size_t default_thread_count() noexcept {
+#ifdef VANTREL_TEST_HOOKS
+  if (const std::size_t n = g_thread_count_for_tests.load(std::memory_order_relaxed)) return n;
+#endif
   try {
     std::size_t n = 0;
     cpu_set_t set;

@@ -38,4 +38,11 @@ std::size_t cache_capacity(bool caching) noexcept;
 // rounded up); at least 1.
 std::size_t default_thread_count() noexcept;
 
+#ifdef VANTREL_TEST_HOOKS
+// Makes default_thread_count return `count` (at least 1) whatever the CPUs
+// (nothing: the CPUs again, the default). Tests use it to run the pools
+// with several workers on a machine that has one CPU, and with one on any.
+void set_thread_count_for_tests(std::optional<std::size_t> count) noexcept;
+#endif
+
 }  // namespace vantrel::api

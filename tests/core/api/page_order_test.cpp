@@ -74,6 +74,18 @@ TEST(ThreadCount, AtLeastOneAndWithinTheAffinity) {
   EXPECT_LE(n, std::max(1u, std::thread::hardware_concurrency()));
 }
 
+#ifdef VANTREL_TEST_HOOKS
+TEST(ThreadCount, ATestCanSetItWhateverTheCpus) {
+  const std::size_t cpus = default_thread_count();
+  set_thread_count_for_tests(8);
+  EXPECT_EQ(default_thread_count(), 8u);
+  set_thread_count_for_tests(0);
+  EXPECT_EQ(default_thread_count(), 1u);
+  set_thread_count_for_tests(std::nullopt);
+  EXPECT_EQ(default_thread_count(), cpus);
+}
+#endif
+
 TEST(ThreadCount, CgroupQuotaFiles) {
   EXPECT_EQ(quota::cgroup_v2_cpus("max 100000\n"), std::nullopt);
   EXPECT_EQ(quota::cgroup_v2_cpus("200000 100000\n"), 2u);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "api/high_level.h"
+#include "api/options.h"
 #include "api/worker_pool.h"
 #include "binding/layout/to_python.h"
 #include "binding/params/py_laparams.h"
@@ -65,6 +66,14 @@ Ref thread_storage_claims_for_tests(PyObject*) {
   return d;
 }
 
+// Makes the core's pools start `count` workers whatever the CPUs; None:
+// as many as the CPUs the process may use.
+Ref thread_count_for_tests(PyObject*, Args args) {
+  Bound a = args.bind("_thread_count_for_tests", {"count"}, 1);
+  api::set_thread_count_for_tests(a.get<std::optional<std::uint64_t>>(0));
+  return none();
+}
+
 // Makes the core's thread-storage claims read `version` as the C library's
 // release; None: the real one.
 Ref thread_storage_libc_version_for_tests(PyObject*, Args args) {
@@ -88,6 +97,8 @@ PyMethodDef g_def = method<layout_pages_for_tests>("_layout_pages_for_tests",
                                                     "_layout_pages_for_tests(data, laparams=None)\n--\n\n");
 PyMethodDef g_threads_def = method<thread_starts_for_tests>("_thread_starts_for_tests",
                                                             "_thread_starts_for_tests(allowed)\n--\n\n");
+PyMethodDef g_count_def = method<thread_count_for_tests>("_thread_count_for_tests",
+                                                         "_thread_count_for_tests(count)\n--\n\n");
 PyMethodDef g_claims_def = method<thread_storage_claims_for_tests>("_thread_storage_claims_for_tests",
                                                                    "_thread_storage_claims_for_tests()\n--\n\n");
 PyMethodDef g_version_def = method<thread_storage_libc_version_for_tests>(
@@ -100,6 +111,8 @@ void add_layout_test_hook(PyObject* m) {
   check(PyObject_SetAttrString(m, "_layout_pages_for_tests", fn.get()));
   Ref threads = own(PyCFunction_NewEx(&g_threads_def, m, nullptr));
   check(PyObject_SetAttrString(m, "_thread_starts_for_tests", threads.get()));
+  Ref count = own(PyCFunction_NewEx(&g_count_def, m, nullptr));
+  check(PyObject_SetAttrString(m, "_thread_count_for_tests", count.get()));
   Ref claims = own(PyCFunction_NewEx(&g_claims_def, m, nullptr));
   check(PyObject_SetAttrString(m, "_thread_storage_claims_for_tests", claims.get()));
   Ref version = own(PyCFunction_NewEx(&g_version_def, m, nullptr));
