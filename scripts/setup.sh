@@ -19,7 +19,8 @@ DEB_PACKAGES=(
   python3 python3-dev python3-venv
   zlib1g-dev libssl-dev libicu-dev libboost-dev libsimdjson-dev
   libfmt-dev libxxhash-dev libgtest-dev libbenchmark-dev
-  poppler-utils poppler-data
+  # the readers that tests compare damaged and encrypted files with
+  poppler-utils poppler-data mupdf-tools qpdf
 )
 
 missing=()
