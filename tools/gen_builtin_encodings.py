@@ -20,13 +20,11 @@ Usage (Debian: apt-get install python3-fonttools libpdfbox2-java):
     python3 tools/gen_builtin_encodings.py [output.cpp]
 """
 import os
-import re
 import sys
 
-from fontTools import agl
 from fontTools.ttLib.standardGlyphOrder import standardGlyphOrder
 
-from font_sources import array_rows, char_metrics, glyph_list, open_afm_jar
+from font_sources import array_rows, char_metrics, glyph_list, open_afm_jar, zapf_text
 
 
 def afm_encoding(jar, font):
@@ -40,19 +38,6 @@ def afm_encoding(jar, font):
             sys.exit(f"{font}: code {code} out of range or twice")
         out[code] = fields["N"].strip()
     return out
-
-
-def zapf_text(name):
-    if name == "space":
-        return 0x20
-    m = re.fullmatch(r"a(\d+)", name)
-    if not m:
-        sys.exit(f"ZapfDingbats: unexpected glyph {name}")
-    n = int(m.group(1))
-    ch = agl._AGL_ZAPF_DINGBATS[n] if n < len(agl._AGL_ZAPF_DINGBATS) else " "
-    if ch == " ":
-        sys.exit(f"ZapfDingbats: no text for {name}")
-    return ord(ch)
 
 
 def main():

@@ -280,8 +280,10 @@ def test_all_texts_boxes_inside_figures():
     assert v.LTTextBoxHorizontal in kinds and v.LTChar not in kinds
 
 
+# Helvetica has no Hebrew glyphs, so the font gives their widths
 HEBREW_FONT = (b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Type /Encoding "
-               b"/Differences [65 /afii57664 /afii57665 /afii57666] >> >>")
+               b"/Differences [65 /afii57664 /afii57665 /afii57666] >>"
+               b" /FirstChar 65 /LastChar 67 /Widths [600 600 600] >>")
 
 
 def test_right_to_left_line_text_is_in_visual_order():

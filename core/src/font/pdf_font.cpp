@@ -1,5 +1,6 @@
 #include "font/pdf_font.h"
 
+#include "utils/text.h"
 
 namespace vantrel::font {
 
@@ -59,8 +60,11 @@ std::optional<std::string> PDFCIDFont::to_unichr(std::uint32_t cid) const {
 
 double PDFCIDFont::char_width(std::uint32_t cid) const {
   if (const auto* w = widths_.find(cid); w && *w) return **w * width_scale_;
-  if (std_metrics_ && is_unicode_scalar(cid)) {
-    // the code itself is read as the character, with no encoding translation
+  if (!std_code_widths_.empty()) {
+    if (cid < std_code_widths_.size() && std_code_widths_[cid] != kNoStandardWidth)
+      return static_cast<double>(std_code_widths_[cid]) * 0.001;
+  } else if (std_metrics_ && is_unicode_scalar(cid)) {
+    // a composite font's CID is read as the character
     const auto& w = std_metrics_->widths;
     if (auto it = w.find(static_cast<char32_t>(cid)); it != w.end()) return static_cast<double>(it->second) * 0.001;
   }
@@ -69,6 +73,21 @@ double PDFCIDFont::char_width(std::uint32_t cid) const {
 
 void PDFCIDFont::bind_standard_metrics() {
   std_metrics_ = basefont ? get_font_metrics(*basefont) : nullptr;
+  std_code_widths_.clear();
+  if (std_metrics_ == nullptr || !cid2unicode) return;
+  // A simple font's code draws the glyph its encoding names, and the code
+  // map holds that glyph name's character: the width is that glyph's. The
+  // byte itself read as a character would give quotes, dashes and bullets
+  // of WinAnsi, MacRoman or Symbol another glyph's width or none. ToUnicode
+  // says what the text means, not which glyph is drawn, so it has no say.
+  std_code_widths_.assign(256, kNoStandardWidth);
+  for (const auto& [code, text] : *cid2unicode) {
+    if (text.empty()) continue;
+    std::size_t i = 0;
+    const char32_t ch = utils::next_code_point(text, i);
+    if (i != text.size()) continue;  // no glyph of the metrics stands for more than one character
+    if (const auto w = std_metrics_->glyph_width(ch)) std_code_widths_[code] = static_cast<std::uint16_t>(*w);
+  }
 }
 
 std::optional<std::string_view> PDFCIDFont::fontname() const {

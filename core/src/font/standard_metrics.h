@@ -3,8 +3,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string_view>
 #include <unordered_map>
+
+#include "font/standard_widths_data.h"
 
 namespace vantrel::font {
 
@@ -12,6 +16,13 @@ struct FontMetrics {
   double ascent = 0.0;   // glyph units
   double descent = 0.0;  // glyph units
   std::unordered_map<char32_t, std::uint32_t> widths;  // character -> advance, glyph units
+  // Every glyph of the font by the character its glyph name stands for,
+  // sorted: what a simple font's encoding is looked up in. Unlike `widths`
+  // it holds the Latin fonts' Euro, and ZapfDingbats' glyphs by character.
+  std::span<const standard_widths::WidthEntry> glyphs;
+
+  // The advance of the glyph whose name stands for `ch`, glyph units.
+  std::optional<std::uint32_t> glyph_width(char32_t ch) const noexcept;
 };
 
 using FontMetricsTable = std::unordered_map<std::string_view, FontMetrics>;

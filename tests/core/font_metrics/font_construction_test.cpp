@@ -82,10 +82,11 @@ TEST(FontConstruction, StandardFontWithoutWidths) {
   auto f = PDFCIDFont::create(dict({{"BaseFont", name("Helvetica")}}), std::nullopt);
   EXPECT_EQ(f.fontname(), "Helvetica");
   EXPECT_DOUBLE_EQ(f.char_width(65), 0.667);
-  EXPECT_DOUBLE_EQ(f.char_width(0x2044), 0.167);
-  EXPECT_DOUBLE_EQ(f.char_width(0xD800), 1.0);    // not a scalar value
+  EXPECT_DOUBLE_EQ(f.char_width(0xA4), 0.167);    // StandardEncoding's fraction
+  // a simple font's codes are bytes: a larger number names no glyph
+  EXPECT_DOUBLE_EQ(f.char_width(0x2044), 1.0);
+  EXPECT_DOUBLE_EQ(f.char_width(0xD800), 1.0);
   EXPECT_DOUBLE_EQ(f.char_width(0x110000), 1.0);
-  EXPECT_DOUBLE_EQ(f.char_width(0x4E00), 1.0);    // not in the table
   auto p = PDFCIDFont::create(dict({{"BaseFont", name("ABCDEF+Helvetica")}}), std::nullopt);
   EXPECT_DOUBLE_EQ(p.char_width(65), 1.0);
   // explicit widths win, and an entry holding no width counts as absent
@@ -241,6 +242,59 @@ TEST(FontConstruction, VerticalFonts) {
   auto w = PDFCIDFont::new_with_ttf_and_cid2unicode(dict({{"Encoding", name("Identity-V")}, {"W", Array{5, Array{700}}}}),
                                                     std::nullopt, std::nullopt, true, std::nullopt, nullptr);
   EXPECT_DOUBLE_EQ(w.char_width(5), 0.7);
+}
+
+TEST(FontConstruction, StandardWidthIsTheEncodedGlyphs) {
+  // The published width of the glyph the encoding names for each code;
+  // -1: none, so the default width (no MissingWidth: 0).
+  auto win = [](const char* base, const char* subtype = "Type1") {
+    return dict({{"Subtype", name(subtype)}, {"BaseFont", name(base)}, {"Encoding", name("WinAnsiEncoding")}});
+  };
+  auto bare = [](const char* base) { return dict({{"Subtype", name("Type1")}, {"BaseFont", name(base)}}); };
+  struct Case {
+    const char* what;
+    Dict font;
+    std::vector<std::pair<std::uint32_t, int>> widths;
+  };
+  const Case cases[] = {
+      {"Helvetica WinAnsi", win("Helvetica"),
+       {{0x93, 333}, {0x94, 333}, {0x96, 556}, {0x97, 1000}, {0x95, 350}, {0x80, 556}, {0x41, 667},
+        {0xAD, 333}, {0x81, 350}, {0xA0, -1}}},  // the code map gives 0xA0 no glyph
+      {"Courier WinAnsi", win("Courier-Oblique"), {{0x9A, 600}, {0x20, 600}, {0x7F, 600}}},
+      {"Times-Roman MacRoman",
+       dict({{"Subtype", name("Type1")}, {"BaseFont", name("Times-Roman")}, {"Encoding", name("MacRomanEncoding")}}),
+       {{0xD2, 444}, {0xD3, 444}, {0xD1, 1000}, {0xA5, 350}, {0xB9, -1}}},  // 0xB9: pi, no Latin glyph
+      {"Times-Roman Standard", bare("Times-Roman"), {{0x27, 333}, {0x60, 333}, {0xA4, 167}, {0x80, -1}}},
+      {"Helvetica Standard", bare("Helvetica"), {{0xB7, 350}, {0xC1, 333}}},
+      {"Helvetica Differences",
+       dict({{"Subtype", name("Type1")},
+             {"BaseFont", name("Helvetica")},
+             {"Encoding", PDFObject(dict({{"Differences", Array{65, name("bullet"), name("uni2014"),
+                                                                  name("alpha"), name("f_i")}}}))}}),
+       {{0x41, 350}, {0x42, 1000}, {0x43, -1}, {0x44, -1}, {0x45, 667}}},
+      {"Arial TrueType WinAnsi", win("Arial,Bold", "TrueType"), {{0x93, 500}, {0x94, 500}, {0x41, 722}}},
+      {"TimesNewRoman alias", win("TimesNewRoman,Italic"), {{0x93, 556}, {0x41, 611}}},
+      {"Symbol built-in", bare("Symbol"),
+       {{'a', 631}, {'b', 549}, {'g', 411}, {'d', 494}, {'p', 549}, {0xB7, 460}, {0x20, 250}, {0x80, -1}}},
+      {"ZapfDingbats built-in", bare("ZapfDingbats"),
+       {{0x21, 974}, {0x22, 961}, {0x20, 278}, {0x6C, 791}, {0xAC, 788}, {0x80, 390}, {0x7F, -1}}},
+      {"subset prefix", win("ABCDEF+Helvetica"), {{0x41, -1}, {0x93, -1}}},
+  };
+  for (const auto& c : cases) {
+    auto f = PDFCIDFont::create(c.font, std::nullopt);
+    for (const auto& [code, w] : c.widths)
+      EXPECT_DOUBLE_EQ(f.char_width(code), w < 0 ? 0.0 : w * 0.001) << c.what << " code " << code;
+  }
+  // ToUnicode says what the text means, not which glyph is drawn
+  auto t = PDFCIDFont::create(win("Helvetica"), std::string("1 beginbfchar\n<95> <002A>\nendbfchar\n"));
+  EXPECT_EQ(text(t, 0x95), "*");
+  EXPECT_DOUBLE_EQ(t.char_width(0x95), 0.35);
+  // the code map the font is given (an embedded program's encoding) names the glyphs
+  auto ov = std::make_shared<const Cid2Unicode>(Cid2Unicode{{0x41, "\xE2\x80\x94"}});
+  auto o = PDFCIDFont::new_with_ttf_and_cid2unicode(bare("Helvetica"), std::nullopt, std::nullopt, false,
+                                                    std::nullopt, ov);
+  EXPECT_DOUBLE_EQ(o.char_width(0x41), 1.0);
+  EXPECT_DOUBLE_EQ(o.char_width(0x42), 0.0);
 }
 
 TEST(FontConstruction, EncodingKindsAndOverride) {

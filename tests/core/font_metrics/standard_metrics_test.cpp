@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -101,6 +102,32 @@ TEST(StandardMetrics, TableShapes) {
   EXPECT_EQ(z.size(), 201u);
   for (char32_t c : {0u, 80u, 113u, 116u, 207u}) EXPECT_EQ(z.count(c), 0u) << std::uint32_t(c);
   EXPECT_EQ(z.count(206), 1u);
+}
+
+TEST(StandardMetrics, GlyphTablesHoldEveryGlyph) {
+  // all 315 glyphs of a Latin font, 190 of Symbol, 202 of ZapfDingbats
+  for (const char* n : {"Courier", "Helvetica", "Helvetica-Bold", "Times-Roman", "Times-Bold", "Times-Italic",
+                        "Times-BoldItalic"}) {
+    const auto* m = get_font_metrics(n);
+    EXPECT_EQ(m->glyphs.size(), 315u) << n;
+    for (const auto& [c, w] : m->widths) EXPECT_EQ(m->glyph_width(c), w) << n << " " << std::uint32_t(c);
+  }
+  EXPECT_EQ(get_font_metrics("Symbol")->glyphs.size(), 190u);
+  EXPECT_EQ(get_font_metrics("ZapfDingbats")->glyphs.size(), 202u);
+  struct Row {
+    const char* font;
+    char32_t ch;
+    std::optional<std::uint32_t> width;
+  };
+  const Row rows[] = {
+      {"Helvetica", 0x20AC, 556},      {"Times-Roman", 0x20AC, 500},   {"Courier-Bold", 0x20AC, 600},
+      {"Times-Roman", 0x201C, 444},    {"Helvetica", 0x2022, 350},     {"Symbol", 0x3B1, 631},
+      {"Symbol", 0x2022, 460},         {"ZapfDingbats", 0x20, 278},     {"ZapfDingbats", 0x2701, 974},
+      {"ZapfDingbats", 0x25CF, 791},   {"ZapfDingbats", 1, std::nullopt}, {"Helvetica", 0x3B1, std::nullopt},
+      {"Arial,Bold", 0x201C, 500},
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(get_font_metrics(r.font)->glyph_width(r.ch), r.width) << r.font << " " << std::uint32_t(r.ch);
 }
 
 TEST(StandardMetrics, AscentDescentAndAliases) {
