@@ -166,9 +166,11 @@ def _cases():
         w = words.decode()
         twin = lambda: layout(pages([[stream(HELLO)]], page_extra=note(b"9 0 ob")))  # noqa: E731
         cases[f"{w} in a page's string, no table"] = (lambda words=words: noted_page(words), twin, ALL, HELLO_TEXT)
+        # pdfminer.six reads no page of a file without a table whose
+        # headers follow "endobj" on its line.
         for name, joint in JOINTS.items():
             cases[f"{w} in a page's string, no table, {name}"] = (
-                lambda words=words, joint=joint: noted_page(words, joint), twin, ALL, HELLO_TEXT)
+                lambda words=words, joint=joint: noted_page(words, joint), twin, ("pdftotext", "mutool"), HELLO_TEXT)
         cases[f"{w} in the catalog's string, no table, no trailer"] = (
             lambda words=words: noted_catalog(words), lambda: layout(pages([[stream(HELLO)]])), ("mutool",),
             HELLO_TEXT)
@@ -176,14 +178,17 @@ def _cases():
         twin = lambda where=where: syntax_part(where, 0)  # noqa: E731
         for off in (-3, 3, 40):
             length = f"length {abs(off)} bytes {'short' if off < 0 else 'over'}"
+            # mutool (and pdfminer.six, 40 bytes over) take a length over as
+            # written, the next part's start with it.
+            referees = ALL if off < 0 else ("pdftotext",)
             cases[f"endobj 9 0 obj in a {where} of the data, {length}"] = (
-                lambda where=where, off=off: syntax_part(where, off), twin, ALL, SYNTAX_TEXT[where])
+                lambda where=where, off=off: syntax_part(where, off), twin, referees, SYNTAX_TEXT[where])
             # pdftotext's own scan takes the words for object 9, the font.
             cases[f"endobj 9 0 obj in a {where} of the data, {length}, no table"] = (
                 lambda where=where, off=off: syntax_part(where, off, table=False), twin, ("mutool",),
                 SYNTAX_TEXT[where])
             cases[f"endobj 9 0 obj in a {where} of the data, {length}, endstream endobj on one line"] = (
-                lambda where=where, off=off: syntax_part(where, off, b" endobj "), twin, ALL, SYNTAX_TEXT[where])
+                lambda where=where, off=off: syntax_part(where, off, b" endobj "), twin, referees, SYNTAX_TEXT[where])
     cases["10,000 parts holding endobj N 0 obj, lengths off"] = (many_parts, lambda: many_parts(False),
                                                                    ("pdftotext",), many_parts_text())
     return cases
@@ -203,9 +208,13 @@ def blank_run(parts, blanks, control=False):
     last = 20 + parts
     objects[last] = stream(run)
     probe = layout(objects)
-    middle = probe.index(b"stream\n", probe.index(b"\n%d 0 obj\n" % last)) + 7 + blanks // 2
-    for number in range(20, last):
-        start = probe.index(b"stream\n", probe.index(b"\n%d 0 obj\n" % number)) + 7
+    starts = []
+    at = 0
+    for number in range(20, last + 1):
+        at = probe.index(b"stream\n", probe.index(b"\n%d 0 obj\n" % number, at)) + 7
+        starts.append(at)
+    middle = starts.pop() + blanks // 2
+    for number, start in zip(range(20, last), starts):
         objects[number] = objects[number].replace(b"/Length %08d" % len(data), b"/Length %08d" % (middle - start))
     return layout(objects)
 

@@ -40,16 +40,16 @@ BLANK_RUN = """
 import _vantrel as v
 import pdfbuild
 from gen_header_words import blank_run
-data = blank_run(4000, 32 << 20)
+data = blank_run(8000, 64 << 20)
 print(v.extract_text(data).count("Hello"))
 """
 
 
 def test_lengths_landing_in_one_long_run_of_blanks_cost_what_the_file_holds():
-    # 4,000 streams whose /Length lands in the middle of one 32 MiB run of
+    # 8,000 streams whose /Length lands in the middle of one 64 MiB run of
     # blanks: each looks at no more of the run than a length a little off
     # reaches. On one CPU it ends well under the deadline (only against a
     # hang); reading the run back from each length took minutes.
     done = run_limited_python(BLANK_RUN, 2048, cpus=1, timeout=DEADLINE)
     assert done.returncode == 0, done.stderr
-    assert done.stdout.split() == ["4000"]
+    assert done.stdout.split() == ["8000"]

@@ -132,14 +132,15 @@ std::size_t blanks_before(std::string_view d, std::size_t at, bool& line_start) 
 
 // Whether "endstream" ends right before `lands`, past blanks and line ends,
 // inside the data from `start`: a length that took the keyword in. Looked
-// for no further back than a length a little off reaches: a length landing
-// deep in a long run of blanks took no keyword in, and many lengths landing
-// in one run must not each read it all.
+// for no further back than a length a little off reaches, as the end of
+// the data is: many lengths landing in one long run of blanks must not each
+// read it all. Blanks all the way back count as the keyword, which the
+// length then is not trusted over.
 bool keyword_counted(std::string_view d, std::size_t start, std::size_t lands) {
   const std::size_t from = lands - std::min(lands - start, limits::kStreamLengthSlack);
   std::size_t before = lands;
   while (before > from && is_blank_or_eol(d[before - 1])) --before;
-  if (before == from && from > start && is_blank_or_eol(d[from - 1])) return false;
+  if (before == from && from > start && is_blank_or_eol(d[from - 1])) return true;
   return before - start >= 9 && d.substr(before - 9, 9) == "endstream";
 }
 
