@@ -18,7 +18,7 @@ on every road:
   or a comment and its /Length off, every 50th part drawing a line.
 
 The twins: the same objects laid out the usual way with a table, the
-lengths right. Each case carries the referees checked and the text they
+lengths right (a page's note reading "9 0 ob"). Each case carries the referees checked and the text they
 give. Also `blank_run(parts, blanks, control)`: the input of the
 measurements of lengths that land in one long run of blanks (not a
 fixture). The tests build the files in memory
@@ -108,12 +108,6 @@ FIRST = {
 SECOND = b"BT /F1 12 Tf 72 640 Td (Second part) Tj ET"
 
 
-def _relength(body, length):
-    at = body.index(b"/Length ") + 8
-    end = body.index(b" ", at)
-    return body[:at] + b"%d" % length + body[end:]
-
-
 def syntax_part(where, off, joint=USUAL, table=True):
     """One page of two /Contents parts; the first holds "endobj 9 0 obj" in
     a string or a comment (`where`) and its /Length is `off` bytes from right."""
@@ -171,6 +165,7 @@ def _cases():
         for name, joint in JOINTS.items():
             cases[f"{w} in a page's string, no table, {name}"] = (
                 lambda words=words, joint=joint: noted_page(words, joint), twin, ("pdftotext", "mutool"), HELLO_TEXT)
+        # pdftotext reads no page of a file without a trailer.
         cases[f"{w} in the catalog's string, no table, no trailer"] = (
             lambda words=words: noted_catalog(words), lambda: layout(pages([[stream(HELLO)]])), ("mutool",),
             HELLO_TEXT)
