@@ -269,7 +269,8 @@ class PDFDocument final : public model::ValueResolver {
   XRef load_traditional_xref(std::size_t offset) const;
   XRef load_recorded_xref_stream(std::size_t pos);
   XRef load_xref_fallback() const;
-  // Every object header in the file, in file order, scanned once.
+  // Every object header in the file, in file order with its span, scanned
+  // once (scan_object_headers).
   const std::vector<ObjectHeader>& object_headers() const;
   // Whether no section covers the numbers up to the largest trailer /Size:
   // a table that stops early, a cross-reference stream cut short.
@@ -286,7 +287,9 @@ class PDFDocument final : public model::ValueResolver {
   model::Dict find_trailer() const;
   // For the objects whose bytes hold `token`, latest in the file first:
   // fn(header offset, number, generation) until it returns true. One pass
-  // for the headers and one for the token; each object is read once.
+  // for the headers and one for the token; each object is read once. A
+  // token after words "N G obj" that begin no object is tried with those
+  // words' header, then with the object's that holds them.
   void for_each_latest_object_with(std::string_view token,
                                    const std::function<bool(std::size_t, std::uint32_t, std::uint32_t)>& fn);
   // The trailer of the latest cross-reference stream whose trailer has a

@@ -86,9 +86,10 @@ struct DocumentState {
   // its own lock.
   LookupMemo lookups;
 
-  // Every object header in the file, the last of each number winning, for
-  // objects the cross-reference sections list but do not lead to; built on
-  // the first such object.
+  // Every object header in the file, the last of each number winning
+  // (unless only an earlier one begins an object), for objects the
+  // cross-reference sections list but do not lead to; built on the first
+  // such object.
   utils::Once scan_once;
   XRef scan;
   // Every object header in the file, in file order; made once, for the

@@ -88,21 +88,59 @@ void for_each_object_header(std::string_view data, std::uint32_t max_genno,
   }
 }
 
+std::vector<ObjectHeader> scan_object_headers(std::string_view data, std::uint32_t max_genno) {
+  std::vector<ObjectHeader> headers;
+  for_each_object_header(data, max_genno, [&](std::size_t at, std::uint32_t objid, std::uint32_t genno) {
+    headers.push_back(ObjectHeader{at, objid, genno, detail::begins_object(data, at)});
+  });
+  std::size_t next_any = data.size();
+  std::size_t next_begins = data.size();
+  for (auto h = headers.rbegin(); h != headers.rend(); ++h) {
+    h->span_end = h->begins ? next_begins : next_any;
+    next_any = h->at;
+    if (h->begins) next_begins = h->at;
+  }
+  return headers;
+}
+
 std::size_t header_span_end(const std::vector<ObjectHeader>& headers, std::size_t at, std::size_t size) {
-  const auto next = std::upper_bound(headers.begin(), headers.end(), at,
-                                     [](std::size_t pos, const ObjectHeader& h) { return pos < h.at; });
+  const auto next = std::lower_bound(headers.begin(), headers.end(), at,
+                                     [](const ObjectHeader& h, std::size_t pos) { return h.at < pos; });
+  if (next != headers.end() && next->at == at) return next->span_end;
   return next == headers.end() ? size : next->at;
+}
+
+void for_each_scanned_entry(const std::vector<ObjectHeader>& headers,
+                            const std::function<void(const ObjectHeader&)>& put) {
+  for (const bool begins : {false, true})
+    for (const ObjectHeader& h : headers)
+      if (h.begins == begins) put(h);
 }
 
 namespace detail {
 
 namespace {
 
+// Where the blanks before `at` start, back to a line's start; a line start
+// (or the data's) is reported in `line_start`. Each header and keyword
+// looks back over its own blanks only, so all of them read each byte once.
+std::size_t blanks_before(std::string_view d, std::size_t at, bool& line_start) {
+  while (at > 0 && is_line_blank(d[at - 1])) --at;
+  line_start = at == 0 || d[at - 1] == '\r' || d[at - 1] == '\n';
+  return at;
+}
+
 // Whether "endstream" ends right before `lands`, past blanks and line ends,
-// inside the data from `start`: a length that took the keyword in.
+// inside the data from `start`: a length that took the keyword in. Looked
+// for no further back than a length a little off reaches, as the end of
+// the data is: many lengths landing in one long run of blanks must not each
+// read it all. Blanks all the way back count as the keyword, which the
+// length then is not trusted over.
 bool keyword_counted(std::string_view d, std::size_t start, std::size_t lands) {
+  const std::size_t from = lands - std::min(lands - start, limits::kStreamLengthSlack);
   std::size_t before = lands;
-  while (before > start && is_blank_or_eol(d[before - 1])) --before;
+  while (before > from && is_blank_or_eol(d[before - 1])) --before;
+  if (before == from && from > start && is_blank_or_eol(d[from - 1])) return true;
   return before - start >= 9 && d.substr(before - 9, 9) == "endstream";
 }
 
@@ -121,13 +159,25 @@ bool misspelt_keyword(std::string_view line) {
 
 }  // namespace
 
+bool endobj_stands(std::string_view d, std::size_t at) {
+  bool line_start = false;
+  const std::size_t i = blanks_before(d, at, line_start);
+  return line_start || (i >= 9 && d.substr(i - 9, 9) == "endstream") || (i >= 2 && d.substr(i - 2, 2) == ">>");
+}
+
+bool begins_object(std::string_view d, std::size_t at) {
+  bool line_start = false;
+  const std::size_t i = blanks_before(d, at, line_start);
+  return line_start || (i >= 6 && d.substr(i - 6, 6) == "endobj" && endobj_stands(d, i - 6));
+}
+
 bool length_stands(std::string_view d, std::size_t start, std::size_t n) {
   const std::size_t lands = start + n;
   // No further than a length a little off is: a long run of blanks after
   // where it lands is not the data's end.
   const std::size_t word = skip_blanks_and_eols(d.substr(0, lands + limits::kStreamLengthSlack), lands);
   if (starts_with_at(d, word, "endstream")) return true;
-  return !keyword_counted(d, start, lands) && starts_with_at(d, word, "endobj");
+  return starts_with_at(d, word, "endobj") && !keyword_counted(d, start, lands);
 }
 
 std::size_t data_end_before(std::string_view d, std::size_t start, std::size_t at) {
@@ -164,16 +214,19 @@ std::size_t length_in_object(std::string_view d, std::size_t start, std::optiona
     if (after != last && *after - lands <= slack && (!end || *after - lands <= lands - *end)) end = *after;
     if (end) return data_end_before(d, start, *end) - start;
     // A length that lands at the end of a line, which one more line (a
-    // keyword misspelt) and this object's "endobj" follow, stands.
-    // (closing is no blank: the skip stops there at the latest.)
-    const std::size_t word = lands <= closing ? skip_blanks_and_eols(d, lands) : closing;
+    // keyword misspelt) and this object's "endobj" follow, stands. Blanks
+    // are skipped no further than a length a little off reaches, as the
+    // check that the length stands skips them. (closing is no blank: a
+    // skip stops there at the latest.)
+    const std::size_t near = std::min(closing, lands + slack);
+    const std::size_t word = lands <= closing ? skip_blanks_and_eols(d.substr(0, near), lands) : closing;
     const bool at_line_end =
         word > lands && d.substr(lands, word - lands).find_first_of("\r\n") != std::string_view::npos;
-    if (closed && at_line_end && word < closing && !keyword_counted(d, start, lands)) {
+    if (closed && at_line_end && word < near && !keyword_counted(d, start, lands)) {
       std::size_t line_end = word;
       while (line_end < closing && line_end - word <= slack && d[line_end] != '\r' && d[line_end] != '\n')
         ++line_end;
-      if (skip_blanks_and_eols(d, line_end) == closing) return *n;
+      if (skip_blanks_and_eols(d.substr(0, std::min(closing, line_end + slack)), line_end) == closing) return *n;
     }
   }
   if (first != last) return data_end_before(d, start, *first) - start;
@@ -249,30 +302,35 @@ bool PDFDocument::tables_damaged() const {
 const std::vector<ObjectHeader>& PDFDocument::object_headers() const {
   state_->headers_once.call([this] {
     state_->header_scans.fetch_add(1, std::memory_order_relaxed);
-    for_each_object_header(data_.as_slice(), 0xFFFFFFFFu, [&](std::size_t at, std::uint32_t objid, std::uint32_t gen) {
-      state_->headers.push_back(ObjectHeader{at, objid, gen});
-    });
+    state_->headers = scan_object_headers(data_.as_slice(), 0xFFFFFFFFu);
   });
   return state_->headers;
 }
 
+namespace {
+
+XRef::Map scan_table(const std::vector<ObjectHeader>& headers) {
+  XRef::Map offsets;
+  for_each_scanned_entry(headers, [&](const ObjectHeader& h) {
+    offsets[h.objid] = XRefEntry{h.at, h.genno, false, std::nullopt};
+  });
+  offsets.seal();
+  return offsets;
+}
+
+}  // namespace
+
 const XRef& PDFDocument::scanned_headers() const {
   // From the one scan of the file's headers; a number found twice is the
-  // later object's.
-  state_->scan_once.call([this] {
-    for (const ObjectHeader& h : object_headers())
-      state_->scan.offsets[h.objid] = XRefEntry{h.at, h.genno, false, std::nullopt};
-    state_->scan.offsets.seal();
-  });
+  // later object's, unless only the earlier begins an object.
+  state_->scan_once.call([this] { state_->scan.offsets = scan_table(object_headers()); });
   return state_->scan;
 }
 
 XRef PDFDocument::load_xref_fallback() const {
   XRef x;
   x.is_fallback = true;
-  for (const ObjectHeader& h : object_headers())
-    x.offsets[h.objid] = XRefEntry{h.at, h.genno, false, std::nullopt};
-  x.offsets.seal();
+  x.offsets = scan_table(object_headers());
   x.trailer = find_trailer();
   if (x.offsets.empty()) throw PdfError::no_valid_xref();
   return x;
@@ -318,17 +376,26 @@ void PDFDocument::for_each_latest_object_with(std::string_view token,
     pos += at + token.size();
   }
   // Latest first; an object holding the token many times is tried once, so
-  // the whole search reads each object at most once.
-  std::size_t tried = std::numeric_limits<std::size_t>::max();
+  // the whole search reads each object at most once. A hit is the nearest
+  // header's; when that one begins no object (words "N G obj" in a string
+  // before the token), it is also the object's that holds those words.
+  std::unordered_set<std::size_t> tried;
+  auto attempt = [&](std::size_t index) {
+    if (!tried.insert(index).second) return false;
+    const ObjectHeader& h = headers[index];
+    return fn(h.at, h.objid, h.genno);
+  };
+  // For each header, the last header at or before it that begins an object.
+  constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+  std::vector<std::size_t> enclosing(headers.size());
+  for (std::size_t k = 0, last = kNone; k < headers.size(); ++k) enclosing[k] = last = headers[k].begins ? k : last;
   for (auto hit = hits.rbegin(); hit != hits.rend(); ++hit) {
     auto after = std::upper_bound(headers.begin(), headers.end(), *hit,
                                   [](std::size_t pos, const ObjectHeader& h) { return pos < h.at; });
     if (after == headers.begin()) continue;
-    const ObjectHeader& h = *std::prev(after);
     const auto index = static_cast<std::size_t>(std::prev(after) - headers.begin());
-    if (index == tried) continue;
-    tried = index;
-    if (fn(h.at, h.objid, h.genno)) return;
+    if (attempt(index)) return;
+    if (enclosing[index] != kNone && enclosing[index] != index && attempt(enclosing[index])) return;
   }
 }
 
@@ -370,7 +437,7 @@ const std::vector<std::pair<ObjectHeader, model::PDFStream>>& PDFDocument::scann
     const std::string_view d = data_.as_slice();
     for (const ObjectHeader& h : headers) {
       // Only a span that holds the keyword "stream" can hold a stream.
-      const std::size_t end = header_span_end(headers, h.at, d.size());
+      const std::size_t end = h.span_end;
       if (detail::find_bytes(d.substr(h.at, end - h.at), "stream") == std::string_view::npos) continue;
       // Read as stored: the stream's data are decrypted with its decoding.
       PDFObject obj;
@@ -497,14 +564,11 @@ void PDFDocument::build_stream_ends() const {
   };
   all("endstream", ends.endstreams);
   all("endobj", ends.endobjs);
-  // A header begins an object at a line start or right after "endobj";
-  // elsewhere "N G obj" is as likely a string's or the data's.
-  for (const ObjectHeader& h : object_headers()) {
-    std::size_t i = h.at;
-    while (i > 0 && detail::is_line_blank(d[i - 1])) --i;
-    if (i == 0 || d[i - 1] == '\r' || d[i - 1] == '\n' || (i >= 6 && d.substr(i - 6, 6) == "endobj"))
-      ends.object_starts.push_back(h.at);
-  }
+  // "endobj" inside a string or a comment of the data ends nothing, nor
+  // does a header after it begin an object.
+  std::erase_if(ends.endobjs, [d](std::size_t at) { return !detail::endobj_stands(d, at); });
+  for (const ObjectHeader& h : object_headers())
+    if (h.begins) ends.object_starts.push_back(h.at);
 }
 
 }  // namespace vantrel::document

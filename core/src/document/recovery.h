@@ -21,6 +21,13 @@ struct ObjectHeader {
   std::size_t at;
   std::uint32_t objid;
   std::uint32_t genno;
+  // Whether it begins an object (detail::begins_object). Words "N G obj"
+  // in a string or in stream data are found as headers too: they neither
+  // end another header's span nor stand for their number in place of an
+  // object that begins.
+  bool begins = true;
+  // Where its span ends: what a reading of it parses lies before.
+  std::size_t span_end = 0;
 };
 
 // Calls `fn(offset, objid, genno)` for every non-overlapping header in file
@@ -31,16 +38,34 @@ struct ObjectHeader {
 void for_each_object_header(std::string_view data, std::uint32_t max_genno,
                             const std::function<void(std::size_t, std::uint32_t, std::uint32_t)>& fn);
 
-// Where the span of the scanned header at `at` ends: where the next of
-// `headers` (in file order) starts, or `size`, the end of the data. What a
-// reading of that header parses lies in its span: beyond it is another
-// object's.
+// The headers of `data` (for_each_object_header), in file order, each
+// marked with whether it begins an object and where its span ends. The span
+// of one that begins an object runs to the next that does, or to the end
+// of the data: the headers between are words of its object. The span of
+// any other runs to the next header of either kind. Spans of one kind never
+// overlap, so reading every header within its span reads the data at most
+// twice, whatever it holds.
+std::vector<ObjectHeader> scan_object_headers(std::string_view data, std::uint32_t max_genno);
+
+// Where the span of the scanned header at `at` ends (`headers` as
+// scan_object_headers gives them); for a place where no header starts, where
+// the next header starts, or `size`, the end of the data. What a reading of
+// that header parses lies in its span: beyond it is another object's.
 std::size_t header_span_end(const std::vector<ObjectHeader>& headers, std::size_t at, std::size_t size);
 
+// The number and place of an object as the scan's table gives them, the
+// later of two headers of one number serving unless only the earlier begins
+// an object: a copy of "N G obj" in a string never hides the object.
+// `headers` in file order; `put(header)` is called for the winners in file
+// order of their classes, so that a map keeping the last write of each
+// number holds the winners.
+void for_each_scanned_entry(const std::vector<ObjectHeader>& headers,
+                            const std::function<void(const ObjectHeader&)>& put);
+
 // Where stream data may end when their /Length does not say, across the
-// whole data: the positions of every "endstream" and "endobj", and of the
-// scanned headers that begin an object (at a line start, or right after
-// "endobj"); each list in file order.
+// whole data: the positions of every "endstream", of every "endobj" that
+// ends an object (detail::endobj_stands) and of the scanned headers that
+// begin one; each list in file order.
 struct StreamEnds {
   std::vector<std::size_t> endstreams;
   std::vector<std::size_t> endobjs;
@@ -48,6 +73,19 @@ struct StreamEnds {
 };
 
 namespace detail {
+
+// Whether the keyword "endobj" at `at` of `d` ends an object: it stands at
+// the start of a line (after blanks), or right after "endstream" or a
+// dictionary's ">>" (as in "endstream endobj" and "<< ... >> endobj", one
+// object to a line). Elsewhere on a line, in a string or a comment of the
+// data, it is a word of the data.
+bool endobj_stands(std::string_view d, std::size_t at);
+
+// Whether the header at `at` of `d` begins an object: at the start of a
+// line (after blanks), or right after an "endobj" that stands ("endobj 5 0
+// obj" on one line, as writers put it). Elsewhere "N G obj" is as likely a
+// string's or the data's.
+bool begins_object(std::string_view d, std::size_t at);
 
 // Whether the /Length `n` of the stream data at `start` of `d` stands:
 // "endstream" follows where it lands (after white space), or "endobj" does

@@ -190,6 +190,16 @@ TEST(ParseObjectAt, StreamDataBoundaries) {
       {"the word endobj in the data, no keyword", "<< /Length 1 >>\nstream\nab endobj cd", "ab endobj cd"},
       {"a header in the data, length right", "<< /Length 17 >>\nstream\nab\n9 0 obj\nendobj\nendstream",
        "ab\n9 0 obj\nendobj"},
+      {"endobj and a header in a string of the data, length short",
+       "<< /Length 20 >>\nstream\nab (endobj 9 0 obj) cd\nendstream", "ab (endobj 9 0 obj) cd"},
+      {"endobj and a header in a comment of the data, length over",
+       "<< /Length 30 >>\nstream\nab % endobj 9 0 obj\ncd\nendstream", "ab % endobj 9 0 obj\ncd"},
+      // Blanks are looked back over no further than a length is ever off:
+      // one that lands past more of them is not trusted.
+      {"a length past endstream and a long run of blanks",
+       "<< /Length 2014 >>\nstream\nabc\nendstream" + std::string(2000, ' '), "abc"},
+      {"a length past a long run of blanks that ends the data, keyword missing",
+       "<< /Length 2003 >>\nstream\nabc" + std::string(2000, ' '), "abc" + std::string(2000, ' ')},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
