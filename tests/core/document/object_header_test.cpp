@@ -14,6 +14,7 @@
 #include "document/object_header.h"
 #include "document/recovery.h"
 #include "error/error.h"
+#include "hang_deadline.h"
 #include "pdf_builder.h"
 
 namespace vantrel::document {
@@ -195,6 +196,37 @@ TEST(ObjectHeader, EntriesIntoOneRunReadItOnceForTheDocument) {
     EXPECT_THROW(doc->getobj(size), PdfError);  // listed nowhere: the entries are checked
     EXPECT_GT(Peer::header_run_bytes(*doc), 0u);
     EXPECT_LE(Peer::header_run_bytes(*doc), pdf.size());
+  }
+}
+
+// The scan reads back from each "obj" over digits and white space: a long
+// run of them before many "obj"s is read back once, not once per "obj"
+// (1 MiB times 100,000 would not end before the deadline).
+TEST(ObjectHeader, TheScanReadsALongRunBackOnce) {
+  constexpr std::size_t kRun = std::size_t{1} << 20;
+  std::string objs, headers;
+  for (int i = 0; i < 100000; ++i) {
+    objs += " obj";
+    headers += " 1 0 obj";
+  }
+  struct Case {
+    const char* name;
+    std::string data;
+    std::size_t headers;
+  };
+  const Case cases[] = {
+      {"zeros", std::string(kRun, '0') + " 0" + objs, 1},
+      {"digits", std::string(kRun, '7') + " 0" + objs, 0},  // a number too large
+      {"spaces", "1" + std::string(kRun, ' ') + "0" + objs, 1},
+      {"line feeds before headers", std::string(kRun, '\n') + headers, 100000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t found = 0;
+    EXPECT_TRUE(vantrel::testing::ends_before_hang_deadline([&] {
+      for_each_object_header(c.data, 65535, [&](std::size_t, std::uint32_t, std::uint32_t) { ++found; });
+    }));
+    EXPECT_EQ(found, c.headers);
   }
 }
 
