@@ -4,9 +4,10 @@
 // An array of thousands of references to the head of a long chain, or to an
 // object that every cross-reference section lists at a blank place, would
 // otherwise cost the whole chain or every section for each element, and
-// thousands of entries pointing into one long run of zeros the run each. The file never changes, so both answers hold
-// for the document's life; only answers that do not depend on what else the
-// thread is fetching are kept. Shared by the threads reading the document,
+// thousands of entries pointing into one long run of zeros the run each.
+// The file never changes, so the answers hold for the document's life;
+// only answers that do not depend on what else the thread is fetching are
+// kept. Shared by the threads reading the document,
 // under its own lock; each table holds at most limits::kMaxRememberedLookups
 // entries, past which lookups are no longer remembered (each is then as
 // costly as it was, no more).
