@@ -7,10 +7,11 @@
 // thousands of entries pointing into one long run of zeros the run each.
 // The file never changes, so the answers hold for the document's life;
 // only answers that do not depend on what else the thread is fetching are
-// kept. Shared by the threads reading the document,
-// under its own lock; each table holds at most limits::kMaxRememberedLookups
-// entries, past which lookups are no longer remembered (each is then as
-// costly as it was, no more).
+// kept. Shared by the threads reading the document, under its own lock;
+// the tables of failures and chains hold at most
+// limits::kMaxRememberedLookups entries each, past which lookups are no
+// longer remembered (each is then as costly as it was, no more); the runs,
+// at most one per HeaderRuns::kRememberedRun bytes of the file.
 #pragma once
 
 #include <atomic>
