@@ -41,6 +41,10 @@ class PDFDocumentTestPeer {
   // What the document remembers of chains of references and failed fetches.
   static std::size_t chain_links(const PDFDocument& d) { return d.state_->lookups.chain_links(); }
   static std::size_t failed_fetches(const PDFDocument& d) { return d.state_->lookups.failed_fetches(); }
+  // Bytes of long runs in object headers stepped over so far.
+  static std::uint64_t header_run_bytes(const PDFDocument& d) {
+    return d.state_->lookups.header_runs().long_run_bytes();
+  }
   // Object-header scans of the whole file made so far.
   static std::size_t header_scans(const PDFDocument& d) { return d.state_->header_scans.load(); }
 };

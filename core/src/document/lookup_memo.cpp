@@ -2,19 +2,26 @@
 
 namespace vantrel::document {
 
-std::optional<LookupMemo::FetchFailure> LookupMemo::fetch_failed(std::uint32_t objid) const {
+std::optional<LookupMemo::Failed> LookupMemo::fetch_failed(std::uint32_t objid) const {
   if (!any_failed_.load(std::memory_order_acquire)) return std::nullopt;
   std::lock_guard lock(mutex_);
   const FetchFailure* failure = failed_.find(objid);
   if (failure == nullptr) return std::nullopt;
-  return *failure;
+  Failed out{*failure, {}};
+  if (auto it = why_.find(objid); it != why_.end()) out.why = it->second;
+  return out;
 }
 
-void LookupMemo::remember_failed_fetch(std::uint32_t objid, FetchFailure failure) {
+void LookupMemo::remember_failed_fetch(std::uint32_t objid, FetchFailure failure, std::string_view why) {
   if (!failures_final_.load(std::memory_order_acquire)) return;
   std::lock_guard lock(mutex_);
   if (failed_.size() >= limits::kMaxRememberedLookups) return;
-  failed_.insert_or_assign(objid, failure);
+  bool added = false;
+  FetchFailure& kept = failed_.slot(objid, added);
+  // A failure remembered is the first: threads failing at once agree.
+  if (!added) return;
+  kept = failure;
+  if (!why.empty()) why_.emplace(objid, std::string(why));
   any_failed_.store(true, std::memory_order_release);
 }
 

@@ -107,9 +107,11 @@ std::uint64_t PDFDocument::objstm_inflated_bytes() const {
 }
 
 SharedObject PDFDocument::fetch_uncached(std::uint32_t objid) const {
-  if (const auto failed = state_->lookups.fetch_failed(objid)) {
-    if (*failed == LookupMemo::FetchFailure::Unparsed)
-      throw PdfError::object_unparsed(objid, "it did not parse before");
+  // Failed before: failed again at once, for the first fetch's reason.
+  if (auto failed = state_->lookups.fetch_failed(objid)) {
+    if (failed->failure == LookupMemo::FetchFailure::Unparsed)
+      throw PdfError::object_unparsed(objid, std::move(failed->why));
+    if (!failed->why.empty()) throw PdfError::object_not_found(objid, std::move(failed->why));
     throw PdfError::object_not_found(objid);
   }
   std::string why;  // the reason an object stream gave for not reading it
@@ -163,9 +165,12 @@ SharedObject PDFDocument::fetch_uncached(std::uint32_t objid) const {
     }
   }
   // Not found anywhere: every later reference fails at once.
-  if (settled)
-    state_->lookups.remember_failed_fetch(
-        objid, unparsed.empty() ? LookupMemo::FetchFailure::Absent : LookupMemo::FetchFailure::Unparsed);
+  if (settled) {
+    if (!unparsed.empty())
+      state_->lookups.remember_failed_fetch(objid, LookupMemo::FetchFailure::Unparsed, unparsed);
+    else
+      state_->lookups.remember_failed_fetch(objid, LookupMemo::FetchFailure::Absent, why);
+  }
   if (!unparsed.empty()) throw PdfError::object_unparsed(objid, unparsed);
   if (!why.empty()) throw PdfError::object_not_found(objid, why);
   throw PdfError::object_not_found(objid);
@@ -238,7 +243,7 @@ PDFObject PDFDocument::parse_object_at_impl(std::size_t offset, bool fallback, s
   // An offset that lands on the line break or the comment before the header
   // still names the object there.
   const ObjectHeaderRead header =
-      read_object_header(d, detail::skip_white_and_comments(d, offset, limits::kMaxObjectOffsetSkip));
+      state_->lookups.read_header(d, detail::skip_white_and_comments(d, offset, limits::kMaxObjectOffsetSkip));
   switch (header.fault) {
     case HeaderFault::None: break;
     case HeaderFault::NoNumber: throw PdfError::syntax("expected number");

@@ -252,11 +252,12 @@ bool is_object_stream(const model::PDFStream& s) {
 }
 
 // The number in the object header at `offset` (after white space and
-// comments, as a fetch reads it), when there is a header there.
-std::optional<std::uint32_t> header_number_at(std::string_view d, std::size_t offset) {
+// comments, as a fetch reads it), when there is a header there; its long
+// runs read once for all the entries that lead into them.
+std::optional<std::uint32_t> header_number_at(std::string_view d, std::size_t offset, LookupMemo& memo) {
   if (offset >= d.size()) return std::nullopt;
   const ObjectHeaderRead h =
-      read_object_header(d, detail::skip_white_and_comments(d, offset, limits::kMaxObjectOffsetSkip));
+      memo.read_header(d, detail::skip_white_and_comments(d, offset, limits::kMaxObjectOffsetSkip));
   if (h.fault != HeaderFault::None) return std::nullopt;
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(h.objid));
 }
@@ -287,7 +288,7 @@ bool PDFDocument::tables_damaged() const {
       if (x.is_fallback) continue;
       for (const auto& [objid, e] : x.offsets) {
         if (e.in_stream || headerless.contains(e.offset)) continue;
-        const std::optional<std::uint32_t> there = header_number_at(d, e.offset);
+        const std::optional<std::uint32_t> there = header_number_at(d, e.offset, state_->lookups);
         if (!there) headerless.insert(e.offset);
         if (there && *there != objid) {
           state_->entries_misplaced = true;

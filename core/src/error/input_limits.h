@@ -19,15 +19,11 @@ inline constexpr std::uint64_t kMaxXRefEntries = 8388607;
 // White space and comments skipped before an object's header at the offset
 // its cross-reference entry gives. Past it the entry counts as wrong and the
 // object-header scan finds the object, so the cap bounds only how far many
-// entries into one blank region each read, never what is found.
+// entries into one blank region each read, never what is found. An object
+// header itself has no bound on its length (leading zeros, lines of white
+// space between its parts): the document remembers each long run its
+// headers hold, so that entries leading into one run read it once in all.
 inline constexpr std::size_t kMaxObjectOffsetSkip = 1024;
-
-// Bytes of one object header ("N G obj"), from its first digit to the end of
-// "obj". Writers put a few digits and a space or two; a header longer than
-// this is none, for the fetch and the object scan alike, so that many
-// entries leading into one long run of digits or white space each read no
-// more than this.
-inline constexpr std::size_t kMaxObjectHeaderBytes = 256;
 
 // Bytes searched for "%PDF-" at the start of a file: offsets of a file with
 // bytes before its header count from there. Further on, a "%PDF-" is more

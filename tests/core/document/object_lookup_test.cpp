@@ -458,6 +458,37 @@ TEST(Lookup, MembersThatDoNotParseAreRememberedOnceTheirStreamDecoded) {
   }
 }
 
+TEST(Lookup, ARepeatedFetchGivesTheFirstReason) {
+  // Object 9 does not parse, at its offset or as an object stream's member:
+  // once its failure is remembered, every fetch fails at once and says why
+  // the first did.
+  const std::string objstm = "/Type /ObjStm /N 1 /First 4";
+  const std::pair<std::string, std::string> cases[] = {
+      {build_pdf({{1, "<< /Type /Catalog >>"}, {9, "<< /A ] >>"}}).bytes,
+       "invalid token at position 7: unexpected keyword: ArrayEnd"},
+      {xref_stream_pdf({{1, "<< /Type /Catalog >>"}, {20, stream_body("9 0\n[1 2", objstm)}}, {{9, 20, 0}}),
+       "unexpected end of input"},
+  };
+  for (const auto& [data, why] : cases) {
+    for (std::size_t cache : {std::size_t{1024}, std::size_t{0}}) {
+      auto doc = open_pdf(data, cache);
+      std::vector<std::string> messages;
+      for (int i = 0; i < 3; ++i) {
+        try {
+          doc->getobj(9);
+          ADD_FAILURE() << "object 9 found";
+        } catch (const PdfError& e) {
+          EXPECT_EQ(e.kind(), ErrorKind::ObjectNotFound);
+          messages.emplace_back(e.what());
+        }
+      }
+      ASSERT_EQ(messages.size(), 3u);
+      EXPECT_EQ(Peer::failed_fetches(*doc), 1u);
+      for (const std::string& message : messages) EXPECT_EQ(message, "PDF object 9 cannot be parsed: " + why);
+    }
+  }
+}
+
 TEST(ObjectStreams, AStartThatDidNotParseFailsAgainWithoutParsing) {
   // Two numbers share the start of a member that does not parse, a third
   // has one that does: the second number's failure names the start.
