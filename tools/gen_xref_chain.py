@@ -32,7 +32,7 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import gen_hostile_lookups as hostile  # noqa: E402
-from pdfwriter import BINARY_MARKER  # noqa: E402
+from pdfwriter import BINARY_MARKER, classic_pdf  # noqa: E402
 
 PAGE = {
     1: b"<< /Type /Catalog /Pages 2 0 R >>",
@@ -87,6 +87,48 @@ def long_chain(sections=40, rows=4000000, same_numbers=False, same_places=True):
         prev = at
     out += b"startxref\n%d\n%%%%EOF\n" % prev
     return bytes(out)
+
+
+def classic_section(offsets, size, prev=None):
+    """A classic table of one subsection per listed number, and its trailer."""
+    out = b"xref\n"
+    for num in sorted(offsets):
+        out += b"%d 1\n%010d 00000 n \n" % (num, offsets[num])
+    return out + b"trailer\n<< /Size %d /Root 1 0 R%s >>\n" % (size, b" /Prev %d" % prev if prev is not None else b"")
+
+
+def sound_chain():
+    """A one-page file updated three times, the page's text replaced each
+    time: a classic table, an update by a cross-reference stream that lists
+    every object again (the unchanged ones where they were), one by a table
+    that lists only the new text, and one more stream listing everything.
+    The newest text, "Newest", is the page's."""
+    out = bytearray(b"%PDF-1.7\n" + BINARY_MARKER)
+    objects = dict(PAGE)
+    objects[4] = content(b"Oldest")
+    objects[6] = b"<< /Producer (chain) >>"
+    offsets = write_objects(out, dict(sorted(objects.items())))
+    prev = len(out)
+    out += classic_section(offsets, 7)
+    for number, (text, kind) in enumerate([(b"Middle", "stream"), (b"Newer", "table"), (b"Newest", "stream")]):
+        offsets[4] = write_objects(out, {4: content(text)})[4]
+        at = len(out)
+        if kind == "table":
+            out += classic_section({4: offsets[4]}, 7, prev)
+        else:
+            rows = b"".join(b"\x01" + offsets[n].to_bytes(4, "big") + b"\x00" for n in range(1, 7))
+            out += xref_stream(7 + number, rows, [1, 6], 7, [1, 4, 1], prev, flate=False)
+        prev = at
+    out += b"startxref\n%d\n%%%%EOF\n" % prev
+    return bytes(out)
+
+
+def sound_chain_twin():
+    """The newest state of sound_chain() as one section."""
+    objects = dict(PAGE)
+    objects[4] = content(b"Newest")
+    objects[6] = b"<< /Producer (chain) >>"
+    return classic_pdf(objects, b"/Root 1 0 R", version=b"1.7")
 
 
 def chain_40_distinct():
