@@ -44,7 +44,7 @@ bool XRefChain::add_alike(std::uint32_t first, std::uint64_t count, const XRefEn
     const Run* run = nullptr;
     const XRefEntry* known = newest(first, &run);
     if (!known || !(*known == e)) {
-      if (!add_one(first, e)) return false;
+      if (!store(first, e)) return false;
       ++first;
       --count;
       continue;
@@ -71,6 +71,10 @@ bool XRefChain::repeat(std::uint32_t first, std::uint64_t count) {
 
 bool XRefChain::add_one(std::uint32_t objid, const XRefEntry& e) {
   if (const XRefEntry* known = newest(objid); known && *known == e) return repeat(objid, 1);
+  return store(objid, e);
+}
+
+bool XRefChain::store(std::uint32_t objid, const XRefEntry& e) {
   if (!take()) return false;
   XRef& x = *section_;
   // Reserved once, never grown by copying: a section of millions of new

@@ -68,6 +68,8 @@ class XRefChain {
   const XRefEntry* newest(std::uint32_t objid, const Run** found = nullptr);
   XRefEntry moved(const XRefEntry& entry) const noexcept;
   bool add_one(std::uint32_t objid, const XRefEntry& e);
+  // An entry that no newer section gives alike, stored.
+  bool store(std::uint32_t objid, const XRefEntry& e);
   // The numbers first .. first + count - 1 listed by the section begun as a
   // newer one gives them.
   bool repeat(std::uint32_t first, std::uint64_t count);
