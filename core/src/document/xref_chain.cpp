@@ -3,8 +3,13 @@
 #include <algorithm>
 #include <iterator>
 #include <limits>
+#include <type_traits>
 
 namespace vantrel::document {
+
+// The runs point into the sections' arrays while the sections move into the
+// document's vector, which grows: a move must never copy them.
+static_assert(std::is_nothrow_move_constructible_v<XRef>);
 
 void XRefChain::begin(XRef& x, std::uint64_t rows) {
   section_ = &x;
