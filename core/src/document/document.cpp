@@ -248,11 +248,12 @@ void PDFDocument::load_xrefs(std::size_t start) {
     visited.insert(moved);
     return section;
   };
-  // A section placed last in the chain; false when it spent the budget, which
+  // A section placed last in the chain, its numbers made known to the older
+  // sections when `older` ones follow; false when it spent the budget, which
   // ends the chain as a broken /Prev would: the older sections add nothing.
-  auto keep = [&](XRef section) {
+  auto keep = [&](XRef section, bool older) {
     xrefs_.push_back(std::move(section));
-    chain.accept(xrefs_.back());
+    if (older) chain.accept(xrefs_.back());
     if (!chain.spent()) return true;
     state_->tables_incomplete = true;
     return false;
@@ -280,7 +281,7 @@ void PDFDocument::load_xrefs(std::size_t start) {
     }
     const auto xrefstm = offset_entry(section->trailer, "XRefStm");
     const auto prev = offset_entry(section->trailer, "Prev");
-    if (!keep(std::move(*section))) return;
+    if (!keep(std::move(*section), xrefstm || prev)) return;
     if (xrefstm && !visited.contains(*xrefstm)) {
       std::optional<XRef> stm;
       try {
@@ -290,7 +291,7 @@ void PDFDocument::load_xrefs(std::size_t start) {
       }
       if (stm) {
         visited.insert(*xrefstm);
-        if (!keep(std::move(*stm))) return;
+        if (!keep(std::move(*stm), prev.has_value())) return;
       }
     }
     if (!prev) return;
