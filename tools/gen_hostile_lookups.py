@@ -346,7 +346,7 @@ GENERATORS = (cmap_shared_100, cmap_shared_1000, cmap_copies_1000, widths_chain,
 ROADS = {road: code for road, code in shared_font_aliases.ROADS.items() if road != "pdfminer"}
 
 
-def measure(outdir, timeout, limit_mib, roads=None, cpu_counts=(1, 8)):
+def measure(outdir, timeout, limit_mib, roads=None, cpu_counts=(1, 8), generators=GENERATORS):
     """A table of every file, road and CPU count: wall seconds and peak RSS
     as /usr/bin/time -v reports them; a run past `timeout` seconds is
     stopped and shown as such, and each runs under an address-space limit
@@ -357,7 +357,7 @@ def measure(outdir, timeout, limit_mib, roads=None, cpu_counts=(1, 8)):
         resource.setrlimit(resource.RLIMIT_AS, (n, n))
 
     print("| file | road | CPUs | seconds | peak RSS (MB) |\n|---|---|---|---|---|")
-    for fn in GENERATORS:
+    for fn in generators:
         path = os.path.join(outdir, fn.__name__ + ".pdf")
         for road, code in ROADS.items():
             if roads and road not in roads:

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "document/byte_scan.h"
+#include "document/xref_chain.h"
 #include "document/security/create_security_handler.h"
 #include "error/error.h"
 
@@ -230,19 +231,32 @@ void PDFDocument::load_xrefs(std::size_t start) {
   // entries of a section found so move with it.
   const std::size_t shift = header_offset();
   std::unordered_set<std::size_t, model::SeededIntHash> visited;
+  // Newest first, the sections hold what they add to the newer ones, within
+  // one budget for the whole chain.
+  XRefChain chain(limits::kMaxXRefChainEntries);
   auto load = [&](std::size_t offset, auto&& loader) -> std::optional<XRef> {
     try {
+      chain.move_offsets(0, data_.len());
       return loader(detail::skip_white_and_comments(data_.as_slice(), offset));
     } catch (const PdfError&) {
       if (shift == 0 || offset > data_.len() - shift) throw;
     }
     const std::size_t moved = detail::skip_white_and_comments(data_.as_slice(), offset + shift);
     if (visited.contains(moved)) return std::nullopt;
+    chain.move_offsets(shift, data_.len());
     XRef section = loader(moved);
     visited.insert(moved);
-    for (auto& [objid, e] : section.offsets)
-      if (!e.in_stream && e.offset <= data_.len() - shift) e.offset += shift;
     return section;
+  };
+  // A section placed last in the chain, its numbers made known to the older
+  // sections when `older` ones follow; false when it spent the budget, which
+  // ends the chain as a broken /Prev would: the older sections add nothing.
+  auto keep = [&](XRef section, bool older) {
+    xrefs_.push_back(std::move(section));
+    if (older) chain.accept(xrefs_.back());
+    if (!chain.spent()) return true;
+    state_->tables_incomplete = true;
+    return false;
   };
   std::size_t offset = start;
   for (;;) {
@@ -260,23 +274,24 @@ void PDFDocument::load_xrefs(std::size_t start) {
       state_->tables_incomplete = true;
       return;
     }
-    std::optional<XRef> section = load(offset, [this](std::size_t o) { return load_xref_at(o); });
+    std::optional<XRef> section = load(offset, [&](std::size_t o) { return load_xref_at(o, chain); });
     if (!section) {
       state_->tables_incomplete = true;
       return;
     }
     const auto xrefstm = offset_entry(section->trailer, "XRefStm");
     const auto prev = offset_entry(section->trailer, "Prev");
-    xrefs_.push_back(std::move(*section));
+    if (!keep(std::move(*section), xrefstm || prev)) return;
     if (xrefstm && !visited.contains(*xrefstm)) {
+      std::optional<XRef> stm;
       try {
-        if (std::optional<XRef> stm =
-                load(*xrefstm, [this](std::size_t o) { return load_recorded_xref_stream(o); })) {
-          xrefs_.push_back(std::move(*stm));
-          visited.insert(*xrefstm);
-        }
+        stm = load(*xrefstm, [&](std::size_t o) { return load_recorded_xref_stream(o, &chain); });
       } catch (const PdfError&) {
         // An unreadable /XRefStm stream leaves its table on its own.
+      }
+      if (stm) {
+        visited.insert(*xrefstm);
+        if (!keep(std::move(*stm), prev.has_value())) return;
       }
     }
     if (!prev) return;
@@ -284,14 +299,14 @@ void PDFDocument::load_xrefs(std::size_t start) {
   }
 }
 
-XRef PDFDocument::load_xref_at(std::size_t offset) {
-  if (detail::starts_with_at(data_.as_slice(), offset, "xref")) return load_traditional_xref(offset);
-  return load_recorded_xref_stream(offset);
+XRef PDFDocument::load_xref_at(std::size_t offset, XRefChain& chain) {
+  if (detail::starts_with_at(data_.as_slice(), offset, "xref")) return load_traditional_xref(offset, chain);
+  return load_recorded_xref_stream(offset, &chain);
 }
 
-XRef PDFDocument::load_recorded_xref_stream(std::size_t pos) {
+XRef PDFDocument::load_recorded_xref_stream(std::size_t pos, XRefChain* chain) {
   std::uint32_t objid = 0;
-  XRef x = load_xref_stream(pos, &objid);
+  XRef x = load_xref_stream(pos, &objid, chain);
   // Stored unencrypted: a later fetch of this number must not decrypt it.
   state_->plain_objids.insert(objid);
   return x;
@@ -312,9 +327,12 @@ std::size_t skip_spaces(std::string_view d, std::size_t pos) {
 
 }  // namespace
 
-XRef PDFDocument::load_traditional_xref(std::size_t offset) const {
+XRef PDFDocument::load_traditional_xref(std::size_t offset, XRefChain& chain) const {
   const std::string_view d = data_.as_slice();
   XRef x;
+  // The rows are text: reading them all costs the table's bytes, also
+  // once the chain's budget is spent and they are no longer stored.
+  chain.begin(x, 0);
   // Evidence that the table lost entries: the objects that it does not
   // list are then looked for by the object scan.
   bool damaged = false;
@@ -358,9 +376,9 @@ XRef PDFDocument::load_traditional_xref(std::size_t offset) const {
       const auto objid = static_cast<std::uint32_t>(base + i);
       pos = skip_line(d, pos);
       if (type == 'n') {
-        x.offsets[objid] = XRefEntry{static_cast<std::size_t>(static_cast<std::uint64_t>(off)),
-                                     static_cast<std::uint32_t>(static_cast<std::uint64_t>(gen)), false,
-                                     std::nullopt};
+        chain.add(objid, XRefEntry{static_cast<std::size_t>(static_cast<std::uint64_t>(off)),
+                                   static_cast<std::uint32_t>(static_cast<std::uint64_t>(gen)), false,
+                                   std::nullopt});
       }
     }
     if (fits) subsection_ends.push_back(base + static_cast<std::uint64_t>(count));
@@ -378,6 +396,7 @@ XRef PDFDocument::load_traditional_xref(std::size_t offset) const {
   }
   if (damaged) state_->tables_incomplete = true;
   x.offsets.seal();
+  x.offsets.shrink();
   return x;
 }
 

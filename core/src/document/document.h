@@ -45,6 +45,7 @@ class PageIndex;
 class PageLabels;
 struct DocumentState;
 struct ObjStmIndex;
+class XRefChain;
 
 // A resolved object that the caller only reads: either the direct object it
 // was given (borrowed) or a shared cached object (kept alive by the view).
@@ -234,8 +235,9 @@ class PDFDocument final : public model::ValueResolver {
 
   // Reads the cross-reference stream whose object header is at `pos` into a
   // section (its trailer: the stream dictionary less the stream keys).
-  // `header_objid` receives the number in the object's header.
-  XRef load_xref_stream(std::size_t pos, std::uint32_t* header_objid = nullptr) const;
+  // `header_objid` receives the number in the object's header. Read as a
+  // section of `chain` when given, else on its own.
+  XRef load_xref_stream(std::size_t pos, std::uint32_t* header_objid = nullptr, XRefChain* chain = nullptr) const;
 
   // Number of entries in the object cache (for tests and diagnostics).
   std::size_t cache_size() const;
@@ -265,9 +267,10 @@ class PDFDocument final : public model::ValueResolver {
   // Where "%PDF-" begins among the first bytes (0 without one).
   std::size_t header_offset() const;
   void load_xrefs(std::size_t start);
-  XRef load_xref_at(std::size_t offset);
-  XRef load_traditional_xref(std::size_t offset) const;
-  XRef load_recorded_xref_stream(std::size_t pos);
+  // The section at `offset`, read as a section of `chain`.
+  XRef load_xref_at(std::size_t offset, XRefChain& chain);
+  XRef load_traditional_xref(std::size_t offset, XRefChain& chain) const;
+  XRef load_recorded_xref_stream(std::size_t pos, XRefChain* chain = nullptr);
   XRef load_xref_fallback() const;
   // Every object header in the file, in file order with its span, scanned
   // once (scan_object_headers).

@@ -257,7 +257,7 @@ std::optional<std::size_t> PDFDocument::stated_page_count() const {
   // /Kids arrays, which the walk would count the same: a count beyond the
   // listed objects is made up.
   std::uint64_t listed = 0;
-  for (const XRef& x : xrefs_) listed += x.offsets.size();
+  for (const XRef& x : xrefs_) listed += x.listed_count();
   if (static_cast<std::uint64_t>(*count) > listed) return std::nullopt;
   return static_cast<std::size_t>(*count);
 }

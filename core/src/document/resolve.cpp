@@ -177,13 +177,7 @@ std::vector<std::uint32_t> PDFDocument::get_readable_objids() const {
 std::vector<std::vector<std::uint32_t>> PDFDocument::get_xref_objids() const {
   std::vector<std::vector<std::uint32_t>> out;
   out.reserve(xrefs_.size());
-  for (const XRef& x : xrefs_) {
-    std::vector<std::uint32_t> ids;
-    ids.reserve(x.offsets.size());
-    for (const auto& [id, e] : x.offsets) ids.push_back(id);
-    std::sort(ids.begin(), ids.end());
-    out.push_back(std::move(ids));
-  }
+  for (const XRef& x : xrefs_) out.push_back(x.objids());
   return out;
 }
 

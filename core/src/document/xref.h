@@ -63,6 +63,10 @@ class XRefMap {
     items_.erase(out, items_.end());
     sorted_ = true;
   }
+  // Gives back what was reserved for entries that were not stored.
+  void shrink() {
+    if (items_.capacity() / 2 > items_.size()) items_.shrink_to_fit();
+  }
   void reserve(std::size_t n) { items_.reserve(n); }
 
   const_iterator find(std::uint32_t objid) const noexcept {
@@ -87,8 +91,11 @@ class XRefMap {
 struct XRef {
   using Map = XRefMap;
 
-  // Entries in use; free entries are not stored.
+  // Entries in use; free entries are not stored, nor an entry that a newer
+  // section of the chain gives the same (see XRefChain).
   Map offsets;
+  // The numbers of such entries, as runs (first, count).
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> repeated;
   // Empty when the section has no readable trailer.
   model::Dict trailer;
   bool is_fallback = false;
@@ -96,6 +103,24 @@ struct XRef {
   // cover, free entries included: a chain whose sections all stop short of
   // its /Size has lost entries.
   std::uint64_t listed_end = 0;
+
+  // Every number the section lists in use, ascending, each once.
+  std::vector<std::uint32_t> objids() const {
+    std::vector<std::uint32_t> ids;
+    ids.reserve(listed_count());
+    for (const auto& [id, e] : offsets) ids.push_back(id);
+    for (const auto& [first, count] : repeated)
+      for (std::uint32_t i = 0; i < count; ++i) ids.push_back(first + i);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+  }
+  // How many numbers the section lists in use.
+  std::size_t listed_count() const noexcept {
+    std::size_t n = offsets.size();
+    for (const auto& run : repeated) n += run.second;
+    return n;
+  }
 
   const XRefEntry* get_pos(std::uint32_t objid) const {
     auto it = offsets.find(objid);

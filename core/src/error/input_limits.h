@@ -16,6 +16,15 @@ inline constexpr std::size_t kMaxNesting = 512;
 // entries would otherwise turn a small file into billions of stored entries.
 inline constexpr std::uint64_t kMaxXRefEntries = 8388607;
 
+// Entries the sections of one /Prev chain hold in all, newest first: a
+// file, not only each of its sections, has at most as many indirect objects
+// as one section may list. An entry that a newer section gives the same
+// costs nothing here (a run of such numbers counts once), so a chain of many
+// full tables of one file stays far below it. Past it the older sections'
+// entries are dropped and the chain counts as cut, as a broken /Prev does:
+// the object scan then serves what the dropped entries would have found.
+inline constexpr std::uint64_t kMaxXRefChainEntries = kMaxXRefEntries;
+
 // White space and comments skipped before an object's header at the offset
 // its cross-reference entry gives. Past it the entry counts as wrong and the
 // object-header scan finds the object, so the cap bounds only how far many
