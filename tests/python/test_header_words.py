@@ -12,12 +12,9 @@ from gen_header_words import HEADER_WORDS
 from limited_child import run_limited_python
 from test_damaged_recovery import assert_reads_as_twin
 from test_misread_files import referee_text
+from test_stream_ends import page_words
 
 DEADLINE = 60  # against a hang only
-
-
-def page_words(text):
-    return [" ".join(page.split()) for page in text.split("\f")[:-1]]
 
 
 @pytest.mark.parametrize("name", HEADER_WORDS)
