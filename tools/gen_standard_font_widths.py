@@ -71,6 +71,10 @@ CASES = {
     "Symbol built-in signs": (
         font(b"Symbol"), b"\xb0\x6d\xb1\x57\x71\xd6\x3d\x2b", [400, 576, 549, 768, 521, 549, 549, 549],
         "\u00b0\u00b5\u00b1\u2126\u03b8\u221a=+End", {}),
+    "Helvetica WinAnsi no-break space": (
+        font(b"Helvetica", WIN), b"a\xa0b", [556, 278, 556], None, {}),
+    "Times-Roman MacRoman no-break space": (
+        font(b"Times-Roman", MAC), b"a\xcab", [444, 250, 500], None, {}),
     "Helvetica WinAnsi emdash between letters": (
         font(b"Helvetica", WIN), b"A\x97B", [667, 1000, 667], "A\u2014BEnd", {}),
     # controls

@@ -82,11 +82,16 @@ void PDFCIDFont::bind_standard_metrics() {
   // says what the text means, not which glyph is drawn, so it has no say.
   std_code_widths_.assign(256, kNoStandardWidth);
   for (const auto& [code, text] : *cid2unicode) {
-    if (text.empty()) continue;
+    if (code >= std_code_widths_.size() || text.empty()) continue;
     std::size_t i = 0;
     const char32_t ch = utils::next_code_point(text, i);
     if (i != text.size()) continue;  // no glyph of the metrics stands for more than one character
-    if (const auto w = std_metrics_->glyph_width(ch)) std_code_widths_[code] = static_cast<std::uint16_t>(*w);
+    auto w = std_metrics_->glyph_width(ch);
+    // WinAnsi's 0xA0 and MacRoman's 0xCA name the glyph "space", which the
+    // code map reads as a no-break space: the standard fonts have no glyph
+    // of that name, and a zero advance would pull what follows over it.
+    if (!w && ch == U'\u00A0') w = std_metrics_->glyph_width(U' ');
+    if (w) std_code_widths_[code] = static_cast<std::uint16_t>(*w);
   }
 }
 

@@ -259,11 +259,11 @@ TEST(FontConstruction, StandardWidthIsTheEncodedGlyphs) {
   const Case cases[] = {
       {"Helvetica WinAnsi", win("Helvetica"),
        {{0x93, 333}, {0x94, 333}, {0x96, 556}, {0x97, 1000}, {0x95, 350}, {0x80, 556}, {0x41, 667},
-        {0xAD, 333}, {0x81, 350}, {0xA0, -1}}},  // the code map gives 0xA0 no glyph
+        {0xAD, 333}, {0x81, 350}, {0xA0, 278}}},  // 0xA0 draws the glyph "space"
       {"Courier WinAnsi", win("Courier-Oblique"), {{0x9A, 600}, {0x20, 600}, {0x7F, 600}}},
       {"Times-Roman MacRoman",
        dict({{"Subtype", name("Type1")}, {"BaseFont", name("Times-Roman")}, {"Encoding", name("MacRomanEncoding")}}),
-       {{0xD2, 444}, {0xD3, 444}, {0xD1, 1000}, {0xA5, 350}, {0xB9, -1}}},  // 0xB9: pi, no Latin glyph
+       {{0xD2, 444}, {0xD3, 444}, {0xD1, 1000}, {0xA5, 350}, {0xCA, 250}, {0xB9, -1}}},  // 0xB9: pi, no Latin glyph
       {"Times-Roman Standard", bare("Times-Roman"), {{0x27, 333}, {0x60, 333}, {0xA4, 167}, {0x80, -1}}},
       {"Helvetica Standard", bare("Helvetica"), {{0xB7, 350}, {0xC1, 333}}},
       {"Helvetica Differences",
