@@ -380,9 +380,10 @@ void PDFDocument::for_each_latest_object_with(std::string_view token,
   // the whole search reads each object at most once. A hit is the nearest
   // header's; when that one begins no object (words "N G obj" in a string
   // before the token), it is also the object's that holds those words.
-  std::unordered_set<std::size_t> tried;
+  std::vector<bool> tried(headers.size());
   auto attempt = [&](std::size_t index) {
-    if (!tried.insert(index).second) return false;
+    if (tried[index]) return false;
+    tried[index] = true;
     const ObjectHeader& h = headers[index];
     return fn(h.at, h.objid, h.genno);
   };

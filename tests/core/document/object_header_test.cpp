@@ -234,7 +234,7 @@ TEST(ObjectHeader, TheScanReadsALongRunBackOnce) {
 // around the remembered size reads alike.
 TEST(ObjectHeader, TheMemoReadsAsTheReader) {
   std::mt19937 rng(75);
-  const std::string pieces[] = {"0", "1", "9", " ", "\r\n", "\0", "obj", "x"};
+  const std::string pieces[] = {"0", "1", "9", " ", "\r\n", std::string(1, '\0'), "obj", "x"};
   for (int round = 0; round < 300; ++round) {
     std::string data;
     for (std::size_t n = 1 + rng() % 8; n-- > 0;) {
