@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what building and testing vantrel needs on a fresh Debian 12 machine
-# (run as root), and makes the scripts' own Python environment.
-# Safe to run again: packages already present are skipped.
+# (run as root), and makes the scripts' own Python environment. What the
+# build needs must install, or setup stops; the readers that some tests
+# compare with are installed where they can be, and otherwise named in one
+# line. Safe to run again: packages already present are skipped.
 #
 # Source this file to get VENV_PY, the Python of that environment, and the
 # environment's bin first on PATH, so that cmake, ctest and ninja are the
@@ -19,21 +21,85 @@ DEB_PACKAGES=(
   python3 python3-dev python3-venv
   zlib1g-dev libssl-dev libicu-dev libboost-dev libsimdjson-dev
   libfmt-dev libxxhash-dev libgtest-dev libbenchmark-dev
-  # the readers that tests compare damaged and encrypted files with
-  poppler-utils poppler-data mupdf-tools qpdf
 )
+# The readers that tests compare damaged and encrypted files with. The build
+# never needs them: a test that finds its reader missing skips the
+# comparison, so setup goes on without them.
+OPTIONAL_PACKAGES=(poppler-utils poppler-data mupdf-tools qpdf)
 
-missing=()
-for p in "${DEB_PACKAGES[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
-done
+# The tools a reader's package gives the tests.
+_tools_of() {
+  case $1 in
+    poppler-utils) echo "pdftotext, pdfimages" ;;
+    poppler-data) echo "pdftotext's CJK CMaps" ;;
+    mupdf-tools) echo "mutool" ;;
+  esac
+}
+
+# The packages named that are not installed, one a line.
+_not_installed() {
+  local p
+  for p in "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || echo "$p"
+  done
+}
+
+# apt-get with its output shown only when it succeeds: a reader that cannot
+# be installed is reported in one line of our own, not in apt's.
+_apt_quiet() {
+  local out
+  out=$(apt-get "$@" 2>&1) || return 1
+  printf '%s\n' "$out"
+}
+
+mapfile -t missing < <(_not_installed "${DEB_PACKAGES[@]}")
+mapfile -t missing_optional < <(_not_installed "${OPTIONAL_PACKAGES[@]}")
+export DEBIAN_FRONTEND=noninteractive
 if [ ${#missing[@]} -gt 0 ]; then
   step "install Debian packages: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update
-  apt-get install -y --no-install-recommends "${missing[@]}"
+  if ! { apt-get update && apt-get install -y --no-install-recommends "${missing[@]}"; }; then
+    mapfile -t _still < <(_not_installed "${missing[@]}")
+    echo "setup: could not install what the build needs: ${_still[*]:-${missing[*]}}" >&2
+    exit 1
+  fi
 else
   step "Debian packages: all present"
+fi
+
+if [ ${#missing_optional[@]} -gt 0 ]; then
+  step "install the readers the tests compare with: ${missing_optional[*]}"
+  # The package lists were brought up to date above when anything else was
+  # missing; without them the install below may still work from those at hand.
+  [ ${#missing[@]} -gt 0 ] || _apt_quiet update || true
+  # All at once; when that fails (one of them unknown to this machine's
+  # sources, say), each on its own, so that those that can be still are.
+  # The poppler packages go together: pdftotext without its CMaps misreads
+  # CJK text, and a test comparing with it would fail where it should skip.
+  if ! _apt_quiet install -y --no-install-recommends "${missing_optional[@]}" && [ ${#missing_optional[@]} -gt 1 ]; then
+    _poppler=()
+    for p in "${missing_optional[@]}"; do
+      case $p in
+        poppler-utils | poppler-data) _poppler+=("$p") ;;
+        *) _apt_quiet install -y --no-install-recommends "$p" || true ;;
+      esac
+    done
+    [ ${#_poppler[@]} -eq 0 ] || _apt_quiet install -y --no-install-recommends "${_poppler[@]}" || true
+  fi
+  mapfile -t missing_optional < <(_not_installed "${missing_optional[@]}")
+  if [ ${#missing_optional[@]} -gt 0 ]; then
+    _what=""
+    _skip=0
+    _cjk=0
+    for p in "${missing_optional[@]}"; do
+      _tools=$(_tools_of "$p")
+      _what+="${_what:+, }$p${_tools:+ ($_tools)}"
+      if [ "$p" = poppler-data ] && [ -z "$(_not_installed poppler-utils)" ]; then _cjk=1; else _skip=1; fi
+    done
+    _note=""
+    [ $_skip = 0 ] || _note="the tests that compare with the missing tools skip those comparisons"
+    [ $_cjk = 0 ] || _note+="${_note:+; }the test comparing CJK text with pdftotext may fail"
+    echo "setup: could not install $_what: $_note" >&2
+  fi
 fi
 
 _root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
