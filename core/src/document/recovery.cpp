@@ -378,8 +378,9 @@ void PDFDocument::for_each_latest_object_with(std::string_view token,
   }
   // Latest first; an object holding the token many times is tried once, so
   // the whole search reads each object at most once. A hit is the nearest
-  // header's; when that one begins no object (words "N G obj" in a string
-  // before the token), it is also the object's that holds those words.
+  // header's; when that one begins no object (words "N G obj" within a line
+  // of a string before the token), it is also the object's that holds
+  // those words.
   std::vector<bool> tried(headers.size());
   auto attempt = [&](std::size_t index) {
     if (tried[index]) return false;
@@ -566,7 +567,8 @@ void PDFDocument::build_stream_ends() const {
   };
   all("endstream", ends.endstreams);
   all("endobj", ends.endobjs);
-  // "endobj" inside a string or a comment of the data ends nothing, nor
+  // An "endobj" that does not stand (within a line, not after ">>" or
+  // "endstream": in a string or a comment, as a rule) ends nothing, nor
   // does a header after it begin an object.
   std::erase_if(ends.endobjs, [d](std::size_t at) { return !detail::endobj_stands(d, at); });
   for (const ObjectHeader& h : object_headers())

@@ -21,10 +21,14 @@ struct ObjectHeader {
   std::size_t at;
   std::uint32_t objid;
   std::uint32_t genno;
-  // Whether it begins an object (detail::begins_object). Words "N G obj"
-  // in a string or in stream data are found as headers too: they neither
-  // end another header's span nor stand for their number in place of an
-  // object that begins.
+  // Whether it begins an object (detail::begins_object): it stands at a
+  // line start or right after an "endobj" that stands. Words "N G obj"
+  // elsewhere, such as inside a line of a string or of stream data, are
+  // found as headers too, but they neither end another header's span nor
+  // stand for their number in place of an object that begins. The test
+  // reads bytes, not strings or streams, so some words of a string or of
+  // stream data are taken to begin an object all the same (see
+  // for_each_scanned_entry).
   bool begins = true;
   // Where its span ends: what a reading of it parses lies before.
   std::size_t span_end = 0;
@@ -55,7 +59,19 @@ std::size_t header_span_end(const std::vector<ObjectHeader>& headers, std::size_
 
 // The number and place of an object as the scan's table gives them, the
 // later of two headers of one number serving unless only the earlier begins
-// an object: a copy of "N G obj" in a string never hides the object.
+// an object: a copy of "N G obj" inside a line of a string does not hide
+// the object. Words that are no header but are taken to begin an object
+// (detail::begins_object) still fool it:
+// - "N G obj" at the start of a line inside a string that spans lines;
+// - "N G obj" after ">> endobj" or "endstream endobj" written inside a
+//   string, a comment or stream data (that "endobj" stands);
+// - "N G obj" at the start of a line inside stream data, such as the
+//   objects of an uncompressed PDF embedded as a stream.
+// Each serves for its number in place of the document's own object when it
+// comes later in the file, and the object that holds it ends there: a
+// value whose string or comment holds it does not parse, and stream data
+// whose /Length is off end before it at the latest (data whose /Length is
+// right are read whole).
 // `headers` in file order; `put(header)` is called for the winners in file
 // order of their classes, so that a map keeping the last write of each
 // number holds the winners.
@@ -77,14 +93,20 @@ namespace detail {
 // Whether the keyword "endobj" at `at` of `d` ends an object: it stands at
 // the start of a line (after blanks), or right after "endstream" or a
 // dictionary's ">>" (as in "endstream endobj" and "<< ... >> endobj", one
-// object to a line). Elsewhere on a line, in a string or a comment of the
-// data, it is a word of the data.
+// object to a line). Elsewhere on a line, as within a line of a string or
+// a comment, it is taken for a word of the data. The test reads bytes only:
+// the keyword at a line start inside a string that spans lines or inside
+// stream data, or after ">>" or "endstream" written in a string, a comment
+// or stream data, stands too.
 bool endobj_stands(std::string_view d, std::size_t at);
 
 // Whether the header at `at` of `d` begins an object: at the start of a
 // line (after blanks), or right after an "endobj" that stands ("endobj 5 0
 // obj" on one line, as writers put it). Elsewhere "N G obj" is as likely a
-// string's or the data's.
+// string's or the data's, and is not taken to begin one. At a line start
+// or after an "endobj" that stands it is taken to begin one even inside a
+// string, a comment or stream data (for_each_scanned_entry lists the
+// cases).
 bool begins_object(std::string_view d, std::size_t at);
 
 // Whether the /Length `n` of the stream data at `start` of `d` stands:
