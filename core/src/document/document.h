@@ -208,9 +208,13 @@ class PDFDocument final : public model::ValueResolver {
   // Parses the indirect object whose header is at `offset`. A stream's data
   // begin after the end of the keyword's line and are its /Length when
   // "endstream" (or "endobj") follows them; else they end inside their own
-  // object, at the "endstream" nearest to where the length lands, or else
-  // at its first one, or else before its "endobj". In fallback mode (and
-  // for /XRef and /ObjStm streams) only a direct /Length counts.
+  // object (detail::length_in_object): at the "endstream" nearest to where
+  // the length lands; or else at the length, when it lands at the end of a
+  // line and only one more line (a keyword misspelt) stands between it and
+  // the object's "endobj"; or else at the object's first "endstream"; or
+  // else before its "endobj", less a last line that is a misspelt keyword.
+  // In fallback mode (and for /XRef and /ObjStm streams) only a direct
+  // /Length counts.
   model::PDFObject parse_object_at(std::size_t offset, bool fallback) const;
   // Where stream data end: the first "endstream", less the blanks of its
   // line and one end-of-line marker before it; nullopt when there is none.

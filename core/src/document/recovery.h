@@ -121,13 +121,20 @@ std::size_t data_end_before(std::string_view d, std::size_t start, std::size_t a
 
 // The length of the stream data at `start` of `d` when the /Length `n` (if
 // any) does not stand. The data end inside their own object: before the
-// next object header and before the last "endobj" ahead of it, never in
-// another object's data. There, the "endstream" nearest to where the
-// length lands serves, looked for within kStreamLengthSlack on either side
-// (ties to the later keyword, which cuts nothing); else the first
-// "endstream" of the object serves; else, the keyword missing, the data are
-// the object's lines before "endobj" (or the next header), less a last line
-// that is a misspelt keyword.
+// next header that begins an object and before the last "endobj" that
+// stands ahead of it, never in another object's data. There, in order:
+// - the "endstream" nearest to where the length lands serves, looked for
+//   within kStreamLengthSlack on either side (ties to the later keyword,
+//   which cuts nothing);
+// - else the length stands when only blanks follow it on its line and,
+//   past blank lines, exactly one more line stands between it and the
+//   object's "endobj" (the keyword misspelt, most likely), that line and
+//   the white space on either side of it each within kStreamLengthSlack
+//   bytes, unless the length took an "endstream" in;
+// - else the first "endstream" of the object serves;
+// - else, the keyword missing, the data are the object's lines before
+//   "endobj" (or the next header), less a last line that is a misspelt
+//   keyword.
 std::size_t length_in_object(std::string_view d, std::size_t start, std::optional<std::size_t> n,
                              const StreamEnds& ends);
 
