@@ -22,10 +22,6 @@ inline std::size_t skip_white(std::string_view s, std::size_t pos) noexcept {
   return pos;
 }
 
-// Space, carriage return and line feed: what the search for "endstream"
-// steps back over before the keyword.
-inline bool is_header_space(char c) noexcept { return c == ' ' || c == '\r' || c == '\n'; }
-
 // White space other than the ends of lines (space, tab, form feed and NUL):
 // the blanks that may stand on the line of the keyword "stream" before its
 // end.
