@@ -3,6 +3,7 @@
 #include "error/error.h"
 #include "font/glyph_names.h"
 #include "font/latin_encoding.h"
+#include "font/unicode_map.h"
 
 namespace vantrel::font {
 
@@ -54,27 +55,40 @@ EncodingMap EncodingDB::get_encoding(std::string_view name, const std::vector<Di
   }
 
   EncodingMap map = base_map(column);
-  std::string text;
+  if (differences != nullptr) apply_differences(map, *differences);
+  return map;
+}
 
-  if (differences != nullptr) {
-    unsigned current = 0;
-    bool mapping = false;
-    for (const DiffEntry& d : *differences) {
-      if (const auto* c = std::get_if<std::uint8_t>(&d.value)) {
-        current = *c;
-        mapping = true;
-        continue;
-      }
-      if (!mapping) continue;
-      if (text_of(std::get<std::string>(d.value), text)) map[static_cast<std::uint8_t>(current)] = text;
-      if (current == 255) {
-        mapping = false;
-      } else {
-        ++current;
-      }
+void EncodingDB::apply_differences(EncodingMap& map, const std::vector<DiffEntry>& differences,
+                                   const OwnGlyphNames* own) {
+  std::string text;
+  unsigned current = 0;
+  bool mapping = false;
+  for (const DiffEntry& d : differences) {
+    if (const auto* c = std::get_if<std::uint8_t>(&d.value)) {
+      current = *c;
+      mapping = true;
+      continue;
+    }
+    if (!mapping) continue;
+    const std::string& name = std::get<std::string>(d.value);
+    const char32_t* own_char = nullptr;
+    if (own != nullptr) {
+      if (auto it = own->find(name); it != own->end()) own_char = &it->second;
+    }
+    if (own_char != nullptr) {
+      text.clear();
+      append_utf8(text, static_cast<std::uint32_t>(*own_char));
+      map[static_cast<std::uint8_t>(current)] = text;
+    } else if (text_of(name, text)) {
+      map[static_cast<std::uint8_t>(current)] = text;
+    }
+    if (current == 255) {
+      mapping = false;
+    } else {
+      ++current;
     }
   }
-  return map;
 }
 
 void assign_glyph(EncodingMap& map, std::uint8_t code, std::string_view name) {

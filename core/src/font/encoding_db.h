@@ -24,12 +24,20 @@ struct DiffEntry {
 
 using EncodingMap = std::unordered_map<std::uint8_t, std::string>;
 
+// A font's own glyph names and their characters (glyph_names.h's GlyphMap).
+using OwnGlyphNames = std::unordered_map<std::string_view, char32_t>;
+
 struct EncodingDB {
   // "StandardEncoding", "MacRomanEncoding", "WinAnsiEncoding" or
   // "PDFDocEncoding"; any other name selects StandardEncoding. Names that no
   // glyph rule converts are skipped. Never fails.
   static EncodingMap get_encoding(std::string_view name,
                                   const std::vector<DiffEntry>* differences = nullptr);
+  // `differences` written over `map`. A name of `own`, the glyph set of the
+  // font the map is for, gives its own character before the glyph rules:
+  // ZapfDingbats names its glyphs a1, a2, ..., which mean nothing elsewhere.
+  static void apply_differences(EncodingMap& map, const std::vector<DiffEntry>& differences,
+                                const OwnGlyphNames* own = nullptr);
 };
 
 // The entry of a built-in encoding (an embedded program's): `code` gets the

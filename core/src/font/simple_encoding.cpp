@@ -86,14 +86,52 @@ SharedEncoding default_encoding(const Dict& font_dict, const ValueReader& r, con
   return basefont ? standard_builtin_encoding(*basefont) : nullptr;
 }
 
+// What the standard Symbol and ZapfDingbats fonts bring of their own: the
+// built-in encoding and the names of their glyphs.
+struct StandardSymbolicFont {
+  SharedEncoding encoding;
+  OwnGlyphNames names;
+
+  explicit StandardSymbolicFont(std::span<const builtin_encodings::BuiltinCode> table)
+      : encoding(table_encoding(table)) {
+    names.reserve(table.size());
+    for (const auto& e : table) names.emplace(e.name, e.text);
+  }
+};
+
+// Null for every name but "Symbol" and "ZapfDingbats".
+const StandardSymbolicFont* standard_symbolic_font(std::string_view basefont) {
+  static const auto* const kSymbol = new StandardSymbolicFont(builtin_encodings::symbol());
+  static const auto* const kZapf = new StandardSymbolicFont(builtin_encodings::zapf_dingbats());
+  if (basefont == "Symbol") return kSymbol;
+  if (basefont == "ZapfDingbats") return kZapf;
+  return nullptr;
+}
+
+// An encoding dictionary of the standard Symbol or ZapfDingbats font: its
+// Differences name the font's own glyphs, and without a BaseEncoding they
+// differ from what the font reads without one, its built-in encoding (its
+// program's, when it embeds one), as for any symbolic font. StandardEncoding
+// would give the other codes Latin letters that the font has no glyphs for.
+SharedEncoding standard_symbolic_encoding(const Dict& font_dict, const Dict& encoding, const OwnGlyphNames& own,
+                                          const ValueReader& r, const SimpleFontData* data) {
+  EncodingMap map;
+  if (const std::string* base = r.name(r.get(encoding, "BaseEncoding"))) {
+    map = EncodingDB::get_encoding(*base);
+  } else if (SharedEncoding builtin = default_encoding(font_dict, r, data)) {
+    map = *builtin;
+  } else {
+    map = *standard_encoding();
+  }
+  EncodingDB::apply_differences(map, parse_differences(r.get(encoding, "Differences"), r), &own);
+  return std::make_shared<const EncodingMap>(std::move(map));
+}
+
 }  // namespace
 
 SharedEncoding standard_builtin_encoding(std::string_view basefont) {
-  static const SharedEncoding* const kSymbol = new SharedEncoding(table_encoding(builtin_encodings::symbol()));
-  static const SharedEncoding* const kZapf = new SharedEncoding(table_encoding(builtin_encodings::zapf_dingbats()));
-  if (basefont == "Symbol") return *kSymbol;
-  if (basefont == "ZapfDingbats") return *kZapf;
-  return nullptr;
+  const StandardSymbolicFont* font = standard_symbolic_font(basefont);
+  return font ? font->encoding : nullptr;
 }
 
 SharedEncoding simple_font_encoding(const Dict& font_dict, const ValueReader& r, const SimpleFontData* data) {
@@ -101,6 +139,11 @@ SharedEncoding simple_font_encoding(const Dict& font_dict, const ValueReader& r,
   // object it names.
   if (const PDFObject* written = model::entry_as_written(font_dict, "Encoding")) {
     if (const PDFObject* enc = r.value(written); enc && (enc->is_name() || enc->if_dict())) {
+      const std::string* basefont = r.name(r.get(font_dict, "BaseFont"));
+      const StandardSymbolicFont* symbolic = basefont ? standard_symbolic_font(*basefont) : nullptr;
+      // What such a dictionary gives depends on the font too: not shared.
+      if (const Dict* dict = enc->if_dict(); dict && symbolic)
+        return standard_symbolic_encoding(font_dict, *dict, symbolic->names, r, data);
       if (const model::PDFObjRef* ref = written->if_ref(); ref && data) {
         if (SharedEncoding shared = data->encoding_object(*ref, *enc)) return shared;
       }

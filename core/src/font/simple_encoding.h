@@ -47,6 +47,10 @@ class SimpleFontData {
 // The code map of a simple font, `font_dict` read through `r`:
 // - /Encoding a name or a dictionary: that encoding. Any other value (a
 //   stream, say), or one that cannot be resolved, is ignored as if absent.
+//   A dictionary of the standard Symbol or ZapfDingbats font (BaseFont
+//   exactly that name) reads its Differences' names among the font's own
+//   glyphs first, and without a BaseEncoding differs from the font's
+//   default below (its program's encoding or its built-in one).
 // - otherwise the font's default, the first of these that gives a map:
 //   an embedded Type 1 program's built-in encoding (FontFile); else a compact
 //   one's (FontFile3 /Subtype /Type1C); a symbolic TrueType font's (Flags

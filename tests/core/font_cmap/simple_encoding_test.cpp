@@ -144,6 +144,55 @@ TEST(SimpleFontEncoding, StandardSymbolFonts) {
   }
 }
 
+TEST(SimpleFontEncoding, StandardSymbolFontsEncodingDictionary) {
+  // Differences name the font's own glyphs, over what the font reads
+  // without /Encoding unless a BaseEncoding says otherwise
+  const test_refs::MapResolver resolver(
+      {{7, PDFObject(dict({{"Differences", Array{65, name("a1")}}}))}, {8, Array{65, name("a1"), name("a4")}}});
+  auto font = [](const char* base, PDFObject encoding, bool embedded = false) {
+    Dict d = dict({{"Subtype", name("Type1")}, {"BaseFont", name(base)}, {"Encoding", std::move(encoding)}});
+    if (embedded) d.insert_or_assign("FontDescriptor", PDFObject(dict({{"FontFile", program()}})));
+    return d;
+  };
+  auto diffs = [](Array differences, const char* base = nullptr) {
+    Dict d = dict({{"Differences", PDFObject(std::move(differences))}});
+    if (base) d.insert_or_assign("BaseEncoding", name(base));
+    return PDFObject(std::move(d));
+  };
+  const std::string dingbat1 = "\xE2\x9C\x81", dingbat4 = "\xE2\x98\x8E", bullet = "\xE2\x80\xA2";
+  struct Case {
+    const char* what;
+    Dict font_dict;
+    const char* asked;  // the reading asked for, "" for none
+    std::map<int, std::optional<std::string>> want;
+  };
+  const Case cases[] = {
+      {"Symbol over its built-in encoding", font("Symbol", diffs(Array{65, name("bullet")})), "",
+       {{'A', bullet}, {'B', "\xCE\x92"}, {'C', "\xCE\xA7"}, {'a', "\xCE\xB1"}}},
+      {"ZapfDingbats names its own glyphs", font("ZapfDingbats", diffs(Array{65, name("a1"), name("a4")})), "",
+       {{'A', dingbat1}, {'B', dingbat4}, {'!', dingbat1}, {'C', "\xE2\x9C\xA3"}}},
+      {"Differences by reference",
+       font("ZapfDingbats", PDFObject(dict({{"Differences", PDFObject(PDFObjRef{8, 0})}}))), "",
+       {{'A', dingbat1}, {'B', dingbat4}}},
+      {"a dictionary by reference is the font's own", font("ZapfDingbats", PDFObject(PDFObjRef{7, 0})), "",
+       {{'A', dingbat1}, {'!', dingbat1}}},
+      {"a BaseEncoding", font("ZapfDingbats", diffs(Array{65, name("a1")}, "WinAnsiEncoding")), "",
+       {{'A', dingbat1}, {'!', "!"}, {0x95, bullet}}},
+      {"an embedded program's encoding", font("Symbol", diffs(Array{65, name("bullet")}), true), "type1",
+       {{1, "type1"}, {'A', bullet}, {'B', std::nullopt}}},
+      {"a Latin font: StandardEncoding and the glyph list",
+       font("Helvetica", diffs(Array{65, name("a1"), name("bullet")})), "",
+       {{'A', "A"}, {'B', bullet}, {'\'', "\xE2\x80\x99"}}},
+  };
+  for (const auto& c : cases) {
+    const Readings data;
+    SharedEncoding m = simple_font_encoding(c.font_dict, ValueReader(&resolver), &data);
+    ASSERT_NE(m, nullptr) << c.what;
+    EXPECT_EQ(data.asked.empty() ? "" : data.asked.front(), std::string(c.asked)) << c.what;
+    for (const auto& [code, text] : c.want) EXPECT_EQ(at(*m, code), text) << c.what << " code " << code;
+  }
+}
+
 TEST(SimpleFontEncoding, SymbolTableFollowsTheGlyphNames) {
   // the generated text of every Symbol glyph is what its name gives
   for (const auto& e : builtin_encodings::symbol()) {
