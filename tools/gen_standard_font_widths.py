@@ -3,7 +3,9 @@
 one) with no /Widths, so that each code's width comes from the published
 metrics of the 14 standard fonts: the width of the glyph that the font's
 encoding names for the code, not of the character whose code point equals
-the byte.
+the byte. Symbol and ZapfDingbats name their own glyphs in /Differences, over
+their built-in encodings; a composite font named like a standard font is no
+standard font and advances by its default width.
 
     python3 tools/gen_standard_font_widths.py [OUTDIR]
 
@@ -77,7 +79,29 @@ CASES = {
         font(b"Times-Roman", MAC), b"a\xcab", [444, 250, 500], None, {}),
     "Helvetica WinAnsi emdash between letters": (
         font(b"Helvetica", WIN), b"A\x97B", [667, 1000, 667], "A\u2014BEnd", {}),
+    "ZapfDingbats Differences naming its own glyphs": (
+        font(b"ZapfDingbats", b" /Encoding << /Differences [65 /a1 /a2 /a3 /a4 /a5] >>"), b"ABCDE",
+        [974, 961, 980, 719, 789], "\u2701\u2702\u2704\u260e\u2706End", {}),
+    "ZapfDingbats Differences over WinAnsi": (
+        font(b"ZapfDingbats", b" /Encoding << /BaseEncoding /WinAnsiEncoding /Differences [65 /a10] >>"), b"A",
+        [692], "\u2721End", {}),
+    "Symbol Differences over its built-in encoding": (
+        font(b"Symbol", b" /Encoding << /Differences [65 /bullet] >>"), b"ABC", [460, 667, 722],
+        "\u2022\u0392\u03a7End", {}),
+    "ZapfDingbats Differences over its built-in encoding": (
+        font(b"ZapfDingbats", b" /Encoding << /Differences [65 /a2] >>"), b"A!\x22", [961, 974, 961],
+        "\u2702\u2701\u2702End", {}),
+    "composite font named Helvetica": (
+        b"<< /Type /Font /Subtype /Type0 /BaseFont /Helvetica /Encoding /Identity-H /DescendantFonts [7 0 R] >>",
+        b"\0A\0B\0C", [1000, 1000, 1000], None,
+        {7: b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Helvetica"
+            b" /CIDSystemInfo << /Registry (Adobe) /Ordering (Identity) /Supplement 0 >> /FontDescriptor 8 0 R >>",
+         8: b"<< /Type /FontDescriptor /FontName /Helvetica /Flags 32 /FontBBox [-166 -225 1000 931]"
+            b" /ItalicAngle 0 /Ascent 718 /Descent -207 /CapHeight 718 /StemV 88 >>"}),
     # controls
+    "Helvetica Differences keeps StandardEncoding": (
+        font(b"Helvetica", b" /Encoding << /Differences [65 /bullet] >>"), b"AB\x27", [350, 667, 222],
+        "\u2022B\u2019End", {}),
     "Helvetica WinAnsi plain ASCII": (font(b"Helvetica", WIN), b"AVa 1", [667, 667, 556, 278, 556],
                                       "AVa 1End", {}),
     "Helvetica with Widths": (

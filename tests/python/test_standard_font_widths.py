@@ -32,9 +32,9 @@ def pdftotext(data, tmp_path):
 
 @pytest.mark.parametrize("case", list(CASES))
 def test_each_code_advances_by_its_glyph(case):
-    _font, codes, widths, _text, _extra = CASES[case]
+    _font, _codes, widths, _text, _extra = CASES[case]
     drawn = sorted(drawn_chars(make(case)), key=lambda c: c.x0)
-    assert len(drawn) == len(codes)
+    assert len(drawn) == len(widths)
     assert [c.adv for c in drawn] == pytest.approx([w * SIZE / 1000 for w in widths], abs=1e-9)
     x = X0
     for c, w in zip(drawn, widths):
@@ -49,3 +49,12 @@ def test_drawn_glyphs_read_as_one_line(case, tmp_path):
     assert text == CASES[case][3]
     assert text == pdftotext(data, tmp_path)
 
+
+
+def test_composite_font_named_helvetica_reads_as_one_word(tmp_path):
+    # Its CIDs name no Latin glyphs: without a ToUnicode map each reads as
+    # "(cid:N)", where pdftotext reads the CID as the character; either way
+    # one word, "End" following at the default widths.
+    data = make("composite font named Helvetica")
+    assert v.extract_text(data).strip() == "(cid:65)(cid:66)(cid:67)End"
+    assert pdftotext(data, tmp_path) == "ABCEnd"

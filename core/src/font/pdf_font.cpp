@@ -60,21 +60,18 @@ std::optional<std::string> PDFCIDFont::to_unichr(std::uint32_t cid) const {
 
 double PDFCIDFont::char_width(std::uint32_t cid) const {
   if (const auto* w = widths_.find(cid); w && *w) return **w * width_scale_;
-  if (!std_code_widths_.empty()) {
-    if (cid < std_code_widths_.size() && std_code_widths_[cid] != kNoStandardWidth)
-      return static_cast<double>(std_code_widths_[cid]) * 0.001;
-  } else if (std_metrics_ && is_unicode_scalar(cid)) {
-    // a composite font's CID is read as the character
-    const auto& w = std_metrics_->widths;
-    if (auto it = w.find(static_cast<char32_t>(cid)); it != w.end()) return static_cast<double>(it->second) * 0.001;
-  }
+  if (cid < std_code_widths_.size() && std_code_widths_[cid] != kNoStandardWidth)
+    return static_cast<double>(std_code_widths_[cid]) * 0.001;
   return default_width_ * width_scale_;
 }
 
 void PDFCIDFont::bind_standard_metrics() {
-  std_metrics_ = basefont ? get_font_metrics(*basefont) : nullptr;
   std_code_widths_.clear();
-  if (std_metrics_ == nullptr || !cid2unicode) return;
+  // A composite font's CIDs name glyphs of its own collection, not of a
+  // Latin font it may be named after: its widths are /W and /DW alone.
+  if (!basefont || !cid2unicode) return;
+  const FontMetrics* metrics = get_font_metrics(*basefont);
+  if (metrics == nullptr) return;
   // A simple font's code draws the glyph its encoding names, and the code
   // map holds that glyph name's character: the width is that glyph's. The
   // byte itself read as a character would give quotes, dashes and bullets
@@ -86,11 +83,11 @@ void PDFCIDFont::bind_standard_metrics() {
     std::size_t i = 0;
     const char32_t ch = utils::next_code_point(text, i);
     if (i != text.size()) continue;  // no glyph of the metrics stands for more than one character
-    auto w = std_metrics_->glyph_width(ch);
+    auto w = metrics->glyph_width(ch);
     // WinAnsi's 0xA0 and MacRoman's 0xCA name the glyph "space", which the
     // code map reads as a no-break space: the standard fonts have no glyph
     // of that name, and a zero advance would pull what follows over it.
-    if (!w && ch == U'\u00A0') w = std_metrics_->glyph_width(U' ');
+    if (!w && ch == U'\u00A0') w = metrics->glyph_width(U' ');
     if (w) std_code_widths_[code] = static_cast<std::uint16_t>(*w);
   }
 }

@@ -188,10 +188,10 @@ class PDFCIDFont final : public PDFFont {
   CharDisp char_disp(std::uint32_t cid) const override;
   double get_descent() const override { return descent; }
 
-  // Looks up the standard metrics of `basefont` once and, for a simple
-  // font, the width of each code's glyph in them, so that char_width asks
-  // no more than one table per glyph. Construction calls it; call it again
-  // after changing `basefont` or `cid2unicode` by hand.
+  // For a simple font named as a standard font, the width of each code's
+  // glyph in the standard metrics, so that char_width reads one array.
+  // Construction calls it; call it again after changing `basefont` or
+  // `cid2unicode` by hand.
   void bind_standard_metrics();
 
  private:
@@ -202,7 +202,6 @@ class PDFCIDFont final : public PDFFont {
   double width_scale_ = 0.001;
   // The descriptor's /FontName (or the fallback), read through fontname().
   std::optional<std::string> fontname_;
-  const FontMetrics* std_metrics_ = nullptr;
   // A simple font's standard width of each one-byte code (kNoStandardWidth:
   // none); empty when the font has no standard metrics or is composite.
   static constexpr std::uint16_t kNoStandardWidth = 0xFFFF;

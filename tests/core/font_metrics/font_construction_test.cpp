@@ -94,6 +94,16 @@ TEST(FontConstruction, StandardFontWithoutWidths) {
       dict({{"BaseFont", str("Helvetica")}, {"Widths", Array{500, str("x")}}, {"FirstChar", 65}}), std::nullopt);
   EXPECT_DOUBLE_EQ(w.char_width(65), 0.5);
   EXPECT_DOUBLE_EQ(w.char_width(66), 0.667);
+  // a composite font named like one keeps its /W and /DW alone
+  auto composite = [](Dict extra) {
+    extra.insert_or_assign("BaseFont", name("Helvetica"));
+    extra.insert_or_assign("Encoding", name("Identity-H"));
+    return PDFCIDFont::new_with_ttf_and_cid2unicode(extra, std::nullopt, std::nullopt, true, std::nullopt, nullptr);
+  };
+  for (std::uint32_t cid : {0x41u, 0x43u, 0x2022u}) EXPECT_DOUBLE_EQ(composite(Dict{}).char_width(cid), 1.0) << cid;
+  auto cw = composite(dict({{"DW", 500}, {"W", Array{0x41, Array{300}}}}));
+  EXPECT_DOUBLE_EQ(cw.char_width(0x41), 0.3);
+  EXPECT_DOUBLE_EQ(cw.char_width(0x42), 0.5);
   // a BaseFont string that is not UTF-8 is no name at all
   auto bad = PDFCIDFont::create(dict({{"BaseFont", str("Hel\xFFvetica")}}), std::nullopt);
   EXPECT_FALSE(bad.basefont.has_value());
@@ -251,6 +261,15 @@ TEST(FontConstruction, StandardWidthIsTheEncodedGlyphs) {
     return dict({{"Subtype", name(subtype)}, {"BaseFont", name(base)}, {"Encoding", name("WinAnsiEncoding")}});
   };
   auto bare = [](const char* base) { return dict({{"Subtype", name("Type1")}, {"BaseFont", name(base)}}); };
+  auto diffs = [](const char* base, Array differences, PDFObject base_encoding = {}, bool embedded = false) {
+    Dict enc = dict({{"Differences", PDFObject(std::move(differences))}});
+    if (!base_encoding.is_null()) enc.insert_or_assign("BaseEncoding", std::move(base_encoding));
+    Dict font = dict({{"Subtype", name("Type1")}, {"BaseFont", name(base)}, {"Encoding", PDFObject(std::move(enc))}});
+    if (embedded)
+      font.insert_or_assign("FontDescriptor",
+                            PDFObject(dict({{"FontFile", PDFObject(PDFStream(Dict{}, model::Bytes("%!")))}})));
+    return font;
+  };
   struct Case {
     const char* what;
     Dict font;
@@ -279,12 +298,33 @@ TEST(FontConstruction, StandardWidthIsTheEncodedGlyphs) {
       {"ZapfDingbats built-in", bare("ZapfDingbats"),
        {{0x21, 974}, {0x22, 961}, {0x20, 278}, {0x6C, 791}, {0xAC, 788}, {0x80, 390}, {0x7F, -1}}},
       {"subset prefix", win("ABCDEF+Helvetica"), {{0x41, -1}, {0x93, -1}}},
+      // a symbolic standard font: Differences name its own glyphs, over its
+      // built-in encoding unless a BaseEncoding is given or a program embedded
+      {"ZapfDingbats Differences", diffs("ZapfDingbats", Array{65, name("a1"), name("a2"), name("a3"), name("a4")}),
+       {{0x41, 974}, {0x42, 961}, {0x43, 980}, {0x44, 719}, {0x45, 790}, {0x21, 974}, {0x20, 278}}},
+      {"ZapfDingbats Differences over WinAnsi",
+       diffs("ZapfDingbats", Array{65, name("a10"), name("bullet")}, name("WinAnsiEncoding")),
+       {{0x41, 692}, {0x42, -1}, {0x21, -1}, {0x20, 278}}},
+      {"Symbol Differences", diffs("Symbol", Array{65, name("bullet"), 200, name("a1")}),
+       {{0x41, 460}, {0x42, 667}, {0x43, 722}, {0xC8, 768}, {0xB7, 460}}},  // a1 is no glyph of Symbol: 200 stays union
+      {"Symbol Differences, a program embedded", diffs("Symbol", Array{65, name("bullet")}, {}, true),
+       {{0x41, 460}, {0x42, -1}, {0x61, -1}}},
+      {"Helvetica Differences keep StandardEncoding", diffs("Helvetica", Array{65, name("a1")}),
+       {{0x41, 667}, {0x42, 667}, {0x27, 222}}},
   };
   for (const auto& c : cases) {
     auto f = PDFCIDFont::create(c.font, std::nullopt);
     for (const auto& [code, w] : c.widths)
       EXPECT_DOUBLE_EQ(f.char_width(code), w < 0 ? 0.0 : w * 0.001) << c.what << " code " << code;
   }
+  // the glyph gives the text too
+  auto z = PDFCIDFont::create(diffs("ZapfDingbats", Array{65, name("a1"), name("a4"), name("a999")}), std::nullopt);
+  EXPECT_EQ(text(z, 0x41), "\xE2\x9C\x81");
+  EXPECT_EQ(text(z, 0x42), "\xE2\x98\x8E");
+  EXPECT_EQ(text(z, 0x43), "\xE2\x9C\xA3");  // a name the font lacks keeps the built-in glyph (a30)
+  EXPECT_EQ(text(z, 0x22), "\xE2\x9C\x82");
+  auto s = PDFCIDFont::create(diffs("Symbol", Array{65, name("bullet")}), std::nullopt);
+  EXPECT_EQ(text(s, 0x41) + text(s, 0x42) + text(s, 0x43), "\xE2\x80\xA2\xCE\x92\xCE\xA7");
   // ToUnicode says what the text means, not which glyph is drawn
   auto t = PDFCIDFont::create(win("Helvetica"), std::string("1 beginbfchar\n<95> <002A>\nendbfchar\n"));
   EXPECT_EQ(text(t, 0x95), "*");
