@@ -299,7 +299,8 @@ TEST(FontConstruction, StandardWidthIsTheEncodedGlyphs) {
        {{0x21, 974}, {0x22, 961}, {0x20, 278}, {0x6C, 791}, {0xAC, 788}, {0x80, 390}, {0x7F, -1}}},
       {"subset prefix", win("ABCDEF+Helvetica"), {{0x41, -1}, {0x93, -1}}},
       // a symbolic standard font: Differences name its own glyphs, over its
-      // built-in encoding unless a BaseEncoding is given or a program embedded
+      // built-in encoding unless a BaseEncoding is given or a program is
+      // embedded (its encoding, which no document here reads: StandardEncoding)
       {"ZapfDingbats Differences", diffs("ZapfDingbats", Array{65, name("a1"), name("a2"), name("a3"), name("a4")}),
        {{0x41, 974}, {0x42, 961}, {0x43, 980}, {0x44, 719}, {0x45, 790}, {0x21, 974}, {0x20, 278}}},
       {"ZapfDingbats Differences over WinAnsi",
