@@ -73,32 +73,19 @@ if [ ${#missing_optional[@]} -gt 0 ]; then
   [ ${#missing[@]} -gt 0 ] || _apt_quiet update || true
   # All at once; when that fails (one of them unknown to this machine's
   # sources, say), each on its own, so that those that can be still are.
-  # The poppler packages go together: pdftotext without its CMaps misreads
-  # CJK text, and a test comparing with it would fail where it should skip.
-  if ! _apt_quiet install -y --no-install-recommends "${missing_optional[@]}" && [ ${#missing_optional[@]} -gt 1 ]; then
-    _poppler=()
+  if ! _apt_quiet install -y --no-install-recommends "${missing_optional[@]}"; then
     for p in "${missing_optional[@]}"; do
-      case $p in
-        poppler-utils | poppler-data) _poppler+=("$p") ;;
-        *) _apt_quiet install -y --no-install-recommends "$p" || true ;;
-      esac
+      _apt_quiet install -y --no-install-recommends "$p" || true
     done
-    [ ${#_poppler[@]} -eq 0 ] || _apt_quiet install -y --no-install-recommends "${_poppler[@]}" || true
   fi
   mapfile -t missing_optional < <(_not_installed "${missing_optional[@]}")
   if [ ${#missing_optional[@]} -gt 0 ]; then
     _what=""
-    _skip=0
-    _cjk=0
     for p in "${missing_optional[@]}"; do
       _tools=$(_tools_of "$p")
       _what+="${_what:+, }$p${_tools:+ ($_tools)}"
-      if [ "$p" = poppler-data ] && [ -z "$(_not_installed poppler-utils)" ]; then _cjk=1; else _skip=1; fi
     done
-    _note=""
-    [ $_skip = 0 ] || _note="the tests that compare with the missing tools skip those comparisons"
-    [ $_cjk = 0 ] || _note+="${_note:+; }the test comparing CJK text with pdftotext may fail"
-    echo "setup: could not install $_what: $_note" >&2
+    echo "setup: could not install $_what: the tests that compare with them skip those comparisons" >&2
   fi
 fi
 

@@ -31,8 +31,12 @@ def pdftotext(pdf):
     return out.rstrip("\n\x0c")
 
 
-def check(pdf, want):
+def check(pdf, want, needs_cmap=None):
+    """Our text is `want`, and so is pdftotext's where it is installed with
+    the predefined CMap `needs_cmap` the file names (poppler-data's)."""
     assert text_of(pdf) == want
+    if needs_cmap is not None and not any(Path("/usr/share/poppler/cMap").glob("*/" + needs_cmap)):
+        return
     peer = pdftotext(pdf)
     if peer is not None:
         assert peer == want
@@ -124,7 +128,7 @@ def test_tounicode_is_looked_up_by_code(shown, encoding, cmap, tounicode, want):
     else:  # the predefined CMap's own collection
         more[6] = (b"<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Test /CIDSystemInfo << /Registry (Adobe)"
                    b" /Ordering (Japan1) /Supplement 2 >> /DW 500 /FontDescriptor 8 0 R >>")
-    check(type0_pdf(shown, encoding, more), want)
+    check(type0_pdf(shown, encoding, more), want, None if cmap is not None else encoding[1:].decode())
 
 
 @pytest.mark.parametrize("how", ["dictionary", "program"])
