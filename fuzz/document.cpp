@@ -67,17 +67,13 @@ void build_font(const document::PDFDocument& doc, const std::string& resname, co
   }
   for (const char* k : {"Encoding", "Widths", "W", "W2", "DW", "DW2", "CIDSystemInfo", "FontDescriptor", "FirstChar"})
     if (auto it = font_dict.find(k); it != font_dict.end()) it->second = resolve(doc, &it->second);
-  font::SharedCid2Unicode override;
-  if (!is_type0)
-    if (const auto* enc = get(font, "Encoding"); enc && enc->if_ref())
-      override = doc.get_or_build_font_encoding(enc->if_ref()->objid, resolve(doc, enc));
   auto tounicode = stream_data(doc, get(font, "ToUnicode"));
   std::optional<std::string> ttf;
   if (const auto* fd = get(font_dict, "FontDescriptor"); fd && fd->if_dict())
     ttf = stream_data(doc, get(*fd->if_dict(), "FontFile2"));
   auto f = font::PDFCIDFont::new_with_ttf_and_cid2unicode(
       font_dict, tounicode ? std::optional<std::string_view>(*tounicode) : std::nullopt,
-      ttf ? std::optional<std::string_view>(*ttf) : std::nullopt, is_type0, resname, override);
+      ttf ? std::optional<std::string_view>(*ttf) : std::nullopt, is_type0, resname, nullptr, &doc);
   for (std::uint32_t cid : f.decode("\x00\x41\x20\xff\x01")) {
     (void)f.to_unichr(cid);
     (void)f.char_width(cid);

@@ -160,11 +160,6 @@ class PDFDocument final : public model::ValueResolver {
   };
   StreamKey stream_key(const model::PDFStream& stream) const;
 
-  // A simple font's code map for the encoding object `objid`, built from
-  // `encoding` on the first call and shared afterwards (font_cache.cpp); a
-  // dictionary's entries and Differences elements given by reference are
-  // resolved. Null when `encoding` is neither a name nor a dictionary.
-  SharedEncodingMap get_or_build_font_encoding(std::uint32_t objid, const model::PDFObject& encoding) const;
   // Fonts built from the document's indirect font dictionaries (font_cache.cpp).
   BuiltFontCache& built_fonts() const;
   // Font programs and ToUnicode maps as read for the fonts naming them

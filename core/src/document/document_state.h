@@ -75,11 +75,10 @@ struct DocumentState {
   std::atomic<bool> any_by_offset{false};
   static constexpr std::size_t kShareFromBytes = std::size_t{4} << 10;
 
-  // Simple-font code maps by encoding object; its own lock.
-  FontEncodingCache font_encoding_cache;
   // Whole fonts by font dictionary object; its own lock.
   BuiltFontCache built_font_cache;
-  // What fonts read of shared font streams; its own lock.
+  // What fonts read of shared font streams and dictionary parts; its own
+  // lock.
   FontDataCache font_data_cache;
 
   // Where chains of references end and which objects cannot be fetched;

@@ -5,34 +5,8 @@
 #include "error/error.h"
 #include "error/input_limits.h"
 #include "font/pdf_font.h"
-#include "font/simple_encoding.h"
-#include "font/value_reader.h"
 
 namespace vantrel::document {
-
-SharedEncodingMap FontEncodingCache::get_or_build(std::uint32_t objid, const model::PDFObject& encoding,
-                                                  const model::ValueResolver* resolver) {
-  {
-    std::lock_guard lock(mutex_);
-    if (auto it = map_.find(objid); it != map_.end()) return it->second;
-  }
-  auto built = font::build_font_encoding(encoding, font::ValueReader(resolver));
-  if (!built) return nullptr;
-  auto shared = std::make_shared<const font::EncodingMap>(std::move(*built));
-  std::lock_guard lock(mutex_);
-  map_.insert_or_assign(objid, shared);
-  return shared;
-}
-
-std::size_t FontEncodingCache::size() const {
-  std::lock_guard lock(mutex_);
-  return map_.size();
-}
-
-SharedEncodingMap PDFDocument::get_or_build_font_encoding(std::uint32_t objid,
-                                                          const model::PDFObject& encoding) const {
-  return state_->font_encoding_cache.get_or_build(objid, encoding, this);
-}
 
 namespace {
 

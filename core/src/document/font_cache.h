@@ -1,8 +1,7 @@
-// The per-document caches of font pieces: simple-font code maps, keyed by the
-// object number of a font's indirect /Encoding, so that every font on every
-// page sharing an encoding object reuses one built map; and whole fonts,
-// keyed by the object number of the font dictionary, so that a font used on
-// many pages inflates and parses its ToUnicode and FontFile2 streams once.
+// The per-document cache of whole fonts, keyed by the object number of the
+// font dictionary, so that a font used on many pages is built once. (What
+// many fonts share, a stream or a part of a dictionary, is kept by the
+// font data cache.)
 #pragma once
 
 #include <cstddef>
@@ -16,7 +15,6 @@
 #include <vector>
 
 #include "document/handles.h"
-#include "model/resolver.h"
 #include "model/hash.h"
 #include "model/objects.h"
 
@@ -25,24 +23,6 @@ class PDFCIDFont;
 }
 
 namespace vantrel::document {
-
-class FontEncodingCache {
- public:
-  // The map stored under `objid`, or else the one built from `encoding` (a
-  // name or an encoding dictionary; any other kind gives null and caches
-  // nothing). The lock is held only for the lookup and the store, never while
-  // a map is built: two threads missing together both build, the later store
-  // wins, and both get equal maps. Values by reference inside `encoding` are
-  // read through `resolver`.
-  SharedEncodingMap get_or_build(std::uint32_t objid, const model::PDFObject& encoding,
-                                 const model::ValueResolver* resolver = nullptr);
-
-  std::size_t size() const;
-
- private:
-  mutable std::mutex mutex_;
-  std::unordered_map<std::uint32_t, SharedEncodingMap, model::SeededIntHash> map_;
-};
 
 // Fonts built from indirect font dictionaries. A document never changes, so
 // the font built from object N is the same whenever it is built, except for

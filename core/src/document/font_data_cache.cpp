@@ -17,7 +17,9 @@ constexpr std::size_t kEntryOverhead = 128;
 }  // namespace
 
 std::size_t FontDataKeyHash::operator()(const FontDataKey& k) const noexcept {
-  const std::uint64_t v[2] = {std::uint64_t{k.objid} << 32 | k.genno, static_cast<std::uint64_t>(k.kind)};
+  const std::uint64_t v[3] = {std::uint64_t{k.objid} << 32 | k.genno,
+                              static_cast<std::uint64_t>(k.kind) << 8 | k.variant,
+                              static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(k.over))};
   return static_cast<std::size_t>(model::seeded_hash(v, sizeof v));
 }
 
@@ -138,6 +140,35 @@ ErasedFontData read_font_data(const PDFDocument& doc, const model::PDFObject& en
         const Reading& r = *static_cast<const Reading*>(ctx);
         try {
           return r.read(r.stream, r.context);
+        } catch (const PdfError&) {
+          return {};
+        }
+      },
+      &reading);
+}
+
+ErasedFontData read_font_part(const PDFDocument& doc, const model::PDFObject& ref, FontDataKind kind,
+                              FontDataVariant variant, ErasedFontPartRead read, void* context) {
+  if (!ref.is_ref()) return nullptr;
+  FontDataStream which;
+  SharedObject obj;
+  try {
+    obj = doc.resolve_font_data(ref, which);
+  } catch (const PdfError&) {
+    return nullptr;
+  }
+  if (!obj || obj->is_null() || which.objid == 0) return nullptr;
+  struct Reading {
+    const model::PDFObject& part;
+    ErasedFontPartRead read;
+    void* context;
+  } reading{*obj, read, context};
+  return doc.font_data().get_or_build_erased(
+      FontDataKey{which.objid, which.genno, kind, variant.variant, variant.over},
+      [](void* ctx) -> ErasedFontDataBuilt {
+        const Reading& r = *static_cast<const Reading*>(ctx);
+        try {
+          return r.read(r.part, r.context);
         } catch (const PdfError&) {
           return {};
         }

@@ -1,8 +1,10 @@
 // Font data that many fonts of one document name (a font program, FontFile,
-// FontFile2 or FontFile3, a ToUnicode CMap, or an embedded CMap) read once
-// and shared: what a reading makes of the stream (a parsed map, a built-in
-// encoding) is kept by the stream it read and handed, read-only, to every
-// font and thread that names the stream again. The stream is the object a reference reads, not
+// FontFile2 or FontFile3, a ToUnicode CMap, or an embedded CMap, and the
+// parts of font dictionaries named by reference: an encoding dictionary, a
+// Differences array, a descendant font's /W) read once and shared: what a
+// reading makes of the object (a parsed map, a built-in encoding, widths)
+// is kept by the object it read and handed, read-only, to every font and
+// thread that names the object again. The stream is the object a reference reads, not
 // the reference as written: `5 7 R` reads object 5 whatever its generation,
 // and an object whose whole body is a reference reads the object it names,
 // so every name of one stream finds one reading. A thread asking for a
@@ -28,6 +30,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "font/cid_widths.h"
 #include "font/encoding_db.h"
 #include "model/objects.h"
 #include "utils/bounded_cache.h"
@@ -52,12 +55,17 @@ enum class FontDataKind : std::uint8_t {
   CompactEncoding,  // the built-in encoding of a compact program (FontFile3)
   TrueTypeEncoding, // the codes of a symbolic TrueType program (FontFile2)
   EmbeddedCMap,     // a composite font's /Encoding stream with the CMaps it uses
+  // Parts of font dictionaries, which are no streams:
+  EncodingDictionary,  // a simple font's encoding dictionary
+  Differences,         // a Differences array of an encoding dictionary
+  CidWidths,           // a composite font's /W, or the object holding it
 };
 
 // The type each kind's reading is: a map to text (font::UnicodeMap), an
-// encoding (font::EncodingMap) or codes to CIDs (font::CodeRangeCMap).
-// Every kind is named, so a new one cannot fall to a type unseen.
-enum class FontDataReading : std::uint8_t { UnicodeMap, Encoding, CodeMap };
+// encoding (font::EncodingMap), codes to CIDs (font::CodeRangeCMap) or
+// widths by code (font::FontWidthMap). Every kind is named, so a new one
+// cannot fall to a type unseen.
+enum class FontDataReading : std::uint8_t { UnicodeMap, Encoding, CodeMap, Widths };
 
 constexpr FontDataReading reading_of(FontDataKind kind) noexcept {
   switch (kind) {
@@ -67,9 +75,13 @@ constexpr FontDataReading reading_of(FontDataKind kind) noexcept {
     case FontDataKind::Type1Encoding:
     case FontDataKind::CompactEncoding:
     case FontDataKind::TrueTypeEncoding:
+    case FontDataKind::EncodingDictionary:
+    case FontDataKind::Differences:
       return FontDataReading::Encoding;
     case FontDataKind::EmbeddedCMap:
       return FontDataReading::CodeMap;
+    case FontDataKind::CidWidths:
+      return FontDataReading::Widths;
   }
   return FontDataReading::Encoding;
 }
@@ -80,7 +92,9 @@ template <FontDataKind K>
 struct FontDataType {
   using type = std::conditional_t<
       reading_of(K) == FontDataReading::UnicodeMap, font::UnicodeMap,
-      std::conditional_t<reading_of(K) == FontDataReading::CodeMap, font::CodeRangeCMap, font::EncodingMap>>;
+      std::conditional_t<reading_of(K) == FontDataReading::CodeMap, font::CodeRangeCMap,
+                         std::conditional_t<reading_of(K) == FontDataReading::Widths, font::FontWidthMap,
+                                            font::EncodingMap>>>;
 };
 template <FontDataKind K>
 using FontData = std::shared_ptr<const typename FontDataType<K>::type>;
@@ -92,10 +106,23 @@ struct FontDataStream {
   std::uint32_t genno = 0;
 };
 
+// Where a reading depends on more than the object it reads, what else:
+// `variant` a kind's own choice (the glyph set of the fonts reading an
+// encoding, say), `over` the identity of a reading it was made over (the
+// map a Differences array is written over). A reading keyed by `over` must
+// hold what `over` names, so that no other reading can take its address
+// while the key stands.
+struct FontDataVariant {
+  std::uint8_t variant = 0;
+  const void* over = nullptr;
+};
+
 struct FontDataKey {
   std::uint32_t objid = 0;
   std::uint32_t genno = 0;
   FontDataKind kind = FontDataKind::ToUnicode;
+  std::uint8_t variant = 0;
+  const void* over = nullptr;
   friend bool operator==(const FontDataKey&, const FontDataKey&) = default;
 };
 
@@ -121,6 +148,9 @@ struct ErasedFontDataBuilt {
 using ErasedFontDataRead = ErasedFontDataBuilt (*)(const model::PDFStream& stream, void* context);
 ErasedFontData read_font_data(const PDFDocument& doc, const model::PDFObject& entry, FontDataKind kind,
                               ErasedFontDataRead read, void* context);
+using ErasedFontPartRead = ErasedFontDataBuilt (*)(const model::PDFObject& part, void* context);
+ErasedFontData read_font_part(const PDFDocument& doc, const model::PDFObject& ref, FontDataKind kind,
+                              FontDataVariant variant, ErasedFontPartRead read, void* context);
 }  // namespace detail
 
 class FontDataCache {
@@ -168,6 +198,8 @@ class FontDataCache {
  private:
   friend detail::ErasedFontData detail::read_font_data(const PDFDocument&, const model::PDFObject&, FontDataKind,
                                                        detail::ErasedFontDataRead, void*);
+  friend detail::ErasedFontData detail::read_font_part(const PDFDocument&, const model::PDFObject&, FontDataKind,
+                                                       FontDataVariant, detail::ErasedFontPartRead, void*);
   using Value = detail::ErasedFontData;
   using Build = detail::ErasedFontDataBuilt (*)(void* context);
   Value get_or_build_erased(const FontDataKey& key, Build build, void* context);
@@ -208,6 +240,30 @@ FontData<K> shared_font_data(const PDFDocument& doc, const model::PDFObject& ent
   void* context = const_cast<void*>(static_cast<const void*>(&read));
   return std::static_pointer_cast<const typename FontDataType<K>::type>(
       detail::read_font_data(doc, entry, K, thunk, context));
+}
+
+// What `read(part)` makes of the object that `ref` names, a part of a font
+// dictionary that is no stream (an encoding dictionary, a Differences
+// array, a descendant font): `read` returns std::pair<FontData<K>,
+// estimated bytes>, and gets the object at the end of the chain of
+// references. Read once per document for each object, kind and `variant`,
+// and shared through the document's cache (the object is the one a
+// reference reads, as for streams). Null when `ref` is no reference, names
+// nothing, or its reading fails on damaged data: the caller reads the part
+// itself then.
+template <FontDataKind K, class Read>
+FontData<K> shared_font_part(const PDFDocument& doc, const model::PDFObject& ref, FontDataVariant variant,
+                             Read&& read) {
+  static_assert(std::is_convertible_v<std::invoke_result_t<Read&, const model::PDFObject&>,
+                                      std::pair<FontData<K>, std::size_t>>,
+                "a reading makes its own kind's type");
+  auto thunk = [](const model::PDFObject& part, void* ctx) -> detail::ErasedFontDataBuilt {
+    std::pair<FontData<K>, std::size_t> made = (*static_cast<std::remove_reference_t<Read>*>(ctx))(part);
+    return {std::move(made.first), made.second};
+  };
+  void* context = const_cast<void*>(static_cast<const void*>(&read));
+  return std::static_pointer_cast<const typename FontDataType<K>::type>(
+      detail::read_font_part(doc, ref, K, variant, thunk, context));
 }
 
 }  // namespace vantrel::document

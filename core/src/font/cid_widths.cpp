@@ -105,4 +105,18 @@ WidthMap get_widths(std::span<const model::PDFObject> items, const model::ValueR
   return out;
 }
 
+FontWidthMap read_cid_widths(const model::Array& w, const model::ValueResolver* resolver) {
+  FontWidthMap out;
+  const WidthMap ws = get_widths(w, resolver);
+  out.reserve(ws.size());
+  ws.for_each([&](std::uint32_t code, double width) { out.emplace(code, width); });
+  return out;
+}
+
+std::size_t estimate_bytes(const FontWidthMap& widths) noexcept {
+  // A slot holds the code and an optional double; the table is at most
+  // three quarters full.
+  return widths.size() * 32;
+}
+
 }  // namespace vantrel::font

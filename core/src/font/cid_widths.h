@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -14,6 +15,11 @@ namespace vantrel::font {
 // Widths in glyph units (thousandths of the text size) by code.
 using WidthMap = utils::FlatIntMap<double>;
 
+// A font's explicit widths by code, glyph units; an entry may hold no width.
+// Fonts naming one /W share one reading of it.
+using FontWidthMap = utils::FlatIntMap<std::optional<double>>;
+using SharedWidths = std::shared_ptr<const FontWidthMap>;
+
 // Reads the items of a W array: "first last w" ranges and "c [w0 w1 ...]"
 // lists. References, the items' and the list elements', are resolved with
 // `resolver` when one is given, else skipped. Codes outside 0..2^32-1 name
@@ -23,6 +29,11 @@ using WidthMap = utils::FlatIntMap<double>;
 // and the whole array makes at most limits::kMaxWidthEntries assignments
 // (the rest is ignored).
 WidthMap get_widths(std::span<const model::PDFObject> items, const model::ValueResolver* resolver = nullptr);
+
+// get_widths of a composite font's /W array, as the font holds it.
+FontWidthMap read_cid_widths(const model::Array& w, const model::ValueResolver* resolver = nullptr);
+// A rough size of what `widths` holds: its table's slots.
+std::size_t estimate_bytes(const FontWidthMap& widths) noexcept;
 
 // A float as a code: truncated toward zero; nothing outside 0..2^32-1 (a
 // code there names none), NaN 0.

@@ -1,6 +1,5 @@
 #include "font/encoding_db.h"
 
-#include "error/error.h"
 #include "font/glyph_names.h"
 #include "font/latin_encoding.h"
 #include "font/unicode_map.h"
@@ -9,14 +8,7 @@ namespace vantrel::font {
 
 namespace {
 
-bool text_of(std::string_view glyph, std::string& out) {
-  try {
-    out = name2unicode(glyph);
-    return true;
-  } catch (const PdfError&) {
-    return false;
-  }
-}
+bool text_of(std::string_view glyph, std::string& out) { return glyph_text(glyph, out); }
 
 // The four base maps are built once per process and copied out.
 const EncodingMap& base_map(int column_index) {

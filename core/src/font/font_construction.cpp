@@ -56,10 +56,19 @@ std::optional<std::string> text_of_name_or_string(const ValueReader& r, const PD
   return std::nullopt;
 }
 
+// The entry `key` that a font reads from its own dictionary: a Type0 font's
+// (`composite`) where it has one, else its descendant's (`font_dict`); only
+// /Encoding and /ToUnicode are read so.
+const PDFObject* own_entry(const Dict& font_dict, const Dict* composite, std::string_view key,
+                           const ValueReader& r) {
+  if (composite && composite->find(key) != composite->end()) return r.get(*composite, key);
+  return r.get(font_dict, key);
+}
+
 // Only a composite font's codes go through a CMap, so only its /Encoding is
 // looked up among the data files.
-DynCMap get_cmap_from_spec(const Dict& font_dict, bool is_type0, const ValueReader& r) {
-  const PDFObject* enc = r.get(font_dict, "Encoding");
+DynCMap get_cmap_from_spec(const Dict& font_dict, const Dict* composite, bool is_type0, const ValueReader& r) {
+  const PDFObject* enc = own_entry(font_dict, composite, "Encoding", r);
   if (enc != nullptr) {
     if (const auto* n = enc->if_name()) return named_cmap(*n, is_type0);
     if (const auto* st = enc->if_stream()) {
@@ -82,7 +91,8 @@ std::optional<std::string> get_cidcoding(const Dict& font_dict, const ValueReade
 
 // `from_tounicode`: set when the map is the font's ToUnicode stream, whose
 // keys are character codes.
-std::optional<DynUnicodeMap> get_unicode_map(const Dict& font_dict, const ToUnicodeSource& tounicode,
+std::optional<DynUnicodeMap> get_unicode_map(const Dict& font_dict, const Dict* composite,
+                                             const ToUnicodeSource& tounicode,
                                              const TrueTypeProgram& ttf_data,
                                              const std::optional<std::string>& coding, bool is_type0,
                                              bool vertical, const ValueReader& r, bool& from_tounicode) {
@@ -94,7 +104,7 @@ std::optional<DynUnicodeMap> get_unicode_map(const Dict& font_dict, const ToUnic
     if (!m.is_empty()) return DynUnicodeMap(std::move(m));
   }
   from_tounicode = false;
-  if (const PDFObject* tu = r.get(font_dict, "ToUnicode")) {
+  if (const PDFObject* tu = own_entry(font_dict, composite, "ToUnicode", r)) {
     if (const auto* n = tu->if_name(); n && n->find("Identity") != std::string::npos)
       return DynUnicodeMap(IdentityUnicodeMap{});
   }
@@ -114,16 +124,17 @@ std::optional<DynUnicodeMap> get_unicode_map(const Dict& font_dict, const ToUnic
   return std::nullopt;
 }
 
-FontWidthMap parse_widths(const Dict& font_dict, const ValueReader& r) {
-  FontWidthMap out;
-  if (const model::Array* w = r.array(r.get(font_dict, "W"))) {
-    auto ws = get_widths(*w, r.resolver());
-    out.reserve(ws.size());
-    ws.for_each([&](std::uint32_t code, double width) { out.emplace(code, width); });
+// /W, else /Widths from FirstChar. `cid_widths`, when given, is what /W
+// reads as.
+SharedWidths parse_widths(const Dict& font_dict, const ValueReader& r, SharedWidths cid_widths) {
+  if (!cid_widths) {
+    if (const model::Array* w = r.array(r.get(font_dict, "W")))
+      cid_widths = std::make_shared<const FontWidthMap>(read_cid_widths(*w, r.resolver()));
   }
-  if (!out.empty()) return out;
+  if (cid_widths && !cid_widths->empty()) return cid_widths;
   const model::Array* arr = r.array(r.get(font_dict, "Widths"));
-  if (arr == nullptr) return out;
+  if (arr == nullptr) return nullptr;
+  FontWidthMap out;
   const std::int64_t first = r.integer(r.get(font_dict, "FirstChar")).value_or(0);
   // a Widths array is one range of codes: at most kMaxCodeRange of them,
   // and no more than FirstChar..LastChar name (elements past them name no
@@ -141,7 +152,7 @@ FontWidthMap parse_widths(const Dict& font_dict, const ValueReader& r) {
     if (first < -offset || first > std::int64_t{0xFFFFFFFF} - offset) continue;
     if (auto w = r.number(&(*arr)[i])) out.insert_or_assign(static_cast<std::uint32_t>(first + offset), *w);
   }
-  return out;
+  return std::make_shared<const FontWidthMap>(std::move(out));
 }
 
 // The DW2 element at `index` when DW2 is an array of at least two elements
@@ -209,14 +220,16 @@ PDFCIDFont PDFCIDFont::new_with_ttf_and_cid2unicode(const Dict& font_dict,
                                                     std::optional<std::string> fallback_fontname,
                                                     SharedCid2Unicode cid2unicode_override,
                                                     const model::ValueResolver* resolver,
-                                                    std::optional<DynCMap> embedded_cmap) {
+                                                    std::optional<DynCMap> embedded_cmap,
+                                                    const Dict* composite, SharedWidths cid_widths) {
   const ValueReader r(resolver);
   PDFCIDFont f;
-  f.cmap = embedded_cmap ? std::move(*embedded_cmap) : get_cmap_from_spec(font_dict, is_type0, r);
+  f.cmap = embedded_cmap ? std::move(*embedded_cmap) : get_cmap_from_spec(font_dict, composite, is_type0, r);
   f.vertical = f.cmap.is_vertical();
   auto coding = get_cidcoding(font_dict, r);
   bool from_tounicode = false;
-  f.unicode_map = get_unicode_map(font_dict, tounicode_data, ttf_data, coding, is_type0, f.vertical, r, from_tounicode);
+  f.unicode_map =
+      get_unicode_map(font_dict, composite, tounicode_data, ttf_data, coding, is_type0, f.vertical, r, from_tounicode);
   // Under an identity CMap every code is its own CID: looking up by CID is
   // looking up by code.
   f.text_by_code_ = is_type0 && from_tounicode && !std::holds_alternative<IdentityCMap>(f.cmap.value) &&
@@ -225,7 +238,7 @@ PDFCIDFont PDFCIDFont::new_with_ttf_and_cid2unicode(const Dict& font_dict,
     f.cid2unicode =
         cid2unicode_override ? std::move(cid2unicode_override) : simple_font_encoding(font_dict, r, nullptr);
   }
-  f.widths_ = parse_widths(font_dict, r);
+  if (SharedWidths w = parse_widths(font_dict, r, std::move(cid_widths))) f.widths_ = std::move(w);
   const std::optional<GlyphSpaceScale> scale = type3_scale(font_dict, r);
   if (scale) f.width_scale_ = scale->h;
   if (f.vertical) {

@@ -19,5 +19,9 @@ inline const GlyphMap& glyphname2unicode() { return GLYPH_TO_CHAR(); }
 // Throws PdfError UnknownGlyph (carrying the failing base or component) or
 // InvalidUnicode (carrying the value of a "uXXXX" form out of range).
 std::string name2unicode(std::string_view name);
+// The same conversion for readers that skip what it does not convert (a
+// font's encodings and glyph names, where a file may name any number of
+// unknown glyphs): the text in `out`, or false, `out` then unspecified.
+bool glyph_text(std::string_view name, std::string& out);
 
 }  // namespace vantrel::font

@@ -58,8 +58,13 @@ std::optional<std::string> PDFCIDFont::to_unichr(std::uint32_t cid) const {
   return std::nullopt;
 }
 
+const SharedWidths& PDFCIDFont::empty_widths() {
+  static const SharedWidths* const kEmpty = new SharedWidths(std::make_shared<const FontWidthMap>());
+  return *kEmpty;
+}
+
 double PDFCIDFont::char_width(std::uint32_t cid) const {
-  if (const auto* w = widths_.find(cid); w && *w) return **w * width_scale_;
+  if (const auto* w = widths_->find(cid); w && *w) return **w * width_scale_;
   if (cid < std_code_widths_.size() && std_code_widths_[cid] != kNoStandardWidth)
     return static_cast<double>(std_code_widths_[cid]) * 0.001;
   return default_width_ * width_scale_;

@@ -13,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "font/cid_widths.h"
 #include "font/cmap.h"
 #include "font/encoding_db.h"
 #include "font/standard_metrics.h"
@@ -23,9 +24,6 @@
 #include "utils/flat_int_map.h"
 
 namespace vantrel::font {
-
-// Explicit widths by code, glyph units; an entry may hold no width.
-using FontWidthMap = utils::FlatIntMap<std::optional<double>>;
 
 // A simple font's code map: one-byte code -> text.
 using Cid2Unicode = EncodingMap;
@@ -149,6 +147,11 @@ class PDFCIDFont final : public PDFFont {
   // simple_font_encoding chooses with no embedded program to read.
   // `embedded_cmap`: the code-to-CID map read from an embedded CMap stream
   // that /Encoding names, used in place of the one /Encoding names.
+  // `composite`: the Type0 font whose descendant `font_dict` is, read in
+  // place rather than merged into a copy: its /Encoding and /ToUnicode,
+  // where it has them, stand over the descendant's.
+  // `cid_widths`: what /W reads as, read already (shared by the fonts
+  // naming one /W); null reads it here.
   static PDFCIDFont new_with_ttf_and_cid2unicode(const model::Dict& font_dict,
                                                  const ToUnicodeSource& tounicode_data,
                                                  const TrueTypeProgram& ttf_data,
@@ -156,7 +159,9 @@ class PDFCIDFont final : public PDFFont {
                                                  std::optional<std::string> fallback_fontname,
                                                  SharedCid2Unicode cid2unicode_override,
                                                  const model::ValueResolver* resolver = nullptr,
-                                                 std::optional<DynCMap> embedded_cmap = std::nullopt);
+                                                 std::optional<DynCMap> embedded_cmap = std::nullopt,
+                                                 const model::Dict* composite = nullptr,
+                                                 SharedWidths cid_widths = nullptr);
   // The same with no TrueType data, not Type0, no fallback name, no override.
   static PDFCIDFont create(const model::Dict& font_dict, std::optional<std::string_view> tounicode_data);
 
@@ -181,7 +186,7 @@ class PDFCIDFont final : public PDFFont {
   std::optional<std::string> to_unichr(std::uint32_t cid) const override;
   double char_width(std::uint32_t cid) const override;
   double default_width() const override { return default_width_; }
-  const FontWidthMap& widths() const override { return widths_; }
+  const FontWidthMap& widths() const override { return *widths_; }
   std::optional<std::string_view> fontname() const override;
   double hscale() const override { return width_scale_; }
   bool is_vertical() const override { return vertical; }
@@ -196,7 +201,8 @@ class PDFCIDFont final : public PDFFont {
 
  private:
   double default_width_ = 1000.0;
-  FontWidthMap widths_;
+  // Never null; shared with the other fonts naming one /W.
+  SharedWidths widths_ = empty_widths();
   // Text-space units per glyph unit of widths_ and default_width_: the
   // thousandth, except for a Type 3 font (its FontMatrix).
   double width_scale_ = 0.001;
@@ -207,6 +213,8 @@ class PDFCIDFont final : public PDFFont {
   static constexpr std::uint16_t kNoStandardWidth = 0xFFFF;
   std::vector<std::uint16_t> std_code_widths_;
   bool text_by_code_ = false;
+
+  static const SharedWidths& empty_widths();
 };
 
 class MockPdfFont final : public PDFFont {

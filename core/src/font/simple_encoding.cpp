@@ -24,24 +24,9 @@ std::vector<DiffEntry> parse_differences(const PDFObject* diffs, const ValueRead
   return out;
 }
 
-std::optional<EncodingMap> build_font_encoding(const PDFObject& encoding, const ValueReader& r) {
-  if (const auto* name = encoding.if_name()) return EncodingDB::get_encoding(*name);
-  if (const auto* dict = encoding.if_dict()) {
-    std::string_view base = "StandardEncoding";
-    if (const std::string* n = r.name(r.get(*dict, "BaseEncoding"))) base = *n;
-    auto diffs = parse_differences(r.get(*dict, "Differences"), r);
-    return EncodingDB::get_encoding(base, &diffs);
-  }
-  return std::nullopt;
-}
-
 namespace {
 
-SharedEncoding standard_encoding() {
-  static const SharedEncoding* const kStandard =
-      new SharedEncoding(std::make_shared<const EncodingMap>(EncodingDB::get_encoding("StandardEncoding")));
-  return *kStandard;
-}
+SharedEncoding standard_encoding() { return base_encoding("StandardEncoding"); }
 
 SharedEncoding table_encoding(std::span<const builtin_encodings::BuiltinCode> table) {
   auto m = std::make_shared<EncodingMap>();
@@ -89,11 +74,12 @@ SharedEncoding default_encoding(const Dict& font_dict, const ValueReader& r, con
 // What the standard Symbol and ZapfDingbats fonts bring of their own: the
 // built-in encoding and the names of their glyphs.
 struct StandardSymbolicFont {
+  GlyphSet glyphs;
   SharedEncoding encoding;
   OwnGlyphNames names;
 
-  explicit StandardSymbolicFont(std::span<const builtin_encodings::BuiltinCode> table)
-      : encoding(table_encoding(table)) {
+  StandardSymbolicFont(GlyphSet set, std::span<const builtin_encodings::BuiltinCode> table)
+      : glyphs(set), encoding(table_encoding(table)) {
     names.reserve(table.size());
     for (const auto& e : table) names.emplace(e.name, e.text);
   }
@@ -101,30 +87,58 @@ struct StandardSymbolicFont {
 
 // Null for every name but "Symbol" and "ZapfDingbats".
 const StandardSymbolicFont* standard_symbolic_font(std::string_view basefont) {
-  static const auto* const kSymbol = new StandardSymbolicFont(builtin_encodings::symbol());
-  static const auto* const kZapf = new StandardSymbolicFont(builtin_encodings::zapf_dingbats());
+  static const auto* const kSymbol = new StandardSymbolicFont(GlyphSet::Symbol, builtin_encodings::symbol());
+  static const auto* const kZapf =
+      new StandardSymbolicFont(GlyphSet::ZapfDingbats, builtin_encodings::zapf_dingbats());
   if (basefont == "Symbol") return kSymbol;
   if (basefont == "ZapfDingbats") return kZapf;
   return nullptr;
 }
 
-// An encoding dictionary of the standard Symbol or ZapfDingbats font: its
-// Differences name the font's own glyphs, and without a BaseEncoding they
-// differ from what the font reads without one, its built-in encoding (its
-// program's, when it embeds one), as for any symbolic font. StandardEncoding
-// would give the other codes Latin letters that the font has no glyphs for.
-SharedEncoding standard_symbolic_encoding(const Dict& font_dict, const Dict& encoding, const OwnGlyphNames& own,
-                                          const ValueReader& r, const SimpleFontData* data) {
-  EncodingMap map;
-  if (const std::string* base = r.name(r.get(encoding, "BaseEncoding"))) {
-    map = EncodingDB::get_encoding(*base);
-  } else if (SharedEncoding builtin = default_encoding(font_dict, r, data)) {
-    map = *builtin;
-  } else {
-    map = *standard_encoding();
+// The code map of an encoding dictionary (`written`, as the font wrote it,
+// reads `dict`). Its Differences are written over its BaseEncoding, else
+// over StandardEncoding. The standard Symbol and ZapfDingbats fonts read
+// them among their own glyphs first, and without a BaseEncoding over what
+// the font reads without /Encoding, its built-in encoding (its program's,
+// when it embeds one), as for any symbolic font: StandardEncoding would
+// give the other codes Latin letters that the font has no glyphs for.
+SharedEncoding dictionary_encoding(const Dict& font_dict, const PDFObject& written, const Dict& dict,
+                                   const ValueReader& r, const SimpleFontData* data) {
+  const std::string* basefont = r.name(r.get(font_dict, "BaseFont"));
+  const StandardSymbolicFont* symbolic = basefont ? standard_symbolic_font(*basefont) : nullptr;
+  SharedEncoding base;
+  if (const std::string* n = r.name(r.get(dict, "BaseEncoding"))) {
+    base = base_encoding(*n);
+  } else if (symbolic) {
+    base = default_encoding(font_dict, r, data);
   }
-  EncodingDB::apply_differences(map, parse_differences(r.get(encoding, "Differences"), r), &own);
-  return std::make_shared<const EncodingMap>(std::move(map));
+  if (!base) base = standard_encoding();
+  if (r.array(r.get(dict, "Differences")) == nullptr) return base;
+
+  const OwnGlyphNames* own = symbolic ? &symbolic->names : nullptr;
+  auto over_base = [&base, &r, own](const PDFObject* diffs) {
+    EncodingMap map = *base;
+    EncodingDB::apply_differences(map, parse_differences(diffs, r), own);
+    return map;
+  };
+  // Fonts naming one dictionary, or one Differences array, read it once
+  // between them: the map depends on the part, on the glyphs the font
+  // names and on the base, and nothing else.
+  if (data != nullptr) {
+    const GlyphSet glyphs = symbolic ? symbolic->glyphs : GlyphSet::Latin;
+    SharedEncoding shared;
+    if (written.is_ref()) {
+      shared = data->encoding_part(written, EncodingPart::Dictionary, glyphs, base, [&](const PDFObject& part) {
+        const Dict* d = part.if_dict();
+        return over_base(d ? r.get(*d, "Differences") : nullptr);
+      });
+    } else if (const PDFObject* diffs = model::entry_as_written(dict, "Differences"); diffs && diffs->is_ref()) {
+      shared = data->encoding_part(*diffs, EncodingPart::Differences, glyphs, base,
+                                   [&](const PDFObject& part) { return over_base(&part); });
+    }
+    if (shared) return shared;
+  }
+  return std::make_shared<const EncodingMap>(over_base(r.get(dict, "Differences")));
 }
 
 }  // namespace
@@ -134,20 +148,26 @@ SharedEncoding standard_builtin_encoding(std::string_view basefont) {
   return font ? font->encoding : nullptr;
 }
 
+SharedEncoding base_encoding(std::string_view name) {
+  static const SharedEncoding* const kBases = [] {
+    auto* bases = new SharedEncoding[4];
+    const char* names[4] = {"StandardEncoding", "MacRomanEncoding", "WinAnsiEncoding", "PDFDocEncoding"};
+    for (int i = 0; i < 4; ++i) bases[i] = std::make_shared<const EncodingMap>(EncodingDB::get_encoding(names[i]));
+    return bases;
+  }();
+  if (name == "MacRomanEncoding") return kBases[1];
+  if (name == "WinAnsiEncoding") return kBases[2];
+  if (name == "PDFDocEncoding") return kBases[3];
+  return kBases[0];
+}
+
 SharedEncoding simple_font_encoding(const Dict& font_dict, const ValueReader& r, const SimpleFontData* data) {
   // Taken as written too: an encoding given by reference is shared by the
   // object it names.
   if (const PDFObject* written = model::entry_as_written(font_dict, "Encoding")) {
-    if (const PDFObject* enc = r.value(written); enc && (enc->is_name() || enc->if_dict())) {
-      const std::string* basefont = r.name(r.get(font_dict, "BaseFont"));
-      const StandardSymbolicFont* symbolic = basefont ? standard_symbolic_font(*basefont) : nullptr;
-      // What such a dictionary gives depends on the font too: not shared.
-      if (const Dict* dict = enc->if_dict(); dict && symbolic)
-        return standard_symbolic_encoding(font_dict, *dict, symbolic->names, r, data);
-      if (const model::PDFObjRef* ref = written->if_ref(); ref && data) {
-        if (SharedEncoding shared = data->encoding_object(*ref, *enc)) return shared;
-      }
-      if (auto m = build_font_encoding(*enc, r)) return std::make_shared<const EncodingMap>(std::move(*m));
+    if (const PDFObject* enc = r.value(written)) {
+      if (const std::string* name = enc->if_name()) return base_encoding(*name);
+      if (const Dict* dict = enc->if_dict()) return dictionary_encoding(font_dict, *written, *dict, r, data);
     }
   }
   if (SharedEncoding d = default_encoding(font_dict, r, data)) return d;

@@ -5,8 +5,11 @@
 // needs the document, so whoever has it supplies the readings.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "font/encoding_db.h"
@@ -22,20 +25,30 @@ using SharedEncoding = std::shared_ptr<const EncodingMap>;
 // is null or not an array. The array and its elements are read through `r`.
 std::vector<DiffEntry> parse_differences(const model::PDFObject* diffs, const ValueReader& r = ValueReader());
 
-// A name gives that encoding; a dictionary its BaseEncoding (when a name,
-// else StandardEncoding) with its Differences, both read through `r`; any
-// other kind gives nothing.
-std::optional<EncodingMap> build_font_encoding(const model::PDFObject& encoding, const ValueReader& r = ValueReader());
+// The glyphs a font's Differences name: the Latin set of the glyph list, or
+// the own glyphs of the standard Symbol or ZapfDingbats font first.
+enum class GlyphSet : std::uint8_t { Latin, Symbol, ZapfDingbats };
+
+// The part of an encoding that fonts name by reference: the encoding
+// dictionary itself, or the Differences array of a dictionary of their own.
+enum class EncodingPart : std::uint8_t { Dictionary, Differences };
+
+// What an encoding part reads as: the map of its Differences (of the part
+// itself, or of the dictionary it is) written over the base map.
+using EncodingPartBuild = std::function<EncodingMap(const model::PDFObject& part)>;
 
 // The readings of a simple font's data that need the document: each gives
 // null when there is nothing to read or the reading finds nothing usable.
 class SimpleFontData {
  public:
   virtual ~SimpleFontData() = default;
-  // The code map of an /Encoding given by reference: `value`, a name or an
-  // encoding dictionary, is what `ref` names (a document shares one map
-  // among the fonts naming the same object).
-  virtual SharedEncoding encoding_object(const model::PDFObjRef& ref, const model::PDFObject& value) const = 0;
+  // The code map that `build` makes of the encoding part `ref` names, for
+  // fonts of `glyphs` whose map it is written over is `base`. What it
+  // gives depends on all three, so a document shares one reading among
+  // the fonts that name the same object alike. Null when the part cannot
+  // be read so (the caller reads it itself then).
+  virtual SharedEncoding encoding_part(const model::PDFObject& ref, EncodingPart part, GlyphSet glyphs,
+                                       const SharedEncoding& base, const EncodingPartBuild& build) const = 0;
   // The built-in encoding of the descriptor's embedded program: a Type 1
   // program (FontFile), a compact one (FontFile3), or a TrueType one
   // (FontFile2, its codes through its own cmap, read as a symbolic font's).
@@ -47,6 +60,9 @@ class SimpleFontData {
 // The code map of a simple font, `font_dict` read through `r`:
 // - /Encoding a name or a dictionary: that encoding. Any other value (a
 //   stream, say), or one that cannot be resolved, is ignored as if absent.
+//   A dictionary given by reference, or the Differences array of one given
+//   by reference, is read through `data` once for every font reading it
+//   alike.
 //   A dictionary of the standard Symbol or ZapfDingbats font (BaseFont
 //   exactly that name) reads its Differences' names among the font's own
 //   glyphs first, and without a BaseEncoding differs from the font's
@@ -63,5 +79,9 @@ SharedEncoding simple_font_encoding(const model::Dict& font_dict, const ValueRea
 // The built-in encoding of a standard font that has one of its own
 // ("Symbol", "ZapfDingbats"); null for every other name.
 SharedEncoding standard_builtin_encoding(std::string_view basefont);
+
+// The base encoding of that name (EncodingDB::get_encoding's choice), one
+// map per process.
+SharedEncoding base_encoding(std::string_view name);
 
 }  // namespace vantrel::font

@@ -73,15 +73,6 @@ std::uint32_t glyph_of(const Bytes& b, std::uint64_t p, std::uint32_t code) {
   }
 }
 
-bool glyph_text(std::string_view name, std::string& out) {
-  try {
-    out = name2unicode(name);
-    return true;
-  } catch (const PdfError&) {
-    return false;
-  }
-}
-
 // Glyph names from the 'post' table: version 1 names the glyphs in the
 // standard Macintosh order, version 2 through its own index; the other
 // versions name none.

@@ -102,14 +102,6 @@ struct ParmsWalk {
   }
 };
 
-// Replaces a present, indirect entry by a copy of what it resolves to; keeps
-// the reference on failure.
-void resolve_entry(Dict& d, std::string_view key, const PDFDocument* doc) {
-  auto it = d.find(key);
-  if (it == d.end() || !it->second.is_ref()) return;
-  if (const ReadValue r = read_value(it->second, doc)) it->second = *r;
-}
-
 // A compact font program's decoded bytes (the whole program, under the
 // document's decode caps: its parts are found through offsets anywhere in it).
 std::optional<model::Bytes> font_program_bytes(const PDFStream& program, const PDFDocument* doc) {
@@ -148,8 +140,26 @@ class DocumentFontData final : public font::SimpleFontData {
  public:
   explicit DocumentFontData(const PDFDocument* doc) : doc_(doc) {}
 
-  font::SharedEncoding encoding_object(const model::PDFObjRef& ref, const PDFObject& value) const override {
-    return doc_ ? doc_->get_or_build_font_encoding(ref.objid, value) : nullptr;
+  font::SharedEncoding encoding_part(const PDFObject& ref, font::EncodingPart part, font::GlyphSet glyphs,
+                                     const font::SharedEncoding& base,
+                                     const font::EncodingPartBuild& build) const override {
+    if (!doc_ || !base) return nullptr;
+    // The key names the base by its address: the reading holds the base,
+    // so no other map can have that address while the reading is kept.
+    struct OverBase {
+      font::SharedEncoding base;
+      font::EncodingMap map;
+    };
+    auto read = [&](const PDFObject& value) -> std::pair<font::SharedEncoding, std::size_t> {
+      auto made = std::make_shared<const OverBase>(OverBase{base, build(value)});
+      const std::size_t bytes = estimate_bytes(made->map);
+      const font::EncodingMap* map = &made->map;
+      return {font::SharedEncoding(std::move(made), map), bytes};
+    };
+    const document::FontDataVariant variant{static_cast<std::uint8_t>(glyphs), base.get()};
+    if (part == font::EncodingPart::Dictionary)
+      return document::shared_font_part<document::FontDataKind::EncodingDictionary>(*doc_, ref, variant, read);
+    return document::shared_font_part<document::FontDataKind::Differences>(*doc_, ref, variant, read);
   }
   font::SharedEncoding type1_encoding(const Dict& fd) const override {
     return program_encoding<document::FontDataKind::Type1Encoding>(fd, "FontFile", [this](const PDFStream& s) {
@@ -384,27 +394,83 @@ std::optional<font::DynCMap> embedded_cmap(const PDFObject* entry, const PDFDocu
   return font::DynCMap(font::SharedCodeRangeCMap{std::move(map)});
 }
 
+// The first descendant of a Type0 font, read in place: fonts naming one
+// descendant copy none of it.
+struct Descendant {
+  ReadValue kids;   // the DescendantFonts array
+  ReadValue first;  // its first element
+  const Dict* dict = nullptr;
+};
+
+Descendant descendant_font(const Dict& font_dict, const PDFDocument* doc) {
+  Descendant d;
+  d.kids = read_entry(font_dict, "DescendantFonts", doc);
+  if (const model::Array* arr = d.kids.array()) {
+    d.first = read_element(*arr, 0, doc);
+    d.dict = d.first.dict();
+  }
+  return d;
+}
+
+// What a descendant's /W reads as, read once for every font naming it: by
+// the object /W names, else by the object that holds the descendant (the
+// descendant itself, or its DescendantFonts array). Null when /W is absent,
+// or written in no object the fonts can share (the font reads it itself).
+font::SharedWidths shared_cid_widths(const Dict& type0, const Descendant& desc, const PDFDocument* doc) {
+  const PDFObject* w = desc.dict ? model::entry_as_written(*desc.dict, "W") : nullptr;
+  if (!doc || !w) return nullptr;
+  // Where the reading starts from: the W array, the descendant or the
+  // DescendantFonts array (the variant of the key tells which).
+  enum : std::uint8_t { kArray, kDescendant, kDescendants };
+  auto widths_of = [doc](const PDFObject* array) -> std::pair<font::SharedWidths, std::size_t> {
+    const ReadValue value = read_value(array, doc);
+    const model::Array* arr = value.array();
+    if (!arr) return {};
+    auto made = std::make_shared<const font::FontWidthMap>(font::read_cid_widths(*arr, doc));
+    const std::size_t bytes = font::estimate_bytes(*made);
+    return {std::move(made), bytes};
+  };
+  auto read_from = [&](const PDFObject& ref, std::uint8_t where) {
+    return document::shared_font_part<document::FontDataKind::CidWidths>(
+        *doc, ref, document::FontDataVariant{where, nullptr}, [&](const PDFObject& part) {
+          if (where == kArray) return widths_of(&part);
+          const Dict* d = part.if_dict();
+          ReadValue first;
+          if (where == kDescendants) {
+            const model::Array* arr = part.if_array();
+            first = arr ? read_element(*arr, 0, doc) : ReadValue();
+            d = first.dict();
+          }
+          return widths_of(d ? model::entry_as_written(*d, "W") : nullptr);
+        });
+  };
+  if (w->is_ref()) return read_from(*w, kArray);
+  const PDFObject* kids = model::entry_as_written(type0, "DescendantFonts");
+  if (!kids) return nullptr;
+  if (kids->is_ref()) return read_from(*kids, kDescendants);
+  const model::Array* arr = kids->if_array();
+  if (arr && !arr->empty() && (*arr)[0].is_ref()) return read_from((*arr)[0], kDescendant);
+  return nullptr;
+}
+
 // Builds one font from its dictionary (already direct).
 FontHandle build_font(std::string_view fontid, const Dict& font_dict, const PDFDocument* doc) {
   const bool is_type0 = read_entry(font_dict, "Subtype", doc).is_name("Type0");
 
-  Dict final_spec;
-  if (is_type0) {
-    if (auto desc = get_descendant_font_spec(font_dict, doc)) {
-      final_spec = std::move(*desc);
-      for (const char* key : {"ToUnicode", "Encoding"})
-        if (const PDFObject* v = model::entry_as_written(font_dict, key)) final_spec.insert_or_assign(key, *v);
-    } else {
-      final_spec = font_dict;
-    }
-  } else {
-    final_spec = font_dict;
-  }
+  // A Type0 font is read as its descendant with its own /ToUnicode and
+  // /Encoding over the descendant's; without a descendant, as itself.
+  const Descendant desc = is_type0 ? descendant_font(font_dict, doc) : Descendant{};
+  const Dict& spec = desc.dict ? *desc.dict : font_dict;
+  const Dict* composite = desc.dict ? &font_dict : nullptr;
+  // The dictionary whose `key` the font reads.
+  auto own = [&](std::string_view key) -> const Dict& {
+    return composite && composite->find(key) != composite->end() ? *composite : spec;
+  };
   // With a document, a ToUnicode stream is parsed once for every font
   // naming it; without one, its bytes are read here.
-  const font::SharedUnicodeMapPtr shared_map = shared_tounicode(final_spec, doc);
+  const font::SharedUnicodeMapPtr shared_map = shared_tounicode(own("ToUnicode"), doc);
   std::optional<model::Bytes> tounicode;
-  if (!doc) tounicode = extract_tounicode(final_spec, doc);
+  if (!doc) tounicode = extract_tounicode(own("ToUnicode"), doc);
 
   // Every value of the font's dictionaries is read through the document.
   const model::ValueResolver* values = doc;
@@ -412,18 +478,21 @@ FontHandle build_font(std::string_view fontid, const Dict& font_dict, const PDFD
   if (!is_type0) {
     const font::ValueReader reader(values);
     const DocumentFontData data(doc);
-    override = font::simple_font_encoding(final_spec, reader, &data);
+    override = font::simple_font_encoding(spec, reader, &data);
   }
   // An embedded CMap stream is known by the object that holds it, so its
-  // entry is taken as written; the rest of the font reads /Encoding in place.
+  // entry is taken as written.
   std::optional<font::DynCMap> cmap;
-  if (is_type0) cmap = embedded_cmap(model::entry_as_written(final_spec, "Encoding"), doc);
-  resolve_entry(final_spec, "Encoding", doc);
+  font::SharedWidths widths;
+  if (is_type0) {
+    cmap = embedded_cmap(model::entry_as_written(own("Encoding"), "Encoding"), doc);
+    widths = shared_cid_widths(font_dict, desc, doc);
+  }
 
   struct ProgramSource {
     const Dict& spec;
     const PDFDocument* doc;
-  } source{final_spec, doc};
+  } source{spec, doc};
   // The program is read only when the font needs its character map; with a
   // document, once for every font naming it.
   const font::TrueTypeProgram ttf =
@@ -447,8 +516,8 @@ FontHandle build_font(std::string_view fontid, const Dict& font_dict, const PDFD
     tounicode_source = font::ToUnicodeSource(std::string_view(*tounicode));
   }
   return std::make_shared<const font::PDFCIDFont>(font::PDFCIDFont::new_with_ttf_and_cid2unicode(
-      final_spec, tounicode_source, ttf, is_type0, std::string(fontid), std::move(override), values,
-      std::move(cmap)));
+      spec, tounicode_source, ttf, is_type0, std::string(fontid), std::move(override), values, std::move(cmap),
+      composite, std::move(widths)));
 }
 
 }  // namespace
@@ -528,15 +597,6 @@ std::size_t estimated_size(const PageResources& r) {
 
 SharedResources init_resources_shared(const Dict& resources, const PDFDocument* doc) {
   return std::make_shared<const PageResources>(init_resources(resources, doc));
-}
-
-std::optional<Dict> get_descendant_font_spec(const Dict& font_dict, const PDFDocument* doc) {
-  const ReadValue kids = read_entry(font_dict, "DescendantFonts", doc);
-  const model::Array* arr = kids.array();
-  if (!arr) return std::nullopt;
-  const ReadValue first = read_element(*arr, 0, doc);
-  if (const Dict* d = first.dict()) return *d;
-  return std::nullopt;
 }
 
 std::optional<model::Bytes> extract_tounicode(const Dict& font_dict, const PDFDocument* doc) {

@@ -73,8 +73,6 @@ SharedResources init_resources_shared(const model::Dict& resources, const docume
 // resource name, the font's name when it has none of its own.
 FontHandle load_font(std::string_view fontid, const model::PDFObject& entry, const document::PDFDocument* doc);
 
-// The first descendant font's dictionary of a Type0 font.
-std::optional<model::Dict> get_descendant_font_spec(const model::Dict& font_dict, const document::PDFDocument* doc);
 // Bytes of the font's ToUnicode stream (decoded through the document when
 // there is one, else the stream's decoded data or its raw bytes).
 std::optional<model::Bytes> extract_tounicode(const model::Dict& font_dict, const document::PDFDocument* doc);

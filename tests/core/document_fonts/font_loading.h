@@ -1,7 +1,7 @@
 // Test and benchmark helper: assembles a font from a page's Font resource the
 // way the page interpreter will (references behind the entries the
-// constructor reads resolved first; the document's encoding cache for an
-// indirect simple-font Encoding) and walks the sample PDFs.
+// constructor reads resolved first, the rest read through the document)
+// and walks the sample PDFs.
 #pragma once
 
 #include "../corpus_files.h"
@@ -68,17 +68,12 @@ inline font::PDFCIDFont load_font(const PDFDocument& doc, const std::string& res
     font_dict = font;
     resolve_entries(doc, font_dict, {"Encoding", "Widths", "W", "FontDescriptor", "FirstChar"});
   }
-  font::SharedCid2Unicode override;
-  if (!is_type0) {
-    if (const auto* enc = get(font, "Encoding"); enc && enc->if_ref())
-      override = doc.get_or_build_font_encoding(enc->if_ref()->objid, resolve(doc, *enc));
-  }
   auto tounicode = stream_data(doc, get(font, "ToUnicode"));
   std::optional<std::string> ttf;
   if (const auto* fd = get(font_dict, "FontDescriptor"); fd && fd->if_dict()) ttf = stream_data(doc, get(*fd->if_dict(), "FontFile2"));
   return font::PDFCIDFont::new_with_ttf_and_cid2unicode(
       font_dict, tounicode ? std::optional<std::string_view>(*tounicode) : std::nullopt,
-      ttf ? std::optional<std::string_view>(*ttf) : std::nullopt, is_type0, resname, override);
+      ttf ? std::optional<std::string_view>(*ttf) : std::nullopt, is_type0, resname, nullptr, &doc);
 }
 
 // Calls `fn(resource name, font dictionary)` for every font of every page of

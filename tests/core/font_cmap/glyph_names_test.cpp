@@ -34,7 +34,13 @@ TEST(GlyphNames, Conversions) {
       {"nbspace", "\xC2\xA0"},
       {"Euro", "\xE2\x82\xAC"},
   };
-  for (const Case& c : cases) EXPECT_EQ(name2unicode(c.name), c.want) << c.name;
+  for (const Case& c : cases) {
+    EXPECT_EQ(name2unicode(c.name), c.want) << c.name;
+    // the readers of fonts' glyph names get the same, without an exception
+    std::string text = "left over";
+    EXPECT_TRUE(glyph_text(c.name, text)) << c.name;
+    EXPECT_EQ(text, c.want) << c.name;
+  }
 }
 
 TEST(GlyphNames, Errors) {
@@ -58,6 +64,8 @@ TEST(GlyphNames, Errors) {
       {"dalethatafpatah", ErrorKind::UnknownGlyph, "dalethatafpatah", 0},  // two code points in the list
   };
   for (const Case& c : cases) {
+    std::string text;
+    EXPECT_FALSE(glyph_text(c.name, text)) << c.name << " gave " << text;
     try {
       std::string got = name2unicode(c.name);
       ADD_FAILURE() << c.name << " gave " << got;

@@ -39,12 +39,31 @@ SharedEncoding one(std::uint8_t code, const char* text) {
   return std::make_shared<const EncodingMap>(EncodingMap{{code, text}});
 }
 
-// Which reading the choice asked for, each giving a map of its own.
+const char* glyph_set_name(GlyphSet glyphs) {
+  switch (glyphs) {
+    case GlyphSet::Latin:
+      return "Latin";
+    case GlyphSet::Symbol:
+      return "Symbol";
+    case GlyphSet::ZapfDingbats:
+      return "ZapfDingbats";
+  }
+  return "?";
+}
+
+// Which reading the choice asked for, each program's giving a map of its
+// own; an encoding part is read as the document would, through `parts`
+// (none: the part is left to the font).
 struct Readings final : SimpleFontData {
+  explicit Readings(const model::ValueResolver* parts = nullptr) : parts_(parts) {}
   mutable std::vector<std::string> asked;
-  SharedEncoding encoding_object(const PDFObjRef&, const PDFObject&) const override {
-    asked.push_back("object");
-    return one(1, "object");
+  SharedEncoding encoding_part(const PDFObject& ref, EncodingPart part, GlyphSet glyphs, const SharedEncoding& base,
+                               const EncodingPartBuild& build) const override {
+    asked.push_back(std::string(part == EncodingPart::Dictionary ? "dictionary " : "differences ") +
+                    glyph_set_name(glyphs));
+    EXPECT_NE(base, nullptr);
+    const model::ReadValue value = model::read_value(ref, parts_);
+    return value ? std::make_shared<const EncodingMap>(build(*value)) : nullptr;
   }
   SharedEncoding type1_encoding(const Dict&) const override {
     asked.push_back("type1");
@@ -58,6 +77,9 @@ struct Readings final : SimpleFontData {
     asked.push_back("truetype");
     return one(1, "truetype");
   }
+
+ private:
+  const model::ValueResolver* parts_;
 };
 
 TEST(SimpleFontEncoding, OneChoice) {
@@ -79,11 +101,11 @@ TEST(SimpleFontEncoding, OneChoice) {
   };
   const Case cases[] = {
       {"a name", dict({{"Encoding", name("WinAnsiEncoding")}}), "", std::nullopt, "-"},
-      {"a reference to a name", dict({{"Encoding", PDFObject(PDFObjRef{1, 0})}}), "object", "object", std::nullopt},
+      {"a reference to a name", dict({{"Encoding", PDFObject(PDFObjRef{1, 0})}}), "", std::nullopt, "-"},
       {"a dictionary's values by reference",
        dict({{"Encoding", PDFObject(dict({{"BaseEncoding", PDFObject(PDFObjRef{1, 0})},
                                           {"Differences", PDFObject(PDFObjRef{4, 0})}}))}}),
-       "", "\xE2\x82\xAC", "-"},
+       "differences Latin", "\xE2\x82\xAC", "-"},
       {"a stream is ignored", dict({{"Subtype", name("Type1")}, {"Encoding", program()},
                                     {"FontDescriptor", fd({{"FontFile", program()}})}}),
        "type1", "type1", std::nullopt},
@@ -108,13 +130,44 @@ TEST(SimpleFontEncoding, OneChoice) {
   };
   for (const auto& c : cases) {
     const ValueReader r(&resolver);
-    const Readings data;
+    const Readings data(&resolver);
     SharedEncoding m = simple_font_encoding(c.font_dict, r, &data);
     ASSERT_NE(m, nullptr) << c.what;
     EXPECT_EQ(data.asked.empty() ? "" : data.asked.front(), std::string(c.asked)) << c.what;
     EXPECT_LE(data.asked.size(), 1u) << c.what;
     EXPECT_EQ(at(*m, 1), c.text_of_1) << c.what;
     EXPECT_EQ(at(*m, 173), c.text_of_173) << c.what;
+  }
+}
+
+TEST(SimpleFontEncoding, EncodingDictionaries) {
+  auto font = [](std::initializer_list<std::pair<const char*, PDFObject>> encoding) {
+    return dict({{"Subtype", name("Type1")}, {"Encoding", PDFObject(dict(encoding))}});
+  };
+  struct Case {
+    const char* what;
+    Dict font_dict;
+    std::vector<std::pair<std::uint8_t, std::string>> want;
+  };
+  const Case cases[] = {
+      {"Differences over StandardEncoding", font({{"Differences", Array{65, name("B")}}}),
+       {{65, "B"}, {39, "\xE2\x80\x99"}}},
+      {"out-of-range code and unplaced name skipped", font({{"Differences", Array{300, name("A"), 65, name("B")}}}),
+       {{65, "B"}, {66, "B"}}},
+      {"Differences not an array", font({{"BaseEncoding", name("WinAnsiEncoding")}, {"Differences", 5}}),
+       {{65, "A"}, {39, "'"}}},
+      {"BaseEncoding not a name", font({{"BaseEncoding", PDFObject::string("WinAnsiEncoding")}}),
+       {{39, "\xE2\x80\x99"}}},
+      {"reals, strings and arrays in Differences skipped",
+       font({{"Differences", Array{65.0, 66, PDFObject::string("x"), Array{}, name("C")}}}), {{65, "A"}, {66, "C"}}},
+      {"a name no rule knows keeps the code's text",
+       font({{"Differences", Array{65, name("zz"), name("uniD800"), name("u110000"), name(".notdef"), name("C")}}}),
+       {{65, "A"}, {66, "B"}, {67, "C"}, {68, "D"}, {69, "C"}}},
+  };
+  for (const auto& c : cases) {
+    SharedEncoding m = simple_font_encoding(c.font_dict, ValueReader(), nullptr);
+    ASSERT_NE(m, nullptr) << c.what;
+    for (const auto& [code, text] : c.want) EXPECT_EQ(at(*m, code), text) << c.what << " code " << int(code);
   }
 }
 
@@ -172,10 +225,14 @@ TEST(SimpleFontEncoding, StandardSymbolFontsEncodingDictionary) {
       {"ZapfDingbats names its own glyphs", font("ZapfDingbats", diffs(Array{65, name("a1"), name("a4")})), "",
        {{'A', dingbat1}, {'B', dingbat4}, {'!', dingbat1}, {'C', "\xE2\x9C\xA3"}}},
       {"Differences by reference",
-       font("ZapfDingbats", PDFObject(dict({{"Differences", PDFObject(PDFObjRef{8, 0})}}))), "",
+       font("ZapfDingbats", PDFObject(dict({{"Differences", PDFObject(PDFObjRef{8, 0})}}))), "differences ZapfDingbats",
        {{'A', dingbat1}, {'B', dingbat4}}},
-      {"a dictionary by reference is the font's own", font("ZapfDingbats", PDFObject(PDFObjRef{7, 0})), "",
-       {{'A', dingbat1}, {'!', dingbat1}}},
+      {"a dictionary by reference is the font's own", font("ZapfDingbats", PDFObject(PDFObjRef{7, 0})),
+       "dictionary ZapfDingbats", {{'A', dingbat1}, {'!', dingbat1}}},
+      {"Symbol's dictionary by reference", font("Symbol", PDFObject(PDFObjRef{7, 0})), "dictionary Symbol",
+       {{'A', "\xCE\x91"}, {'a', "\xCE\xB1"}}},
+      {"a Latin font's dictionary by reference", font("Helvetica", PDFObject(PDFObjRef{7, 0})), "dictionary Latin",
+       {{'A', "A"}, {'a', "a"}, {'\'', "\xE2\x80\x99"}}},
       {"a BaseEncoding", font("ZapfDingbats", diffs(Array{65, name("a1")}, "WinAnsiEncoding")), "",
        {{'A', dingbat1}, {'!', "!"}, {0x95, bullet}}},
       {"an embedded program's encoding", font("Symbol", diffs(Array{65, name("bullet")}), true), "type1",
@@ -185,7 +242,7 @@ TEST(SimpleFontEncoding, StandardSymbolFontsEncodingDictionary) {
        {{'A', "A"}, {'B', bullet}, {'\'', "\xE2\x80\x99"}}},
   };
   for (const auto& c : cases) {
-    const Readings data;
+    const Readings data(&resolver);
     SharedEncoding m = simple_font_encoding(c.font_dict, ValueReader(&resolver), &data);
     ASSERT_NE(m, nullptr) << c.what;
     EXPECT_EQ(data.asked.empty() ? "" : data.asked.front(), std::string(c.asked)) << c.what;
