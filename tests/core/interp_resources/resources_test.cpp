@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <map>
+#include <set>
+#include <tuple>
 #include <string>
 #include <vector>
 
@@ -184,6 +186,78 @@ TEST(InitResources, IndirectEncodingSharesTheDocumentsMapDirectOneDoesNot) {
   EXPECT_EQ(text_of(r.fontmap.at("F1"), 65), "Z");
   EXPECT_NE(r.fontmap.at("F3")->cid2unicode, shared);
   EXPECT_EQ(text_of(r.fontmap.at("F3"), 65), "B");
+}
+
+TEST(InitResources, FontsNamingOnePartReadItOncePerWayOfReadingIt) {
+  // Groups of fonts, each group naming a part alike: the fonts of a group
+  // share one reading, and the document reads each group's once.
+  struct Group {
+    const char* prefix;
+    int fonts;
+    std::string body;
+  };
+  const std::string clear = "/Encoding 256 array\ndup 69 /Omega put\nreadonly def\n";
+  const Group groups[] = {
+      {"Latin", 4, "<< /Subtype /Type1 /BaseFont /Helvetica /Encoding 10 0 R >>"},
+      {"TrueType", 2, "<< /Subtype /TrueType /BaseFont /Arial /Encoding 10 0 R >>"},
+      {"Symbol", 3, "<< /Subtype /Type1 /BaseFont /Symbol /Encoding 10 0 R >>"},
+      {"Zapf", 2, "<< /Subtype /Type1 /BaseFont /ZapfDingbats /Encoding 10 0 R >>"},
+      {"ZapfProgram", 2, "<< /Subtype /Type1 /BaseFont /ZapfDingbats /Encoding 10 0 R /FontDescriptor 20 0 R >>"},
+      {"Diffs", 3, "<< /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences 11 0 R >> >>"},
+      {"DiffsWin", 2,
+       "<< /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding /WinAnsiEncoding /Differences 11 0 R >> >>"},
+      {"Descendant", 3, "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [12 0 R] >>"},
+      {"OwnDescendant", 2, "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< /W 13 0 R >>] >>"},
+  };
+  std::map<std::uint32_t, std::string> objects{
+      {10, "<< /Differences [65 /a1 /bullet 69 /E] >>"},
+      {11, "[65 /a1 /bullet 128 /quoteright]"},
+      {12, "<< /Subtype /CIDFontType2 /DW 300 /W [65 [610 620] 70 80 900] >>"},
+      {13, "[65 [710 720]]"},
+      {20, "<< /FontName /ZapfDingbats /FontFile 21 0 R >>"},
+      {21, stream_body(clear, "/Length1 " + std::to_string(clear.size()))},
+  };
+  std::string fonts;
+  std::uint32_t next = 100;
+  for (const Group& g : groups)
+    for (int i = 0; i < g.fonts; ++i) {
+      objects.emplace(next, g.body);
+      fonts += "/" + std::string(g.prefix) + std::to_string(i) + " " + std::to_string(next++) + " 0 R ";
+    }
+  objects.emplace(2, "<< /Font << " + fonts + ">> >>");
+  auto d = make_doc(std::move(objects));
+  const PageResources r = init_resources(d.dict(2), d.doc.get());
+  // What tells a group's reading: the code map, or the widths of a
+  // composite font.
+  auto reading = [&](const std::string& name) -> const void* {
+    const FontHandle& f = r.fontmap.at(name);
+    return f->cid2unicode ? static_cast<const void*>(f->cid2unicode.get()) : &f->widths();
+  };
+  std::set<const void*> distinct;
+  for (const Group& g : groups) {
+    const std::string first = std::string(g.prefix) + "0";
+    for (int i = 1; i < g.fonts; ++i) EXPECT_EQ(reading(g.prefix + std::to_string(i)), reading(first)) << first;
+    distinct.insert(reading(first));
+  }
+  // Latin and TrueType fonts read the dictionary alike; every other group
+  // in its own way.
+  EXPECT_EQ(reading("TrueType0"), reading("Latin0"));
+  EXPECT_EQ(distinct.size(), std::size(groups) - 1);
+  // The dictionary's readings, the Differences array's two, the two /W,
+  // and the program's encoding.
+  EXPECT_EQ(d.doc->font_data().readings(), 4u + 2u + 2u + 1u);
+
+  const std::vector<std::tuple<const char*, std::uint32_t, std::optional<std::string>>> texts{
+      {"Latin0", 65, "A"},              {"Latin0", 66, "\xE2\x80\xA2"},   {"Latin0", 39, "\xE2\x80\x99"},
+      {"Symbol0", 65, "\xCE\x91"},      {"Symbol0", 69, "E"},             {"Zapf0", 65, "\xE2\x9C\x81"},
+      {"Zapf0", 70, "\xE2\x9C\xA6"},   {"ZapfProgram0", 65, "\xE2\x9C\x81"}, {"ZapfProgram0", 70, std::nullopt},
+      {"Diffs0", 128, "\xE2\x80\x99"}, {"Diffs0", 39, "\xE2\x80\x99"}, {"DiffsWin0", 39, "'"},
+  };
+  for (const auto& [name, code, text] : texts) EXPECT_EQ(text_of(r.fontmap.at(name), code), text) << name;
+  const std::vector<std::tuple<const char*, std::uint32_t, double>> widths{
+      {"Descendant0", 65, 0.61}, {"Descendant2", 70, 0.9}, {"Descendant1", 90, 0.3},
+      {"OwnDescendant1", 66, 0.72}, {"OwnDescendant0", 67, 1.0}};
+  for (const auto& [name, code, width] : widths) EXPECT_DOUBLE_EQ(r.fontmap.at(name)->char_width(code), width) << name;
 }
 
 TEST(InitResources, FontWithoutANameGetsItsResourceName) {
