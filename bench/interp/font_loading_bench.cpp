@@ -17,6 +17,7 @@
 
 #include "document/document.h"
 #include "interp/resources.h"
+#include "pdf_file.h"
 
 namespace vantrel::interp {
 namespace {
@@ -128,25 +129,7 @@ std::string build_file() {
     objs[id] = "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> >>";
   }
   objs[2] = "<< /Type /Pages /Count " + std::to_string(kPages) + " /Kids [" + kids + "] >>";
-  std::string out = "%PDF-1.7\n";
-  std::map<std::uint32_t, std::size_t> offsets;
-  for (const auto& [n, body] : objs) {
-    offsets[n] = out.size();
-    out += std::to_string(n) + " 0 obj\n" + body + "\nendobj\n";
-  }
-  const std::uint32_t size = objs.rbegin()->first + 1;
-  const std::size_t xref = out.size();
-  out += "xref\n0 " + std::to_string(size) + "\n0000000000 65535 f \n";
-  char line[32];
-  for (std::uint32_t n = 1; n < size; ++n) {
-    auto it = offsets.find(n);
-    std::snprintf(line, sizeof line, it == offsets.end() ? "0000000000 00000 f \n" : "%010zu 00000 n \n",
-                  it == offsets.end() ? std::size_t{0} : it->second);
-    out += line;
-  }
-  out += "trailer\n<< /Size " + std::to_string(size) + " /Root 1 0 R >>\nstartxref\n" + std::to_string(xref) +
-         "\n%%EOF\n";
-  return out;
+  return bench::pdf_file(objs);
 }
 
 const std::string& file() {

@@ -112,43 +112,8 @@ SharedObject PDFDocument::resolve_font_data(const model::PDFObject& ref, FontDat
 
 namespace detail {
 
-ErasedFontData read_font_data(const PDFDocument& doc, const model::PDFObject& entry, FontDataKind kind,
-                              ErasedFontDataRead read, void* context) {
-  try {
-    if (const model::PDFStream* s = entry.if_stream()) return read(*s, context).value;
-  } catch (const PdfError&) {
-    return nullptr;
-  }
-  if (!entry.is_ref()) return nullptr;
-  FontDataStream which;
-  SharedObject obj;
-  try {
-    obj = doc.resolve_font_data(entry, which);
-  } catch (const PdfError&) {
-    return nullptr;
-  }
-  const model::PDFStream* stream = obj ? obj->if_stream() : nullptr;
-  if (stream == nullptr) return nullptr;
-  struct Reading {
-    const model::PDFStream& stream;
-    ErasedFontDataRead read;
-    void* context;
-  } reading{*stream, read, context};
-  return doc.font_data().get_or_build_erased(
-      FontDataKey{which.objid, which.genno, kind},
-      [](void* ctx) -> ErasedFontDataBuilt {
-        const Reading& r = *static_cast<const Reading*>(ctx);
-        try {
-          return r.read(r.stream, r.context);
-        } catch (const PdfError&) {
-          return {};
-        }
-      },
-      &reading);
-}
-
-ErasedFontData read_font_part(const PDFDocument& doc, const model::PDFObject& ref, FontDataKind kind,
-                              FontDataVariant variant, ErasedFontPartRead read, void* context) {
+ErasedFontData read_resolved(const PDFDocument& doc, const model::PDFObject& ref, FontDataKind kind,
+                             FontDataVariant variant, bool stream_only, ErasedFontPartRead read, void* context) {
   if (!ref.is_ref()) return nullptr;
   FontDataStream which;
   SharedObject obj;
@@ -157,7 +122,7 @@ ErasedFontData read_font_part(const PDFDocument& doc, const model::PDFObject& re
   } catch (const PdfError&) {
     return nullptr;
   }
-  if (!obj || obj->is_null() || which.objid == 0) return nullptr;
+  if (!obj || (stream_only ? !obj->if_stream() : obj->is_null())) return nullptr;
   struct Reading {
     const model::PDFObject& part;
     ErasedFontPartRead read;
@@ -174,6 +139,31 @@ ErasedFontData read_font_part(const PDFDocument& doc, const model::PDFObject& re
         }
       },
       &reading);
+}
+
+ErasedFontData read_font_data(const PDFDocument& doc, const model::PDFObject& entry, FontDataKind kind,
+                              ErasedFontDataRead read, void* context) {
+  try {
+    if (const model::PDFStream* s = entry.if_stream()) return read(*s, context).value;
+  } catch (const PdfError&) {
+    return nullptr;
+  }
+  struct StreamRead {
+    ErasedFontDataRead read;
+    void* context;
+  } stream_read{read, context};
+  return read_resolved(
+      doc, entry, kind, FontDataVariant{}, true,
+      [](const model::PDFObject& part, void* ctx) {
+        const auto& r = *static_cast<const StreamRead*>(ctx);
+        return r.read(*part.if_stream(), r.context);
+      },
+      &stream_read);
+}
+
+ErasedFontData read_font_part(const PDFDocument& doc, const model::PDFObject& ref, FontDataKind kind,
+                              FontDataVariant variant, ErasedFontPartRead read, void* context) {
+  return read_resolved(doc, ref, kind, variant, false, read, context);
 }
 
 }  // namespace detail

@@ -151,6 +151,30 @@ ErasedFontData read_font_data(const PDFDocument& doc, const model::PDFObject& en
 using ErasedFontPartRead = ErasedFontDataBuilt (*)(const model::PDFObject& part, void* context);
 ErasedFontData read_font_part(const PDFDocument& doc, const model::PDFObject& ref, FontDataKind kind,
                               FontDataVariant variant, ErasedFontPartRead read, void* context);
+// What both read through: the reading of the object `ref` resolves to,
+// kept under that object, `kind` and `variant`; null, and nothing kept,
+// when `ref` resolves to nothing or, with `stream_only`, to no stream.
+ErasedFontData read_resolved(const PDFDocument& doc, const model::PDFObject& ref, FontDataKind kind,
+                             FontDataVariant variant, bool stream_only, ErasedFontPartRead read, void* context);
+
+// A typed reading `Read` (what it reads, an Arg, to std::pair<FontData<K>,
+// estimated bytes>) as the cache calls it, with itself as the context.
+template <FontDataKind K, class Arg, class Read>
+ErasedFontDataBuilt run_reading(const Arg& arg, void* context) {
+  static_assert(std::is_convertible_v<std::invoke_result_t<std::remove_reference_t<Read>&, const Arg&>,
+                                      std::pair<FontData<K>, std::size_t>>,
+                "a reading makes its own kind's type");
+  std::pair<FontData<K>, std::size_t> made = (*static_cast<std::remove_reference_t<Read>*>(context))(arg);
+  return {std::move(made.first), made.second};
+}
+template <class Read>
+void* context_of(Read& read) {
+  return const_cast<void*>(static_cast<const void*>(&read));
+}
+template <FontDataKind K>
+FontData<K> typed(ErasedFontData data) {
+  return std::static_pointer_cast<const typename FontDataType<K>::type>(std::move(data));
+}
 }  // namespace detail
 
 class FontDataCache {
@@ -196,10 +220,8 @@ class FontDataCache {
   std::size_t readings() const;
 
  private:
-  friend detail::ErasedFontData detail::read_font_data(const PDFDocument&, const model::PDFObject&, FontDataKind,
-                                                       detail::ErasedFontDataRead, void*);
-  friend detail::ErasedFontData detail::read_font_part(const PDFDocument&, const model::PDFObject&, FontDataKind,
-                                                       FontDataVariant, detail::ErasedFontPartRead, void*);
+  friend detail::ErasedFontData detail::read_resolved(const PDFDocument&, const model::PDFObject&, FontDataKind,
+                                                      FontDataVariant, bool, detail::ErasedFontPartRead, void*);
   using Value = detail::ErasedFontData;
   using Build = detail::ErasedFontDataBuilt (*)(void* context);
   Value get_or_build_erased(const FontDataKey& key, Build build, void* context);
@@ -230,16 +252,8 @@ class FontDataCache {
 // whose reading fails on damaged data.
 template <FontDataKind K, class Read>
 FontData<K> shared_font_data(const PDFDocument& doc, const model::PDFObject& entry, Read&& read) {
-  static_assert(std::is_convertible_v<std::invoke_result_t<Read&, const model::PDFStream&>,
-                                      std::pair<FontData<K>, std::size_t>>,
-                "a reading makes its own kind's type");
-  auto thunk = [](const model::PDFStream& stream, void* ctx) -> detail::ErasedFontDataBuilt {
-    std::pair<FontData<K>, std::size_t> made = (*static_cast<std::remove_reference_t<Read>*>(ctx))(stream);
-    return {std::move(made.first), made.second};
-  };
-  void* context = const_cast<void*>(static_cast<const void*>(&read));
-  return std::static_pointer_cast<const typename FontDataType<K>::type>(
-      detail::read_font_data(doc, entry, K, thunk, context));
+  return detail::typed<K>(detail::read_font_data(doc, entry, K, &detail::run_reading<K, model::PDFStream, Read>,
+                                                 detail::context_of(read)));
 }
 
 // What `read(part)` makes of the object that `ref` names, a part of a font
@@ -254,16 +268,9 @@ FontData<K> shared_font_data(const PDFDocument& doc, const model::PDFObject& ent
 template <FontDataKind K, class Read>
 FontData<K> shared_font_part(const PDFDocument& doc, const model::PDFObject& ref, FontDataVariant variant,
                              Read&& read) {
-  static_assert(std::is_convertible_v<std::invoke_result_t<Read&, const model::PDFObject&>,
-                                      std::pair<FontData<K>, std::size_t>>,
-                "a reading makes its own kind's type");
-  auto thunk = [](const model::PDFObject& part, void* ctx) -> detail::ErasedFontDataBuilt {
-    std::pair<FontData<K>, std::size_t> made = (*static_cast<std::remove_reference_t<Read>*>(ctx))(part);
-    return {std::move(made.first), made.second};
-  };
-  void* context = const_cast<void*>(static_cast<const void*>(&read));
-  return std::static_pointer_cast<const typename FontDataType<K>::type>(
-      detail::read_font_part(doc, ref, K, variant, thunk, context));
+  return detail::typed<K>(detail::read_font_part(doc, ref, K, variant,
+                                                 &detail::run_reading<K, model::PDFObject, Read>,
+                                                 detail::context_of(read)));
 }
 
 }  // namespace vantrel::document
