@@ -77,9 +77,12 @@ struct DocumentState {
 
   // Whole fonts by font dictionary object; its own lock.
   BuiltFontCache built_font_cache;
-  // What fonts read of shared font streams and dictionary parts; its own
-  // lock.
+  // What fonts read of shared font streams; its own lock.
   FontDataCache font_data_cache;
+  // What fonts read of the parts of font dictionaries they share, kept
+  // apart so that the many small readings of a document with many parts
+  // never push its stream readings out; its own lock.
+  FontDataCache font_part_cache;
 
   // Where chains of references end and which objects cannot be fetched;
   // its own lock.

@@ -128,7 +128,8 @@ ErasedFontData read_resolved(const PDFDocument& doc, const model::PDFObject& ref
     ErasedFontPartRead read;
     void* context;
   } reading{*obj, read, context};
-  return doc.font_data().get_or_build_erased(
+  FontDataCache& cache = stream_only ? doc.font_data() : doc.font_parts();
+  return cache.get_or_build_erased(
       FontDataKey{which.objid, which.genno, kind, variant.variant, variant.over},
       [](void* ctx) -> ErasedFontDataBuilt {
         const Reading& r = *static_cast<const Reading*>(ctx);
@@ -169,5 +170,6 @@ ErasedFontData read_font_part(const PDFDocument& doc, const model::PDFObject& re
 }  // namespace detail
 
 FontDataCache& PDFDocument::font_data() const { return state_->font_data_cache; }
+FontDataCache& PDFDocument::font_parts() const { return state_->font_part_cache; }
 
 }  // namespace vantrel::document

@@ -152,7 +152,8 @@ using ErasedFontPartRead = ErasedFontDataBuilt (*)(const model::PDFObject& part,
 ErasedFontData read_font_part(const PDFDocument& doc, const model::PDFObject& ref, FontDataKind kind,
                               FontDataVariant variant, ErasedFontPartRead read, void* context);
 // What both read through: the reading of the object `ref` resolves to,
-// kept under that object, `kind` and `variant`; null, and nothing kept,
+// kept under that object, `kind` and `variant` by the document's stream
+// readings (`stream_only`) or its part readings; null, and nothing kept,
 // when `ref` resolves to nothing or, with `stream_only`, to no stream.
 ErasedFontData read_resolved(const PDFDocument& doc, const model::PDFObject& ref, FontDataKind kind,
                              FontDataVariant variant, bool stream_only, ErasedFontPartRead read, void* context);
@@ -261,8 +262,8 @@ FontData<K> shared_font_data(const PDFDocument& doc, const model::PDFObject& ent
 // array, a descendant font): `read` returns std::pair<FontData<K>,
 // estimated bytes>, and gets the object at the end of the chain of
 // references. Read once per document for each object, kind and `variant`,
-// and shared through the document's cache (the object is the one a
-// reference reads, as for streams). Null when `ref` is no reference, names
+// and shared through the document's cache of parts (the object is the one
+// a reference reads, as for streams). Null when `ref` is no reference, names
 // nothing, or its reading fails on damaged data: the caller reads the part
 // itself then.
 template <FontDataKind K, class Read>

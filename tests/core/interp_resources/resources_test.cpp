@@ -243,9 +243,10 @@ TEST(InitResources, FontsNamingOnePartReadItOncePerWayOfReadingIt) {
   // in its own way.
   EXPECT_EQ(reading("TrueType0"), reading("Latin0"));
   EXPECT_EQ(distinct.size(), std::size(groups) - 1);
-  // The dictionary's readings, the Differences array's two, the two /W,
-  // and the program's encoding.
-  EXPECT_EQ(d.doc->font_data().readings(), 4u + 2u + 2u + 1u);
+  // The dictionary's readings, the Differences array's two and the two /W;
+  // apart from them, the program's encoding.
+  EXPECT_EQ(d.doc->font_parts().readings(), 4u + 2u + 2u);
+  EXPECT_EQ(d.doc->font_data().readings(), 1u);
 
   const std::vector<std::tuple<const char*, std::uint32_t, std::optional<std::string>>> texts{
       {"Latin0", 65, "A"},              {"Latin0", 66, "\xE2\x80\xA2"},   {"Latin0", 39, "\xE2\x80\x99"},
