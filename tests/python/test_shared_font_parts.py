@@ -1,5 +1,6 @@
 """Fonts that name one part by reference (an encoding dictionary, a
-Differences array, a descendant font, its /W) each read it as their own:
+Differences array, a descendant font, its /W, a /Widths array) each read
+it as their own:
 every road gives what it gives when each font holds its own copy of the
 part, and the fonts that read a part differently (Symbol, ZapfDingbats, a
 Latin font, a program's encoding) keep their differences."""
@@ -89,6 +90,16 @@ CASES = {
         [(_type0(b"205 0 R", b"202 0 R"), _CID_SHOW), (_type0(b"205 0 R", b"203 0 R"), _CID_SHOW)],
         {201: _DESCRIPTOR, 202: _TOUNICODE_A, 203: _TOUNICODE_B, 205: b"[" + _descendant(_W) + b"]"},
     ),
+    "one /Widths array, from the same and from other first codes": (
+        [(b"<< /Type /Font /Subtype /TrueType /BaseFont /Plain /FirstChar 65 /LastChar 70 /Widths 100 0 R >>",
+          _LATIN_SHOW),
+         (b"<< /Type /Font /Subtype /TrueType /BaseFont /Plain /FirstChar 65 /LastChar 70 /Widths 100 0 R >>",
+          _LATIN_SHOW),
+         (b"<< /Type /Font /Subtype /TrueType /BaseFont /Plain /FirstChar 63 /Widths 100 0 R >>", _LATIN_SHOW),
+         (b"<< /Type /Font /Subtype /TrueType /BaseFont /Plain /FirstChar 65 /LastChar 66 /Widths 100 0 R "
+          b"/FontDescriptor << /MissingWidth 333 >> >>", _LATIN_SHOW)],
+        {100: b"[610 620 630 640 650 660 670 680]"},
+    ),
     "descendants of their own naming one /W": (
         [(_type0(b"[<< /Subtype /CIDFontType2 /W 204 0 R >>]", b"202 0 R"), _CID_SHOW),
          (_type0(b"[<< /Subtype /CIDFontType2 /W 204 0 R /DW 100 >>]", b"203 0 R"), _CID_SHOW)],
@@ -113,6 +124,7 @@ LINES = {
     "one descendant with /W by reference": ["abcdef(cid:3)", "123456(cid:3)"],
     "one DescendantFonts array by reference": ["abcdef(cid:3)", "123456(cid:3)"],
     "descendants of their own naming one /W": ["abcdef(cid:3)", "123456(cid:3)"],
+    "one /Widths array, from the same and from other first codes": ["ABCDE\u2019(cid:128)"] * 4,
 }
 
 
@@ -169,14 +181,18 @@ def test_fonts_sharing_a_part_read_it_as_their_own(case, tmp_path):
 
 
 @pytest.mark.parametrize("case", [c for c in CASES if "/W" in c])
-def test_widths_of_a_shared_w_place_each_font_by_its_own_default(case):
+def test_a_shared_part_gives_each_font_its_widths(case):
     # /W gives codes 65..67 600, 700 and 800, 69..70 950 and 3 500; code
     # 68 takes the descendant's /DW, or in a vertical font DW2's default.
+    # /Widths gives code FirstChar + i element i, up to LastChar; the other
+    # codes the descriptor's MissingWidth, else nothing.
     fonts, shared = CASES[case]
     advances = [[round(c.adv * 1000 / 12) for c in line] for line in _lines(_document(fonts, shared, False))]
     horizontal = [600, 700, 800, 400, 950, 950, 500]
     want = {"one descendant with /W written in it": [horizontal, horizontal, [600, 700, 800, -1000, 950, 950, 500]],
             "one descendant with /W by reference": [horizontal, horizontal],
             "descendants of their own naming one /W": [[600, 700, 800, 1000, 950, 950, 500],
-                                                       [600, 700, 800, 100, 950, 950, 500]]}
+                                                       [600, 700, 800, 100, 950, 950, 500]],
+            "one /Widths array, from the same and from other first codes": [[610, 620, 630, 640, 650, 0, 0]] * 2
+            + [[630, 640, 650, 660, 670, 0, 0], [610, 620, 333, 333, 333, 333, 333]]}
     assert advances == want[case]

@@ -17,9 +17,9 @@ constexpr std::size_t kEntryOverhead = 128;
 }  // namespace
 
 std::size_t FontDataKeyHash::operator()(const FontDataKey& k) const noexcept {
-  const std::uint64_t v[3] = {std::uint64_t{k.objid} << 32 | k.genno,
+  const std::uint64_t v[4] = {std::uint64_t{k.objid} << 32 | k.genno,
                               static_cast<std::uint64_t>(k.kind) << 8 | k.variant,
-                              static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(k.over))};
+                              static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(k.over)), k.values};
   return static_cast<std::size_t>(model::seeded_hash(v, sizeof v));
 }
 
@@ -130,7 +130,7 @@ ErasedFontData read_resolved(const PDFDocument& doc, const model::PDFObject& ref
   } reading{*obj, read, context};
   FontDataCache& cache = stream_only ? doc.font_data() : doc.font_parts();
   return cache.get_or_build_erased(
-      FontDataKey{which.objid, which.genno, kind, variant.variant, variant.over},
+      FontDataKey{which.objid, which.genno, kind, variant.variant, variant.over, variant.values},
       [](void* ctx) -> ErasedFontDataBuilt {
         const Reading& r = *static_cast<const Reading*>(ctx);
         try {

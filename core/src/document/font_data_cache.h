@@ -59,6 +59,7 @@ enum class FontDataKind : std::uint8_t {
   EncodingDictionary,  // a simple font's encoding dictionary
   Differences,         // a Differences array of an encoding dictionary
   CidWidths,           // a composite font's /W, or the object holding it
+  SimpleWidths,        // a simple font's /Widths
 };
 
 // The type each kind's reading is: a map to text (font::UnicodeMap), an
@@ -81,6 +82,7 @@ constexpr FontDataReading reading_of(FontDataKind kind) noexcept {
     case FontDataKind::EmbeddedCMap:
       return FontDataReading::CodeMap;
     case FontDataKind::CidWidths:
+    case FontDataKind::SimpleWidths:
       return FontDataReading::Widths;
   }
   return FontDataReading::Encoding;
@@ -109,12 +111,14 @@ struct FontDataStream {
 // Where a reading depends on more than the object it reads, what else:
 // `variant` a kind's own choice (the glyph set of the fonts reading an
 // encoding, say), `over` the identity of a reading it was made over (the
-// map a Differences array is written over). A reading keyed by `over` must
-// hold what `over` names, so that no other reading can take its address
-// while the key stands.
+// map a Differences array is written over), `values` the values of the
+// font it was read for (the codes a /Widths array starts from). A reading
+// keyed by `over` must hold what `over` names, so that no other reading
+// can take its address while the key stands.
 struct FontDataVariant {
   std::uint8_t variant = 0;
   const void* over = nullptr;
+  std::uint64_t values = 0;
 };
 
 struct FontDataKey {
@@ -123,6 +127,7 @@ struct FontDataKey {
   FontDataKind kind = FontDataKind::ToUnicode;
   std::uint8_t variant = 0;
   const void* over = nullptr;
+  std::uint64_t values = 0;
   friend bool operator==(const FontDataKey&, const FontDataKey&) = default;
 };
 

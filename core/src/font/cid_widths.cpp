@@ -113,6 +113,33 @@ FontWidthMap read_cid_widths(const model::Array& w, const model::ValueResolver* 
   return out;
 }
 
+std::size_t simple_widths_limit(std::int64_t first, std::optional<std::int64_t> last) noexcept {
+  // Elements past FirstChar..LastChar name no code of the font (and each
+  // may be a reference to resolve).
+  std::size_t n = limits::kMaxCodeRange;
+  if (last && *last >= first) {
+    const std::uint64_t span = static_cast<std::uint64_t>(*last) - static_cast<std::uint64_t>(first);
+    if (span < n) n = static_cast<std::size_t>(span) + 1;
+  }
+  return n;
+}
+
+FontWidthMap read_simple_widths(const model::Array& widths, std::int64_t first, std::size_t limit,
+                                const model::ValueResolver* resolver) {
+  FontWidthMap out;
+  const std::size_t n = std::min(widths.size(), limit);
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    // Position i names code first + i, and none outside the codes: a
+    // FirstChar past 2^32 must not wrap round onto the low codes.
+    const auto offset = static_cast<std::int64_t>(i);
+    if (first < -offset || first > std::int64_t{0xFFFFFFFF} - offset) continue;
+    if (auto w = model::read_value(&widths[i], resolver).number())
+      out.insert_or_assign(static_cast<std::uint32_t>(first + offset), *w);
+  }
+  return out;
+}
+
 std::size_t estimate_bytes(const FontWidthMap& widths) noexcept {
   // A slot holds the code and an optional double; the table is at most
   // three quarters full.

@@ -1,6 +1,7 @@
 // Reading a CID font's W array into a code -> width map.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -32,6 +33,15 @@ WidthMap get_widths(std::span<const model::PDFObject> items, const model::ValueR
 
 // get_widths of a composite font's /W array, as the font holds it.
 FontWidthMap read_cid_widths(const model::Array& w, const model::ValueResolver* resolver = nullptr);
+// How many codes a simple font's /Widths can give at most: FirstChar on,
+// no more than limits::kMaxCodeRange, nor than FirstChar..LastChar name.
+std::size_t simple_widths_limit(std::int64_t first, std::optional<std::int64_t> last) noexcept;
+// A simple font's /Widths: element i is the width of code first + i, for
+// the first `limit` elements (simple_widths_limit) that name a code in
+// 0..2^32-1; each element may be a reference, resolved with `resolver`.
+FontWidthMap read_simple_widths(const model::Array& widths, std::int64_t first, std::size_t limit,
+                                const model::ValueResolver* resolver = nullptr);
+
 // A rough size of what `widths` holds: its table's slots.
 std::size_t estimate_bytes(const FontWidthMap& widths) noexcept;
 

@@ -124,35 +124,21 @@ std::optional<DynUnicodeMap> get_unicode_map(const Dict& font_dict, const Dict* 
   return std::nullopt;
 }
 
-// /W, else /Widths from FirstChar. `cid_widths`, when given, is what /W
-// reads as.
-SharedWidths parse_widths(const Dict& font_dict, const ValueReader& r, SharedWidths cid_widths) {
-  if (!cid_widths) {
-    if (const model::Array* w = r.array(r.get(font_dict, "W")))
-      cid_widths = std::make_shared<const FontWidthMap>(read_cid_widths(*w, r.resolver()));
+// /W, else /Widths from FirstChar; what `parts` has read of either is
+// taken as it is.
+SharedWidths parse_widths(const Dict& font_dict, const ValueReader& r, const FontParts& parts) {
+  SharedWidths w = parts.w;
+  if (!w) {
+    if (const model::Array* arr = r.array(r.get(font_dict, "W")))
+      w = std::make_shared<const FontWidthMap>(read_cid_widths(*arr, r.resolver()));
   }
-  if (cid_widths && !cid_widths->empty()) return cid_widths;
+  if (w && !w->empty()) return w;
+  if (parts.widths) return parts.widths;
   const model::Array* arr = r.array(r.get(font_dict, "Widths"));
   if (arr == nullptr) return nullptr;
-  FontWidthMap out;
   const std::int64_t first = r.integer(r.get(font_dict, "FirstChar")).value_or(0);
-  // a Widths array is one range of codes: at most kMaxCodeRange of them,
-  // and no more than FirstChar..LastChar name (elements past them name no
-  // code of the font, and each may be a reference to resolve)
-  std::size_t n = std::min<std::size_t>(arr->size(), limits::kMaxCodeRange);
-  if (const std::optional<std::int64_t> last = r.integer(r.get(font_dict, "LastChar")); last && *last >= first) {
-    const std::uint64_t span = static_cast<std::uint64_t>(*last) - static_cast<std::uint64_t>(first);
-    if (span < n) n = static_cast<std::size_t>(span) + 1;
-  }
-  out.reserve(n);
-  for (std::size_t i = 0; i < n; ++i) {
-    // Position i names code FirstChar + i, and none outside the codes: a
-    // FirstChar past 2^32 must not wrap round onto the low codes.
-    const auto offset = static_cast<std::int64_t>(i);
-    if (first < -offset || first > std::int64_t{0xFFFFFFFF} - offset) continue;
-    if (auto w = r.number(&(*arr)[i])) out.insert_or_assign(static_cast<std::uint32_t>(first + offset), *w);
-  }
-  return std::make_shared<const FontWidthMap>(std::move(out));
+  const std::size_t limit = simple_widths_limit(first, r.integer(r.get(font_dict, "LastChar")));
+  return std::make_shared<const FontWidthMap>(read_simple_widths(*arr, first, limit, r.resolver()));
 }
 
 // The DW2 element at `index` when DW2 is an array of at least two elements
@@ -221,8 +207,9 @@ PDFCIDFont PDFCIDFont::new_with_ttf_and_cid2unicode(const Dict& font_dict,
                                                     SharedCid2Unicode cid2unicode_override,
                                                     const model::ValueResolver* resolver,
                                                     std::optional<DynCMap> embedded_cmap,
-                                                    const Dict* composite, SharedWidths cid_widths) {
+                                                    const FontParts& parts) {
   const ValueReader r(resolver);
+  const Dict* composite = parts.composite;
   PDFCIDFont f;
   f.cmap = embedded_cmap ? std::move(*embedded_cmap) : get_cmap_from_spec(font_dict, composite, is_type0, r);
   f.vertical = f.cmap.is_vertical();
@@ -238,7 +225,7 @@ PDFCIDFont PDFCIDFont::new_with_ttf_and_cid2unicode(const Dict& font_dict,
     f.cid2unicode =
         cid2unicode_override ? std::move(cid2unicode_override) : simple_font_encoding(font_dict, r, nullptr);
   }
-  if (SharedWidths w = parse_widths(font_dict, r, std::move(cid_widths))) f.widths_ = std::move(w);
+  if (SharedWidths w = parse_widths(font_dict, r, parts)) f.widths_ = std::move(w);
   const std::optional<GlyphSpaceScale> scale = type3_scale(font_dict, r);
   if (scale) f.width_scale_ = scale->h;
   if (f.vertical) {

@@ -129,6 +129,20 @@ class ToUnicodeSource {
   SharedUnicodeMapPtr parsed_;
 };
 
+// What a font is built from besides its dictionary, read already by the
+// caller (the document, for every font naming the same part).
+struct FontParts {
+  // The Type0 font whose descendant the font dictionary is, read in place
+  // rather than merged into a copy: its /Encoding and /ToUnicode, where it
+  // has them, stand over the descendant's.
+  const model::Dict* composite = nullptr;
+  // What /W reads as; null reads it while building.
+  SharedWidths w;
+  // What /Widths reads as, used when /W gives no width; null reads it
+  // while building.
+  SharedWidths widths;
+};
+
 class PDFCIDFont final : public PDFFont {
  public:
   DynCMap cmap;
@@ -147,11 +161,8 @@ class PDFCIDFont final : public PDFFont {
   // simple_font_encoding chooses with no embedded program to read.
   // `embedded_cmap`: the code-to-CID map read from an embedded CMap stream
   // that /Encoding names, used in place of the one /Encoding names.
-  // `composite`: the Type0 font whose descendant `font_dict` is, read in
-  // place rather than merged into a copy: its /Encoding and /ToUnicode,
-  // where it has them, stand over the descendant's.
-  // `cid_widths`: what /W reads as, read already (shared by the fonts
-  // naming one /W); null reads it here.
+  // `parts`: what the caller has read already of parts that other fonts
+  // may name too.
   static PDFCIDFont new_with_ttf_and_cid2unicode(const model::Dict& font_dict,
                                                  const ToUnicodeSource& tounicode_data,
                                                  const TrueTypeProgram& ttf_data,
@@ -160,8 +171,7 @@ class PDFCIDFont final : public PDFFont {
                                                  SharedCid2Unicode cid2unicode_override,
                                                  const model::ValueResolver* resolver = nullptr,
                                                  std::optional<DynCMap> embedded_cmap = std::nullopt,
-                                                 const model::Dict* composite = nullptr,
-                                                 SharedWidths cid_widths = nullptr);
+                                                 const FontParts& parts = {});
   // The same with no TrueType data, not Type0, no fallback name, no override.
   static PDFCIDFont create(const model::Dict& font_dict, std::optional<std::string_view> tounicode_data);
 
@@ -193,6 +203,9 @@ class PDFCIDFont final : public PDFFont {
   CharDisp char_disp(std::uint32_t cid) const override;
   double get_descent() const override { return descent; }
 
+  // The widths of a font that lists none, one table for every such font.
+  static const SharedWidths& empty_widths();
+
   // For a simple font named as a standard font, the width of each code's
   // glyph in the standard metrics, so that char_width reads one array.
   // Construction calls it; call it again after changing `basefont` or
@@ -213,8 +226,6 @@ class PDFCIDFont final : public PDFFont {
   static constexpr std::uint16_t kNoStandardWidth = 0xFFFF;
   std::vector<std::uint16_t> std_code_widths_;
   bool text_by_code_ = false;
-
-  static const SharedWidths& empty_widths();
 };
 
 class MockPdfFont final : public PDFFont {

@@ -453,6 +453,31 @@ font::SharedWidths shared_cid_widths(const Dict& type0, const Descendant& desc, 
   return nullptr;
 }
 
+// What a simple font's /Widths reads as, read once for every font naming
+// the array by reference from the same first code over as many codes at
+// most. Null when /Widths is no reference (the font reads it itself).
+font::SharedWidths shared_simple_widths(const Dict& font_dict, const PDFDocument* doc) {
+  const PDFObject* written = model::entry_as_written(font_dict, "Widths");
+  if (!doc || !written || !written->is_ref()) return nullptr;
+  const std::int64_t first = read_entry(font_dict, "FirstChar", doc).integer().value_or(0);
+  const std::size_t limit = font::simple_widths_limit(first, read_entry(font_dict, "LastChar", doc).integer());
+  // Outside these codes no element names a code, within them the key
+  // holds both: the first code offset into 33 bits, the limit into 17.
+  const auto low = -static_cast<std::int64_t>(limits::kMaxCodeRange);
+  if (first < low || first > std::int64_t{0xFFFFFFFF}) return font::PDFCIDFont::empty_widths();
+  static_assert(limits::kMaxCodeRange <= (1u << 17));
+  const std::uint64_t values = static_cast<std::uint64_t>(first - low) << 17 | (limit - 1);
+  return document::shared_font_part<document::FontDataKind::SimpleWidths>(
+      *doc, *written, document::FontDataVariant{0, nullptr, values},
+      [&](const PDFObject& part) -> std::pair<font::SharedWidths, std::size_t> {
+        const model::Array* arr = part.if_array();
+        if (!arr) return {};
+        auto made = std::make_shared<const font::FontWidthMap>(font::read_simple_widths(*arr, first, limit, doc));
+        const std::size_t bytes = font::estimate_bytes(*made);
+        return {std::move(made), bytes};
+      });
+}
+
 // Builds one font from its dictionary (already direct).
 FontHandle build_font(std::string_view fontid, const Dict& font_dict, const PDFDocument* doc) {
   const bool is_type0 = read_entry(font_dict, "Subtype", doc).is_name("Type0");
@@ -483,10 +508,13 @@ FontHandle build_font(std::string_view fontid, const Dict& font_dict, const PDFD
   // An embedded CMap stream is known by the object that holds it, so its
   // entry is taken as written.
   std::optional<font::DynCMap> cmap;
-  font::SharedWidths widths;
+  font::FontParts parts;
+  parts.composite = composite;
   if (is_type0) {
     cmap = embedded_cmap(model::entry_as_written(own("Encoding"), "Encoding"), doc);
-    widths = shared_cid_widths(font_dict, desc, doc);
+    parts.w = shared_cid_widths(font_dict, desc, doc);
+  } else if (!model::entry_as_written(spec, "W")) {
+    parts.widths = shared_simple_widths(spec, doc);
   }
 
   struct ProgramSource {
@@ -517,7 +545,7 @@ FontHandle build_font(std::string_view fontid, const Dict& font_dict, const PDFD
   }
   return std::make_shared<const font::PDFCIDFont>(font::PDFCIDFont::new_with_ttf_and_cid2unicode(
       spec, tounicode_source, ttf, is_type0, std::string(fontid), std::move(override), values, std::move(cmap),
-      composite, std::move(widths)));
+      parts));
 }
 
 }  // namespace

@@ -195,6 +195,7 @@ TEST(InitResources, FontsNamingOnePartReadItOncePerWayOfReadingIt) {
     const char* prefix;
     int fonts;
     std::string body;
+    bool widths = false;  // the part read is the widths, not the code map
   };
   const std::string clear = "/Encoding 256 array\ndup 69 /Omega put\nreadonly def\n";
   const Group groups[] = {
@@ -206,14 +207,17 @@ TEST(InitResources, FontsNamingOnePartReadItOncePerWayOfReadingIt) {
       {"Diffs", 3, "<< /Subtype /Type1 /BaseFont /Helvetica /Encoding << /Differences 11 0 R >> >>"},
       {"DiffsWin", 2,
        "<< /Subtype /Type1 /BaseFont /Helvetica /Encoding << /BaseEncoding /WinAnsiEncoding /Differences 11 0 R >> >>"},
-      {"Descendant", 3, "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [12 0 R] >>"},
-      {"OwnDescendant", 2, "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< /W 13 0 R >>] >>"},
+      {"Descendant", 3, "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [12 0 R] >>", true},
+      {"OwnDescendant", 2, "<< /Subtype /Type0 /Encoding /Identity-H /DescendantFonts [<< /W 13 0 R >>] >>", true},
+      {"Widths", 3, "<< /Subtype /TrueType /FirstChar 65 /LastChar 67 /Widths 14 0 R >>", true},
+      {"WidthsFrom60", 2, "<< /Subtype /TrueType /FirstChar 60 /Widths 14 0 R >>", true},
   };
   std::map<std::uint32_t, std::string> objects{
       {10, "<< /Differences [65 /a1 /bullet 69 /E] >>"},
       {11, "[65 /a1 /bullet 128 /quoteright]"},
       {12, "<< /Subtype /CIDFontType2 /DW 300 /W [65 [610 620] 70 80 900] >>"},
       {13, "[65 [710 720]]"},
+      {14, "[510 520 530 540 550 560 570]"},
       {20, "<< /FontName /ZapfDingbats /FontFile 21 0 R >>"},
       {21, stream_body(clear, "/Length1 " + std::to_string(clear.size()))},
   };
@@ -227,25 +231,23 @@ TEST(InitResources, FontsNamingOnePartReadItOncePerWayOfReadingIt) {
   objects.emplace(2, "<< /Font << " + fonts + ">> >>");
   auto d = make_doc(std::move(objects));
   const PageResources r = init_resources(d.dict(2), d.doc.get());
-  // What tells a group's reading: the code map, or the widths of a
-  // composite font.
-  auto reading = [&](const std::string& name) -> const void* {
-    const FontHandle& f = r.fontmap.at(name);
-    return f->cid2unicode ? static_cast<const void*>(f->cid2unicode.get()) : &f->widths();
-  };
   std::set<const void*> distinct;
   for (const Group& g : groups) {
-    const std::string first = std::string(g.prefix) + "0";
-    for (int i = 1; i < g.fonts; ++i) EXPECT_EQ(reading(g.prefix + std::to_string(i)), reading(first)) << first;
-    distinct.insert(reading(first));
+    // What tells a group's reading: the code map, or the widths.
+    auto reading = [&](int i) -> const void* {
+      const FontHandle& f = r.fontmap.at(g.prefix + std::to_string(i));
+      return g.widths ? static_cast<const void*>(&f->widths()) : f->cid2unicode.get();
+    };
+    for (int i = 1; i < g.fonts; ++i) EXPECT_EQ(reading(i), reading(0)) << g.prefix;
+    distinct.insert(reading(0));
   }
   // Latin and TrueType fonts read the dictionary alike; every other group
   // in its own way.
-  EXPECT_EQ(reading("TrueType0"), reading("Latin0"));
+  EXPECT_EQ(r.fontmap.at("TrueType0")->cid2unicode, r.fontmap.at("Latin0")->cid2unicode);
   EXPECT_EQ(distinct.size(), std::size(groups) - 1);
-  // The dictionary's readings, the Differences array's two and the two /W;
-  // apart from them, the program's encoding.
-  EXPECT_EQ(d.doc->font_parts().readings(), 4u + 2u + 2u);
+  // The dictionary's readings, the Differences array's two, the two /W and
+  // the two of /Widths; apart from them, the program's encoding.
+  EXPECT_EQ(d.doc->font_parts().readings(), 4u + 2u + 2u + 2u);
   EXPECT_EQ(d.doc->font_data().readings(), 1u);
 
   const std::vector<std::tuple<const char*, std::uint32_t, std::optional<std::string>>> texts{
@@ -257,7 +259,9 @@ TEST(InitResources, FontsNamingOnePartReadItOncePerWayOfReadingIt) {
   for (const auto& [name, code, text] : texts) EXPECT_EQ(text_of(r.fontmap.at(name), code), text) << name;
   const std::vector<std::tuple<const char*, std::uint32_t, double>> widths{
       {"Descendant0", 65, 0.61}, {"Descendant2", 70, 0.9}, {"Descendant1", 90, 0.3},
-      {"OwnDescendant1", 66, 0.72}, {"OwnDescendant0", 67, 1.0}};
+      {"OwnDescendant1", 66, 0.72}, {"OwnDescendant0", 67, 1.0},
+      {"Widths2", 66, 0.52},        {"Widths0", 68, 0.0},        {"WidthsFrom600", 66, 0.57},
+      {"WidthsFrom601", 60, 0.51},  {"WidthsFrom600", 67, 0.0}};
   for (const auto& [name, code, width] : widths) EXPECT_DOUBLE_EQ(r.fontmap.at(name)->char_width(code), width) << name;
 }
 
