@@ -20,6 +20,8 @@ entries, the cost the first should stay within a small factor of.
   type0_descendant    Type0 fonts (Identity-H) naming one CIDFontType2
                       descendant whose /W is [0 [500 ... ]] with M widths
   type0_w_ref         the same with the descendant's /W by reference
+  simple_widths       Helvetica-less TrueType fonts (/FirstChar 0) naming
+                      one /Widths array of M widths
 """
 
 import os
@@ -82,6 +84,11 @@ def _type0(w_by_ref):
     return make
 
 
+def simple_widths(n, m):
+    font = b"<< /Type /Font /Subtype /TrueType /BaseFont /Plain /FirstChar 0 /Widths 9 0 R >>"
+    return _pages([font] * n, {9: b"[" + b" ".join(b"500" for _ in range(m)) + b"]"})
+
+
 SHAPES = {
     "symbol_encoding": _encoding_dict(b"Symbol"),
     "zapf_encoding": _encoding_dict(b"ZapfDingbats"),
@@ -89,6 +96,7 @@ SHAPES = {
     "shared_differences": shared_differences,
     "type0_descendant": _type0(False),
     "type0_w_ref": _type0(True),
+    "simple_widths": simple_widths,
 }
 
 

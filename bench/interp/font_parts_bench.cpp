@@ -7,10 +7,13 @@
 //                      its own naming one /Differences array of M entries
 //   Type0Descendant    Type0 fonts naming one descendant whose /W lists M
 //                      widths
+//   SimpleWidths       TrueType fonts naming one /Widths array of M widths
+//                      (a font reads 65,536 of them at most)
 // The document reads a shared part once, so the cost grows as N + M, not
 // N x M. Each shape runs twice: over N fonts at M = 30,000 (the fit is
-// over N), and over M entries at N = 1,000 (the fit is over M); each fit
-// is linear, and a font costs the same whatever M.
+// over N), and over M entries at N = 1,000 (the fit is over M). Both grow
+// linearly, from the one reading of the part: a fit through the origin
+// leaves that reading in its RMS.
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -26,7 +29,7 @@
 namespace vantrel::interp {
 namespace {
 
-enum class Shape { SymbolEncoding, LatinDifferences, Type0Descendant };
+enum class Shape { SymbolEncoding, LatinDifferences, Type0Descendant, SimpleWidths };
 
 constexpr std::uint32_t kFirstPage = 100;
 
@@ -54,6 +57,13 @@ std::string build_file(Shape shape, std::int64_t fonts, std::int64_t entries) {
       for (std::int64_t i = 0; i < entries; ++i) w += i % 2 ? "500 " : "620 ";
       objs[9] = "<< /Type /Font /Subtype /CIDFontType2 /BaseFont /Shared /W " + w + "]] >>";
       font = "<< /Type /Font /Subtype /Type0 /BaseFont /Shared /Encoding /Identity-H /DescendantFonts [9 0 R] >>";
+      break;
+    }
+    case Shape::SimpleWidths: {
+      std::string w = "[";
+      for (std::int64_t i = 0; i < entries; ++i) w += i % 2 ? "500 " : "620 ";
+      objs[9] = w + "]";
+      font = "<< /Type /Font /Subtype /TrueType /BaseFont /Plain /FirstChar 0 /Widths 9 0 R >>";
       break;
     }
   }
@@ -110,12 +120,17 @@ void BM_SharedPart_LatinDifferences_Entries(benchmark::State& state) { run(state
 void BM_SharedPart_Type0Descendant_Fonts(benchmark::State& state) { run(state, Shape::Type0Descendant, 0); }
 void BM_SharedPart_Type0Descendant_Entries(benchmark::State& state) { run(state, Shape::Type0Descendant, 1); }
 
+void BM_SharedPart_SimpleWidths_Fonts(benchmark::State& state) { run(state, Shape::SimpleWidths, 0); }
+void BM_SharedPart_SimpleWidths_Entries(benchmark::State& state) { run(state, Shape::SimpleWidths, 1); }
+
 BENCHMARK(BM_SharedPart_SymbolEncoding_Fonts)->Apply(over_fonts);
 BENCHMARK(BM_SharedPart_SymbolEncoding_Entries)->Apply(over_entries);
 BENCHMARK(BM_SharedPart_LatinDifferences_Fonts)->Apply(over_fonts);
 BENCHMARK(BM_SharedPart_LatinDifferences_Entries)->Apply(over_entries);
 BENCHMARK(BM_SharedPart_Type0Descendant_Fonts)->Apply(over_fonts);
 BENCHMARK(BM_SharedPart_Type0Descendant_Entries)->Apply(over_entries);
+BENCHMARK(BM_SharedPart_SimpleWidths_Fonts)->Apply(over_fonts);
+BENCHMARK(BM_SharedPart_SimpleWidths_Entries)->Apply(over_entries);
 
 }  // namespace
 }  // namespace vantrel::interp
