@@ -20,8 +20,8 @@ entries, the cost the first should stay within a small factor of.
   type0_descendant    Type0 fonts (Identity-H) naming one CIDFontType2
                       descendant whose /W is [0 [500 ... ]] with M widths
   type0_w_ref         the same with the descendant's /W by reference
-  simple_widths       Helvetica-less TrueType fonts (/FirstChar 0) naming
-                      one /Widths array of M widths
+  simple_widths       TrueType fonts of no standard name (/FirstChar 0)
+                      naming one /Widths array of M widths
 """
 
 import os

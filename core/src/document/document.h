@@ -165,8 +165,8 @@ class PDFDocument final : public model::ValueResolver {
   // Font programs and ToUnicode maps as read for the fonts naming them
   // (font_data_cache.cpp).
   FontDataCache& font_data() const;
-  // Encoding dictionaries, Differences arrays and descendants' /W as read
-  // for the fonts naming them (font_data_cache.cpp).
+  // Encoding dictionaries, Differences arrays, descendants' /W and simple
+  // fonts' /Widths as read for the fonts naming them (font_data_cache.cpp).
   FontDataCache& font_parts() const;
   // resolve_shared for the reference to a font stream, also telling which
   // object it read (font_data_cache.cpp): `which` gets the number at the

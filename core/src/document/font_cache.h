@@ -1,7 +1,7 @@
 // The per-document cache of whole fonts, keyed by the object number of the
 // font dictionary, so that a font used on many pages is built once. (What
 // many fonts share, a stream or a part of a dictionary, is kept by the
-// font data cache.)
+// document's font data caches: font_data() and font_parts().)
 #pragma once
 
 #include <cstddef>

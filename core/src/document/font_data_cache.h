@@ -1,7 +1,8 @@
 // Font data that many fonts of one document name (a font program, FontFile,
 // FontFile2 or FontFile3, a ToUnicode CMap, or an embedded CMap, and the
 // parts of font dictionaries named by reference: an encoding dictionary, a
-// Differences array, a descendant font's /W) read once and shared: what a
+// Differences array, a descendant font's /W, a simple font's /Widths) read
+// once and shared, streams and parts each by a cache of its own: what a
 // reading makes of the object (a parsed map, a built-in encoding, widths)
 // is kept by the object it read and handed, read-only, to every font and
 // thread that names the object again. The stream is the object a reference reads, not
@@ -264,7 +265,8 @@ FontData<K> shared_font_data(const PDFDocument& doc, const model::PDFObject& ent
 
 // What `read(part)` makes of the object that `ref` names, a part of a font
 // dictionary that is no stream (an encoding dictionary, a Differences
-// array, a descendant font): `read` returns std::pair<FontData<K>,
+// array, a /W or /Widths array, a descendant font or the DescendantFonts
+// array holding it): `read` returns std::pair<FontData<K>,
 // estimated bytes>, and gets the object at the end of the chain of
 // references. Read once per document for each object, kind and `variant`,
 // and shared through the document's cache of parts (the object is the one
